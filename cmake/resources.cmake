@@ -1,0 +1,42 @@
+# Files embedded in a target at build time, looked up at run time by name and type
+# (runtime/resources.h). Usage:
+#   varnel_add_resources(target NAME name TYPE type FILE path [NAME ... TYPE ... FILE ...])
+function(varnel_add_resources target)
+  set(args ${ARGN})
+  set(i 0)
+  list(LENGTH args n)
+  set(generated)
+  while(i LESS n)
+    list(GET args ${i} k0)
+    math(EXPR i1 "${i} + 1")
+    math(EXPR i2 "${i} + 2")
+    math(EXPR i3 "${i} + 3")
+    math(EXPR i4 "${i} + 4")
+    math(EXPR i5 "${i} + 5")
+    list(GET args ${i1} name)
+    list(GET args ${i3} type)
+    list(GET args ${i5} file)
+    if(NOT k0 STREQUAL "NAME")
+      message(FATAL_ERROR "varnel_add_resources: expected NAME ... TYPE ... FILE ...")
+    endif()
+    get_filename_component(file "${file}" ABSOLUTE)
+    string(MAKE_C_IDENTIFIER "${target}_${type}_${name}" id)
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/res_${id}.cpp")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DNAME=${name} -DTYPE=${type} -DID=${id}
+              -P ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+      DEPENDS "${file}" ${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake
+      VERBATIM)
+    list(APPEND generated "${out}")
+    math(EXPR i "${i} + 6")
+  endwhile()
+  # Nothing references a registration object by name, so the archive is linked whole.
+  set(lib ${target}_resources)
+  if(TARGET ${lib})
+    target_sources(${lib} PRIVATE ${generated})
+  else()
+    add_library(${lib} STATIC ${generated})
+    target_link_libraries(${lib} PRIVATE runtime)
+    target_link_libraries(${target} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endif()
+endfunction()

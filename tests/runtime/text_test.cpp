@@ -1,0 +1,2 @@
+#include "runtime/text.h"
+#include <gtest/gtest.h>
