@@ -20,7 +20,10 @@ function(varnel_add_resources target)
       message(FATAL_ERROR "varnel_add_resources: expected NAME ... TYPE ... FILE ...")
     endif()
     get_filename_component(file "${file}" ABSOLUTE)
-    string(MAKE_C_IDENTIFIER "${target}_${type}_${name}" id)
+    # Names that differ only in punctuation must not share a generated file.
+    string(MD5 hash "${type}/${name}")
+    string(SUBSTRING "${hash}" 0 8 hash)
+    string(MAKE_C_IDENTIFIER "${target}_${type}_${name}_${hash}" id)
     set(out "${CMAKE_CURRENT_BINARY_DIR}/res_${id}.cpp")
     add_custom_command(OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DNAME=${name} -DTYPE=${type} -DID=${id}

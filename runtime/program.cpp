@@ -1,0 +1,93 @@
+#include "runtime/program.h"
+
+#include <charconv>
+#include <mutex>
+#include <system_error>
+
+namespace runtime {
+
+namespace {
+
+std::mutex g_mutex;
+std::filesystem::path g_override;
+
+std::filesystem::path executable_folder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::filesystem::current_path();
+    return exe.parent_path();
+}
+
+}  // namespace
+
+std::filesystem::path program_folder()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_override.empty())
+            return g_override;
+    }
+    static const std::filesystem::path folder = executable_folder();
+    return folder;
+}
+
+void set_program_folder(const std::filesystem::path& folder)
+{
+    std::lock_guard lock(g_mutex);
+    g_override = folder;
+    // Kept without a trailing separator, like the real one.
+    if (!g_override.empty() && !g_override.has_filename() && g_override.has_parent_path()
+        && g_override != g_override.root_path())
+        g_override = g_override.parent_path();
+}
+
+std::string to_unix_path(std::string_view windows_path)
+{
+    std::string out;
+    out.reserve(windows_path.size());
+    for (char c : windows_path) {
+        if (c == '\\')
+            c = '/';
+        if (c == '/' && !out.empty() && out.back() == '/')
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+std::filesystem::path program_path(std::string_view relative)
+{
+    std::string rel = to_unix_path(relative);
+    // A leading separator still means "under the program's folder", as on Windows after a join.
+    while (!rel.empty() && rel.front() == '/')
+        rel.erase(0, 1);
+    if (rel.empty())
+        return program_folder();
+    return program_folder() / rel;
+}
+
+std::string file_version_text()
+{
+    return VARNEL_VERSION_TEXT;
+}
+
+file_version_number file_version()
+{
+    file_version_number v;
+    int* parts[] = {&v.major, &v.minor, &v.release, &v.build};
+    std::string_view text = VARNEL_VERSION_TEXT;
+    for (int* part : parts) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *part);
+        if (ec != std::errc())
+            break;
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+        if (text.empty() || text.front() != '.')
+            break;
+        text.remove_prefix(1);
+    }
+    return v;
+}
+
+}  // namespace runtime
