@@ -1,0 +1,139 @@
+#include "runtime/inifile.h"
+
+#include "runtime/program.h"
+#include "runtime/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+class IniFile : public ::testing::Test {
+protected:
+    IniFile()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ini_test.XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
+        file = dir / "Varnel.ini";
+    }
+    ~IniFile() override { std::filesystem::remove_all(dir); }
+
+    void put(const std::string& bytes) { runtime::write_file_bytes(file, bytes); }
+    std::string bytes() const { return runtime::read_file_bytes(file); }
+
+    std::filesystem::path dir, file;
+};
+
+}  // namespace
+
+TEST_F(IniFile, MissingFileGivesTheDefaults)
+{
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("S", "k", "padr\xC3\xA3o"), "padr\xC3\xA3o");
+    EXPECT_EQ(ini.ReadInteger("S", "k", 42), 42);
+    EXPECT_TRUE(ini.ReadBool("S", "k", true));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(IniFile, NamesIgnoreCaseAndValuesAreTrimmed)
+{
+    put("; comment=1\r\n[Torvik_Integracao_WMS]\r\n  AliasTorvik =  erp  \r\nvazio=\r\n"
+        "aspas=\"  com brancos  \"\r\nsimples='x'\r\nmeia=\"x\r\n[Outra]\r\nAliasTorvik=outra\r\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("torvik_integracao_wms", "ALIASTORVIK", "d"), "erp");
+    EXPECT_EQ(ini.ReadString("Outra", "aliastorvik", "d"), "outra");
+    EXPECT_EQ(ini.ReadString("Torvik_Integracao_WMS", "vazio", "d"), "");  // present: not the default
+    EXPECT_EQ(ini.ReadString("Torvik_Integracao_WMS", "aspas", ""), "  com brancos  ");
+    EXPECT_EQ(ini.ReadString("Torvik_Integracao_WMS", "simples", ""), "x");
+    EXPECT_EQ(ini.ReadString("Torvik_Integracao_WMS", "meia", ""), "\"x");
+    EXPECT_EQ(ini.ReadString("Torvik_Integracao_WMS", "comment", "d"), "d");  // other section
+    EXPECT_EQ(ini.ReadString("Nenhuma", "AliasTorvik", "d "), "d");  // default loses trailing blanks
+}
+
+TEST_F(IniFile, LfOnlyFilesAreReadToo)
+{
+    put("[A]\nx=1\n[B]\ny=2");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+    EXPECT_EQ(ini.ReadString("B", "y", ""), "2");
+    EXPECT_EQ(ini.ReadString("A", "y", "none"), "none");
+}
+
+TEST_F(IniFile, ReadIntegerAndReadBool)
+{
+    put("[S]\nd= 12 \nh=0x1A\nneg=-7\nbad=12a\nempty=\nzero=0\none=1\nminus=-1\nword=True\n"
+        "big=99999999999\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadInteger("S", "d", 0), 12);
+    EXPECT_EQ(ini.ReadInteger("S", "h", 0), 26);
+    EXPECT_EQ(ini.ReadInteger("S", "neg", 0), -7);
+    EXPECT_EQ(ini.ReadInteger("S", "bad", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("S", "empty", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("S", "big", 5), 5);
+    EXPECT_FALSE(ini.ReadBool("S", "zero", true));
+    EXPECT_TRUE(ini.ReadBool("S", "one", false));
+    EXPECT_TRUE(ini.ReadBool("S", "minus", false));
+    EXPECT_TRUE(ini.ReadBool("S", "d", false));
+    EXPECT_FALSE(ini.ReadBool("S", "word", false));  // not an integer: the default
+    EXPECT_TRUE(ini.ReadBool("S", "word", true));
+    EXPECT_FALSE(ini.ReadBool("S", "empty", false));
+}
+
+TEST_F(IniFile, WriteCreatesAWindows1252CrLfFileAndAccentsComeBack)
+{
+    TIniFile ini(file);
+    ini.WriteString("Email_Torvik_Integracao_WMS", "Host", "s\xC3\xA3o.jos\xC3\xA9");  // são.josé
+    ini.WriteInteger("Email_Torvik_Integracao_WMS", "Porta", 0);
+    ini.WriteBool("Flags", "Ativo", true);
+    EXPECT_EQ(bytes(), "[Email_Torvik_Integracao_WMS]\r\nHost=s\xE3o.jos\xE9\r\nPorta=0\r\n"
+                       "[Flags]\r\nAtivo=1\r\n");
+    EXPECT_EQ(TIniFile(file).ReadString("EMAIL_TORVIK_INTEGRACAO_WMS", "host", ""),
+              "s\xC3\xA3o.jos\xC3\xA9");
+    EXPECT_TRUE(ini.ReadBool("Flags", "Ativo", false));
+}
+
+TEST_F(IniFile, WriteKeepsTheRestOfTheFile)
+{
+    put("; settings\r\n[A]\r\nx = 1\r\n; about y\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+    TIniFile ini(file);
+    ini.WriteString("a", "X", "10");   // in place, keeping the key as the file spells it
+    ini.WriteString("A", "novo", "n"); // after the section's last line, before the blank line
+    ini.WriteString("b", "w", "");     // an empty value is written, not a deletion
+    ini.WriteString("C", "c", "c");    // a new section at the end
+    EXPECT_EQ(bytes(), "; settings\r\n[A]\r\nx=10\r\n; about y\r\ny=2\r\nnovo=n\r\n\r\n"
+                       "[B]\r\nz=3\r\nw=\r\n[C]\r\nc=c\r\n");
+    EXPECT_EQ(ini.ReadString("B", "w", "d"), "");
+}
+
+TEST_F(IniFile, EverySectionHeaderEndsTheSectionBefore)
+{
+    put("[A]\r\n[B]\r\nk=b\r\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("A", "k", "none"), "none");
+    ini.WriteString("A", "k", "a");
+    EXPECT_EQ(bytes(), "[A]\r\nk=a\r\n[B]\r\nk=b\r\n");
+}
+
+TEST_F(IniFile, ABareNameLivesInTheProgramFolder)
+{
+    runtime::set_program_folder(dir);
+    TIniFile ini("NFeConfig.ini");
+    EXPECT_EQ(ini.FileName(), dir / "NFeConfig.ini");
+    ini.WriteString("PROXY", "UtilizaProxy", "1");
+    EXPECT_TRUE(std::filesystem::exists(dir / "NFeConfig.ini"));
+    runtime::set_program_folder({});
+}
+
+TEST_F(IniFile, WriteFailureSaysWhichFile)
+{
+    TIniFile ini(dir / "missing" / "x.ini");
+    try {
+        ini.WriteString("S", "k", "v");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (dir / "missing" / "x.ini").string());
+    }
+}
