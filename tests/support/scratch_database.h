@@ -27,6 +27,8 @@ public:
     std::string scalar(const std::string& sql) const;
 
 private:
+    void drop() noexcept;
+
     std::string m_name;
 };
 

@@ -12,6 +12,7 @@ struct received_mail {
     std::vector<std::string> rcpt_to;
     std::string data;  // the raw message as received
     std::string auth_user, auth_password;  // empty when the client did not authenticate
+    bool tls = false;  // the message came over TLS (STARTTLS or implicit)
 };
 
 class smtp_server {
@@ -30,6 +31,8 @@ public:
     std::vector<received_mail> messages(std::size_t count = 1, int timeout_ms = 10000) const;
 
 private:
+    void stop() noexcept;
+
     int m_port = 0;
     long m_pid = 0;
     std::string m_folder;
