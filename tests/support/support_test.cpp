@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 using test_support::scratch_database;
 using test_support::smtp_security;
@@ -193,10 +194,13 @@ TEST(ScratchDatabase, IsDroppedAfterwardsAlsoWhenTheFixtureFails)
     }
     EXPECT_EQ(witness.scalar("select count(*) from pg_database where datname = '" + name + "'"), "0");
 
-    const std::string before = witness.scalar("select count(*) from pg_database");
+    // Other test processes make databases meanwhile: count only this process's.
+    const std::string ours = "select count(*) from pg_database where datname like 'varnel\\_test\\_"
+                             + std::to_string(::getpid()) + "\\_%'";
+    EXPECT_EQ(witness.scalar(ours), "1");
     EXPECT_THROW(scratch_database("support/data/broken.sql"), std::runtime_error);
     EXPECT_THROW(scratch_database("support/data/missing.sql"), std::runtime_error);
-    EXPECT_EQ(witness.scalar("select count(*) from pg_database"), before);
+    EXPECT_EQ(witness.scalar(ours), "1");
 }
 
 TEST(ScratchDatabase, WithoutTheClusterFailsSayingHowToGetIt)
