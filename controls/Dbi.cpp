@@ -1,0 +1,449 @@
+#include "controls/Dbi.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include "runtime/format.h"
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+Qt::Alignment horizontal(TAlignment a)
+{
+    return a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
+bool is_modifier_key(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+bool is_enter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// The keys that may move the focus on from a full edit: not the deleting keys, not Ctrl chords,
+// and not Enter or a lone modifier (Shift on its way to Shift+Tab must not push the focus on).
+bool may_move_on(const QKeyEvent& event)
+{
+    const int key = event.key();
+    const auto mods = event.modifiers() & ~Qt::KeypadModifier;
+    return key != Qt::Key_Backspace && key != Qt::Key_Delete && mods != Qt::ControlModifier &&
+           !is_enter(key) && !is_modifier_key(key);
+}
+
+[[noreturn]] void integer_overflow(double value, const char* type)
+{
+    throw std::out_of_range("O valor " + FloatToStr(value) + " não cabe em um inteiro de " +
+                            type + ".");
+}
+
+}  // namespace
+
+// --- TDBIEditString -------------------------------------------------------------------------
+
+TDBIEditString::TDBIEditString(QWidget* parent) : QLineEdit(parent)
+{
+    ApplyAlignment();
+}
+
+std::string TDBIEditString::GetValue() const { return text().toStdString(); }
+
+void TDBIEditString::SetValue(const std::string& value) { setText(qs(value)); }
+
+void TDBIEditString::SetAlignment(TAlignment alignment)
+{
+    m_alignment = alignment;
+    ApplyAlignment();
+}
+
+void TDBIEditString::ApplyAlignment()
+{
+    // A password edit keeps the plain style, so that its characters stay masked.
+    setAlignment((m_passwordChar ? Qt::AlignLeft : horizontal(m_alignment)) | Qt::AlignVCenter);
+}
+
+void TDBIEditString::SetMaxLength(int length)
+{
+    m_maxLength = length > 0 ? length : 0;
+    setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+}
+
+void TDBIEditString::SetPasswordChar(char16_t c)
+{
+    m_passwordChar = c;
+    setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+    ApplyAlignment();
+}
+
+void TDBIEditString::keyPressEvent(QKeyEvent* event)
+{
+    if (is_enter(event->key())) {
+        // Enter never reaches the edit; the window may use it.
+        event->ignore();
+        return;
+    }
+    const bool moveOn = FocusAutomatic && may_move_on(*event) && m_maxLength >= 1 &&
+                        text().size() == m_maxLength;
+    QLineEdit::keyPressEvent(event);
+    if (moveOn)
+        controls::focus_next_control(*this);
+}
+
+// --- TDBIMaskEdit ---------------------------------------------------------------------------
+
+TDBIMaskEdit::TDBIMaskEdit(QWidget* parent) : QLineEdit(parent)
+{
+    ApplyAlignment();
+}
+
+void TDBIMaskEdit::SetEditMask(const std::string& mask)
+{
+    m_editMask = mask;
+    m_positions.clear();
+    m_saveLiterals = true;
+    m_blank = u'_';
+    const QString whole = qs(mask);
+
+    // The last two unescaped ";" fields are the save-literals flag and the blank character.
+    QStringList fields;
+    QString current;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (whole[i] == u'\\' && i + 1 < whole.size()) {
+            current += whole[i];
+            current += whole[++i];
+        } else if (whole[i] == u';') {
+            fields << current;
+            current.clear();
+        } else {
+            current += whole[i];
+        }
+    }
+    fields << current;
+    const QString pattern = fields.value(0);
+    if (fields.size() > 1)
+        m_saveLiterals = fields[1] != u"0";
+    if (fields.size() > 2)
+        m_blank = fields[2].isEmpty() ? QChar(u' ') : fields[2][0];
+
+    QString qt;
+    auto literal = [&](QChar c) {
+        static const QString reserved = QStringLiteral("AaNnXx90Dd#HhBb><!;\\[]{}");
+        if (reserved.contains(c))
+            qt += u'\\';
+        qt += c;
+        m_positions.push_back({true, c});
+    };
+    auto slot = [&](QChar qtChar) {
+        qt += qtChar;
+        m_positions.push_back({false, qtChar});
+    };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        switch (c.unicode()) {
+        case u'!': break;  // leading blanks: the toolkit always fills from the left
+        case u'>': qt += u'>'; break;
+        case u'<':
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'>') {
+                qt += u'!';
+                ++i;
+            } else {
+                qt += u'<';
+            }
+            break;
+        case u'\\':
+            if (i + 1 < pattern.size())
+                literal(pattern[++i]);
+            break;
+        case u'0': slot(u'9'); break;
+        case u'9': slot(u'0'); break;
+        case u'#': slot(u'#'); break;
+        case u'L': slot(u'A'); break;
+        case u'l': slot(u'a'); break;
+        case u'A': slot(u'N'); break;
+        case u'a': slot(u'n'); break;
+        case u'C': slot(u'X'); break;
+        case u'c': slot(u'x'); break;
+        case u'_': literal(u' '); break;
+        case u':': literal(QChar(FormatSettings.TimeSeparator)); break;
+        case u'/': literal(QChar(FormatSettings.DateSeparator)); break;
+        default: literal(c); break;
+        }
+    }
+    if (m_positions.empty()) {
+        setInputMask(QString());
+    } else {
+        setInputMask(qt + u';' + m_blank);
+        // A masked edit holds as many characters as its mask has positions.
+        m_maxLength = static_cast<int>(m_positions.size());
+    }
+}
+
+std::string TDBIMaskEdit::EditText() const
+{
+    if (m_positions.empty())
+        return text().toStdString();
+    return displayText().toStdString();
+}
+
+std::string TDBIMaskEdit::GetValue() const
+{
+    if (m_positions.empty())
+        return text().toStdString();
+    const QString shown = displayText();
+    QString value;
+    for (std::size_t i = 0; i < m_positions.size(); ++i) {
+        const QChar c = static_cast<qsizetype>(i) < shown.size() ? shown[i] : m_blank;
+        if (m_positions[i].literal) {
+            if (m_saveLiterals)
+                value += m_positions[i].c;
+        } else {
+            value += c == m_blank ? QChar(u' ') : c;
+        }
+    }
+    return value.toStdString();
+}
+
+void TDBIMaskEdit::SetValue(const std::string& value) { setText(qs(value)); }
+
+void TDBIMaskEdit::SetAlignment(TAlignment alignment)
+{
+    m_alignment = alignment;
+    ApplyAlignment();
+}
+
+void TDBIMaskEdit::ApplyAlignment()
+{
+    setAlignment((m_passwordChar ? Qt::AlignLeft : horizontal(m_alignment)) | Qt::AlignVCenter);
+}
+
+void TDBIMaskEdit::SetMaxLength(int length)
+{
+    m_maxLength = length > 0 ? length : 0;
+    if (m_positions.empty())
+        setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+}
+
+void TDBIMaskEdit::SetPasswordChar(char16_t c)
+{
+    m_passwordChar = c;
+    setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+    ApplyAlignment();
+}
+
+bool TDBIMaskEdit::MaskFilled() const
+{
+    const QString edited = qs(EditText());
+    const QString masked = qs(GetValue());
+    QString unblanked = edited;
+    unblanked.remove(u'_');
+    qsizetype separators = 0;
+    for (QChar c : unblanked)
+        if (QStringLiteral(",.-/|()").contains(c))
+            ++separators;
+    if (edited.size() != masked.size() + separators)
+        return false;
+    QString expected = edited;
+    if (qs(m_editMask).contains(u";0")) {
+        for (QChar c : QStringLiteral(",.-/()_"))
+            expected.remove(c);
+    } else {
+        expected.remove(u'_');
+    }
+    return masked == expected;
+}
+
+void TDBIMaskEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (is_enter(event->key())) {
+        event->ignore();
+        return;
+    }
+    const int c = controls::typed_char(*event);
+    if (c < 0) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // Backspace never moves on: it is taking a character out, not filling the edit.
+    const bool moveOnPlain = m_positions.empty() && c != 8 && m_maxLength > 0 &&
+                             m_maxLength == text().size() + 1;
+    QLineEdit::keyPressEvent(event);
+    if (moveOnPlain || (!m_positions.empty() && c != 8 && m_maxLength > 0 && MaskFilled()))
+        controls::focus_next_control(*this);
+}
+
+void TDBIMaskEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_entered = false;
+}
+
+void TDBIMaskEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (m_entered)
+        return;
+    m_entered = true;
+    // A mask that opens with a bracket, a slash or an escape starts typing after that character.
+    for (const char* opening : {"(", "[", "/", "!(", "!\\(", "\\"}) {
+        if (m_editMask.starts_with(opening)) {
+            setCursorPosition(1);
+            break;
+        }
+    }
+}
+
+// --- TDBIEditNumber -------------------------------------------------------------------------
+
+TDBIEditNumber::TDBIEditNumber(QWidget* parent) : TEditNumber(parent)
+{
+    setText(QStringLiteral("0"));
+}
+
+std::int32_t TDBIEditNumber::AsInteger() const
+{
+    const double v = Value();
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        integer_overflow(v, "32 bits");
+    return static_cast<std::int32_t>(std::trunc(v));
+}
+
+std::int64_t TDBIEditNumber::AsInt64() const
+{
+    const double v = Value();
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0))
+        integer_overflow(v, "64 bits");
+    return static_cast<std::int64_t>(std::trunc(v));
+}
+
+void TDBIEditNumber::keyPressEvent(QKeyEvent* event)
+{
+    const bool moveOn = may_move_on(*event) && MaxLength() > 0 &&
+                        text().size() + 1 == MaxLength();
+    TEditNumber::keyPressEvent(event);
+    if (moveOn)
+        controls::focus_next_control(*this);
+}
+
+// --- TDBICheckBox ---------------------------------------------------------------------------
+
+TDBICheckBox::TDBICheckBox(QWidget* parent) : QCheckBox(parent) {}
+
+std::string TDBICheckBox::GetValue() const
+{
+    return isChecked() ? DBIValueWhenChecked : DBIValueWhenUnChecked;
+}
+
+void TDBICheckBox::SetValue(const std::string& value) { setChecked(value == DBIValueWhenChecked); }
+
+void TDBICheckBox::Initialize() { setChecked(DBIDefaultValue == DBIValueWhenChecked); }
+
+// --- TDBIComboBoxValues ---------------------------------------------------------------------
+
+TDBIComboBoxValues::TDBIComboBoxValues(QWidget* parent) : QComboBox(parent)
+{
+    SetStyle(csDropDown);
+}
+
+void TDBIComboBoxValues::SetStyle(TComboBoxStyle style)
+{
+    m_style = style;
+    setEditable(style != csDropDownList);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+std::string TDBIComboBoxValues::GetValue() const
+{
+    int index = currentIndex();
+    // Typing over an editable combo leaves no item selected.
+    if (index >= 0 && isEditable() && currentText() != itemText(index))
+        index = -1;
+    if (index >= 0 && !m_itemsValues.empty()) {
+        if (static_cast<std::size_t>(index) >= m_itemsValues.size())
+            throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+        return m_itemsValues[static_cast<std::size_t>(index)];
+    }
+    return currentText().toStdString();
+}
+
+void TDBIComboBoxValues::SetValue(const std::string& value)
+{
+    if (m_itemsValues.empty() && m_style == csDropDown) {
+        setCurrentIndex(-1);
+        setEditText(qs(value));
+        return;
+    }
+    const QString wanted = qs(value);
+    int found = -1;
+    for (std::size_t i = 0; i < m_itemsValues.size(); ++i) {
+        if (QString::compare(qs(m_itemsValues[i]), wanted, Qt::CaseInsensitive) == 0) {
+            found = static_cast<int>(i);
+            break;
+        }
+    }
+    if (found >= count())
+        found = -1;
+    setCurrentIndex(found);
+}
+
+void TDBIComboBoxValues::Add(const std::string& itemValue, const std::string& item)
+{
+    m_itemsValues.push_back(itemValue);
+    const bool none = currentIndex() < 0;
+    addItem(qs(item));
+    // The first item added is not selected by that.
+    if (none && currentIndex() >= 0)
+        setCurrentIndex(-1);
+}
+
+void TDBIComboBoxValues::Clear()
+{
+    clear();
+    m_itemsValues.clear();
+}
+
+void TDBIComboBoxValues::Initialize()
+{
+    setCurrentIndex(ItemIndexDefault >= 0 && ItemIndexDefault < count() ? ItemIndexDefault : -1);
+}
+
+// --- TDBILabel ------------------------------------------------------------------------------
+
+TDBILabel::TDBILabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+std::string TDBILabel::GetValue() const { return text().toStdString(); }
+
+void TDBILabel::SetValue(const std::string& value) { setText(qs(value)); }
+
+void TDBILabel::Initialize() { clear(); }
+
+// --- TDBIRadioButton, TDBISpeedButton -------------------------------------------------------
+
+TDBIRadioButton::TDBIRadioButton(QWidget* parent) : QRadioButton(parent) {}
+
+TDBISpeedButton::TDBISpeedButton(QWidget* parent) : QToolButton(parent)
+{
+    // A speed button never takes the focus from the edit the user is typing in.
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QToolButton::clicked, this, [this] { Click(); });
+}
+
+void TDBISpeedButton::Click()
+{
+    if (!DBIOperator || DBIButtonType == btNone) {
+        if (OnClick)
+            OnClick();
+    }
+}
+
+// --- start-up -------------------------------------------------------------------------------
+
+void DbiInitialization() {}
+void DbiFinalization() {}
