@@ -328,9 +328,15 @@ void dataset::activate()
 {
     m_state = dsBrowse;
     m_filter.reset();
-    if (m_filtered && !m_filter_text.empty())
-        m_filter = std::make_unique<filter_expression>(m_filter_text, *this);
-    rebuild_view(std::nullopt);
+    try {
+        if (m_filtered && !m_filter_text.empty())
+            m_filter = std::make_unique<filter_expression>(m_filter_text, *this);
+        rebuild_view(std::nullopt);
+    } catch (...) {
+        // a filter or sort order that does not fit the new rows leaves the data set closed
+        deactivate();
+        throw;
+    }
 }
 
 void dataset::deactivate()

@@ -303,4 +303,13 @@ TEST_F(Database, FiltersAndLocatesAQueryResult)
     q.Close();
     q.Open();  // the filter holds for the new result
     EXPECT_EQ(q.RecordCount(), 3);
+
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("select txt from t");
+    EXPECT_THROW(q.Open(), error);  // the filter names a field the new result lacks
+    EXPECT_FALSE(q.Active());
+    q.Filtered(false);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 50);
 }
