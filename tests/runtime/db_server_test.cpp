@@ -313,3 +313,16 @@ TEST_F(Database, FiltersAndLocatesAQueryResult)
     q.Open();
     EXPECT_EQ(q.RecordCount(), 50);
 }
+
+TEST_F(Database, ALostConnectionRaisesAndStillCloses)
+{
+    con.StartTransaction();
+    std::string pid = scalar(con, "select pg_backend_pid()");
+    db.exec("select pg_terminate_backend(" + pid + ")");
+    EXPECT_THROW(con.Rollback(), sql_error);
+    EXPECT_FALSE(con.InTransaction());
+    con.Close();
+    EXPECT_FALSE(con.Connected());
+    con.Open();  // opened afresh
+    EXPECT_EQ(scalar(con, "select 1"), "1");
+}
