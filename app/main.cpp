@@ -1,0 +1,40 @@
+// The integrator: the start-up work of its units, then the connection module, the main window
+// and the settings dialog, and the message loop.
+#include <memory>
+
+#include <QApplication>
+
+#include "app/start_up.h"
+#include "integration/application.h"
+#include "integration/uDMConexao.h"
+#include "integration/uFrmConfiguracoes.h"
+#include "integration/uPrincipal.h"
+
+int main(int argc, char** argv)
+{
+    QApplication aplicacao(argc, argv);
+    varnel::run_start_up();
+
+    QApplication::setApplicationDisplayName(integration::application_title);
+    // The window goes to the notification area when minimised; only closing it ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    int resultado = 0;
+    {
+        auto conexao = std::make_unique<TdmConexao>();
+        dmConexao = conexao.get();
+        auto principal = std::make_unique<TfrmPrincipal>();
+        frmPrincipal = principal.get();
+        auto configuracoes = std::make_unique<TFrmConfiguracoes>();
+        FrmConfiguracoes = configuracoes.get();
+
+        principal->show();
+        resultado = QApplication::exec();
+
+        FrmConfiguracoes = nullptr;
+        frmPrincipal = nullptr;
+        dmConexao = nullptr;
+    }
+    varnel::run_shut_down();
+    return resultado;
+}

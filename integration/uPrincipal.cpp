@@ -1,0 +1,295 @@
+#include "integration/uPrincipal.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "controls/Dbi.h"
+#include "integration/application.h"
+#include "runtime/dialogs.h"
+#include "runtime/inifile.h"
+#include "runtime/program.h"
+
+TfrmPrincipal* frmPrincipal = nullptr;
+
+using integration::guarded;
+
+namespace {
+
+QString qs(const char* s) { return QString::fromUtf8(s); }
+
+void habilita(QWidget* botao, QAction* item, bool ligado)
+{
+    botao->setEnabled(ligado);
+    item->setEnabled(ligado);
+}
+
+}  // namespace
+
+TApplicationEvents::TApplicationEvents(QWidget* watched) : QObject(watched)
+{
+    setObjectName("ApplicationEvents1");
+    watched->installEventFilter(this);
+}
+
+bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        auto* w = static_cast<QWidget*>(watched);
+        // Hiding from inside the state change confuses the window manager: do it right after.
+        if (w->isVisible() && w->isMinimized() && OnMinimize)
+            QMetaObject::invokeMethod(this, [this] { OnMinimize(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmPrincipal");
+    setWindowTitle(qs("Integração do Torvik com WMS"));
+    setFont(QFont("Tahoma", 8));
+    setFixedSize(329, 202);
+
+    pnGeral = new QFrame(this);
+    pnGeral->setObjectName("pnGeral");
+    pnGeral->setGeometry(0, 0, 329, 202);
+
+    imgLogo = new QLabel(pnGeral);
+    imgLogo->setObjectName("imgLogo");
+    imgLogo->setGeometry(8, 8, 68, 68);
+    imgLogo->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(68, 68));
+
+    QFont titulo("Source Code Pro");
+    titulo.setBold(true);
+    titulo.setPixelSize(20);
+    Label1 = new QLabel(qs("INTEGRAÇÃO"), pnGeral);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(84, 8, 240, 27);
+    Label2 = new QLabel("TORVIK X WMS", pnGeral);
+    Label2->setObjectName("Label2");
+    Label2->setGeometry(84, 35, 240, 27);
+    for (auto* l : {Label1, Label2})
+        l->setFont(titulo);
+
+    lblVersao = new QLabel(pnGeral);
+    lblVersao->setObjectName("lblVersao");
+    lblVersao->setGeometry(84, 62, 240, 14);
+
+    auto numero = [this](const char* nome, int y) {
+        auto* e = new TDBIEditNumber(pnGeral);
+        e->setObjectName(nome);
+        e->setGeometry(240, y, 81, 21);
+        e->setToolTip("Tempo em Minuto");
+        e->SetMaxLength(10);
+        e->SetFormat("0");
+        e->SetDecimals(4);
+        e->SetAllowNegative(true);
+        e->SetCalculatorKey(QKeySequence(Qt::Key_F2));
+        return e;
+    };
+    lblCarregamentoView = new QLabel(qs("Tempo de Validação Cadastro:"), pnGeral);
+    lblCarregamentoView->setObjectName("lblCarregamentoView");
+    lblCarregamentoView->setGeometry(8, 89, 228, 14);
+    ednTempoView = numero("ednTempoView", 86);
+    Label3 = new QLabel(qs("Tempo de Validação das Movimentações:"), pnGeral);
+    Label3->setObjectName("Label3");
+    Label3->setGeometry(8, 116, 228, 14);
+    ednMovimentacao = numero("ednMovimentacao", 113);
+
+    pooMenu = new QMenu(this);
+    pooMenu->setObjectName("pooMenu");
+    btnConfiguracoes = CriaBotao("btnConfiguracoes", "Configurações", 8,
+                                 &TfrmPrincipal::btnConfiguracoesClick, mmConfiguracoes);
+    btnIniciarProcesso = CriaBotao("btnIniciarProcesso", "Iniciar", 114,
+                                   &TfrmPrincipal::btnIniciarProcessoClick, mmIniciar);
+    btnStop = CriaBotao("btnStop", "Parar", 220, &TfrmPrincipal::btnStopClick, mmParar);
+    mmConfiguracoes->setObjectName("mmConfiguracoes");
+    mmIniciar->setObjectName("mmIniciar");
+    mmParar->setObjectName("mmParar");
+    btnConfiguracoes->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnIniciarProcesso->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    btnStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+
+    TryWMS = new QSystemTrayIcon(this);
+    TryWMS->setObjectName("TryWMS");
+    TryWMS->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    TryWMS->setToolTip(qs("Integração Torvik X WMS"));
+    TryWMS->setContextMenu(pooMenu);
+    connect(TryWMS, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::DoubleClick)
+                    guarded([this] { TryWMSDblClick(); });
+            });
+
+    ApplicationEvents1 = new TApplicationEvents(this);
+    ApplicationEvents1->OnMinimize = [this] { guarded([this] { ApplicationEvents1Minimize(); }); };
+
+    // Kept from the first versions; the cycles run on the worker tasks alone.
+    tmView = new QTimer(this);
+    tmView->setObjectName("tmView");
+    connect(tmView, &QTimer::timeout, this, &TfrmPrincipal::tmViewTimer);
+    TimerMovimentacao = new QTimer(this);
+    TimerMovimentacao->setObjectName("TimerMovimentacao");
+    connect(TimerMovimentacao, &QTimer::timeout, this, &TfrmPrincipal::TimerMovimentacaoTimer);
+
+    FormCreate();
+}
+
+TfrmPrincipal::~TfrmPrincipal() = default;
+
+TDBISpeedButton* TfrmPrincipal::CriaBotao(const char* nome, const char* texto, int x,
+                                          void (TfrmPrincipal::*handler)(), QAction*& item)
+{
+    auto* b = new TDBISpeedButton(pnGeral);
+    b->setObjectName(nome);
+    b->setText(qs(texto));
+    b->setGeometry(x, 148, 101, 46);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->OnClick = [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
+    connect(b, &QToolButton::clicked, b, [b] { b->Click(); });
+
+    item = pooMenu->addAction(qs(texto));
+    connect(item, &QAction::triggered, this,
+            [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    return b;
+}
+
+void TfrmPrincipal::FormCreate()
+{
+}
+
+void TfrmPrincipal::showEvent(QShowEvent* event)
+{
+    if (!m_mostrada) {
+        if (const QScreen* tela = screen())
+            move(tela->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+    guarded([this] { FormShow(); });
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* event)
+{
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (!CanClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+std::string TfrmPrincipal::ObtemVersaoArquivo()
+{
+    const runtime::file_version_number v = runtime::file_version();
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%d.%d.%d.%d", v.major, v.minor, v.release, v.build);
+    return texto;
+}
+
+void TfrmPrincipal::FormShow()
+{
+    // Restoring from the icon shows the window again; the tasks read these two meanwhile.
+    if (!m_mostrada) {
+        m_mostrada = true;
+        Versao = "Versão: " + ObtemVersaoArquivo();
+        lblVersao->setText(QString::fromStdString(Versao));
+        DiretorioLog = runtime::program_path("Log").string();
+    }
+    // A folder that cannot be made is left for the first log write to report.
+    std::error_code erro;
+    const std::filesystem::path pasta(DiretorioLog);
+    if (!std::filesystem::exists(pasta, erro) && !std::filesystem::create_directory(pasta, erro))
+        std::filesystem::create_directories(pasta, erro);
+}
+
+void TfrmPrincipal::FormCloseQuery(bool& CanClose)
+{
+    CanClose = runtime::dialogs().message({qs("Confirmação").toStdString(),
+                                           "Deseja realmente sair do sistema?",
+                                           runtime::dialog_icon::question,
+                                           runtime::dialog_buttons::yes_no}) ==
+               runtime::dialog_result::yes;
+}
+
+void TfrmPrincipal::FormClose()
+{
+    QCoreApplication::quit();
+}
+
+void TfrmPrincipal::ApplicationEvents1Minimize()
+{
+    hide();
+    setWindowState(windowState() | Qt::WindowMinimized);
+    TryWMS->setVisible(true);
+}
+
+void TfrmPrincipal::TryWMSDblClick()
+{
+    TryWMS->setVisible(false);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmPrincipal::btnConfiguracoesClick()
+{
+    // The file is read again however the dialog ended, even when it could not open.
+    std::exception_ptr falha;
+    try {
+        TFrmConfiguracoes dialogo(nullptr);
+        dialogo.ShowModal();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    LerConfiguracoes();
+    if (falha)
+        std::rethrow_exception(falha);
+}
+
+void TfrmPrincipal::btnIniciarProcessoClick()
+{
+    LerConfiguracoes();
+    HabilitaBotoesExecutando();
+}
+
+void TfrmPrincipal::btnStopClick()
+{
+    if (btnIniciarProcesso->isEnabled())
+        return;
+    HabilitaBotoesParado();
+}
+
+void TfrmPrincipal::HabilitaBotoesParado()
+{
+    habilita(btnIniciarProcesso, mmIniciar, true);
+    habilita(btnConfiguracoes, mmConfiguracoes, true);
+    habilita(btnStop, mmParar, false);
+}
+
+void TfrmPrincipal::HabilitaBotoesExecutando()
+{
+    habilita(btnIniciarProcesso, mmIniciar, false);
+    habilita(btnConfiguracoes, mmConfiguracoes, false);
+    habilita(btnStop, mmParar, true);
+}
+
+void TfrmPrincipal::LerConfiguracoes()
+{
+    integration::le_configuracoes(TIniFile(ArquivoConfiguracoes()), *this);
+}

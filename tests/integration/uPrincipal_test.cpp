@@ -1,0 +1,247 @@
+#include "integration/uPrincipal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+#include "base/uCriptografia.h"
+#include "controls/Dbi.h"
+#include "tests/integration/program_folder_fixture.h"
+
+namespace {
+
+using runtime::dialog_result;
+
+class Principal : public ProgramFolderTest {
+protected:
+    std::string s(const QString& q) { return q.toStdString(); }
+    // Button and menu item agree, and give the state.
+    bool ligado(TDBISpeedButton* b, QAction* a)
+    {
+        EXPECT_EQ(b->isEnabled(), a->isEnabled()) << s(b->objectName());
+        return b->isEnabled();
+    }
+};
+
+}  // namespace
+
+TEST_F(Principal, WindowHasItsControlsAndTexts)
+{
+    TfrmPrincipal w;
+    EXPECT_EQ(s(w.windowTitle()), "Integração do Torvik com WMS");
+    EXPECT_EQ(w.size(), QSize(329, 202));
+    EXPECT_EQ(w.font().family().toStdString(), "Tahoma");
+    EXPECT_EQ(s(w.Label1->text()), "INTEGRAÇÃO");
+    EXPECT_EQ(s(w.Label2->text()), "TORVIK X WMS");
+    EXPECT_EQ(s(w.lblCarregamentoView->text()), "Tempo de Validação Cadastro:");
+    EXPECT_EQ(s(w.Label3->text()), "Tempo de Validação das Movimentações:");
+    for (auto* e : {w.ednTempoView, w.ednMovimentacao}) {
+        EXPECT_EQ(s(e->text()), "0");
+        EXPECT_EQ(s(e->toolTip()), "Tempo em Minuto");
+        EXPECT_EQ(e->MaxLength(), 10);
+        EXPECT_EQ(e->Decimals(), 4);
+        EXPECT_EQ(e->Format(), "0");
+        EXPECT_EQ(e->EditButton(), nullptr);
+    }
+    const struct { TDBISpeedButton* botao; QAction* item; const char* texto; } comandos[] = {
+        {w.btnConfiguracoes, w.mmConfiguracoes, "Configurações"},
+        {w.btnIniciarProcesso, w.mmIniciar, "Iniciar"},
+        {w.btnStop, w.mmParar, "Parar"},
+    };
+    for (const auto& c : comandos) {
+        EXPECT_EQ(s(c.botao->text()), c.texto);
+        EXPECT_EQ(s(c.item->text()), c.texto);
+        EXPECT_TRUE(ligado(c.botao, c.item));
+    }
+    EXPECT_EQ(w.pooMenu->actions().size(), 3);
+    EXPECT_FALSE(w.TryWMS->isVisible());
+    EXPECT_EQ(s(w.TryWMS->toolTip()), "Integração Torvik X WMS");
+    EXPECT_EQ(w.TryWMS->contextMenu(), w.pooMenu);
+    EXPECT_FALSE(w.tmView->isActive());
+    EXPECT_FALSE(w.TimerMovimentacao->isActive());
+    EXPECT_FALSE(std::filesystem::exists(ini())) << "creating the window reads and writes nothing";
+    EXPECT_EQ(w.AliasTorvik, "");
+}
+
+TEST_F(Principal, FirstShowSetsVersionAndLogFolderLaterShowsKeepThem)
+{
+    TfrmPrincipal w;
+    EXPECT_EQ(s(w.lblVersao->text()), "");
+    w.show();
+    const std::string versao = "Versão: " + runtime::file_version_text();
+    EXPECT_EQ(TfrmPrincipal::ObtemVersaoArquivo(), runtime::file_version_text());
+    EXPECT_EQ(w.Versao, versao);
+    EXPECT_EQ(s(w.lblVersao->text()), versao);
+    EXPECT_EQ(w.DiretorioLog, (folder / "Log").string());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Log"));
+
+    // Restoring from the icon: the folder comes back if it went, the values stay.
+    std::filesystem::remove(folder / "Log");
+    const auto outra = folder / "outra";
+    std::filesystem::create_directories(outra);
+    runtime::set_program_folder(outra);
+    w.ApplicationEvents1Minimize();
+    w.TryWMSDblClick();
+    EXPECT_EQ(w.DiretorioLog, (folder / "Log").string());
+    EXPECT_EQ(w.Versao, versao);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Log"));
+    EXPECT_FALSE(std::filesystem::exists(outra / "Log"));
+}
+
+TEST_F(Principal, LogFolderIsMadeWithItsParents)
+{
+    const auto funda = folder / "a" / "b";
+    runtime::set_program_folder(funda);
+    TfrmPrincipal w;
+    w.FormShow();
+    EXPECT_TRUE(std::filesystem::is_directory(funda / "Log"));
+}
+
+TEST_F(Principal, ClosingAsksAndNoKeepsTheWindow)
+{
+    TfrmPrincipal w;
+    w.show();
+    w.HabilitaBotoesExecutando();
+    dialogs.push(dialog_result::no);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.btnStop->isEnabled());
+    const auto r = dialogs.requests();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].text, "Deseja realmente sair do sistema?");
+    EXPECT_EQ(r[0].buttons, runtime::dialog_buttons::yes_no);
+    EXPECT_EQ(r[0].icon, runtime::dialog_icon::question);
+
+    dialogs.push(dialog_result::yes);
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Principal, MinimisingHidesIntoTheIconAndDoubleClickBringsItBack)
+{
+    TfrmPrincipal w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
+    EXPECT_TRUE(w.TryWMS->isVisible());
+    EXPECT_TRUE(w.isMinimized());
+
+    emit w.TryWMS->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(w.isVisible()) << "only a double click restores";
+    emit w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w.TryWMS->isVisible());
+}
+
+TEST_F(Principal, ButtonsAndMenuItemsChangeTogether)
+{
+    TfrmPrincipal w;
+    w.HabilitaBotoesExecutando();
+    EXPECT_FALSE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+    EXPECT_FALSE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
+    EXPECT_TRUE(ligado(w.btnStop, w.mmParar));
+    w.HabilitaBotoesParado();
+    EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+    EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
+    EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+
+    // The menu item runs the button's handler.
+    w.mmIniciar->trigger();
+    EXPECT_TRUE(ligado(w.btnStop, w.mmParar));
+    w.mmParar->trigger();
+    EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+}
+
+TEST_F(Principal, PararBeforeIniciarChangesNothing)
+{
+    TfrmPrincipal w;
+    w.btnStop->Click();
+    EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+    EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
+    EXPECT_TRUE(ligado(w.btnStop, w.mmParar));
+}
+
+TEST_F(Principal, IniciarReadsTheFileAndABadPasswordStartsNothing)
+{
+    write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=torvik\nsenhaTorvik=" +
+              CriptografaSenha("segredo") + "\n");
+    TfrmPrincipal w;
+    w.btnIniciarProcesso->Click();
+    EXPECT_EQ(w.AliasTorvik, "torvik");
+    EXPECT_EQ(w.senhaTorvik, "segredo");
+    EXPECT_FALSE(w.btnIniciarProcesso->isEnabled());
+    w.btnStop->Click();
+
+    write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=outra\nsenhaWMS=nao-e-hex\n");
+    w.btnIniciarProcesso->Click();
+    const auto m = messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NE(m[0].find("hex"), std::string::npos) << m[0];
+    EXPECT_EQ(dialogs.requests()[0].caption, "Varnel");
+    EXPECT_EQ(w.AliasTorvik, "torvik");
+    EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+    EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+}
+
+TEST_F(Principal, SettingsAreReadAgainHoweverTheDialogEnds)
+{
+    TfrmPrincipal w;
+    w.AliasWMS = "antes";
+
+    // Cancelled: the file, changed meanwhile, is read anyway.
+    dialogs.push_form([this](QDialog& d) {
+        write_ini("[Torvik_Integracao_WMS]\nAliasWMS=cancelado\n");
+        static_cast<TFrmConfiguracoes&>(d).btnLimparConfg->Click();
+    }, dialog_result::cancel);
+    w.btnConfiguracoes->Click();
+    EXPECT_EQ(w.AliasWMS, "cancelado");
+
+    // Saved, through the menu item; a fresh dialog each time.
+    QDialog* primeiro = nullptr;
+    dialogs.push_form([&](QDialog& d) {
+        primeiro = &d;
+        auto& f = static_cast<TFrmConfiguracoes&>(d);
+        EXPECT_EQ(f.edsBaseWMS->GetValue(), "cancelado");
+        f.edsBaseWMS->SetValue("gravado");
+        f.edsSenhaWMS->SetValue("abc");
+        f.btnGravarConf->Click();
+    });
+    w.mmConfiguracoes->trigger();
+    EXPECT_EQ(w.AliasWMS, "gravado");
+    EXPECT_EQ(w.senhaWMS, "abc");
+    EXPECT_TRUE(messages().empty());
+
+    const auto r = dialogs.requests();
+    ASSERT_EQ(r.size(), 2u);
+    for (const auto& q : r) {
+        EXPECT_EQ(q.kind, runtime::dialog_kind::modal_form);
+        EXPECT_EQ(q.text, "FrmConfiguracoes");
+    }
+}
+
+TEST_F(Principal, DialogThatCannotOpenStillLetsTheFileBeRead)
+{
+    write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=lida\nportaTorvik=abc\n");
+    TfrmPrincipal w;
+    w.btnConfiguracoes->Click();
+    const auto r = dialogs.requests();
+    ASSERT_EQ(r.size(), 1u) << "the dialog never opened";
+    EXPECT_EQ(r[0].kind, runtime::dialog_kind::message);
+    EXPECT_EQ(r[0].icon, runtime::dialog_icon::error);
+    EXPECT_EQ(r[0].text, "'abc' is not a valid integer value.");
+    EXPECT_EQ(w.AliasTorvik, "lida");
+    EXPECT_EQ(w.portaTorvik, "abc") << "the window keeps the port as text";
+
+    // An empty port: the same.
+    write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=vazia\nportaTorvik=\n");
+    dialogs.clear();
+    w.btnConfiguracoes->Click();
+    EXPECT_EQ(messages(), std::vector<std::string>{"'' is not a valid integer value."});
+    EXPECT_EQ(w.AliasTorvik, "vazia");
+}
