@@ -1,15 +1,14 @@
 #include "controls/editnum.h"
+#include "controls/maxlength.h"
 
 #include <cmath>
 
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPixmap>
 
 #include "runtime/datetime.h"
 #include "runtime/format.h"
-#include "runtime/resources.h"
 
 namespace {
 
@@ -95,47 +94,25 @@ void TEditNumber::SetTypeConversion(TEditNumberTypeConversion conversion)
 void TEditNumber::SetAlignment(TAlignment alignment)
 {
     m_alignment = alignment;
-    const Qt::Alignment h = alignment == taRightJustify ? Qt::AlignRight
-                            : alignment == taCenter     ? Qt::AlignHCenter
-                                                        : Qt::AlignLeft;
-    setAlignment(h | Qt::AlignVCenter);
+    setAlignment(controls::horizontal_alignment(alignment) | Qt::AlignVCenter);
 }
 
 void TEditNumber::SetMaxLength(int length)
 {
     m_maxLength = length > 0 ? length : 0;
-    setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+    controls::limit_typed_length(*this, m_maxLength);
 }
 
 void TEditNumber::SetEditButton(QAbstractButton* button)
 {
-    if (button == m_editButton)
-        return;
-    disconnect(m_buttonClick);
-    m_editButton = button;
-    if (!button)
-        return;
-    m_buttonClick = connect(button, &QAbstractButton::clicked, this, &TEditNumber::CalcClick);
-    if (runtime::has_resource("IMG_CALCULADORA", "BITMAP")) {
-        const auto bytes = runtime::find_resource("IMG_CALCULADORA", "BITMAP");
-        QPixmap glyph;
-        if (glyph.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                               static_cast<uint>(bytes.size())))
-            button->setIcon(glyph);
-    }
-    SetPositions();
+    if (m_editButton.link(button, this, [this] { CalcClick(); }, "IMG_CALCULADORA") && button)
+        SetPositions();
 }
 
 void TEditNumber::SetPositions()
 {
-    if (!m_editButton)
-        return;
-    QPoint place(x() + width() + 3, y());
-    QWidget* mine = parentWidget();
-    QWidget* its = m_editButton->parentWidget();
-    if (mine && its && mine != its)
-        place = its->mapFromGlobal(mine->mapToGlobal(place));
-    m_editButton->move(place);
+    if (m_editButton)
+        controls::move_beside(*this, *m_editButton.get(), QPoint(x() + width() + 3, y()));
 }
 
 void TEditNumber::CalcClick()
@@ -203,14 +180,15 @@ void TEditNumber::Change()
 void TEditNumber::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    // Back from a context menu or another window: the edit was never left.
-    if (m_entered)
+    switch (m_focus.enter()) {
+    case controls::focus_tracker::stayed:
         return;
-    m_entered = true;
-    if (m_refocusing) {
+    case controls::focus_tracker::returned:
         // Back after a text that is no number: it stays as typed until corrected.
         selectAll();
         return;
+    case controls::focus_tracker::entered:
+        break;
     }
     setText(QString::fromStdString(CleanText()));
     selectAll();
@@ -221,17 +199,14 @@ void TEditNumber::focusInEvent(QFocusEvent* event)
 void TEditNumber::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    if (!m_focus.leave(*event))
         return;
-    m_entered = false;
     m_value = 0;
     if (!text().isEmpty()) {
         double value = 0;
         if (!read_number(CleanText(), value)) {
             MessageBeep(MB_ICONASTERISK);
-            m_refocusing = true;
-            setFocus(Qt::OtherFocusReason);
-            m_refocusing = false;
+            m_focus.refuse_exit(*this);
             return;
         }
         m_value = value;
@@ -245,9 +220,7 @@ void TEditNumber::focusOutEvent(QFocusEvent* event)
 
 void TEditNumber::keyPressEvent(QKeyEvent* event)
 {
-    if (m_editButton && !m_calcKey.isEmpty() &&
-        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())) ==
-            m_calcKey[0]) {
+    if (m_editButton && controls::is_shortcut(*event, m_calcKey)) {
         CalcClick();
         event->accept();
         return;
@@ -283,12 +256,8 @@ void TEditNumber::keyPressEvent(QKeyEvent* event)
 void TEditNumber::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
-    if (!m_editButton)
-        return;
-    if (event->type() == QEvent::EnabledChange)
-        m_editButton->setEnabled(isEnabled());
-    else if (event->type() == QEvent::LayoutDirectionChange)
-        m_editButton->setLayoutDirection(layoutDirection());
+    if (m_editButton)
+        controls::follow_change(*this, *event, *m_editButton.get());
 }
 
 void TEditNumber::setVisible(bool visible)

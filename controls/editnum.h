@@ -7,7 +7,6 @@
 
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QPointer>
 
 #include "controls/kit.h"
 
@@ -44,7 +43,7 @@ public:
     void SetMaxLength(int length);
 
     // The linked button sits 3 pixels right of the edit; the form owns it.
-    QAbstractButton* EditButton() const { return m_editButton; }
+    QAbstractButton* EditButton() const { return m_editButton.get(); }
     void SetEditButton(QAbstractButton* button);
     void SetPositions();
     // Opens the calculator (when one is installed) and takes its result as the new value.
@@ -80,11 +79,9 @@ private:
     std::string m_format = "0";
     bool m_allowNegative = true;
     TEditNumberTypeConversion m_typeConversion = tcRound;
-    QPointer<QAbstractButton> m_editButton;
-    QMetaObject::Connection m_buttonClick;
+    controls::edit_button m_editButton;
     QKeySequence m_calcKey{Qt::Key_F2};
     TAlignment m_alignment = taRightJustify;
     int m_maxLength = 0;
-    bool m_refocusing = false;
-    bool m_entered = false;
+    controls::focus_tracker m_focus;
 };

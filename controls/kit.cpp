@@ -1,8 +1,12 @@
 #include "controls/kit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QWidget>
+
+#include "runtime/resources.h"
 
 namespace {
 std::function<void(unsigned)>& beep_observer()
@@ -69,6 +73,85 @@ void focus_next_control(QWidget& w)
         }
         next = next->nextInFocusChain();
     }
+}
+
+Qt::Alignment horizontal_alignment(TAlignment alignment)
+{
+    return alignment == taRightJustify ? Qt::AlignRight
+           : alignment == taCenter     ? Qt::AlignHCenter
+                                       : Qt::AlignLeft;
+}
+
+bool is_shortcut(const QKeyEvent& event, const QKeySequence& shortcut)
+{
+    return !shortcut.isEmpty() &&
+           QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())) ==
+               shortcut[0];
+}
+
+int Tag(const QObject& o) { return o.property("Tag").toInt(); }
+
+void SetTag(QObject& o, int tag) { o.setProperty("Tag", tag); }
+
+void move_beside(const QWidget& anchor, QWidget& w, QPoint place)
+{
+    const QWidget* mine = anchor.parentWidget();
+    const QWidget* its = w.parentWidget();
+    if (mine && its && mine != its)
+        place = its->mapFromGlobal(mine->mapToGlobal(place));
+    w.move(place);
+}
+
+void follow_change(const QWidget& edit, const QEvent& event, QWidget& other)
+{
+    if (event.type() == QEvent::EnabledChange)
+        other.setEnabled(edit.isEnabled());
+    else if (event.type() == QEvent::LayoutDirectionChange)
+        other.setLayoutDirection(edit.layoutDirection());
+}
+
+bool edit_button::link(QAbstractButton* button, const QObject* context,
+                       std::function<void()> click, std::string_view glyph)
+{
+    if (button == m_button)
+        return false;
+    QObject::disconnect(m_click);
+    m_button = button;
+    if (!button)
+        return true;
+    m_click = QObject::connect(button, &QAbstractButton::clicked, context,
+                               [click = std::move(click)] { click(); });
+    if (runtime::has_resource(glyph, "BITMAP")) {
+        const auto bytes = runtime::find_resource(glyph, "BITMAP");
+        QPixmap picture;
+        if (picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                 static_cast<uint>(bytes.size())))
+            button->setIcon(picture);
+    }
+    return true;
+}
+
+focus_tracker::entry focus_tracker::enter()
+{
+    if (m_inside)
+        return stayed;
+    m_inside = true;
+    return m_refusing ? returned : entered;
+}
+
+bool focus_tracker::leave(const QFocusEvent& event)
+{
+    if (event.reason() == Qt::PopupFocusReason || event.reason() == Qt::ActiveWindowFocusReason)
+        return false;
+    m_inside = false;
+    return true;
+}
+
+void focus_tracker::refuse_exit(QWidget& edit)
+{
+    m_refusing = true;
+    edit.setFocus(Qt::OtherFocusReason);
+    m_refusing = false;
 }
 
 }  // namespace controls
