@@ -2,6 +2,8 @@
 // The ERP library's utility unit: message boxes and small conversions of texts, digits, dates
 // and numbers.
 #include "runtime/datetime.h"
+#include "base/TkBibl_arquivos.h"  // files, versions, switches, XML tags, archives
+#include "base/TkBibl_login.h"     // the current company and the logged user
 
 #include <optional>
 #include <string>

@@ -1,0 +1,264 @@
+#include "base/TkBibl_arquivos.h"
+
+#include "base/TkBibl_login.h"
+#include "runtime/base64.h"
+#include "runtime/compression.h"
+#include "runtime/format.h"
+#include "runtime/process.h"
+#include "runtime/program.h"
+#include "runtime/strutils.h"
+#include "runtime/text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+std::string DiretorioExecutavel;
+int CodigoSoftware = 0;
+
+namespace {
+
+std::vector<std::string> lista_de_configuracao(std::string_view texto)
+{
+    std::vector<std::string> r;
+    std::size_t inicio = 0;
+    while (inicio <= texto.size()) {
+        auto fim = texto.find(';', inicio);
+        if (fim == std::string_view::npos)
+            fim = texto.size();
+        const std::string item = Trim(texto.substr(inicio, fim - inicio));
+        if (!item.empty())
+            r.push_back(item);
+        inicio = fim + 1;
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string EnderecoApiPadrao = VARNEL_API_URL;
+std::vector<std::string> EmpresasHomologacao = lista_de_configuracao(VARNEL_EMPRESAS_HOMOLOGACAO);
+
+std::string ObtemVersaoSistema()
+{
+    return runtime::file_version_text();
+}
+
+bool ExisteParametroLinhaComando(std::string_view parametro)
+{
+    for (const auto& arg : runtime::process_arguments())
+        if (SameText(arg, parametro))
+            return true;
+    return false;
+}
+
+std::string ValorParametroLinhaComando(std::string_view parametro)
+{
+    const auto args = runtime::process_arguments();
+    std::string valor;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (SameText(args[i], parametro))
+            valor = i + 1 < args.size() ? args[i + 1] : std::string();
+    return valor;
+}
+
+std::string ObtemEnderecoApi()
+{
+    const std::string url = Trim(ValorParametroLinhaComando("-url_api"));
+    return url.empty() ? EnderecoApiPadrao : url;
+}
+
+bool EmpresaHomologacao(std::string_view cnpj)
+{
+    for (const auto& item : EmpresasHomologacao)
+        if (item == cnpj)
+            return true;
+    return false;
+}
+
+std::string ObtemValorTag(std::string_view xml, std::string_view tag)
+{
+    const auto inicio = xml.find("<" + std::string(tag));
+    if (inicio == std::string_view::npos)
+        return {};
+    std::string_view resto = xml.substr(inicio + 1);
+    const auto fecha_vazio = resto.find("/>");
+    if (fecha_vazio != std::string_view::npos
+        && resto.substr(0, fecha_vazio + 2) == std::string(tag) + " />")
+        return {};
+    const auto fim_abertura = resto.find('>');
+    if (fim_abertura != std::string_view::npos)
+        resto.remove_prefix(fim_abertura + 1);
+    const auto fechamento = resto.find("</" + std::string(tag));
+    if (fechamento != std::string_view::npos)
+        resto = resto.substr(0, fechamento);
+    return Trim(resto);
+}
+
+TDateTime ConverteDataTag(std::string_view data, std::string_view tag)
+{
+    const std::string texto = Copy(data, 9, 2) + "/" + Copy(data, 6, 2) + "/" + Copy(data, 1, 4);
+    if (Trim(tag).empty())
+        return StrToDate(texto);
+    try {
+        return StrToDate(texto);
+    } catch (const std::exception&) {
+        throw std::runtime_error("Erro ao converter tag " + std::string(tag));
+    }
+}
+
+std::string ObtemHoraTag(std::string_view data_hora)
+{
+    return Copy(data_hora, 12, 5);
+}
+
+std::string DescompactaBase64(std::string_view texto)
+{
+    const std::string compactado = runtime::base64_decode(runtime::utf8_to_cp1252(texto));
+    return runtime::cp1252_to_utf8(runtime::gzip_decompress(compactado));
+}
+
+namespace {
+
+class leitor_pacote {
+public:
+    explicit leitor_pacote(std::string dados) : m_dados(std::move(dados)) {}
+
+    std::int32_t inteiro()
+    {
+        const std::string_view b = bytes(4);
+        const std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(b[0]))
+                                | static_cast<std::uint32_t>(static_cast<unsigned char>(b[1])) << 8
+                                | static_cast<std::uint32_t>(static_cast<unsigned char>(b[2])) << 16
+                                | static_cast<std::uint32_t>(static_cast<unsigned char>(b[3])) << 24;
+        return static_cast<std::int32_t>(v);
+    }
+
+    std::string_view bytes(std::int64_t quantidade)
+    {
+        if (quantidade < 0 || static_cast<std::uint64_t>(quantidade) > m_dados.size() - m_posicao)
+            throw std::runtime_error("Stream read error");
+        const std::string_view r(m_dados.data() + m_posicao, static_cast<std::size_t>(quantidade));
+        m_posicao += static_cast<std::size_t>(quantidade);
+        return r;
+    }
+
+private:
+    std::string m_dados;
+    std::size_t m_posicao = 0;
+};
+
+// Only plain names below the target folder: an archive must never write elsewhere.
+std::filesystem::path destino_seguro(const std::filesystem::path& pasta, const std::string& nome)
+{
+    const std::string unix_nome = runtime::to_unix_path(nome);
+    bool seguro = !unix_nome.empty() && unix_nome.front() != '/'
+                  && unix_nome.find('\0') == std::string::npos
+                  && !(unix_nome.size() >= 2 && unix_nome[1] == ':');
+    for (const auto& parte : std::filesystem::path(unix_nome))
+        if (parte == "..")
+            seguro = false;
+    if (!seguro)
+        throw std::runtime_error("Nome de arquivo inválido no pacote: \"" + nome
+                                 + "\". O arquivo ficaria fora da pasta de destino.");
+    return pasta / unix_nome;
+}
+
+}  // namespace
+
+void DescompactaArquivo(const std::string& arquivo, const std::string& pasta)
+{
+    leitor_pacote leitor(runtime::zlib_decompress(runtime::read_file_bytes(arquivo)));
+    std::error_code ec;
+    std::filesystem::create_directory(pasta, ec);  // one level; a failure shows at the first write
+    const std::int32_t quantidade = leitor.inteiro();
+    for (std::int32_t i = 0; i < quantidade; ++i) {
+        const std::int32_t tamanho_nome = leitor.inteiro();
+        const std::string nome = runtime::cp1252_to_utf8(leitor.bytes(tamanho_nome));
+        const std::int32_t tamanho = leitor.inteiro();
+        const std::filesystem::path destino = destino_seguro(pasta, nome);
+        runtime::write_file_bytes(destino, leitor.bytes(tamanho));
+    }
+    // The trailer byte carries nothing; archives without it are read alike.
+}
+
+namespace {
+
+// The access date comes from the database server once the library reads the server's date;
+// until then it is the program's own clock.
+TDateTime data_acesso_formulario()
+{
+    return Date();
+}
+
+std::string data_iso_utc(TDateTime data)
+{
+    int ano, mes, dia, hora, minuto, segundo, ms;
+    DecodeDateTime(data, ano, mes, dia, hora, minuto, segundo, ms);
+    char texto[40];
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", ano, mes, dia, hora,
+                  minuto, segundo, ms);
+    return texto;
+}
+
+bool formulario_sem_registro(std::string_view nome_classe)
+{
+    static const char* const excluidos[] = {
+        "frmselecaoempresa", "frmatualizacao", "frmerrosistema", "frmseleciona",
+        "FrmFRParametroRelatorio", "FrmFRVisualizaTemplateMenu", "FrmPreviewRelatorio",
+        "FrmTelaSelecao", "FrmSenhaAcesso"};
+    const std::string classe = LowerCase(nome_classe);
+    for (const char* e : excluidos)
+        if (classe.find(LowerCase(e)) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void GravaAcessoFormulario(std::string_view nome_classe, std::string_view nome_formulario)
+{
+    if (!DadosUsuario.SalvaFormulario)
+        return;
+    try {
+        if (formulario_sem_registro(nome_classe))
+            return;
+        nlohmann::ordered_json registro;
+        registro["cnpj"] = DadosEmpresa.CNPJ;
+        registro["formulario"] = std::string(nome_formulario);
+        registro["software"] = CodigoSoftware;
+        registro["data"] = data_iso_utc(DateOf(data_acesso_formulario()));
+        std::string linha = registro.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+
+        const std::filesystem::path arquivo =
+            std::filesystem::current_path().parent_path() / "AcessosFormulario.txt";
+        std::ifstream leitura(arquivo, std::ios::binary);
+        if (!leitura) {
+            runtime::write_file_bytes(arquivo, "");
+        } else {
+            std::string primeira;
+            std::getline(leitura, primeira);
+            if (!primeira.empty() && primeira.back() == '\r')
+                primeira.pop_back();
+            if (!primeira.empty())
+                linha.insert(0, ",");
+        }
+        leitura.close();
+        runtime::append_text_file_1252(arquivo, linha + "\r\n");
+    } catch (...) {
+        // The form opens whatever happens to its access line.
+    }
+}
+
+namespace base {
+
+void run_tkbibl_start_up()
+{
+    DiretorioExecutavel = runtime::program_folder().string() + "/";
+}
+
+}  // namespace base

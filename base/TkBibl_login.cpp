@@ -1,0 +1,4 @@
+#include "base/TkBibl_login.h"
+
+TDadosEmpresa DadosEmpresa;
+TDadosUsuario DadosUsuario;
