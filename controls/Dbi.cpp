@@ -1,4 +1,5 @@
 #include "controls/Dbi.h"
+#include "controls/maxlength.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -69,7 +70,7 @@ void TDBIEditString::ApplyAlignment()
 void TDBIEditString::SetMaxLength(int length)
 {
     m_maxLength = length > 0 ? length : 0;
-    setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+    controls::limit_typed_length(*this, m_maxLength);
 }
 
 void TDBIEditString::SetPasswordChar(char16_t c)
@@ -176,6 +177,7 @@ void TDBIMaskEdit::SetEditMask(const std::string& mask)
     if (m_positions.empty()) {
         setInputMask(QString());
     } else {
+        controls::limit_typed_length(*this, 0);  // the mask itself limits what is typed
         setInputMask(qt + u';' + m_blank);
         // A masked edit holds as many characters as its mask has positions.
         m_maxLength = static_cast<int>(m_positions.size());
@@ -224,7 +226,7 @@ void TDBIMaskEdit::SetMaxLength(int length)
 {
     m_maxLength = length > 0 ? length : 0;
     if (m_positions.empty())
-        setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+        controls::limit_typed_length(*this, m_maxLength);
 }
 
 void TDBIMaskEdit::SetPasswordChar(char16_t c)
