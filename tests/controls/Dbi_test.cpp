@@ -269,3 +269,35 @@ TEST_F(DbiControls, LabelAndSpeedButton)
 }
 
 }  // namespace
+
+namespace {
+
+// The limit holds for typing only: a stored port of five digits in a four-digit edit comes back
+// whole, or saving the settings would write a different port.
+TEST_F(DbiControls, MaximumLengthNeverCutsAValueSetByTheProgram)
+{
+    auto* text = add<TDBIEditString>();
+    auto* number = add<TDBIEditNumber>();
+    text->SetMaxLength(4);
+    number->SetMaxLength(4);
+    number->SetDecimals(0);
+    show();
+
+    text->SetValue("15432");
+    number->SetValue(15432);
+    EXPECT_EQ(text->GetValue(), "15432");
+    EXPECT_DOUBLE_EQ(number->GetValue(), 15432);
+
+    text->FocusAutomatic = false;
+    focus(text);
+    text->setCursorPosition(5);
+    QTest::keyClick(text, Qt::Key_7);
+    EXPECT_EQ(text->GetValue(), "15432");  // cannot grow past the limit
+    QTest::keyClick(text, Qt::Key_Backspace);
+    EXPECT_EQ(text->GetValue(), "1543");   // but may shrink
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_9);
+    EXPECT_EQ(text->GetValue(), "1549");
+}
+
+}  // namespace
