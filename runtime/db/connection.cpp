@@ -62,10 +62,11 @@ void connection::Open()
     const std::string appname = to_client(m_settings.application_name);
     const char* keywords[] = {"host", "port", "dbname", "user", "password", "application_name",
                               "client_encoding", "options", "fallback_application_name", nullptr};
-    // ISO dates and exact floats whatever the server's defaults are.
+    // ISO dates and exact floats whatever the server's defaults are. Input stays month first,
+    // the server's own default: the library writes date-time literals as 'mm/dd/yyyy hh:mm:ss'.
     const char* values[] = {host.c_str(), port.c_str(), dbname.c_str(), user.c_str(),
                             password.c_str(), appname.c_str(), m_settings.client_charset.c_str(),
-                            "-c DateStyle=ISO,YMD -c extra_float_digits=3", "", nullptr};
+                            "-c DateStyle=ISO,MDY -c extra_float_digits=3", "", nullptr};
     PGconn* c = PQconnectdbParams(keywords, values, 0);
     if (!c) throw sql_error("Out of memory while connecting to the database server", "08001");
     if (PQstatus(c) != CONNECTION_OK) {
