@@ -4,6 +4,7 @@
 #include "runtime/datetime.h"
 #include "base/TkBibl_arquivos.h"  // files, versions, switches, XML tags, archives
 #include "base/TkBibl_login.h"     // the current company and the logged user
+#include "base/TkBibl_sql.h"       // parameters, server clock, keys, SQL text and lookups
 
 #include <optional>
 #include <string>
