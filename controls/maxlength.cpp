@@ -16,7 +16,10 @@ public:
         : QObject(&edit), m_edit(edit), m_length(length), m_now(edit.text())
     {
         setObjectName("typed_length_limit");
-        connect(&edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+        // The edit's own text, not the signal's: after an undo below, the signal of the undone
+        // change still arrives with the longer text.
+        connect(&edit, &QLineEdit::textChanged, this, [this](const QString&) {
+            const QString t = m_edit.text();
             if (t == m_now)
                 return;
             m_before = m_now;
