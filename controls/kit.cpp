@@ -84,9 +84,11 @@ Qt::Alignment horizontal_alignment(TAlignment alignment)
 
 bool is_shortcut(const QKeyEvent& event, const QKeySequence& shortcut)
 {
-    return !shortcut.isEmpty() &&
-           QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())) ==
-               shortcut[0];
+    if (shortcut.isEmpty())
+        return false;
+    // The keypad's Enter is the same key as Return.
+    const int key = event.key() == Qt::Key_Enter ? Qt::Key_Return : event.key();
+    return QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(key)) == shortcut[0];
 }
 
 int Tag(const QObject& o) { return o.property("Tag").toInt(); }
