@@ -7,4 +7,8 @@ namespace templates {
 // The DAMDFE (cargo manifest, road modality): header, detail and footer bands, no event code.
 component damdfe_template();
 
+// The DACTE (freight bill, road modality): receipt stub and identification in the header, the body
+// with its dangerous-goods sub-report in the detail band, and two event handlers.
+component dacte_template();
+
 }  // namespace templates

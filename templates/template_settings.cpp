@@ -61,7 +61,7 @@ void add_printer_setup(std::vector<property>& p, documento doc)
 
 void add_font(std::vector<property>& p, const font& f, const std::string& color)
 {
-    p.push_back(id("Font.Charset", "DEFAULT_CHARSET"));
+    p.push_back(id("Font.Charset", f.charset));
     p.push_back(id("Font.Color", color));
     p.push_back(str("Font.Name", f.face));
     p.push_back(num("Font.Size", f.size));
@@ -194,14 +194,17 @@ int band_type(const std::string& band_class)
 {
     if (band_class == "TppHeaderBand") return 0;
     if (band_class == "TppTitleBand") return 1;
+    if (band_class == "TppColumnHeaderBand") return 2;
     if (band_class == "TppGroupHeaderBand") return 3;
     if (band_class == "TppDetailBand") return 4;
     if (band_class == "TppGroupFooterBand") return 5;
+    if (band_class == "TppColumnFooterBand") return 6;
+    if (band_class == "TppSummaryBand") return 7;
     if (band_class == "TppFooterBand") return 8;
     throw std::invalid_argument("not a band class: " + band_class);
 }
 
-component band(const band_spec& spec)
+component band(const band_spec& spec, const std::vector<property>& extra)
 {
     band_type(spec.class_name);  // rejects what is no band
     component c;
@@ -218,6 +221,8 @@ component band(const band_spec& spec)
         p.push_back(id("PrintHeight", "phDynamic"));
     if (spec.hidden)
         p.push_back(flag("Visible", false));
+    for (const auto& e : extra)
+        p.push_back(e);
     p.push_back(num("mmBottomOffset", 0));
     p.push_back(num("mmHeight", spec.height));
     p.push_back(num("mmPrintPosition", 0));
@@ -254,6 +259,19 @@ component code_module(const std::string& object_name, const std::vector<program_
         c.children.push_back(std::move(info));
     }
     return c;
+}
+
+std::string program_source(std::initializer_list<std::string_view> lines)
+{
+    std::string out;
+    bool first = true;
+    for (const auto l : lines) {
+        if (!first)
+            out += "\r\n";
+        out += l;
+        first = false;
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- pictures and captions
@@ -608,7 +626,30 @@ component build_component(const row& r, const placement& where, object_names& na
         add_offsets(p);
     if (r.k == kind::DBMemo)
         p.push_back(num("mmLeading", 0));
+    for (const auto& l : r.lengths)
+        p.push_back(l);
     return c;
+}
+
+component& by_user_name(std::vector<component>& components, const std::string& user_name)
+{
+    for (auto& c : components) {
+        const value* v = c.find("UserName");
+        if (v && *v == value(user_name))
+            return c;
+    }
+    throw std::invalid_argument("no component named " + user_name);
+}
+
+void set_property(component& c, const std::string& name, value v)
+{
+    for (auto& p : c.properties) {
+        if (p.name == name) {
+            p.val = std::move(v);
+            return;
+        }
+    }
+    c.properties.push_back({name, std::move(v)});
 }
 
 std::vector<component> build_components(const std::vector<row>& rows, const placement& where,

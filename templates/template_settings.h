@@ -2,9 +2,11 @@
 // What the default templates share: report settings, bands, layers, the component kinds of
 // the template tables with their common styling, the logos and the issued-by line.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "templates/report_text.h"
@@ -29,7 +31,8 @@ struct band_spec {
     bool dynamic = false;     // grows with stretching content
     bool hidden = false;
 };
-component band(const band_spec& spec);
+// extra: settings of the band's own class (AlignToBottom, HideWhenOneDetail).
+component band(const band_spec& spec, const std::vector<property>& extra = {});
 // The band-kind code the components of a band of that class write.
 int band_type(const std::string& band_class);
 
@@ -49,6 +52,8 @@ struct program_info {
     std::int64_t event_id = 0;
 };
 component code_module(const std::string& object_name, const std::vector<program_info>& programs);
+// A program's source: its lines separated by CR LF.
+std::string program_source(std::initializer_list<std::string_view> lines);
 
 // ---------------------------------------------------------------- pictures and captions
 
@@ -94,10 +99,12 @@ struct font {
     bool is_bold = false;
     std::string face = "Arial";
     std::string color = "clBlack";
+    std::string charset = "DEFAULT_CHARSET";
 
     font bold() const { font f = *this; f.is_bold = true; return f; }
     font in(std::string name) const { font f = *this; f.face = std::move(name); return f; }
     font colored(std::string c) const { font f = *this; f.color = std::move(c); return f; }
+    font with_charset(std::string c) const { font f = *this; f.charset = std::move(c); return f; }
 };
 inline font pt(int size) { return font{size}; }
 
@@ -119,10 +126,17 @@ struct row {
     logo picture = logo::maior;  // images
     std::string object_name;     // empty: numbered by kind
     std::vector<property> extra;  // further settings of the kind, written after the others
+    std::vector<property> lengths;  // further lengths, written last
 
     row from(std::string p) const { row r = *this; r.pipeline = std::move(p); return r; }
     row formatted(std::string f) const { row r = *this; r.format = std::move(f); return r; }
     row with(property p) const { row r = *this; r.extra.push_back(std::move(p)); return r; }
+    row with_length(std::string n, std::int64_t v) const
+    {
+        row r = *this;
+        r.lengths.push_back({std::move(n), v});
+        return r;
+    }
     row as(std::string object) const { row r = *this; r.object_name = std::move(object); return r; }
     row unfilled() const { row r = *this; r.no_fill = true; return r; }
 };
@@ -181,6 +195,11 @@ struct placement {
     std::string pipeline;      // of the report or child report holding the band
     int group_no = -1;         // group bands: the group's number
 };
+
+// The component of a built list with that user name; throws when there is none.
+component& by_user_name(std::vector<component>& components, const std::string& user_name);
+// Replaces the value of a written property, or adds it at the end.
+void set_property(component& c, const std::string& name, value v);
 
 component build_component(const row& r, const placement& where, object_names& names);
 std::vector<component> build_components(const std::vector<row>& rows, const placement& where,

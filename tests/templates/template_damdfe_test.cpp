@@ -266,8 +266,9 @@ void confere_banda(const component& banda, const esperado* linhas, std::size_t n
         const std::string classe = e.classe;
         const bool texto = classe == "TppLabel" || classe == "TppDBText" ||
                            classe == "TppDBMemo" || classe == "TppSystemVariable";
-        if (classe == "TppLabel" && *e.mostra)
+        if (classe == "TppLabel" && *e.mostra) {
             EXPECT_EQ(get(c, "Caption"), str(e.mostra));
+        }
         if (classe == "TppDBText" || classe == "TppDBMemo" || classe == "TppDBBarCode" ||
             classe == "TppDB2DBarCode") {
             const char* pipe = *e.pipeline ? e.pipeline : "PipeMDFe";
@@ -287,28 +288,33 @@ void confere_banda(const component& banda, const esperado* linhas, std::size_t n
         if (texto) {
             EXPECT_EQ(get(c, "Transparent"), value(true));
             const std::string a = e.align;
-            if (a.empty())
+            if (a.empty()) {
                 EXPECT_EQ(c.find("TextAlignment"), nullptr);
-            else
+            } else {
                 EXPECT_EQ(get(c, "TextAlignment"),
                           id(a == "C" ? "taCentered" : "taRightJustified"));
+            }
         }
-        if (classe == "TppDBBarCode")
+        if (classe == "TppDBBarCode") {
             EXPECT_EQ(get(c, "Alignment"), id("taCenter"));
+        }
         if (classe == "TppLine") {
             const std::string borda = e.mostra;
-            if (borda == "top")
+            if (borda == "top") {
                 EXPECT_EQ(c.find("Position"), nullptr);
-            else
+            } else {
                 EXPECT_EQ(get(c, "Position"), id(borda == "left" ? "lpLeft" : "lpRight"));
+            }
             EXPECT_EQ(get(c, "Weight"), value(0.75));
         }
-        for (const auto& p : outros(e.outro))
+        for (const auto& p : outros(e.outro)) {
             EXPECT_EQ(get(c, p.name), p.val) << p.name;
+        }
         if (std::string(e.outro).find("fixed size") == std::string::npos &&
             std::string(e.outro).find("auto-size") == std::string::npos &&
-            classe != "TppDBBarCode")
+            classe != "TppDBBarCode") {
             EXPECT_EQ(c.find("AutoSize"), nullptr);
+        }
     }
 }
 
@@ -470,8 +476,9 @@ TEST(TemplateDamdfe, ObjectNamesAreUniqueAndFollowTheirKind)
     visita(visita, damdfe());
     for (const auto& banda : damdfe().children)
         for (const auto& c : banda.children)
-            if (c.class_name.starts_with("Tpp") && c.find("UserName") && c.find("BandType"))
+            if (c.class_name.starts_with("Tpp") && c.find("UserName") && c.find("BandType")) {
                 EXPECT_TRUE(c.name.starts_with("pp" + c.class_name.substr(3))) << c.name;
+            }
 }
 
 TEST(TemplateDamdfe, CodesAndMemoCarryTheirKindsSettings)
