@@ -11,4 +11,8 @@ component damdfe_template();
 // with its dangerous-goods sub-report in the detail band, and two event handlers.
 component dacte_template();
 
+// The DANFE (electronic invoice): receipt stub, header with its first-page region, the item
+// table as nested sub-reports, the first-page footer region, and its event code.
+component danfe_template();
+
 }  // namespace templates

@@ -14,7 +14,8 @@ namespace {
 const component& dacte()
 {
     static const component report = [] {
-        return read_report_text(write_report_text(dacte_template()));
+        auto list = TScriptTemplatePadrao::New()->GetScriptTemplatePadraoDacte();
+        return read_report_text(list->Text());
     }();
     return report;
 }
