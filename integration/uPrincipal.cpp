@@ -169,6 +169,7 @@ TDBISpeedButton* TfrmPrincipal::CriaBotao(const char* nome, const char* texto, i
 
 void TfrmPrincipal::FormCreate()
 {
+    ConfiguraRegrasMapeamento();
 }
 
 void TfrmPrincipal::showEvent(QShowEvent* event)

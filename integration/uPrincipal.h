@@ -2,13 +2,17 @@
 // The integrator's main window: two interval fields, the three commands and the version line,
 // and the state of the running integration (the settings copy read from "Varnel.ini", the
 // intervals, the error texts, the log folder and the version text).
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QWidget>
 
 #include "integration/uFrmConfiguracoes.h"
+#include "runtime/db/connection.h"
+#include "runtime/db/query.h"
 
 class QAction;
 class QFrame;
@@ -16,6 +20,7 @@ class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class TStringList;
 class TDBIEditNumber;
 class TDBISpeedButton;
 
@@ -70,6 +75,64 @@ public:
     // Set at the first show only: the running tasks read them.
     std::string DiretorioLog;
     std::string Versao;  // "Versão: a.b.c.d", as the text logs carry it
+
+    // Database connections (uPrincipal_conexoes.cpp). Task numbers: 1 master data, 2 stock
+    // movements, 3 exit orders, 4 goods receipts; the pair flag picks 1 (false) or 2 (true).
+    void ConfiguraRegrasMapeamento();
+    void ConectaTorvik(bool bMov);
+    void ConectaTorvikEntrada();
+    void ConectaTorvikSaida();
+    void ConectaWMS(bool bMov);
+    void ConectaWMSEntrada();
+    void ConectaWMSSaida();
+    void ConectaBancos(bool bMov);
+    void ConectaBancosEntrada();
+    void ConectaBancosSaida();
+    // Open what is closed in the pair; false, with the task's error text set, on a failure.
+    bool VerificaConexoes(bool bMov);
+    bool VerificaConexoesEntrada();
+    bool VerificaConexoesSaida();
+    // 1 to 4: commit and close the task's pair (a failure raises); 5: roll back and close all
+    // eight, ignoring failures. Then pauses one second.
+    void FechaConexoes(int tarefa);
+    // New queries on one connection, for the caller to own; the connection is not checked.
+    std::unique_ptr<runtime::db::query> NovaQueryTorvik(bool bMov);
+    std::unique_ptr<runtime::db::query> NovaQueryWMS(bool bMov);
+    std::unique_ptr<runtime::db::query> NovaQueryTorvikEntrada();
+    std::unique_ptr<runtime::db::query> NovaQueryWMSEntrada();
+    std::unique_ptr<runtime::db::query> NovaQueryTorvikSaida();
+    std::unique_ptr<runtime::db::query> NovaQueryWMSSaida();
+    // Next value of a sequence on the ERP or WMS connection of task 1 to 4, as it stands.
+    std::int32_t ProximaSequenciaTorvik(const std::string& sequencia, int tarefa);
+    std::int32_t ProximaSequenciaWMS(const std::string& sequencia, int tarefa);
+    void VerificaLibpq();
+    static bool ExtraiRecurso(const std::string& arquivo, const std::string& recurso,
+                              const std::string& tipo);
+
+    // Logs (uPrincipal_logs.cpp): the task's daily text file and, for error lists, the ERP's
+    // tab_wms_log.
+    void GravaLogArquivo(const std::string& texto, bool emoldurado, int tarefa);
+    void GravaLogLista(TStringList& lista, bool erro, int tarefa);
+    void GravaLogBanco(const std::string& processo, const std::string& tipo, bool bMov,
+                       const std::string& mensagem);
+    void GravaLogBancoSaida(const std::string& processo, const std::string& tipo,
+                            const std::string& mensagem);
+    void GravaLogBancoEntrada(const std::string& processo, const std::string& tipo,
+                              const std::string& mensagem);
+
+    // The error text of task 1 to 4 (MensagemErroCad .. MensagemErroMovEntrada).
+    std::string& MensagemErro(int tarefa);
+    // Name of the job each task runs or ran last, at task number - 1.
+    std::array<std::string, 4> _sProcesso;
+
+    runtime::db::connection conTorvik;
+    runtime::db::connection conWMS;
+    runtime::db::connection conTorvikMov;
+    runtime::db::connection conWMSMov;
+    runtime::db::connection conTorvikMovSaida;
+    runtime::db::connection conWMSMovSaida;
+    runtime::db::connection conTorvikMovEntrada;
+    runtime::db::connection conWMSMovEntrada;
 
     QFrame* pnGeral = nullptr;
     QLabel* imgLogo = nullptr;
