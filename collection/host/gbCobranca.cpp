@@ -235,7 +235,8 @@ std::string TgbCheque::GetCMC7Cheque() const
 
 void TgbCobranca::SetNomeFactory(std::string_view value)
 {
-    m_nomeFactory = StringReplace(AnsiUpperCase(value), " ", "", rfReplaceAll);
+    // Replaces what was held; upper case by the ASCII rule, as the factoring layouts compare it.
+    m_nomeFactory = UpperCase(StringReplace(value, " ", "", rfReplaceAll));
 }
 
 // ---- lists ----

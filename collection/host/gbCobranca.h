@@ -125,10 +125,22 @@ class TgbBanco;
 class TgbTitulo;
 class TgbCheque;
 
+class QImage;
+
 // A title's 44-digit bar code; the typed line and the picture of the bars are derived from it.
 class TgbCobCodBar {
 public:
     std::string Codigo;
+
+    // Computed on each read: the five fields of the typed line, 54 characters for 44 digits.
+    std::string LinhaDigitavel() const { return GetLinhaDigitavel(); }
+    std::string GetLinhaDigitavel() const;
+    // A new picture on each read: the bars in black and white, 50 pixels high.
+    QImage Imagem() const;
+    QImage GetImagem() const;
+    // Interleaved 2 of 5, "0" narrow and "1" wide, start and stop included; "Erro" when the code
+    // holds anything but digits.
+    std::string GerarBarras() const;
 };
 
 // The component part of the run, its titles and cheques: a name, a tag and the owner they were
@@ -405,6 +417,9 @@ public:
     std::string CMC7Cheque() const { return GetCMC7Cheque(); }
     std::string GetCMC7Cheque() const;
     void SetCMC7Cheque(std::string_view value) { m_cmc7Digitado = value; }
+    // sFormaEntrada "1": a CMC7 line, "2": a first line. True when the line was valid and its
+    // parts were copied into the cheque; otherwise the cheque is left as it was.
+    bool LerCMC7Cheque(std::string_view sCMC7, std::string_view sFormaEntrada);
 
 private:
     std::string m_cmc7Digitado;
@@ -487,6 +502,15 @@ public:
     TgbTituloList Titulos;
     TgbChequeList Cheques;
 
+    // The host operations: each finds the bank's plug-in by name and runs it on this run.
+    bool GerarRemessa();
+    bool LerRetorno();
+    bool GerarPagamento();
+    bool GerarPagtoDarf();
+    bool LerRetPgto();
+    bool GerarDepCheque();
+    bool LerRetCheques();
+
 private:
     std::string m_nomeFactory;
 };
@@ -503,3 +527,16 @@ std::string SuprimirZerosEsquerda(std::string_view Texto);
 std::string CalcularModulo10(std::string_view Digitos);
 std::string CalcularModulo11(std::string_view Digitos, int Base, bool Resto);
 std::string CalcularFatorVencimento(TDateTime Data);
+
+// Cheque lines: the CMC7 line (34 characters) and the first line (29 digits), each with its three
+// check digits.
+std::string MontarCMC7Cheque(std::string_view Banco, std::string_view Agencia,
+                             std::string_view Conta, std::string_view Tipo,
+                             std::string_view Compe, std::string_view Numero);
+bool ValidarCMC7Cheque(std::string_view Linha);
+std::string MontarLinha1Cheque(std::string_view Banco, std::string_view Agencia,
+                               std::string_view Conta, std::string_view Numero,
+                               std::string_view Compe);
+bool ValidarLinha1Cheque(std::string_view Linha);
+std::string CalcularDigitoCMC7(std::string_view Campo, bool PesoDoisNoImpar = false);
+std::string CalcularDigitoLinha1Cheque(std::string_view Campo);

@@ -1,0 +1,16 @@
+// The one registration list of the bank-slip plug-ins of this subsystem, in the order the
+// modules register. Each bank module gives one register_TgbBancoNNN() that registers its class
+// with runtime::RegisterClass and adds it here.
+#include <mutex>
+
+#include "collection/host/gbPlugin.h"
+
+void install_collection_host();  // collection/host/gbHost.cpp
+
+void register_collection_plugins()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        install_collection_host();
+    });
+}

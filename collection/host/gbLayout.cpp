@@ -1,0 +1,274 @@
+#include "collection/host/gbLayout.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "collection/host/gbCobranca.h"
+#include "runtime/format.h"
+#include "runtime/strutils.h"
+#include "runtime/text.h"
+
+namespace cnab {
+
+namespace {
+
+std::mutex& layouts_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<const layout_view*>& layout_list()
+{
+    static std::vector<const layout_view*> list;
+    return list;
+}
+
+int utf8_to_cp1252_size(std::string_view text)
+{
+    return static_cast<int>(runtime::utf8_to_cp1252(text).size());
+}
+
+std::string positions(const span& f)
+{
+    return std::to_string(f.from) + "-" + std::to_string(f.from + f.width - 1);
+}
+
+[[noreturn]] void wrong_value(const layout_view& layout, const span& f)
+{
+    throw std::logic_error("O registro " + layout.name + ": o valor do campo das posições " +
+                           positions(f) + " não serve ao seu formato");
+}
+
+// At least Width digits, the sign in front of them (so a negative amount never fits).
+std::string cents_text(Currency v, int width)
+{
+    const std::int64_t c = v.cents();
+    std::string digits = std::to_string(c < 0 ? -c : c);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return c < 0 ? "-" + digits : digits;
+}
+
+std::string as_text(const layout_view& layout, const span& f, const value& v)
+{
+    if (std::holds_alternative<std::monostate>(v)) return {};
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    wrong_value(layout, f);
+}
+
+}  // namespace
+
+layout_base::layout_base(layout_view v) : m_view(std::move(v))
+{
+    std::lock_guard lock(layouts_mutex());
+    layout_list().push_back(&m_view);
+}
+
+layout_base::~layout_base()
+{
+    std::lock_guard lock(layouts_mutex());
+    auto& list = layout_list();
+    list.erase(std::remove(list.begin(), list.end(), &m_view), list.end());
+}
+
+std::vector<const layout_view*> layouts()
+{
+    std::lock_guard lock(layouts_mutex());
+    return layout_list();
+}
+
+std::vector<std::string> check_layout(const layout_view& layout)
+{
+    std::vector<std::string> faults;
+    auto fault = [&](const std::string& text) { faults.push_back(layout.name + ": " + text); };
+    if (layout.length <= 0) fault("tamanho de registro inválido");
+
+    for (std::size_t i = 0; i < layout.spans.size(); ++i) {
+        const span& f = layout.spans[i];
+        if (f.from < 1 || f.width < 1) {
+            fault("campo " + positions(f) + " sem posição válida");
+            continue;
+        }
+        if (f.from + f.width - 1 > layout.length)
+            fault("campo " + positions(f) + " passa do fim do registro");
+        if (f.k == kind::fixed && utf8_to_cp1252_size(f.text) != f.width)
+            fault("literal \"" + f.text + "\" do campo " + positions(f) + " não tem " +
+                  std::to_string(f.width) + " posições");
+        if (f.k == kind::raw && !f.has_value) fault("campo " + positions(f) + " bruto sem valor");
+        if (layout.ordered && i > 0 && f.from < layout.spans[i - 1].from)
+            fault("campo " + positions(f) + " fora de ordem");
+    }
+
+    std::vector<span> sorted = layout.spans;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const span& a, const span& b) { return a.from < b.from; });
+    int next = 1;  // the first position not yet covered
+    for (const span& f : sorted) {
+        if (f.from < next)
+            fault("campo " + positions(f) + " sobrepõe o anterior");
+        else if (f.from > next && layout.complete)
+            fault("posições " + std::to_string(next) + "-" + std::to_string(f.from - 1) +
+                  " sem campo");
+        next = std::max(next, f.from + f.width);
+    }
+    if (layout.complete && next <= layout.length)
+        fault("posições " + std::to_string(next) + "-" + std::to_string(layout.length) +
+              " sem campo");
+    return faults;
+}
+
+std::string format_field(const layout_view& layout, const span& f, const value& v)
+{
+    std::string bytes;
+    switch (f.k) {
+    case kind::num:
+        bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+        break;
+    case kind::alfa:
+        bytes = PreencherCampo(as_text(layout, f, v), f.width, true, ' ');
+        break;
+    case kind::alfa_zeros:
+        bytes = PreencherCampo(as_text(layout, f, v), f.width, true, '0');
+        break;
+    case kind::num_blanks:
+        bytes = PreencherCampo(as_text(layout, f, v), f.width, false, ' ');
+        break;
+    case kind::raw:
+        bytes = runtime::utf8_to_cp1252(as_text(layout, f, v));
+        break;
+    case kind::cents:
+        if (const auto* c = std::get_if<Currency>(&v)) {
+            // Whole cents from Currency, never from a double; a value that needs more digits
+            // than the field, or a sign, is caught below instead of shifting the record.
+            bytes = cents_text(*c, f.width);
+        } else {
+            bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+        }
+        break;
+    case kind::date:
+        if (const auto* d = std::get_if<TDateTime>(&v))
+            bytes = FormatDateTime(f.text, *d);
+        else
+            bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+        break;
+    case kind::fixed:
+        bytes = runtime::utf8_to_cp1252(f.text);
+        break;
+    case kind::zeros:
+        bytes.assign(f.width, '0');
+        break;
+    case kind::blanks:
+        bytes.assign(f.width, ' ');
+        break;
+    case kind::read:
+        wrong_value(layout, f);
+    }
+    if (static_cast<int>(bytes.size()) != f.width)
+        throw std::runtime_error("O registro " + layout.name + " não pôde ser montado: o campo das posições " +
+                                 positions(f) + " ficou com " + std::to_string(bytes.size()) +
+                                 " caracteres em vez de " + std::to_string(f.width));
+    return bytes;
+}
+
+std::string finish_record(const layout_view& layout, const std::string& bytes)
+{
+    if (static_cast<int>(bytes.size()) != layout.length)
+        throw std::runtime_error("O registro " + layout.name + " ficou com " +
+                                 std::to_string(bytes.size()) + " posições em vez de " +
+                                 std::to_string(layout.length));
+    const auto brk = bytes.find_first_of("\r\n");
+    if (brk != std::string::npos)
+        throw std::runtime_error("O registro " + layout.name +
+                                 " tem uma quebra de linha na posição " + std::to_string(brk + 1));
+    return runtime::cp1252_to_utf8(bytes);
+}
+
+// ---- reading ----
+
+std::string cut::text() const
+{
+    return runtime::cp1252_to_utf8(m_bytes);
+}
+
+std::string cut::trimmed() const
+{
+    return Trim(text());
+}
+
+int cut::integer() const
+{
+    return StrToInt(text());
+}
+
+Currency cut::cents() const
+{
+    return StrToCurr(text()) / 100;
+}
+
+TDateTime cut::date_ddmmyyyy() const
+{
+    const std::string t = text();
+    return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
+}
+
+TDateTime cut::date_ddmmyy(int pivot) const
+{
+    const std::string t = text();
+    const int yy = StrToInt(Copy(t, 5, 2));
+    return EncodeDate(yy > pivot ? 1900 + yy : 2000 + yy, StrToInt(Copy(t, 3, 2)),
+                      StrToInt(Copy(t, 1, 2)));
+}
+
+record::record(std::string_view utf8_line) : m_bytes(runtime::utf8_to_cp1252(utf8_line)) {}
+
+cut record::field(int from, int width) const
+{
+    if (from < 1 || width <= 0 || from > length()) return cut(std::string());
+    return cut(m_bytes.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(width)));
+}
+
+// ---- CNAB 240 returns ----
+
+void read_segment_groups(const TStringList& lines, int first, int last,
+                         const std::vector<segment>& group, const std::function<void()>& close,
+                         int column)
+{
+    last = std::min(last, lines.Count() - 1);
+    int i = std::max(first, 0);
+    while (i <= last) {
+        bool read_any = false;
+        for (const segment& s : group) {
+            if (i > last) break;
+            const record r(lines[i]);
+            const std::string letter = r.text(column, 1);
+            if (letter.size() != 1 || letter[0] != s.letter) continue;
+            if (s.read) s.read(r);
+            read_any = true;
+            ++i;
+        }
+        if (read_any)
+            close();
+        else
+            ++i;  // a segment the reader does not know
+    }
+}
+
+std::string describe_reasons(std::string_view field,
+                             const std::function<std::string(std::string_view code)>& text_of)
+{
+    if (Length(Trim(field)) < 3) return text_of(field);
+    std::string description;
+    // Pair by pair from the start of the field, so that a blank pair inside it never hides the
+    // codes after it.
+    std::string rest(field);
+    while (!Trim(rest).empty()) {
+        if (!description.empty()) description += " / ";
+        description += text_of(Copy(rest, 1, 2));
+        rest = Copy(rest, 3);
+    }
+    return description;
+}
+
+}  // namespace cnab

@@ -1,0 +1,250 @@
+#pragma once
+// The layout toolkit of every bank plug-in. A record is a table of fields; one writer places them
+// as Windows-1252 bytes, one byte per position, and one reader cuts them back. Every table
+// declared here is listed in layouts(), so that one test walks them all.
+//
+//   const cnab::record_layout<remessa> header_240{"001 CNAB 240 header de arquivo", 240, {
+//       //  from width  format         value
+//       {   1,   3,    cnab::num,      [](const remessa& r) { return r.banco; } },
+//       {   4,   4,    cnab::fixed("0000") },
+//       {   8,   1,    cnab::zeros },
+//       ...
+//   }};
+//   Remessa.Add(header_240.write(r));      // throws when the record is not 240 positions
+//
+//   const cnab::return_layout<TgbTitulo> segmento_t{"001 CNAB 240 segmento T", 240, {
+//       {  38,  20, [](TgbTitulo& t, const cnab::cut& v) { t.NossoNumero = v.text(); } },
+//       {  82,  15, [](TgbTitulo& t, const cnab::cut& v) { t.ValorDocumento = v.cents(); } },
+//   }};
+//   segmento_t.read(cnab::record(Retorno[i]), titulo);
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runtime/currency.h"
+#include "runtime/datetime.h"
+#include "runtime/stringlist.h"
+
+namespace cnab {
+
+// ---- field formats ----
+
+enum class kind {
+    num,         // right-aligned, "0" on the left (PreencherCampo)
+    alfa,        // left-aligned, blanks on the right
+    alfa_zeros,  // left-aligned, "0" on the right
+    num_blanks,  // right-aligned, blanks on the left
+    raw,         // the value as it stands: it must have the field's width already
+    cents,       // Currency as whole cents, "0" on the left
+    date,        // TDateTime in the field's pattern ("ddmmyyyy", "ddmmyy", "hhmmss")
+    fixed,       // a literal of the field's width
+    zeros,       // filler
+    blanks,      // filler
+    read,        // a field of a return layout
+};
+
+struct format {
+    kind k;
+    std::string text;  // the date pattern or the literal
+};
+
+inline const format num{kind::num, {}};
+inline const format alfa{kind::alfa, {}};
+inline const format alfa_zeros{kind::alfa_zeros, {}};
+inline const format num_blanks{kind::num_blanks, {}};
+inline const format raw{kind::raw, {}};
+inline const format cents{kind::cents, {}};
+inline const format zeros{kind::zeros, {}};
+inline const format blanks{kind::blanks, {}};
+inline format date(std::string pattern) { return {kind::date, std::move(pattern)}; }
+inline format fixed(std::string literal) { return {kind::fixed, std::move(literal)}; }
+
+// What a field's value function gives. Text goes to the text formats; an amount to cents, a date
+// to date. No value (std::monostate) is the field's filler: zeros, or blanks for text; a text
+// given to cents or date is written as num (so "" is zeros there too).
+using value = std::variant<std::monostate, std::string, Currency, TDateTime>;
+
+// ---- the list of every layout ----
+
+struct span {
+    int from;
+    int width;
+    kind k;
+    std::string text;
+    bool has_value;
+};
+
+struct layout_view {
+    std::string name;
+    int length;
+    bool complete;  // every position belongs to one field
+    bool ordered;   // fields must be listed in position order (the writer appends them)
+    std::vector<span> spans;
+};
+
+// Every layout declared in the program, in no particular order.
+std::vector<const layout_view*> layouts();
+// The faults of one table: overlaps, gaps (complete layouts), fields past the record's length or
+// out of order, literals of another width. Empty when the table is sound.
+std::vector<std::string> check_layout(const layout_view& layout);
+
+class layout_base {
+public:
+    layout_base(const layout_base&) = delete;
+    layout_base& operator=(const layout_base&) = delete;
+    const layout_view& view() const { return m_view; }
+    const std::string& name() const { return m_view.name; }
+    int length() const { return m_view.length; }
+
+protected:
+    explicit layout_base(layout_view v);
+    ~layout_base();
+    layout_view m_view;
+};
+
+// The record's bytes of one field in its format; throws when the value does not fit the format.
+std::string format_field(const layout_view& layout, const span& field, const value& v);
+// The finished record as a line of text; throws, naming the record, when it is not the layout's
+// length or holds a line break.
+std::string finish_record(const layout_view& layout, const std::string& bytes);
+
+// ---- writing ----
+
+template <class C>
+struct field {
+    field(int f, int w, format fm, std::function<value(const C&)> g = nullptr)
+        : from(f), width(w), fmt(std::move(fm)), get(std::move(g))
+    {
+    }
+    int from;
+    int width;
+    format fmt;
+    std::function<value(const C&)> get;
+};
+
+template <class C>
+class record_layout : public layout_base {
+public:
+    record_layout(std::string name, int length, std::vector<field<C>> fields)
+        : layout_base(make_view(std::move(name), length, fields)), m_fields(std::move(fields))
+    {
+    }
+
+    // The record for this context, as a line for the file's list.
+    std::string write(const C& context) const
+    {
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(length()));
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            const auto& f = m_fields[i];
+            bytes += format_field(m_view, m_view.spans[i], f.get ? f.get(context) : value{});
+        }
+        return finish_record(m_view, bytes);
+    }
+
+private:
+    static layout_view make_view(std::string name, int length, const std::vector<field<C>>& fields)
+    {
+        layout_view v{std::move(name), length, true, true, {}};
+        for (const auto& f : fields)
+            v.spans.push_back({f.from, f.width, f.fmt.k, f.fmt.text, static_cast<bool>(f.get)});
+        return v;
+    }
+    std::vector<field<C>> m_fields;
+};
+
+// ---- reading ----
+
+// One field cut from a record, as the file holds it. A field beyond the end of a short line is
+// shorter or empty, never an error; the conversions raise the platform's conversion errors.
+class cut {
+public:
+    explicit cut(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::string text() const;     // as read, in UTF-8
+    std::string trimmed() const;  // without blanks and control characters at either end
+    int integer() const;          // the platform's StrToInt of the text
+    Currency cents() const;       // the number divided by 100
+    TDateTime date_ddmmyyyy() const;
+    // Two-digit years above the pivot are 19yy, the others 20yy.
+    TDateTime date_ddmmyy(int pivot = 69) const;
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+// A line of a bank file as Windows-1252 bytes, one byte per position.
+class record {
+public:
+    explicit record(std::string_view utf8_line);
+    int length() const { return static_cast<int>(m_bytes.size()); }
+    cut field(int from, int width) const;
+    std::string text(int from, int width) const { return field(from, width).text(); }
+
+private:
+    std::string m_bytes;
+};
+
+template <class C>
+struct return_field {
+    int from;
+    int width;
+    std::function<void(C&, const cut&)> set;
+};
+
+enum class coverage { partial, complete };
+
+template <class C>
+class return_layout : public layout_base {
+public:
+    return_layout(std::string name, int length, std::vector<return_field<C>> fields,
+                  coverage c = coverage::partial)
+        : layout_base(make_view(std::move(name), length, fields, c)), m_fields(std::move(fields))
+    {
+    }
+
+    // Cuts every field in the table's order and hands it to its setter.
+    void read(const record& r, C& target) const
+    {
+        for (const auto& f : m_fields)
+            if (f.set) f.set(target, r.field(f.from, f.width));
+    }
+
+private:
+    static layout_view make_view(std::string name, int length,
+                                 const std::vector<return_field<C>>& fields, coverage c)
+    {
+        layout_view v{std::move(name), length, c == coverage::complete, false, {}};
+        for (const auto& f : fields)
+            v.spans.push_back({f.from, f.width, kind::read, {}, static_cast<bool>(f.set)});
+        return v;
+    }
+    std::vector<return_field<C>> m_fields;
+};
+
+// ---- CNAB 240 returns ----
+
+struct segment {
+    char letter;                              // the segment code at the segment column
+    std::function<void(const record&)> read;  // fills the working title
+};
+
+// Reads the detail lines first..last (indexes into lines, inclusive) in groups: a group is the
+// given segments in their order, each of them optional; when a group has read at least one
+// line, close() runs (the reader adds its title). A line that starts no group is passed over, so
+// an unknown or misplaced segment never stops or repeats the walk.
+void read_segment_groups(const TStringList& lines, int first, int last,
+                         const std::vector<segment>& group, const std::function<void()>& close,
+                         int column = 14);
+
+// The texts of a field of two-character reason codes, joined with " / ": a field shorter than
+// three characters once trimmed is one code; otherwise each pair in turn until only blanks are
+// left.
+std::string describe_reasons(std::string_view field,
+                             const std::function<std::string(std::string_view code)>& text_of);
+
+}  // namespace cnab
