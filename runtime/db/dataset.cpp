@@ -293,6 +293,73 @@ void field::set(std::optional<std::string> text)
 }
 
 void field::Value(const value& v) { set(v.converted_to(m_def.DataType).text); }
+
+int field::DisplayWidth() const
+{
+    if (m_width) return *m_width;
+    switch (m_def.DataType) {
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+        return m_def.Size > 0 ? m_def.Size : 20;
+    case ftSmallint: case ftShortint: return 6;
+    case ftWord: case ftByte: return 5;
+    case ftInteger: case ftAutoInc: case ftLongWord: return 11;
+    case ftLargeint: return 15;
+    case ftBoolean: return 5;
+    case ftFloat: case ftCurrency: case ftSingle: case ftExtended: return 16;
+    case ftBCD: case ftFMTBcd: return m_def.Precision > 0 ? m_def.Precision + 2 : 16;
+    case ftDate: return 10;
+    case ftTime: return 8;
+    case ftDateTime: case ftTimeStamp: case ftOraTimeStamp: case ftTimeStampOffset: return 19;
+    case ftGuid: return 38;
+    default: return 10;
+    }
+}
+
+TFieldAlignment field::Alignment() const
+{
+    if (m_alignment) return *m_alignment;
+    switch (kind_of(m_def.DataType)) {
+    case value_kind::integer: case value_kind::floating: case value_kind::decimal:
+        return faRightJustify;
+    default:
+        return faLeftJustify;
+    }
+}
+
+namespace {
+
+const char* binary_type_name(TFieldType t)
+{
+    switch (t) {
+    case ftBytes: return "Bytes";
+    case ftVarBytes: return "VarBytes";
+    case ftGraphic: return "Graphic";
+    case ftTypedBinary: return "TypedBinary";
+    case ftOraBlob: return "OraBlob";
+    case ftParadoxOle: return "ParadoxOle";
+    case ftDBaseOle: return "DBaseOle";
+    case ftStream: return "Stream";
+    default: return "Blob";
+    }
+}
+
+}  // namespace
+
+std::string field::DisplayText() const
+{
+    const value v = Value();
+    if (kind_of(m_def.DataType) == value_kind::binary) {
+        // A binary value has no text to show: its kind stands for it, in capitals when it holds one.
+        std::string name = binary_type_name(m_def.DataType);
+        if (!v.IsNull())
+            for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        return "(" + name + ")";
+    }
+    if (v.IsNull()) return {};
+    if (m_def.DataType == ftCurrency)
+        return CurrToStrF(v.AsCurrency(), TFloatFormat::ffCurrency, FormatSettings.CurrencyDecimals);
+    return v.AsString();
+}
 void field::AsString(std::string_view v) { Value(value(v)); }
 void field::AsInteger(int v) { Value(value(v)); }
 void field::AsLargeInt(std::int64_t v) { Value(value(v)); }
@@ -322,10 +389,19 @@ void dataset::set_structure(const field_defs& defs)
         m_fields.push_back(std::unique_ptr<field>(new field(*this, i, defs[i])));
 }
 
-void dataset::set_rows(std::vector<row> rows) { m_rows = std::move(rows); }
+void dataset::set_rows(std::vector<row> rows)
+{
+    m_rows = std::move(rows);
+    m_ids.clear();
+}
 
 void dataset::activate()
 {
+    // Rows put in place by a kind of data set get their bookmarks here.
+    if (m_ids.size() != m_rows.size()) {
+        m_ids.clear();
+        for (std::size_t i = 0; i < m_rows.size(); ++i) m_ids.push_back(m_next_id++);
+    }
     m_state = dsBrowse;
     m_filter.reset();
     try {
@@ -343,6 +419,7 @@ void dataset::deactivate()
 {
     m_state = dsInactive;
     m_rows.clear();
+    m_ids.clear();
     m_view.clear();
     m_buffer.clear();
     m_editing_row.reset();
@@ -368,30 +445,40 @@ void dataset::rebuild_view(std::optional<std::size_t> keep_row)
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         if (row_visible(m_rows[i])) m_view.push_back(i);
 
-    if (!m_index_fields.empty()) {
-        struct key { int index; bool descending; };
-        std::vector<key> keys;
-        std::string_view rest = m_index_fields;
-        while (!rest.empty()) {
-            auto sep = rest.find(';');
-            std::string_view name = rest.substr(0, sep);
-            rest = sep == std::string_view::npos ? std::string_view{} : rest.substr(sep + 1);
-            bool desc = false;
-            if (auto colon = name.find(':'); colon != std::string_view::npos) {
-                std::string_view opts = name.substr(colon + 1);
-                desc = opts.find_first_of("Dd") != std::string_view::npos;
-                name = name.substr(0, colon);
+    std::string_view rest = m_index_fields;
+    TIndexOptions all_options = 0;
+    if (!m_index_name.empty()) {
+        for (const auto& ix : m_indexes)
+            if (iequals(ix.name, m_index_name)) {
+                rest = ix.fields;
+                all_options = ix.options;
             }
-            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-            while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-            if (name.empty()) continue;
-            keys.push_back({FieldByName(name).Index(), desc});
+    }
+    struct key { int index; bool descending; bool case_insensitive; };
+    std::vector<key> keys;
+    while (!rest.empty()) {
+        auto sep = rest.find(';');
+        std::string_view name = rest.substr(0, sep);
+        rest = sep == std::string_view::npos ? std::string_view{} : rest.substr(sep + 1);
+        bool desc = all_options & ixDescending, ci = all_options & ixCaseInsensitive;
+        if (auto colon = name.find(':'); colon != std::string_view::npos) {
+            std::string_view opts = name.substr(colon + 1);
+            desc = desc || opts.find_first_of("Dd") != std::string_view::npos;
+            ci = ci || opts.find_first_of("Nn") != std::string_view::npos;
+            name = name.substr(0, colon);
         }
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (name.empty()) continue;
+        keys.push_back({FieldByName(name).Index(), desc, ci});
+    }
+    if (!keys.empty()) {
         std::stable_sort(m_view.begin(), m_view.end(), [&](std::size_t a, std::size_t b) {
             for (const key& k : keys) {
                 TFieldType t = m_fields[static_cast<std::size_t>(k.index)]->DataType();
                 int c = compare_values(value(t, m_rows[a][static_cast<std::size_t>(k.index)]),
-                                       value(t, m_rows[b][static_cast<std::size_t>(k.index)]), false);
+                                       value(t, m_rows[b][static_cast<std::size_t>(k.index)]),
+                                       k.case_insensitive);
                 if (c != 0) return k.descending ? c > 0 : c < 0;
             }
             return false;
@@ -429,26 +516,64 @@ void dataset::Next()
 {
     check_active();
     CheckBrowseMode();
+    if (m_eof) return;
+    m_bof = false;
     if (m_view.empty() || m_pos + 1 >= m_view.size()) {
         m_eof = true;
         return;
     }
     ++m_pos;
-    m_bof = false;
-    m_eof = false;
 }
 
 void dataset::Prior()
 {
     check_active();
     CheckBrowseMode();
-    if (m_pos == 0) {
+    if (m_bof) return;
+    m_eof = false;
+    if (m_view.empty() || m_pos == 0) {
         m_bof = true;
         return;
     }
     --m_pos;
-    m_bof = false;
-    m_eof = false;
+}
+
+void dataset::resync() { m_bof = m_eof = m_view.empty(); }
+
+std::optional<std::size_t> dataset::view_position(const TBookmark& b) const
+{
+    if (b.empty() || m_state == dsInactive) return std::nullopt;
+    for (std::size_t p = 0; p < m_view.size(); ++p)
+        if (m_ids[m_view[p]] == b.id) return p;
+    return std::nullopt;
+}
+
+TBookmark dataset::GetBookmark() const
+{
+    if (m_state == dsInactive || m_view.empty() || m_state == dsInsert) return {};
+    return {m_ids[m_view[m_pos]]};
+}
+
+bool dataset::BookmarkValid(const TBookmark& b) const { return view_position(b).has_value(); }
+
+void dataset::GotoBookmark(const TBookmark& b)
+{
+    check_active();
+    CheckBrowseMode();
+    auto p = view_position(b);
+    if (!p) throw error("Record not found");
+    m_pos = *p;
+    resync();
+}
+
+int dataset::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
+{
+    if (a == b) return 0;
+    if (a.empty()) return -1;
+    if (b.empty()) return 1;
+    auto pa = view_position(a), pb = view_position(b);
+    if (pa && pb) return *pa < *pb ? -1 : 1;
+    return a.id < b.id ? -1 : 1;
 }
 
 int dataset::RecordCount() const { return m_state == dsInactive ? 0 : static_cast<int>(m_view.size()); }
@@ -465,7 +590,7 @@ void dataset::RecNo(int n)
     CheckBrowseMode();
     if (n < 1 || static_cast<std::size_t>(n) > m_view.size()) return;
     m_pos = static_cast<std::size_t>(n - 1);
-    m_bof = m_eof = false;
+    resync();
 }
 
 field& dataset::Fields(int i)
@@ -535,7 +660,7 @@ bool dataset::Locate(std::string_view key_fields, const std::vector<value>& key_
         }
         if (all) {
             m_pos = p;
-            m_bof = m_eof = false;
+            resync();
             return true;
         }
     }
@@ -571,20 +696,48 @@ void dataset::change_filter(std::string text, bool on)
 void dataset::Filter(std::string expression) { change_filter(std::move(expression), m_filtered); }
 void dataset::Filtered(bool on) { change_filter(m_filter_text, on); }
 
-void dataset::IndexFieldNames(std::string names)
+void dataset::reorder(std::string fields, std::string name)
 {
-    std::string old = std::move(m_index_fields);
-    m_index_fields = std::move(names);
-    if (Active()) {
-        CheckBrowseMode();
-        try {
-            rebuild_view(std::nullopt);
-        } catch (...) {
-            m_index_fields = std::move(old);
-            rebuild_view(std::nullopt);
-            throw;
-        }
+    std::string old_fields = std::exchange(m_index_fields, std::move(fields));
+    std::string old_name = std::exchange(m_index_name, std::move(name));
+    if (!Active()) return;
+    CheckBrowseMode();
+    try {
+        rebuild_view(std::nullopt);
+    } catch (...) {
+        m_index_fields = std::move(old_fields);
+        m_index_name = std::move(old_name);
+        rebuild_view(std::nullopt);
+        throw;
     }
+}
+
+void dataset::IndexFieldNames(std::string names) { reorder(std::move(names), {}); }
+
+void dataset::IndexName(std::string name)
+{
+    if (!name.empty() && !HasIndex(name)) throw error("Index '" + name + "' not found");
+    reorder({}, std::move(name));
+}
+
+void dataset::AddIndex(std::string name, std::string fields, TIndexOptions options)
+{
+    if (name.empty()) throw error("An index needs a name");
+    if (HasIndex(name)) throw error("Index '" + name + "' already exists");
+    m_indexes.push_back({std::move(name), std::move(fields), options});
+}
+
+bool dataset::HasIndex(std::string_view name) const
+{
+    for (const auto& ix : m_indexes)
+        if (iequals(ix.name, name)) return true;
+    return false;
+}
+
+void dataset::DeleteIndex(std::string_view name)
+{
+    if (iequals(name, m_index_name)) IndexName({});
+    std::erase_if(m_indexes, [&](const index_def& ix) { return iequals(ix.name, name); });
 }
 
 void dataset::Append()
@@ -595,6 +748,8 @@ void dataset::Append()
     m_buffer.assign(m_fields.size(), std::nullopt);
     m_editing_row.reset();
     m_state = dsInsert;
+    m_bof = false;
+    m_eof = true;
 }
 
 void dataset::Edit()
@@ -620,6 +775,7 @@ void dataset::Post()
     std::size_t target;
     if (m_state == dsInsert) {
         m_rows.push_back(std::move(m_buffer));
+        m_ids.push_back(m_next_id++);
         target = m_rows.size() - 1;
     } else {
         target = *m_editing_row;
@@ -629,6 +785,7 @@ void dataset::Post()
     m_editing_row.reset();
     m_state = dsBrowse;
     rebuild_view(target);
+    resync();
 }
 
 void dataset::Cancel()
@@ -637,6 +794,7 @@ void dataset::Cancel()
     m_buffer.clear();
     m_editing_row.reset();
     m_state = dsBrowse;
+    resync();
 }
 
 void dataset::Delete()
@@ -647,12 +805,10 @@ void dataset::Delete()
     if (m_view.empty()) throw error("Cannot perform this operation on an empty dataset");
     std::size_t pos = m_pos;
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_view[pos]));
+    m_ids.erase(m_ids.begin() + static_cast<std::ptrdiff_t>(m_view[pos]));
     rebuild_view(std::nullopt);
-    if (!m_view.empty()) {
-        m_pos = std::min(pos, m_view.size() - 1);
-        m_bof = m_pos == 0;
-        m_eof = false;
-    }
+    if (!m_view.empty()) m_pos = std::min(pos, m_view.size() - 1);
+    resync();
 }
 
 void dataset::CheckBrowseMode()
@@ -695,7 +851,7 @@ void mem_table::EmptyTable()
 {
     if (!Active()) return;
     Cancel();
-    rows().clear();
+    set_rows({});
     activate();
 }
 

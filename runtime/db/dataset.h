@@ -30,6 +30,20 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey };
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = unsigned;
 
+// Options of an index added at run time.
+enum TIndexOption : unsigned { ixDescending = 1, ixCaseInsensitive = 2 };
+using TIndexOptions = unsigned;
+
+// How a field's text sits in its column, in the platform's order.
+enum TFieldAlignment { faLeftJustify, faRightJustify, faCenter };
+
+// A record's place, kept across sorting, filtering and other records' changes. Empty: none.
+struct TBookmark {
+    std::uint64_t id = 0;
+    bool empty() const { return id == 0; }
+    friend bool operator==(const TBookmark&, const TBookmark&) = default;
+};
+
 // How values of a type are kept and converted.
 enum class value_kind { text, integer, floating, decimal, boolean, date, time, date_time, binary };
 value_kind kind_of(TFieldType type);
@@ -75,6 +89,7 @@ struct field_def {
     int Size = 0;       // characters of a text; decimals of a decimal
     int Precision = 0;  // all digits of a decimal
     bool Required = false;
+    bool InternalCalcField = false;  // worked out by the data set itself, never stored
 };
 
 class field_defs {
@@ -99,6 +114,23 @@ public:
     int Precision() const { return m_def.Precision; }
     int Index() const { return m_index; }
     dataset& DataSet() const { return *m_dataset; }
+
+    // How the field is shown. The label is the field name until one is given; the width is in
+    // characters, by the type until one is given.
+    const std::string& DisplayLabel() const { return m_label ? *m_label : m_def.Name; }
+    void DisplayLabel(std::string label) { m_label = std::move(label); }
+    int DisplayWidth() const;
+    void DisplayWidth(int width) { m_width = width; }
+    bool Visible() const { return m_visible; }
+    void Visible(bool on) { m_visible = on; }
+    TFieldAlignment Alignment() const;
+    void Alignment(TFieldAlignment a) { m_alignment = a; }
+    // The column the field comes from, for conditions written against the table; may be empty.
+    const std::string& Origin() const { return m_origin; }
+    void Origin(std::string origin) { m_origin = std::move(origin); }
+    // The text shown for the value under the process-wide regional settings: empty for null,
+    // currency with its symbol, binary values as their kind in brackets.
+    std::string DisplayText() const;
 
     bool IsNull() const;
     std::string AsString() const;
@@ -131,6 +163,11 @@ private:
     dataset* m_dataset;
     int m_index;
     field_def m_def;
+    std::optional<std::string> m_label;
+    std::optional<int> m_width;
+    std::optional<TFieldAlignment> m_alignment;
+    bool m_visible = true;
+    std::string m_origin;
 };
 
 class filter_expression;
@@ -148,6 +185,9 @@ public:
     TDataSetState State() const { return m_state; }
 
     // Cursor over the visible rows (after the filter, in the order of IndexFieldNames).
+    // Bof and Eof are set as the platform sets them: First sets Bof, Last sets Eof, and moving
+    // past an end sets that end's flag; any other move or change of the current record (Locate,
+    // RecNo, Post, Delete, a bookmark) clears both, and both are set while there is no record.
     void First();
     void Next();
     void Prior();
@@ -158,6 +198,16 @@ public:
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecNo() const;  // 1-based; 0 when there is no current row
     void RecNo(int n);
+
+    // The current record's bookmark (empty when there is none); GotoBookmark raises when that
+    // record is gone or hidden. CompareBookmarks orders by place in the visible rows, an empty
+    // bookmark first.
+    TBookmark GetBookmark() const;
+    TBookmark Bookmark() const { return GetBookmark(); }
+    bool BookmarkValid(const TBookmark& b) const;
+    void GotoBookmark(const TBookmark& b);
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
+    void FreeBookmark(TBookmark&) {}
 
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
     field& Fields(int i);
@@ -186,6 +236,14 @@ public:
     // sorts descending. Empty: the order in which the rows were loaded or appended.
     const std::string& IndexFieldNames() const { return m_index_fields; }
     void IndexFieldNames(std::string names);
+
+    // Named indexes added at run time; the current one (IndexName) gives the order instead of
+    // IndexFieldNames, and setting either clears the other. An empty name: no index.
+    void AddIndex(std::string name, std::string fields, TIndexOptions options = 0);
+    bool HasIndex(std::string_view name) const;
+    void DeleteIndex(std::string_view name);
+    const std::string& IndexName() const { return m_index_name; }
+    void IndexName(std::string name);
 
     // Bound controls repaint only while this count is 0.
     void DisableControls() { ++m_controls_disabled; }
@@ -217,6 +275,9 @@ private:
     friend class filter_expression;
     const std::optional<std::string>& cell(int index) const;
     void rebuild_view(std::optional<std::size_t> keep_row);
+    void resync();
+    std::optional<std::size_t> view_position(const TBookmark& b) const;
+    void reorder(std::string fields, std::string name);
     void change_filter(std::string text, bool on);
     bool row_visible(const row& r) const;
 
@@ -224,6 +285,8 @@ private:
     field_defs m_defs;
     std::vector<std::unique_ptr<field>> m_fields;
     std::vector<row> m_rows;
+    std::vector<std::uint64_t> m_ids;  // one per row, for bookmarks
+    std::uint64_t m_next_id = 1;
     std::vector<std::size_t> m_view;  // indexes into m_rows, visible and sorted
     std::size_t m_pos = 0;            // position in m_view
     bool m_eof = true;
@@ -234,6 +297,12 @@ private:
     bool m_filtered = false;
     std::unique_ptr<filter_expression> m_filter;
     std::string m_index_fields;
+    struct index_def {
+        std::string name, fields;
+        TIndexOptions options;
+    };
+    std::vector<index_def> m_indexes;
+    std::string m_index_name;
     int m_controls_disabled = 0;
 };
 

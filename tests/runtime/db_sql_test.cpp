@@ -4,6 +4,7 @@
 
 #include "runtime/db/error.h"
 #include "runtime/db/query.h"
+#include "runtime/format.h"
 
 using namespace runtime::db;
 
@@ -228,4 +229,178 @@ TEST_F(MemTable, EditsOnlyInEditOrInsertState)
     EXPECT_TRUE(t.FieldByName("nome").IsNull());
     t.Close();
     EXPECT_EQ(t.FieldDefs().Count(), 4);
+}
+
+TEST_F(MemTable, SetsBofAndEofAsThePlatformDoes)
+{
+    // After each step: the current name, Bof, Eof.
+    const struct { const char* step; const char* nome; bool bof, eof; } steps[] = {
+        {"First", "Açúcar", true, false},  {"Next", "sal", false, false},
+        {"Prior", "Açúcar", false, false}, {"Prior", "Açúcar", true, false},
+        {"Last", "Sal grosso", false, true}, {"Next", "Sal grosso", false, true},
+        {"Prior", "O'Brien", false, false}, {"Next", "Sal grosso", false, false},
+        {"Next", "Sal grosso", false, true}, {"Locate", "Açúcar", false, false},
+        {"Prior", "Açúcar", true, false},   {"RecNo", "O'Brien", false, false},
+        {"Edit", "O'Brien", false, false},  {"Post", "O'Brien", false, false},
+        {"Append", "", false, true},        {"Post", "novo", false, false},
+        {"Last", "novo", false, true},      {"Delete", "Sal grosso", false, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        std::string step = s.step;
+        if (step == "First") t.First();
+        else if (step == "Next") t.Next();
+        else if (step == "Prior") t.Prior();
+        else if (step == "Last") t.Last();
+        else if (step == "Locate") ASSERT_TRUE(t.Locate("cod_item", 3));
+        else if (step == "RecNo") t.RecNo(3);
+        else if (step == "Edit") t.Edit();
+        else if (step == "Post") {
+            if (t.State() == dsInsert) t.FieldByName("nome").AsString("novo");
+            t.Post();
+        } else if (step == "Append") t.Append();
+        else if (step == "Delete") t.Delete();
+        EXPECT_EQ(t.FieldByName("nome").AsString(), s.nome);
+        EXPECT_EQ(t.Bof(), s.bof);
+        EXPECT_EQ(t.Eof(), s.eof);
+    }
+    t.Filter("cod_item = 9");
+    t.Filtered(true);
+    EXPECT_TRUE(t.Bof());
+    EXPECT_TRUE(t.Eof());
+    t.Next();
+    t.Prior();
+    EXPECT_TRUE(t.Bof() && t.Eof());
+}
+
+TEST_F(MemTable, BookmarksFollowTheirRecord)
+{
+    t.Last();
+    const TBookmark grosso = t.GetBookmark();
+    t.First();
+    const TBookmark acucar = t.GetBookmark();
+    EXPECT_FALSE(grosso.empty());
+    EXPECT_LT(t.CompareBookmarks(acucar, grosso), 0);
+    EXPECT_EQ(t.CompareBookmarks(grosso, grosso), 0);
+    EXPECT_LT(t.CompareBookmarks(TBookmark{}, acucar), 0);
+
+    // Sorting changes the places, not the records.
+    t.IndexFieldNames("cod_item;empresa:D");
+    EXPECT_LT(t.CompareBookmarks(grosso, acucar), 0);
+    t.GotoBookmark(acucar);
+    EXPECT_EQ(t.FieldByName("nome").AsString(), "Açúcar");
+    EXPECT_FALSE(t.Bof() || t.Eof());
+
+    // Deleting another record keeps it; deleting it makes it invalid.
+    ASSERT_TRUE(t.Locate("nome", "sal"));
+    t.Delete();
+    t.GotoBookmark(grosso);
+    EXPECT_EQ(t.FieldByName("nome").AsString(), "Sal grosso");
+    t.Delete();
+    EXPECT_FALSE(t.BookmarkValid(grosso));
+    EXPECT_TRUE(t.BookmarkValid(acucar));
+    EXPECT_THROW(t.GotoBookmark(grosso), error);
+
+    // A filtered-out record has no place to go to.
+    t.Filter("cod_item = 2");
+    t.Filtered(true);
+    EXPECT_FALSE(t.BookmarkValid(acucar));
+    t.Filtered(false);
+    t.Append();
+    EXPECT_TRUE(t.GetBookmark().empty());
+    t.Cancel();
+    t.Close();
+    EXPECT_TRUE(t.GetBookmark().empty());
+}
+
+TEST_F(MemTable, AddsIndexesAtRunTime)
+{
+    t.AddIndex("nome__IdxA", "nome");
+    t.AddIndex("nome__IdxD", "nome", ixDescending);
+    t.AddIndex("nome_ci", "nome", ixCaseInsensitive);
+    EXPECT_THROW(t.AddIndex("NOME__IDXA", "cod_item"), error);
+    EXPECT_TRUE(t.HasIndex("Nome__IdxD"));
+
+    t.IndexName("nome__IdxA");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Açúcar", "O'Brien", "Sal grosso", "sal"}));
+    t.IndexName("nome__IdxD");
+    EXPECT_EQ(names(), (std::vector<std::string>{"sal", "Sal grosso", "O'Brien", "Açúcar"}));
+    t.IndexName("nome_ci");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Açúcar", "O'Brien", "sal", "Sal grosso"}));
+
+    // One order at a time: field names clear the index and the other way round.
+    t.IndexFieldNames("cod_item");
+    EXPECT_EQ(t.IndexName(), "");
+    t.IndexName("nome__IdxD");
+    EXPECT_EQ(t.IndexFieldNames(), "");
+    EXPECT_THROW(t.IndexName("nada"), error);
+    EXPECT_EQ(t.IndexName(), "nome__IdxD");
+    t.DeleteIndex("nome__idxd");
+    EXPECT_EQ(t.IndexName(), "");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Açúcar", "sal", "O'Brien", "Sal grosso"}));
+}
+
+TEST(Field, ShowsItsValueUnderTheRegionalSettings)
+{
+    runtime::force_brazilian_formats();
+    mem_table t;
+    t.FieldDefs().Add("nome", ftString, 30);
+    t.FieldDefs().Add("qtde", ftInteger);
+    t.FieldDefs().Add("preco", ftFloat);
+    t.FieldDefs().Add("total", ftCurrency);
+    t.FieldDefs().Add("peso", ftBCD, 4).Precision = 12;
+    t.FieldDefs().Add("ativo", ftBoolean);
+    t.FieldDefs().Add("data", ftDate);
+    t.FieldDefs().Add("hora", ftDateTime);
+    t.FieldDefs().Add("foto", ftBlob);
+    t.CreateDataSet();
+    t.Append();
+    t.FieldByName("nome").AsString("Parafuso");
+    t.FieldByName("qtde").AsInteger(-12);
+    t.FieldByName("preco").AsFloat(1234.5);
+    t.FieldByName("total").AsCurrency(Currency::from_raw(12345000));
+    t.FieldByName("peso").AsString("2.125");
+    t.FieldByName("ativo").AsBoolean(true);
+    t.FieldByName("data").AsDateTime(EncodeDate(2024, 12, 10));
+    t.FieldByName("hora").AsDateTime(EncodeDate(2024, 12, 10) + EncodeTime(8, 5, 0, 0));
+    t.FieldByName("foto").AsString(std::string("\x01\x02", 2));
+    t.Post();
+
+    const struct { const char* field; const char* text; const char* label; int width; TFieldAlignment align; } cases[] = {
+        {"nome", "Parafuso", "nome", 30, faLeftJustify},
+        {"qtde", "-12", "qtde", 11, faRightJustify},
+        {"preco", "1234,5", "preco", 16, faRightJustify},
+        {"total", "R$1.234,50", "total", 16, faRightJustify},
+        {"peso", "2,125", "peso", 14, faRightJustify},
+        {"ativo", "True", "ativo", 5, faLeftJustify},
+        {"data", "10/12/2024", "data", 10, faLeftJustify},
+        {"hora", "10/12/2024 08:05:00", "hora", 19, faLeftJustify},
+        {"foto", "(BLOB)", "foto", 10, faLeftJustify},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const field& f = t.FieldByName(c.field);
+        EXPECT_EQ(f.DisplayText(), c.text);
+        EXPECT_EQ(f.DisplayLabel(), c.label);
+        EXPECT_EQ(f.DisplayWidth(), c.width);
+        EXPECT_EQ(f.Alignment(), c.align);
+        EXPECT_TRUE(f.Visible());
+        EXPECT_EQ(f.Origin(), "");
+    }
+
+    t.Append();
+    for (const char* name : {"nome", "qtde", "total", "ativo", "data"})
+        EXPECT_EQ(t.FieldByName(name).DisplayText(), "") << name;
+    EXPECT_EQ(t.FieldByName("foto").DisplayText(), "(Blob)");
+    t.Cancel();
+
+    field& f = t.FieldByName("nome");
+    f.DisplayLabel("Descrição");
+    f.DisplayWidth(0);
+    f.Visible(false);
+    f.Origin("tab_item.des_item");
+    EXPECT_EQ(f.DisplayLabel(), "Descrição");
+    EXPECT_EQ(f.DisplayWidth(), 0);
+    EXPECT_FALSE(f.Visible());
+    EXPECT_EQ(f.Origin(), "tab_item.des_item");
 }
