@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include "base/FuncoesRAP.h"
 #include "base/uInicializacao.h"
 #include "controls/Dbi.h"
 
@@ -10,6 +11,7 @@ void run_start_up()
     // The base library first: the regional formats come before anything reads a number or a
     // date. Units that build on it follow in the order they depend on each other.
     base::run_start_up();
+    FuncoesRAPInitialization();
     DbiInitialization();
 }
 
