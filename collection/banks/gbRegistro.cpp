@@ -6,11 +6,13 @@
 #include "collection/host/gbPlugin.h"
 
 void install_collection_host();  // collection/host/gbHost.cpp
+void register_TgbBanco001();     // gbCob001.cpp
 
 void register_collection_plugins()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         install_collection_host();
+        register_TgbBanco001();
     });
 }
