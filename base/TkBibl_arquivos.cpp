@@ -1,6 +1,7 @@
 #include "base/TkBibl_arquivos.h"
 
 #include "base/TkBibl_login.h"
+#include "base/TkBibl_parametros.h"
 #include "runtime/base64.h"
 #include "runtime/compression.h"
 #include "runtime/format.h"
@@ -188,13 +189,6 @@ void DescompactaArquivo(const std::string& arquivo, const std::string& pasta)
 
 namespace {
 
-// The access date comes from the database server once the library reads the server's date;
-// until then it is the program's own clock.
-TDateTime data_acesso_formulario()
-{
-    return Date();
-}
-
 std::string data_iso_utc(TDateTime data)
 {
     int ano, mes, dia, hora, minuto, segundo, ms;
@@ -231,7 +225,7 @@ void GravaAcessoFormulario(std::string_view nome_classe, std::string_view nome_f
         registro["cnpj"] = DadosEmpresa.CNPJ;
         registro["formulario"] = std::string(nome_formulario);
         registro["software"] = CodigoSoftware;
-        registro["data"] = data_iso_utc(DateOf(data_acesso_formulario()));
+        registro["data"] = data_iso_utc(ObtemDataServidor(false));
         std::string linha = registro.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
         const std::filesystem::path arquivo =

@@ -1,6 +1,7 @@
 #include "base/TkBibl.h"
 #include "base/TkBibl_arquivos.h"
 #include "base/TkBibl_login.h"
+#include "tests/base/erp_base_fixture.h"
 
 #include "runtime/base64.h"
 #include "runtime/compression.h"
@@ -252,31 +253,32 @@ TEST_F(Pacote, RefusesNamesOutsideTheFolder)
 
 namespace {
 
-class AcessoFormulario : public ::testing::Test {
+// The access date is the server's: the fixture gives the library a database.
+class AcessoFormulario : public ErpBase {
 protected:
-    AcessoFormulario()
+    void SetUp() override
     {
+        ErpBase::SetUp();
         fs::create_directories(atual);
         anterior = fs::current_path();
         fs::current_path(atual);
-        runtime::set_clock([] { return EncodeDateTime(2024, 3, 5, 14, 30, 15, 250); });
         DadosUsuario.SalvaFormulario = true;
         DadosEmpresa.CNPJ = "12345678000199";
         CodigoSoftware = 7;
+        hoje = db.scalar("select to_char(current_date, 'YYYY-MM-DD')");
     }
-    ~AcessoFormulario() override
+    void TearDown() override
     {
         fs::current_path(anterior);
-        runtime::reset_clock();
-        DadosUsuario = {};
-        DadosEmpresa = {};
         CodigoSoftware = 0;
+        ErpBase::TearDown();
     }
     std::string log() const { return runtime::read_file_bytes(pasta_de(tmp) / "AcessosFormulario.txt"); }
 
     QTemporaryDir tmp;
     fs::path atual = pasta_de(tmp) / "bin";
     fs::path anterior;
+    std::string hoje;
 };
 
 }  // namespace
@@ -287,9 +289,16 @@ TEST_F(AcessoFormulario, AppendsOneJsonObjectPerOpeningOneFolderUp)
     GravaAcessoFormulario("TFrmPedido", "FrmPedido");
     EXPECT_EQ(log(),
               "{\"cnpj\":\"12345678000199\",\"formulario\":\"FrmCadastroCliente\",\"software\":7,"
-              "\"data\":\"2024-03-05T00:00:00.000Z\"}\r\n"
+              "\"data\":\"" + hoje + "T00:00:00.000Z\"}\r\n"
               ",{\"cnpj\":\"12345678000199\",\"formulario\":\"FrmPedido\",\"software\":7,"
-              "\"data\":\"2024-03-05T00:00:00.000Z\"}\r\n");
+              "\"data\":\"" + hoje + "T00:00:00.000Z\"}\r\n");
+}
+
+TEST_F(AcessoFormulario, ADatabaseFailureWritesNothingAndNeverStopsTheForm)
+{
+    TConnectionManager::SetDefault(nullptr);
+    EXPECT_NO_THROW(GravaAcessoFormulario("TFrmPedido", "FrmPedido"));
+    EXPECT_FALSE(fs::exists(pasta_de(tmp) / "AcessosFormulario.txt"));
 }
 
 TEST_F(AcessoFormulario, SkipsListedFormsAndUsersWithoutTheFlag)

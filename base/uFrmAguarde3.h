@@ -1,0 +1,53 @@
+#pragma once
+// TFrmAguarde: the small modeless window long operations show while they run: a message, an
+// icon for the kind of work (0 connection, 1 search, 2 process, 3 save, 999 the program's own
+// icon) and an optional progress bar. Every update pumps the message queue once so that it
+// repaints while the caller keeps the main thread busy.
+#include <string>
+
+#include <QPointer>
+
+#include "base/uFrmPadrao3.h"
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class TGauge;
+
+class TFrmAguarde : public TFrmPadrao3 {
+public:
+    explicit TFrmAguarde(QWidget* parent = nullptr);
+
+    // Creates, fills and shows a wait window. The caller ends it either by deleting it or by
+    // CloseMsg, never both; after CloseMsg (or Ctrl+F8) the window frees itself and the pointer
+    // given here becomes null.
+    static QPointer<TFrmAguarde> ShowMsg(const std::string& Mensagem, int Tipo, int MaxValue);
+
+    void SetMsg(const std::string& Mensagem);
+    void CloseMsg();
+    void Init(const std::string& Mensagem, int ValorMaximo);
+    void InicializaBarraProgresso(int ValorMaximo);
+    // Moves the bar to Valor (a position, not a step).
+    void IncrementaBarraProgresso(int Valor);
+    void AtualizaProgresso();
+
+    // Whether the window may close; the close box and Alt+F4 do nothing while it is false.
+    bool PodeFechar = false;
+
+    // Its own handlers in place of the base form's creation and close handling.
+    void FormCreate() override;
+    void FormShow() override;
+    void FormCloseQuery(bool& CanClose) override;
+    void FormClose(TCloseAction& Action) override;
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+
+    QFrame* pnPrincipal = nullptr;
+    QLabel* IcoConexao = nullptr;
+    QLabel* IcoProcesso = nullptr;
+    QLabel* IcoBusca = nullptr;
+    QLabel* IcoSalvar = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* lbMensagem = nullptr;
+    QFrame* pnProgress = nullptr;
+    TGauge* BarraProgresso = nullptr;
+};
