@@ -4,10 +4,16 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "controls/DbiOperator.h"
+#include "controls/DbiParametros.h"
+#include "runtime/db/error.h"
+#include "runtime/dialogs.h"
 #include "runtime/format.h"
+#include "runtime/strutils.h"
 
 namespace {
 
@@ -44,6 +50,111 @@ bool may_move_on(const QKeyEvent& event)
 
 }  // namespace
 
+// --- TDBIBinding ----------------------------------------------------------------------------
+
+TDBIBinding::~TDBIBinding()
+{
+    if (m_operator)
+        m_operator->Remove(this);
+}
+
+QObject* TDBIBinding::DBIOperator() const { return m_operator; }
+
+bool TDBIBinding::SetDBIOperator(QObject* value)
+{
+    auto* op = dynamic_cast<TDBICustomOperator*>(value);
+    if (value && !op) {
+        runtime::dialogs().warning("Aviso", "Este Componente não é um OPERATOR válido.");
+        return false;
+    }
+    if (m_operator)
+        m_operator->Remove(this);
+    if (op)
+        op->Add(this);
+    return true;
+}
+
+runtime::db::field& TDBIBinding::DataField() const
+{
+    runtime::db::dataset* ds = m_operator ? m_operator->ResultDataSet() : nullptr;
+    if (!ds) {
+        // Nothing to read the field from: say so rather than reach for a missing result set.
+        const auto* self = dynamic_cast<const QObject*>(this);
+        throw runtime::db::error("Component '" + (self ? self->objectName().toStdString() : std::string()) +
+                                 "' has no operator with a result set");
+    }
+    return ds->FieldByName(DBIDatabaseField);
+}
+
+std::string TDBIBinding::GetCaption() const { return DataField().DisplayLabel(); }
+
+void TDBIBinding::WriteDataField(const std::function<void(runtime::db::field&)>& write) const
+{
+    runtime::db::field& f = DataField();
+    runtime::db::dataset& ds = f.DataSet();
+    ds.DisableControls();
+    try {
+        const bool editing = ds.State() == runtime::db::dsEdit || ds.State() == runtime::db::dsInsert;
+        if (!editing)
+            ds.Edit();
+        write(f);
+        if (!editing)
+            ds.Post();
+    } catch (...) {
+        ds.EnableControls();
+        throw;
+    }
+    ds.EnableControls();
+}
+
+int TDBIBinding::SizeFromField()
+{
+    if (m_sizeTaken || !m_operator || !m_operator->SizesControlsFromFields())
+        return 0;
+    runtime::db::dataset* ds = m_operator->ResultDataSet();
+    runtime::db::field* f = ds ? ds->FindField(DBIDatabaseField) : nullptr;
+    if (!f)
+        return 0;
+    m_sizeTaken = true;
+    return f->Size();
+}
+
+void TDBIBinding::ShowEditable(QWidget& w, bool editable) const
+{
+    // Locked controls take the operator's colour; without one their colour stays as it is.
+    if (!editable && !m_operator)
+        return;
+    const QColor colour = editable ? QApplication::palette().color(QPalette::Base)
+                                   : m_operator->ColorOnDisabled;
+    QPalette palette = w.palette();
+    palette.setColor(QPalette::Base, colour);
+    w.setPalette(palette);
+}
+
+bool TDBIBinding::KeysBlocked(bool canChange) const
+{
+    return m_operator && !canChange && m_operator->ShowsRecord() && m_operator->BlocksKeys();
+}
+
+std::string FormatDBNumber(double value)
+{
+    std::string text = FloatToStr(value, FormatSettings);
+    for (char& c : text)
+        if (c == ',')
+            c = '.';
+    return QuotedStr(text);
+}
+
+namespace {
+
+// Text edits: read-only whenever DBIReadOnly, and on an existing record unless DBICanChange.
+bool editable_in(TDBIFieldMode mode, bool readOnly, bool canChange)
+{
+    return !readOnly && (mode == ModeInsert || canChange);
+}
+
+}  // namespace
+
 // --- TDBIEditString -------------------------------------------------------------------------
 
 TDBIEditString::TDBIEditString(QWidget* parent) : QLineEdit(parent)
@@ -54,6 +165,34 @@ TDBIEditString::TDBIEditString(QWidget* parent) : QLineEdit(parent)
 std::string TDBIEditString::GetValue() const { return text().toStdString(); }
 
 void TDBIEditString::SetValue(const std::string& value) { setText(qs(value)); }
+
+void TDBIEditString::Initialize()
+{
+    setText(QString());
+    if (const int size = SizeFromField(); size > 0)
+        SetMaxLength(size);
+}
+
+void TDBIEditString::SetMode(TDBIFieldMode mode)
+{
+    const bool editable = editable_in(mode, DBIReadOnly, DBICanChange);
+    ShowEditable(*this, editable);
+    setReadOnly(!editable);
+}
+
+bool TDBIEditString::CheckFill() const { return !DBIRequest || !text().isEmpty(); }
+
+std::string TDBIEditString::GetDataValue() const { return DataField().AsString(); }
+
+void TDBIEditString::SetDataValue(const std::string& value) const
+{
+    WriteDataField([&](runtime::db::field& f) { f.AsString(value); });
+}
+
+void TDBIEditString::LoadParameter(runtime::db::query& q) const
+{
+    AtribuiParametroTexto(q, DBIDatabaseField, GetValue());
+}
 
 void TDBIEditString::SetAlignment(TAlignment alignment)
 {
@@ -211,6 +350,45 @@ std::string TDBIMaskEdit::GetValue() const
 
 void TDBIMaskEdit::SetValue(const std::string& value) { setText(qs(value)); }
 
+void TDBIMaskEdit::Initialize()
+{
+    clear();
+    if (const int size = SizeFromField(); size > 0)
+        SetMaxLength(size);
+}
+
+void TDBIMaskEdit::SetMode(TDBIFieldMode mode)
+{
+    const bool editable = editable_in(mode, DBIReadOnly, DBICanChange);
+    ShowEditable(*this, editable);
+    setReadOnly(!editable);
+}
+
+bool TDBIMaskEdit::CheckFill() const
+{
+    if (!DBIRequest)
+        return true;
+    const std::string value = GetValue();
+    if (m_editMask == "!90:00;1;_") {
+        // A time with no digit typed still shows its separator.
+        const std::string trimmed = Trim(value);
+        return !trimmed.empty() && trimmed != ":";
+    }
+    return !value.empty();
+}
+
+std::string TDBIMaskEdit::GetDataValue() const { return DataField().AsString(); }
+
+void TDBIMaskEdit::SetDataValue(const std::string& value) const
+{
+    WriteDataField([&](runtime::db::field& f) { f.AsString(value); });
+}
+
+void TDBIMaskEdit::LoadParameter(runtime::db::query& q) const
+{
+    AtribuiParametroTexto(q, DBIDatabaseField, GetValue());
+}
+
 void TDBIMaskEdit::SetAlignment(TAlignment alignment)
 {
     m_alignment = alignment;
@@ -322,6 +500,37 @@ std::int64_t TDBIEditNumber::AsInt64() const
     return static_cast<std::int64_t>(std::trunc(v));
 }
 
+void TDBIEditNumber::SetMode(TDBIFieldMode mode)
+{
+    const bool editable = editable_in(mode, DBIReadOnly, DBICanChange);
+    ShowEditable(*this, editable);
+    setReadOnly(!editable);
+}
+
+bool TDBIEditNumber::CheckFill() const { return !(Value() == 0 && DBIZeroAsNull && DBIRequest); }
+
+double TDBIEditNumber::GetDataValue() const { return DataField().AsFloat(); }
+
+void TDBIEditNumber::SetDataValue(double value) const
+{
+    WriteDataField([&](runtime::db::field& f) { f.AsFloat(value); });
+}
+
+void TDBIEditNumber::LoadParameter(runtime::db::query& q) const
+{
+    const double v = Value();
+    if (DBIZeroAsNull && v == 0) {
+        DefineTipoParametro(this, q, DBIDatabaseField);
+    } else if (Decimals() != 0 && std::trunc(v) != v) {
+        AtribuiParametroValor(q, DBIDatabaseField, v);
+    } else if (v > -2147483649.0 && v < 2147483648.0) {
+        AtribuiParametroInteiro(q, DBIDatabaseField, AsInteger());
+    } else if (runtime::db::param* p = q.FindParam(DBIDatabaseField)) {
+        // A whole number beyond 32 bits goes whole, never cut to its low bits.
+        p->AsLargeInt(AsInt64());
+    }
+}
+
 void TDBIEditNumber::keyPressEvent(QKeyEvent* event)
 {
     const bool moveOn = may_move_on(*event) && MaxLength() > 0 &&
@@ -343,6 +552,20 @@ std::string TDBICheckBox::GetValue() const
 void TDBICheckBox::SetValue(const std::string& value) { setChecked(value == DBIValueWhenChecked); }
 
 void TDBICheckBox::Initialize() { setChecked(DBIDefaultValue == DBIValueWhenChecked); }
+
+void TDBICheckBox::SetMode(TDBIFieldMode mode) { setEnabled(mode == ModeInsert || DBICanChange); }
+
+std::string TDBICheckBox::GetDataValue() const { return DataField().AsString(); }
+
+void TDBICheckBox::SetDataValue(const std::string& value) const
+{
+    WriteDataField([&](runtime::db::field& f) { f.AsString(value); });
+}
+
+void TDBICheckBox::LoadParameter(runtime::db::query& q) const
+{
+    AtribuiParametroTexto(q, DBIDatabaseField, GetValue());
+}
 
 // --- TDBIComboBoxValues ---------------------------------------------------------------------
 
@@ -413,6 +636,33 @@ void TDBIComboBoxValues::Initialize()
     setCurrentIndex(ItemIndexDefault >= 0 && ItemIndexDefault < count() ? ItemIndexDefault : -1);
 }
 
+void TDBIComboBoxValues::SetMode(TDBIFieldMode mode)
+{
+    const bool editable = editable_in(mode, DBIReadOnly, DBICanChange);
+    ShowEditable(*this, editable);
+    setEnabled(editable);
+}
+
+std::string TDBIComboBoxValues::GetDataValue() const { return DataField().AsString(); }
+
+void TDBIComboBoxValues::SetDataValue(const std::string& value) const
+{
+    WriteDataField([&](runtime::db::field& f) { f.AsString(value); });
+}
+
+void TDBIComboBoxValues::LoadParameter(runtime::db::query& q) const
+{
+    if (DataType == cmbString) {
+        AtribuiParametroTexto(q, DBIDatabaseField, GetValue());
+        return;
+    }
+    const std::string value = GetValue();
+    if (value.empty())
+        DefineTipoParametro(this, q, DBIDatabaseField);
+    else
+        AtribuiParametroInteiro(q, DBIDatabaseField, StrToInt(value));
+}
+
 // --- TDBILabel ------------------------------------------------------------------------------
 
 TDBILabel::TDBILabel(QWidget* parent) : QLabel(parent)
@@ -425,6 +675,13 @@ std::string TDBILabel::GetValue() const { return text().toStdString(); }
 void TDBILabel::SetValue(const std::string& value) { setText(qs(value)); }
 
 void TDBILabel::Initialize() { clear(); }
+
+std::string TDBILabel::GetDataValue() const { return DataField().AsString(); }
+
+void TDBILabel::SetDataValue(const std::string& value) const
+{
+    WriteDataField([&](runtime::db::field& f) { f.AsString(value); });
+}
 
 // --- TDBIRadioButton, TDBISpeedButton -------------------------------------------------------
 
@@ -439,7 +696,7 @@ TDBISpeedButton::TDBISpeedButton(QWidget* parent) : QToolButton(parent)
 
 void TDBISpeedButton::Click()
 {
-    if (!DBIOperator || DBIButtonType == btNone) {
+    if (!DBIOperator() || DBIButtonType == btNone) {
         if (OnClick)
             OnClick();
     }

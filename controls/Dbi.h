@@ -1,7 +1,7 @@
 #pragma once
-// The kit's data-aware controls. Here they are value holders: a form writes and reads the one
-// value of each through SetValue and GetValue. The DBI properties are only kept; binding to an
-// operator builds on them.
+// The kit's data-aware controls. A form writes and reads the one value of each through SetValue
+// and GetValue; a control that belongs to an operator also shows a field of the operator's
+// current record and feeds the query parameter of the same name.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +16,11 @@
 
 #include "controls/editnum.h"
 #include "controls/kit.h"
+#include "runtime/datetime.h"
+#include "runtime/db/dataset.h"
+
+namespace runtime::db { class query; }
+class TDBICustomOperator;
 
 enum TDataTypeComboBoxValues { cmbInteger, cmbString };
 enum TDBIButtonType {
@@ -25,12 +30,64 @@ enum TDBIButtonType {
 enum TDBIFieldMode { ModeInsert, ModeUpdate };
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 
-// What every bound control keeps: the operator it belongs to (none in value-holder use) and the
-// field it shows.
-struct TDBIBinding {
-    QObject* DBIOperator = nullptr;
+// What every bound control has: the operator it belongs to (none in value-holder use), the field
+// it shows, and the operations the operator and the parameter binding call on it.
+class TDBIBinding {
+public:
+    TDBIBinding() = default;
+    // A control that goes leaves its operator's list first.
+    virtual ~TDBIBinding();
+    TDBIBinding(const TDBIBinding&) = delete;
+    TDBIBinding& operator=(const TDBIBinding&) = delete;
+
+    QObject* DBIOperator() const;
+    // Joins value's list, leaving the operator it belonged to. A component of no operator kind
+    // gets the warning box and changes nothing: the result is then false.
+    bool SetDBIOperator(QObject* value);
     std::string DBIDatabaseField;
+
+    // The control shows an empty new record.
+    virtual void Initialize() {}
+    // Labels and buttons have no mode.
+    virtual bool HasMode() const { return false; }
+    virtual void SetMode(TDBIFieldMode) {}
+    // False when the field must be filled and the control is empty.
+    virtual bool CheckFill() const { return true; }
+    // Whether the control's value differs from its field in the current record.
+    virtual bool ChangedValue() const { return false; }
+    // The display label of the field shown.
+    std::string GetCaption() const;
+
+    // The parameter binding: the type the control gives its parameter, whether its parameter
+    // is typed with the others, whether it feeds its parameter without an operator, and how.
+    virtual runtime::db::TFieldType ParameterType() const { return runtime::db::ftString; }
+    virtual bool TypesParameter() const { return false; }
+    virtual bool LoadsWithoutOperator() const { return false; }
+    virtual void LoadParameter(runtime::db::query&) const {}
+
+protected:
+    TDBICustomOperator* Operator() const { return m_operator; }
+    // The field of the operator's result set named DBIDatabaseField; raises when there is none.
+    runtime::db::field& DataField() const;
+    // Writes into that field with the result set's controls disabled, editing and posting the
+    // record unless it is being edited already.
+    void WriteDataField(const std::function<void(runtime::db::field&)>& write) const;
+    // The field's size when the operator sizes its controls from their fields and this control
+    // has not taken it yet; it is taken once per control.
+    int SizeFromField();
+    // Editable with the window colour, or locked with the operator's disabled colour.
+    void ShowEditable(QWidget& w, bool editable) const;
+    // Keys are dropped while the operator shows a record the control may not change.
+    bool KeysBlocked(bool canChange) const;
+
+private:
+    friend class TDBICustomOperator;
+    TDBICustomOperator* m_operator = nullptr;
+    bool m_sizeTaken = false;
 };
+
+// The field's value as an SQL literal: the number with "." for its decimals, quoted.
+std::string FormatDBNumber(double value);
 
 class TDBIEditString : public QLineEdit, public TDBIBinding {
 public:
@@ -38,6 +95,16 @@ public:
 
     std::string GetValue() const;
     void SetValue(const std::string& value);
+
+    void Initialize() override;
+    bool HasMode() const override { return true; }
+    void SetMode(TDBIFieldMode mode) override;
+    bool CheckFill() const override;
+    bool ChangedValue() const override { return GetValue() != GetDataValue(); }
+    std::string GetDataValue() const;
+    void SetDataValue(const std::string& value) const;
+    bool TypesParameter() const override { return true; }
+    void LoadParameter(runtime::db::query& q) const override;
 
     TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment alignment);
@@ -78,6 +145,19 @@ public:
     // literals only when the mask keeps them.
     std::string GetValue() const;
     void SetValue(const std::string& value);
+
+    void Initialize() override;
+    bool HasMode() const override { return true; }
+    void SetMode(TDBIFieldMode mode) override;
+    // Also empty: the time mask showing nothing but its ":".
+    bool CheckFill() const override;
+    bool ChangedValue() const override { return GetValue() != GetDataValue(); }
+    std::string GetDataValue() const;
+    void SetDataValue(const std::string& value) const;
+    bool TypesParameter() const override { return true; }
+    // A masked edit feeds its parameter whether or not it belongs to an operator.
+    bool LoadsWithoutOperator() const override { return true; }
+    void LoadParameter(runtime::db::query& q) const override;
 
     const std::string& EditMask() const { return m_editMask; }
     void SetEditMask(const std::string& mask);
@@ -131,6 +211,24 @@ public:
     std::int32_t AsInteger() const;
     std::int64_t AsInt64() const;
 
+    void Initialize() override { SetValue(0); }
+    bool HasMode() const override { return true; }
+    void SetMode(TDBIFieldMode mode) override;
+    // A zero is an entry unless zero means NULL.
+    bool CheckFill() const override;
+    bool ChangedValue() const override { return GetValue() != GetDataValue(); }
+    double GetDataValue() const;
+    void SetDataValue(double value) const;
+    // '1234.5': the value as an SQL literal.
+    std::string FormatDB() const { return FormatDBNumber(GetValue()); }
+    // Float with decimals, integer without.
+    runtime::db::TFieldType ParameterType() const override
+    {
+        return Decimals() != 0 ? runtime::db::ftFloat : runtime::db::ftInteger;
+    }
+    bool TypesParameter() const override { return true; }
+    void LoadParameter(runtime::db::query& q) const override;
+
     bool DBIRequest = false;
     bool DBICanChange = false;
     bool DBIZeroAsNull = false;
@@ -150,7 +248,15 @@ public:
     std::string GetValue() const;
     // Checked exactly when value is DBIValueWhenChecked, letter case counting.
     void SetValue(const std::string& value);
-    void Initialize();
+    void Initialize() override;
+
+    bool HasMode() const override { return true; }
+    void SetMode(TDBIFieldMode mode) override;
+    bool ChangedValue() const override { return GetValue() != GetDataValue(); }
+    std::string GetDataValue() const;
+    void SetDataValue(const std::string& value) const;
+    bool TypesParameter() const override { return true; }
+    void LoadParameter(runtime::db::query& q) const override;
 
     bool DBICanChange = false;
     std::string DBIDefaultValue;
@@ -169,7 +275,17 @@ public:
     void SetValue(const std::string& value);
     void Add(const std::string& itemValue, const std::string& item);
     void Clear();
-    void Initialize();
+    void Initialize() override;
+
+    bool HasMode() const override { return true; }
+    void SetMode(TDBIFieldMode mode) override;
+    bool CheckFill() const override { return !DBIRequest || !GetValue().empty(); }
+    bool ChangedValue() const override { return GetValue() != GetDataValue(); }
+    std::string GetDataValue() const;
+    void SetDataValue(const std::string& value) const;
+    bool TypesParameter() const override { return true; }
+    // cmbInteger: the value as an integer (a text that is none raises), NULL when empty.
+    void LoadParameter(runtime::db::query& q) const override;
 
     TComboBoxStyle Style() const { return m_style; }
     void SetStyle(TComboBoxStyle style);
@@ -195,7 +311,11 @@ public:
 
     std::string GetValue() const;
     void SetValue(const std::string& value);
-    void Initialize();
+    void Initialize() override;
+
+    bool ChangedValue() const override { return GetValue() != GetDataValue(); }
+    std::string GetDataValue() const;
+    void SetDataValue(const std::string& value) const;
 };
 
 class TDBIRadioButton : public QRadioButton {
@@ -205,7 +325,7 @@ public:
     std::string DBIValue;
 };
 
-class TDBISpeedButton : public QToolButton {
+class TDBISpeedButton : public QToolButton, public TDBIBinding {
 public:
     explicit TDBISpeedButton(QWidget* parent = nullptr);
 
@@ -214,7 +334,6 @@ public:
 
     std::function<void()> OnClick;
     TDBIButtonType DBIButtonType = btNone;
-    QObject* DBIOperator = nullptr;
 };
 
 // The unit's start-up and shutdown work; the COM apartment they stand for has no counterpart

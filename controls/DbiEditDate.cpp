@@ -1,6 +1,10 @@
 #include "controls/DbiEditDate.h"
 
+#include <QKeyEvent>
+
+#include "controls/DbiParametros.h"
 #include "runtime/format.h"
+#include "runtime/strutils.h"
 
 TDBIEditDate::TDBIEditDate(QWidget* parent) : TEditDate(parent) {}
 
@@ -29,4 +33,45 @@ void TDBIEditDate::KeyPress(int& key)
     setText(text() + QChar(key));
     key = 0;
     controls::focus_next_control(*this);
+}
+
+void TDBIEditDate::SetMode(TDBIFieldMode mode)
+{
+    const bool editable = !DBIReadOnly && (mode == ModeInsert || DBICanChange);
+    ShowEditable(*this, editable);
+    setReadOnly(!editable);
+}
+
+TDateTime TDBIEditDate::GetDataValue() const { return DataField().AsDateTime(); }
+
+void TDBIEditDate::SetDataValue(TDateTime value) const
+{
+    WriteDataField([&](runtime::db::field& f) { f.AsDateTime(value); });
+}
+
+std::string TDBIEditDate::FormatDB() const
+{
+    const TDateTime value = GetValue();
+    if (value <= 0)
+        return "NULL";
+    return QuotedStr(FormatDateTime("yyyy.mm.dd", value, FormatSettings));
+}
+
+void TDBIEditDate::LoadParameter(runtime::db::query& q) const
+{
+    const TDateTime value = GetValue();
+    if (value != 0)
+        AtribuiParametroData(q, DBIDatabaseField, value);
+    else
+        DefineTipoParametro(this, q, DBIDatabaseField);
+}
+
+void TDBIEditDate::keyPressEvent(QKeyEvent* event)
+{
+    // A shown record whose date may not change takes no key at all.
+    if (KeysBlocked(DBICanChange)) {
+        event->accept();
+        return;
+    }
+    TEditDate::keyPressEvent(event);
 }
