@@ -627,7 +627,7 @@ TEST_F(Bank001, Cnab240ReturnWithASecondBatchIsReadToTheEnd)
 {
     const TStringList l = lista({
         header_240, lote_240,
-        segmento_t("06", "A", "01"),
+        segmento_t("17", "A", "01"),
         segmento_u("01042026"),
         linha(240, {{1, "001"}, {4, "0001"}, {8, "5"}}),
         linha(240, {{1, "001"}, {4, "0002"}, {8, "1"}, {9, "T01"}}),
@@ -640,7 +640,8 @@ TEST_F(Bank001, Cnab240ReturnWithASecondBatchIsReadToTheEnd)
     ASSERT_TRUE(TgbBanco001::LerRetornoCNAB240(run, l));
     ASSERT_EQ(run.Titulos.Count(), 2);
     EXPECT_EQ(Trim(run.Titulos[0].NossoNumero), "A");
-    EXPECT_EQ(run.Titulos[0].DescricaoOcorrenciaOriginal, "06-Liquidação Normal - 01 = Por Saldo");
+    EXPECT_EQ(run.Titulos[0].TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(run.Titulos[0].DescricaoOcorrenciaOriginal, " - 01 = Por Saldo");  // 17 has no text
     EXPECT_EQ(Trim(run.Titulos[1].NossoNumero), "B");
     EXPECT_EQ(run.Titulos[1].TipoOcorrencia, toRetornoBaixado);
     EXPECT_EQ(run.Titulos[1].DataOcorrencia, EncodeDate(2026, 4, 2));
