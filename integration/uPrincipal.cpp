@@ -148,7 +148,12 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QWidget(parent)
     FormCreate();
 }
 
-TfrmPrincipal::~TfrmPrincipal() = default;
+TfrmPrincipal::~TfrmPrincipal()
+{
+    // The tasks work on this window's state: it goes only after every body has returned.
+    CancelaTarefas({2, 1, 3, 4});
+    AguardaTarefas(false);
+}
 
 TDBISpeedButton* TfrmPrincipal::CriaBotao(const char* nome, const char* texto, int x,
                                           void (TfrmPrincipal::*handler)(), QAction*& item)
@@ -229,6 +234,7 @@ void TfrmPrincipal::FormCloseQuery(bool& CanClose)
 
 void TfrmPrincipal::FormClose()
 {
+    CancelaTarefas({2, 1, 3, 4});
     QCoreApplication::quit();
 }
 
@@ -261,19 +267,6 @@ void TfrmPrincipal::btnConfiguracoesClick()
     LerConfiguracoes();
     if (falha)
         std::rethrow_exception(falha);
-}
-
-void TfrmPrincipal::btnIniciarProcessoClick()
-{
-    LerConfiguracoes();
-    HabilitaBotoesExecutando();
-}
-
-void TfrmPrincipal::btnStopClick()
-{
-    if (btnIniciarProcesso->isEnabled())
-        return;
-    HabilitaBotoesParado();
 }
 
 void TfrmPrincipal::HabilitaBotoesParado()

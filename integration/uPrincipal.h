@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
 #include "integration/uFrmConfiguracoes.h"
 #include "runtime/db/connection.h"
 #include "runtime/db/query.h"
+#include "runtime/tasks.h"
 
 class QAction;
 class QFrame;
@@ -125,6 +128,47 @@ public:
     // Name of the job each task runs or ran last, at task number - 1.
     std::array<std::string, 4> _sProcesso;
 
+    // Error e-mail (uPrincipal_email.cpp). Caller 0 is "Parar" on the user-interface thread,
+    // 1 to 4 the tasks; each caller keeps the outcome of its own last send.
+    bool ValidaConfiguracaoEmail(int chamador = 0);
+    bool EnviaEmailErro(const std::string& texto, int chamador = 0);
+    // "Não foi possível enviar o e-mail: " and the reasons of the caller's last failed send.
+    void AdicionaFalhaEmail(TStringList& lista, int chamador) const;
+    std::array<std::string, 5> ErroEmail;
+    std::array<std::vector<std::string>, 5> ListErroConfiguracaoEmail;
+
+    // Worker tasks and cycles (uPrincipal_tarefas.cpp).
+    bool ValidaParametros();
+    void LoopCadastro();
+    void LoopMovimentacao();
+    void LoopSaida();
+    void LoopEntrada();
+    void ProcessaCadastros();
+    void ProcessaMovimentacoes();
+    void ProcessaSaidas();
+    void ProcessaEntradas();
+    bool TarefaCadFinalizada() const;
+    bool TarefaMovFinalizada() const;
+    bool TarefaSaidaFinalizada() const;
+    bool TarefaEntradaFinalizada() const;
+    // The handle of task 1 to 4 (_TaskCad .. _TaskMovEntrada), read under the handles' lock.
+    runtime::task_ptr Tarefa(int tarefa) const;
+    runtime::task_ptr _TaskCad, _TaskMov, _TaskMovSaida, _TaskMovEntrada;
+
+    // The eight jobs (uPrincipal_jobs*.cpp), in the order the cycles run them.
+    bool IntegraCadItem();
+    bool IntegraCadTransportadora();
+    bool IntegraCadCodBarra();
+    bool IntegraMovEstoque();
+    bool IntegraTransfAlmoxarifado();
+    bool IntegraInventario();
+    bool IntegraMovSaida();
+    bool IntegraMovEntrada();
+    // What the cycles call for each job of integration::jobs_ciclo, by its index there: the
+    // routines above, unless a test puts its own in.
+    std::array<std::function<bool()>, 8> JobsPadrao();
+    std::array<std::function<bool()>, 8> Jobs = JobsPadrao();
+
     runtime::db::connection conTorvik;
     runtime::db::connection conWMS;
     runtime::db::connection conTorvikMov;
@@ -160,6 +204,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void LoopTarefa(int tarefa);
+    void ProcessaCiclo(int tarefa);
+    void CancelaTarefas(std::initializer_list<int> ordem);
+    // Until every task body has returned; with eventos, the window keeps handling events.
+    void AguardaTarefas(bool eventos);
+    runtime::task_ptr& HandleTarefa(int tarefa);
+    mutable std::mutex m_tarefas;
+    bool m_parando = false;
     TDBISpeedButton* CriaBotao(const char* nome, const char* texto, int x,
                                void (TfrmPrincipal::*handler)(), QAction*& item);
     bool m_mostrada = false;

@@ -10,6 +10,7 @@
 
 #include "base/uCriptografia.h"
 #include "controls/Dbi.h"
+#include "runtime/datetime.h"
 #include "tests/integration/program_folder_fixture.h"
 
 namespace {
@@ -151,10 +152,14 @@ TEST_F(Principal, ButtonsAndMenuItemsChangeTogether)
     EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
     EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
 
-    // The menu item runs the button's handler.
+    // The menu items run the buttons' handlers: with no minutes, "Iniciar" refuses.
     w.mmIniciar->trigger();
-    EXPECT_TRUE(ligado(w.btnStop, w.mmParar));
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+    w.HabilitaBotoesExecutando();
+    runtime::set_pause_scale(0.001);
     w.mmParar->trigger();
+    runtime::set_pause_scale(1);
     EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
 }
 
@@ -172,11 +177,13 @@ TEST_F(Principal, IniciarReadsTheFileAndABadPasswordStartsNothing)
     write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=torvik\nsenhaTorvik=" +
               CriptografaSenha("segredo") + "\n");
     TfrmPrincipal w;
+    // Read before the check, which then refuses the empty minutes; what was read stays.
     w.btnIniciarProcesso->Click();
     EXPECT_EQ(w.AliasTorvik, "torvik");
     EXPECT_EQ(w.senhaTorvik, "segredo");
-    EXPECT_FALSE(w.btnIniciarProcesso->isEnabled());
-    w.btnStop->Click();
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(w.btnIniciarProcesso->isEnabled());
+    dialogs.clear();
 
     write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=outra\nsenhaWMS=nao-e-hex\n");
     w.btnIniciarProcesso->Click();
@@ -186,7 +193,7 @@ TEST_F(Principal, IniciarReadsTheFileAndABadPasswordStartsNothing)
     EXPECT_EQ(dialogs.requests()[0].caption, "Varnel");
     EXPECT_EQ(w.AliasTorvik, "torvik");
     EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
-    EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+    EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));  // still as at start
 }
 
 TEST_F(Principal, SettingsAreReadAgainHoweverTheDialogEnds)

@@ -1,6 +1,7 @@
 #include "runtime/mail.h"
 
 #include "runtime/base64.h"
+#include "tests/support/mail_text.h"
 #include "tests/support/smtp_server.h"
 
 #include <gtest/gtest.h>
@@ -15,51 +16,8 @@ using test_support::smtp_security;
 
 namespace {
 
-// Header value (unfolded) of a raw message, empty when absent.
-std::string header(const std::string& raw, const std::string& name)
-{
-    const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
-    std::size_t pos = 0;
-    while (pos < head.size()) {
-        std::size_t end = head.find("\r\n", pos);
-        if (end == std::string::npos)
-            end = head.size();
-        std::string line = head.substr(pos, end - pos);
-        pos = end + 2;
-        while (pos < head.size() && (head[pos] == ' ' || head[pos] == '\t')) {
-            end = head.find("\r\n", pos);
-            if (end == std::string::npos)
-                end = head.size();
-            line += head.substr(pos, end - pos);
-            pos = end + 2;
-        }
-        if (line.compare(0, name.size() + 1, name + ":") == 0)
-            return line.substr(line.find_first_not_of(' ', name.size() + 1));
-    }
-    return {};
-}
-
-std::string decode_words(std::string v)
-{
-    std::string out;
-    std::size_t pos = 0;
-    while ((pos = v.find("=?", pos)) != std::string::npos) {
-        const auto q = v.find("?B?", pos);
-        const auto end = v.find("?=", q + 3);
-        out += runtime::base64_decode(v.substr(q + 3, end - q - 3));
-        pos = end + 2;
-    }
-    return out.empty() ? v : out;
-}
-
-// The text body of a single-part message, decoded.
-std::string body(const std::string& raw)
-{
-    std::string b = raw.substr(raw.find("\r\n\r\n") + 4);
-    if (header(raw, "Content-Transfer-Encoding") == "base64")
-        return runtime::base64_decode(b);
-    return b;
-}
+using test_support::mail_body;
+using test_support::mail_header;
 
 mail_message message(std::vector<std::string> to, std::string text)
 {
@@ -114,16 +72,16 @@ TEST(BuildMail, EncodesPortugueseTextAndKeepsBlindCopiesOutOfTheHeaders)
     m.bcc = {"oculto@x"};
     m.read_receipt = true;
     const std::string raw = runtime::build_mail(m);
-    EXPECT_EQ(decode_words(header(raw, "Subject")), "Erro na Integração do Torvik com o WMS");
-    EXPECT_EQ(header(raw, "Content-Type"), "text/plain; charset=UTF-8");
-    EXPECT_EQ(body(raw), "Ação\r\nsegunda linha");
-    EXPECT_EQ(header(raw, "Disposition-Notification-To"), "robo@local");
+    EXPECT_EQ(test_support::mail_subject(raw), "Erro na Integração do Torvik com o WMS");
+    EXPECT_EQ(mail_header(raw, "Content-Type"), "text/plain; charset=UTF-8");
+    EXPECT_EQ(mail_body(raw), "Ação\r\nsegunda linha");
+    EXPECT_EQ(mail_header(raw, "Disposition-Notification-To"), "robo@local");
     EXPECT_EQ(raw.find("oculto"), std::string::npos);
 
     // A plain ASCII body goes as it is, lone LFs made CR LF.
     const std::string simples = runtime::build_mail(message({"a@x"}, "a\nb"));
-    EXPECT_EQ(header(simples, "Content-Transfer-Encoding"), "7bit");
-    EXPECT_EQ(body(simples), "a\r\nb\r\n");
+    EXPECT_EQ(mail_header(simples, "Content-Transfer-Encoding"), "7bit");
+    EXPECT_EQ(mail_body(simples), "a\r\nb\r\n");
 }
 
 TEST(BuildMail, AGivenCharsetAndAnAttachment)
@@ -136,7 +94,7 @@ TEST(BuildMail, AGivenCharsetAndAnAttachment)
     m.attachments = {file};
     const std::string raw = runtime::build_mail(m);
     std::filesystem::remove(file);
-    EXPECT_NE(header(raw, "Content-Type").find("multipart/mixed"), std::string::npos);
+    EXPECT_NE(mail_header(raw, "Content-Type").find("multipart/mixed"), std::string::npos);
     EXPECT_NE(raw.find("charset=ISO-8859-1"), std::string::npos);
     EXPECT_NE(raw.find(runtime::base64_encode("Ol\xe1")), std::string::npos);
     EXPECT_NE(raw.find("filename=\"" + file.filename().string() + "\""), std::string::npos);
@@ -148,8 +106,8 @@ TEST(BuildMail, LineBreaksInHeaderValuesCannotAddHeaders)
     mail_message m = message({"a@x\r\nBcc: intruso@x"}, "x");
     m.subject = "assunto\r\nX-Injetado: 1";
     const std::string raw = runtime::build_mail(m);
-    EXPECT_EQ(header(raw, "Bcc"), "");
-    EXPECT_EQ(header(raw, "X-Injetado"), "");
+    EXPECT_EQ(mail_header(raw, "Bcc"), "");
+    EXPECT_EQ(mail_header(raw, "X-Injetado"), "");
 }
 
 TEST(SendMail, PlainSessionLogsInAndReachesEveryRecipient)
@@ -164,7 +122,7 @@ TEST(SendMail, PlainSessionLogsInAndReachesEveryRecipient)
     EXPECT_EQ(got[0].auth_user, "robo@local");
     EXPECT_EQ(got[0].auth_password, "segredo");
     EXPECT_FALSE(got[0].tls);
-    EXPECT_EQ(body(got[0].data), "a\r\nb\r\n");
+    EXPECT_EQ(mail_body(got[0].data), "a\r\nb\r\n");
 }
 
 TEST(SendMail, TlsKindsWithATrustedCertificate)
@@ -186,7 +144,7 @@ TEST(SendMail, TlsKindsWithATrustedCertificate)
         ASSERT_EQ(got.size(), 1u);
         EXPECT_TRUE(got[0].tls);
         EXPECT_EQ(got[0].auth_password, "segredo");
-        EXPECT_EQ(body(got[0].data), "Olá");
+        EXPECT_EQ(mail_body(got[0].data), "Olá");
     }
 }
 

@@ -1,0 +1,12 @@
+// Jobs not written yet: each one runs as a job that found nothing to do. A job's own file
+// replaces its line here.
+#include "integration/uPrincipal.h"
+
+bool TfrmPrincipal::IntegraCadItem() { return true; }
+bool TfrmPrincipal::IntegraCadTransportadora() { return true; }
+bool TfrmPrincipal::IntegraCadCodBarra() { return true; }
+bool TfrmPrincipal::IntegraMovEstoque() { return true; }
+bool TfrmPrincipal::IntegraTransfAlmoxarifado() { return true; }
+bool TfrmPrincipal::IntegraInventario() { return true; }
+bool TfrmPrincipal::IntegraMovSaida() { return true; }
+bool TfrmPrincipal::IntegraMovEntrada() { return true; }
