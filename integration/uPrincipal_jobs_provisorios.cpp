@@ -2,8 +2,6 @@
 // replaces its line here.
 #include "integration/uPrincipal.h"
 
-bool TfrmPrincipal::IntegraCadItem() { return true; }
-bool TfrmPrincipal::IntegraCadTransportadora() { return true; }
 bool TfrmPrincipal::IntegraCadCodBarra() { return true; }
 bool TfrmPrincipal::IntegraMovEstoque() { return true; }
 bool TfrmPrincipal::IntegraTransfAlmoxarifado() { return true; }
