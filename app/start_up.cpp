@@ -3,6 +3,7 @@
 #include "base/FuncoesRAP.h"
 #include "base/uInicializacao.h"
 #include "controls/Dbi.h"
+#include "controls/uFrmCalc.h"
 
 namespace varnel {
 
@@ -13,10 +14,12 @@ void run_start_up()
     base::run_start_up();
     FuncoesRAPInitialization();
     DbiInitialization();
+    CalcInitialization();
 }
 
 void run_shut_down()
 {
+    CalcFinalization();
     DbiFinalization();
     base::run_shut_down();
 }
