@@ -2,8 +2,6 @@
 // replaces its line here.
 #include "integration/uPrincipal.h"
 
-bool TfrmPrincipal::IntegraCadCodBarra() { return true; }
-bool TfrmPrincipal::IntegraMovEstoque() { return true; }
 bool TfrmPrincipal::IntegraTransfAlmoxarifado() { return true; }
 bool TfrmPrincipal::IntegraInventario() { return true; }
 bool TfrmPrincipal::IntegraMovSaida() { return true; }
