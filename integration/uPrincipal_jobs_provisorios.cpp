@@ -2,7 +2,5 @@
 // replaces its line here.
 #include "integration/uPrincipal.h"
 
-bool TfrmPrincipal::IntegraTransfAlmoxarifado() { return true; }
-bool TfrmPrincipal::IntegraInventario() { return true; }
 bool TfrmPrincipal::IntegraMovSaida() { return true; }
 bool TfrmPrincipal::IntegraMovEntrada() { return true; }
