@@ -2,5 +2,3 @@
 // replaces its line here.
 #include "integration/uPrincipal.h"
 
-bool TfrmPrincipal::IntegraMovSaida() { return true; }
-bool TfrmPrincipal::IntegraMovEntrada() { return true; }
