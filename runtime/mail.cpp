@@ -213,6 +213,35 @@ std::string header_value(std::string_view s)
     return out;
 }
 
+// libcurl opens the session (greeting, EHLO, STARTTLS, login) before the envelope; a timeout or
+// a dropped line counts as connecting only while no TCP connection stood.
+mail_stage stage_of(CURL* c, CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_GOT_NOTHING:
+        return mail_stage::connecting;
+    default:
+        break;
+    }
+    curl_off_t connected = 0;
+    if (curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0 &&
+        rc != CURLE_LOGIN_DENIED && rc != CURLE_AUTH_ERROR)
+        return mail_stage::connecting;
+    return mail_stage::sending;
+}
+
 struct upload {
     const std::string* data;
     std::size_t offset = 0;
@@ -300,9 +329,9 @@ void send_mail(const mail_server& server, const mail_message& message)
 {
     global_init();
     if (trim(server.host).empty())
-        throw mail_error("No SMTP host given");
+        throw mail_error("No SMTP host given", mail_stage::connecting);
     if (server.port <= 0 || server.port > 65535)
-        throw mail_error("Invalid SMTP port " + std::to_string(server.port));
+        throw mail_error("Invalid SMTP port " + std::to_string(server.port), mail_stage::connecting);
     std::vector<std::string> recipients;
     for (const auto* list : {&message.to, &message.cc, &message.bcc})
         for (const auto& a : *list)
@@ -359,7 +388,7 @@ void send_mail(const mail_server& server, const mail_message& message)
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK)
-        throw mail_error(error[0] ? error : curl_easy_strerror(rc));
+        throw mail_error(error[0] ? error : curl_easy_strerror(rc), stage_of(c, rc));
 }
 
 void set_mail_ca_file(const std::filesystem::path& file)

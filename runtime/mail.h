@@ -13,9 +13,21 @@
 
 namespace runtime {
 
+// Where a send failed: connecting (name look-up, connection, TLS handshake, greeting, STARTTLS:
+// no session was opened, so trying again cannot send the message twice) or sending (login,
+// envelope, message, and anything found wrong before the connection).
+enum class mail_stage { connecting, sending };
+
 class mail_error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit mail_error(const std::string& what, mail_stage stage = mail_stage::sending)
+        : std::runtime_error(what), m_stage(stage)
+    {
+    }
+    mail_stage stage() const noexcept { return m_stage; }
+
+private:
+    mail_stage m_stage;
 };
 
 enum class mail_security {

@@ -190,3 +190,40 @@ TEST(SendMail, UnreachableServerAndBadArgumentsThrow)
     srv.port = porta;
     EXPECT_THROW(runtime::send_mail(srv, message({}, "x")), runtime::mail_error);
 }
+
+TEST(SendMail, FailuresTellWhetherASessionWasOpened)
+{
+    auto stage_of = [](const mail_server& srv, const mail_message& m) {
+        try {
+            runtime::send_mail(srv, m);
+        } catch (const runtime::mail_error& e) {
+            return e.stage();
+        }
+        ADD_FAILURE() << "no failure";
+        return runtime::mail_stage::sending;
+    };
+    int porta = 0;
+    {
+        test_support::smtp_server s;
+        porta = s.port();
+    }
+    mail_server fechado;
+    fechado.host = "127.0.0.1";
+    fechado.port = porta;
+    EXPECT_EQ(stage_of(fechado, message({"a@local"}, "x")), runtime::mail_stage::connecting);
+
+    test_support::smtp_server tls(smtp_security::implicit_tls);
+    EXPECT_EQ(stage_of(server_of(tls, mail_security::implicit_tls), message({"a@local"}, "x")),
+              runtime::mail_stage::connecting);
+
+    // The server wants a login before the envelope: the session stood, the message was refused.
+    test_support::smtp_server exige(smtp_security::plain, true);
+    mail_server anonimo = server_of(exige, mail_security::opportunistic);
+    anonimo.user.clear();
+    EXPECT_EQ(stage_of(anonimo, message({"a@local"}, "x")), runtime::mail_stage::sending);
+
+    mail_message anexo_sumido = message({"a@local"}, "x");
+    anexo_sumido.attachments = {"/nonexistent/varnel/anexo.pdf"};
+    EXPECT_EQ(stage_of(server_of(exige, mail_security::opportunistic), anexo_sumido),
+              runtime::mail_stage::sending);
+}
