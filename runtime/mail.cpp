@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -242,6 +243,22 @@ mail_stage stage_of(CURL* c, CURLcode rc)
     return mail_stage::sending;
 }
 
+// libcurl takes the EHLO name from the URL's path.
+std::string helo_path(std::string_view name)
+{
+    std::string out;
+    for (unsigned char c : trim(name)) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out.empty() ? out : "/" + out;
+}
+
 struct upload {
     const std::string* data;
     std::size_t offset = 0;
@@ -353,7 +370,7 @@ void send_mail(const mail_server& server, const mail_message& message)
         host = "[" + host + "]";
     const std::string url = std::string(server.security == mail_security::implicit_tls ? "smtps://"
                                                                                         : "smtp://") +
-                            host + ":" + std::to_string(server.port);
+                            host + ":" + std::to_string(server.port) + helo_path(server.helo_name);
     const std::string from = "<" + bare_address(message.from) + ">";
     const std::filesystem::path ca = mail_ca_file();
     const std::string ca_text = ca.string();

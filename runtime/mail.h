@@ -42,6 +42,7 @@ struct mail_server {
     mail_security security = mail_security::opportunistic;
     std::string user;      // empty: no login
     std::string password;  // logged in only when the server offers a login
+    std::string helo_name;  // the name the client gives in EHLO/HELO; empty: libcurl's own
     // Connection and whole-session limits: a dead server must not hold the caller forever.
     std::chrono::milliseconds connect_timeout{30000};
     std::chrono::milliseconds timeout{120000};

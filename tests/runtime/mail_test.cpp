@@ -125,6 +125,17 @@ TEST(SendMail, PlainSessionLogsInAndReachesEveryRecipient)
     EXPECT_EQ(mail_body(got[0].data), "a\r\nb\r\n");
 }
 
+TEST(SendMail, GivesTheChosenHeloName)
+{
+    test_support::smtp_server s(smtp_security::plain);
+    mail_server srv = server_of(s, mail_security::opportunistic);
+    srv.helo_name = "Torvik3";
+    runtime::send_mail(srv, message({"a@local"}, "x"));
+    const auto got = s.messages(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].helo, "Torvik3");
+}
+
 TEST(SendMail, TlsKindsWithATrustedCertificate)
 {
     const struct {

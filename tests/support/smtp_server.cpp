@@ -168,6 +168,7 @@ std::vector<received_mail> smtp_server::messages(std::size_t count, int timeout_
         m.auth_user = j.at("auth_user").get<std::string>();
         m.auth_password = j.at("auth_password").get<std::string>();
         m.tls = j.at("tls").get<bool>();
+        m.helo = j.value("helo", std::string());
         fs::path eml = json_file;
         eml.replace_extension(".eml");
         m.data = read_file(eml);

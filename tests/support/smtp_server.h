@@ -13,6 +13,7 @@ struct received_mail {
     std::string data;  // the raw message as received
     std::string auth_user, auth_password;  // empty when the client did not authenticate
     bool tls = false;  // the message came over TLS (STARTTLS or implicit)
+    std::string helo;  // the name the client gave in EHLO/HELO
 };
 
 class smtp_server {

@@ -66,6 +66,7 @@ class Handler:
             "auth_user": login[0] if login else "",
             "auth_password": login[1] if login else "",
             "tls": server.transport.get_extra_info("ssl_object") is not None,
+            "helo": session.host_name or "",
         }
         # The JSON file comes last: its presence means the message is complete.
         write_atomically(base + ".json", json.dumps(meta).encode())
