@@ -1,6 +1,9 @@
 #include "app/start_up.h"
 
 #include "base/FuncoesRAP.h"
+#include "base/TkBibl_arquivos.h"
+#include "base/uConfiguracaoNFe.h"
+#include "collection/host/gbPlugin.h"
 #include "base/uInicializacao.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
@@ -12,9 +15,12 @@ void run_start_up()
     // The base library first: the regional formats come before anything reads a number or a
     // date. Units that build on it follow in the order they depend on each other.
     base::run_start_up();
+    base::run_tkbibl_start_up();
     FuncoesRAPInitialization();
+    base::run_nfe_start_up();
     DbiInitialization();
     CalcInitialization();
+    register_collection_plugins();
 }
 
 void run_shut_down()
