@@ -180,6 +180,9 @@ TComandoSQL classifica(const trecho& t)
         if (((comando == "DROP" || comando == "ALTER") && (objeto == "SCHEMA" || objeto == "OWNED")) ||
             (comando == "REASSIGN" && objeto == "OWNED"))
             c.AlcancaLogAdmin = true;
+        // Code bodies sit in quotes the tokens skip: look for the table in their text too.
+        if ((comando == "DO" || comando == "CREATE") && UpperCase(t.texto).find("TAB_LOG_ADMIN") != std::string::npos)
+            c.AlcancaLogAdmin = true;
         if (comando == "UPDATE") {
             c.UpdateSemWhere = std::none_of(k.begin() + static_cast<std::ptrdiff_t>(p), k.end(), [&](const token& tk) {
                 return tk.tipo == token::palavra && tk.texto == "WHERE" && tk.nivel == k[p].nivel;

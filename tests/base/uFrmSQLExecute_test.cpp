@@ -40,6 +40,9 @@ TEST(ClassificaSQL, JudgesEachStatementByItsOwnCommandWord)
         {"update t set obs = 'tab_log_admin' where a = 1", {{"UPDATE"}}, true, false, false},
         {"select e'it\\'s; delete' from t", {{"SELECT"}}, false, false, false},
         {"commit", {{"COMMIT"}}, true, false, false},
+        {"do $$ begin delete from Tab_Log_Admin; end $$", {{"DO"}}, true, false, true},
+        {"create function f() returns void as 'truncate tab_log_admin' language sql", {{"CREATE"}}, true, false,
+         true},
         {" ; -- nothing\n ;", {}, false, false, false},
     };
     for (const auto& c : casos) {
