@@ -5,6 +5,7 @@
 #include "base/TkBibl_arquivos.h"  // files, versions, switches, XML tags, archives
 #include "base/TkBibl_login.h"     // the current company and the logged user
 #include "base/TkBibl_sql.h"       // parameters, server clock, keys, SQL text and lookups
+#include "base/TkBibl_email.h"     // the one-call e-mail
 
 #include <optional>
 #include <string>
