@@ -2,6 +2,7 @@
 
 #include "base/FuncoesRAP.h"
 #include "base/TkBibl_arquivos.h"
+#include "base/uAlertas.h"
 #include "base/uConfiguracaoNFe.h"
 #include "collection/host/gbPlugin.h"
 #include "base/uInicializacao.h"
@@ -17,6 +18,7 @@ void run_start_up()
     base::run_start_up();
     base::run_tkbibl_start_up();
     FuncoesRAPInitialization();
+    AlertasInitialization();
     base::run_nfe_start_up();
     DbiInitialization();
     CalcInitialization();
@@ -27,6 +29,7 @@ void run_shut_down()
 {
     CalcFinalization();
     DbiFinalization();
+    AlertasFinalization();
     base::run_shut_down();
 }
 
