@@ -328,3 +328,220 @@ TEST_F(Envio, DatabaseFailureReachesTheCaller)
     // The subscription had already been stamped.
     EXPECT_EQ(db.scalar("select dta_ultimo is not null from tab_alerta_evento"), "t");
 }
+
+// ---- Alert texts
+
+namespace {
+
+class Textos : public Alertas {
+protected:
+    TDateTime hoje = 0;
+
+    void SetUp() override
+    {
+        Alertas::SetUp();
+        hoje = ObtemDataServidor(false);
+        db.exec(R"(
+            insert into tab_empresa values (1, 'Transportes Alfa', 'S'), (2, 'Beta Logística', 'S'),
+              (3, 'Gama Inativa', 'N');
+            insert into tab_centro_custo values (10, 1), (20, 2);
+            insert into tab_parametro_empresa values (147, 1, '3'), (148, 1, '3'), (149, 1, '5'),
+              (151, 1, '7'), (147, 2, '3');
+
+            insert into tab_pessoa (cod_pessoa, nom_pessoa) values
+              (1, 'Ana Souza'), (2, 'Bruno Lima'), (3, 'Carla Dias');
+            insert into tab_titulo_pagar values
+              (1, 1, 'P-1', 1234.50, 1, 'A', current_date + 2),
+              (2, 1, 'P-2', 10, 1, 'A', current_date + 4),
+              (3, 1, 'P-3', 99.90, 2, 'A', current_date),
+              (4, 1, 'P-4', 50, 1, 'A', current_date - 1),
+              (5, 1, 'P-5', 70, 2, 'P', current_date - 3),
+              (6, 2, 'P-6', 80, 1, 'A', current_date - 1),
+              (7, 1, 'P-7', 5, 2, 'A', current_date + 1);
+            insert into tab_titulo_receber values
+              (1, 1, 'R-1', 1000, 3, 'A', current_date + 3),
+              (2, 1, 'R-2', 20, 3, 'A', current_date),
+              (3, 1, 'R-3', 30, 3, 'A', current_date - 10),
+              (4, 1, 'R-4', 40, 3, 'B', current_date - 10);
+
+            insert into tab_tr_modelo_veiculo values (1, 'FH 540'), (2, 'Actros');
+            insert into tab_tr_marca_veiculo values (1, 'Volvo'), (2, 'Mercedes-Benz');
+            insert into tab_tipo_documento values (1, 'IPVA'), (2, 'Licenciamento'), (3, 'Seguro');
+            insert into tab_tr_veiculo values (1, 'ABC1D23', 10, 1, 1, 'AT'), (2, 'XYZ9K88', 10, 2, 2, 'AT'),
+              (3, 'VEN0D00', 10, 1, 1, 'VE'), (4, 'OUT2E22', 20, 1, 1, 'AT');
+            insert into tab_tr_documento_veiculo values
+              (1, 1, 1, current_date + 3), (2, 1, 2, current_date), (3, 1, 3, current_date - 2),
+              (4, 1, 1, current_date + 6), (5, 2, 3, current_date + 5), (6, 3, 1, current_date - 1),
+              (7, 4, 1, current_date);
+
+            insert into tab_pessoa (cod_pessoa, nom_pessoa, num_cnpj_cpf, cod_centro_custo, ind_motorista,
+                                    ind_pessoa_ativa, dta_validade_cnh, dta_validade_mopp, dta_validade_aso,
+                                    dta_validade_paz, dta_validade_n20, dta_validade_cap) values
+              (11, 'Diego Motorista', '111.111.111-11', 10, 'S', 'S', current_date + 10, null,
+               current_date - 1, null, null, null),
+              (12, 'Eva Motorista', '222.222.222-22', 10, 'S', 'S', current_date + 3, null, null,
+               current_date + 6, current_date - 30, current_date + 5),
+              (13, 'Fábio Outra Empresa', '333.333.333-33', 20, 'S', 'S', current_date - 1, null, null,
+               null, null, null),
+              (14, 'Gil Inativo', '444.444.444-44', 10, 'S', 'N', current_date - 1, null, null, null, null, null),
+              (15, 'Hugo Ajudante', '555.555.555-55', 10, 'N', 'S', current_date - 1, null, null, null, null,
+               null);
+
+            insert into tab_tr_os_veiculo values
+              (1, 1, 1, 'P', current_date - 10), (2, 1, 1, 'A', current_date - 8), (3, 2, 1, 'P', current_date - 3),
+              (4, 2, 1, 'F', current_date - 20), (5, 2, 2, 'P', current_date - 20), (6, 2, 1, 'A', current_date - 7);
+
+            insert into tab_item values (500, 'Soja em grão'), (501, 'Milho');
+            insert into tab_tr_contrato_frete values (1, 'CT-10', 1, 3), (2, 'CT-20', 1, 2), (3, 'CT-30', 2, 1);
+            insert into tab_tr_item_contrato values (1, 1, 500), (2, 2, 501), (3, 3, 500);
+            insert into tab_tr_cota_contrato values
+              (1, 1, 1, 1000, current_date - 5, current_date + 5),
+              (2, 1, 2, 100, current_date - 5, current_date + 5),
+              (3, 2, 1, 50, current_date, current_date + 10),
+              (4, 1, 3, 20, current_date - 5, current_date + 6),
+              (5, 3, 1, 10, current_date, current_date);
+            insert into tab_tr_carregamento_cota values
+              (1, 1, 300, 'F'), (2, 1, 200, 'A'), (3, 2, 100, 'F'), (4, 4, 12, 'F');
+
+            insert into tab_almoxarifado values (1, 'Depósito Central'), (2, 'Pátio');
+            insert into tab_tipo_movimento_estoque values (1, 'E'), (2, 'S');
+            insert into tab_item_empresa values (500, 1, 8), (501, 1, 1), (500, 2, 100), (501, 3, 100);
+            insert into tab_movimento_estoque values
+              (1, 1, 500, 1, 1, 10, localtimestamp - interval '2 days'),
+              (2, 1, 500, 1, 2, 4.5, localtimestamp - interval '1 day'),
+              (3, 1, 501, 1, 1, 5, localtimestamp - interval '1 day'),
+              (4, 1, 500, 2, 1, 1, localtimestamp - interval '40 days'),
+              (5, 2, 500, 2, 1, 20, localtimestamp - interval '3 days'),
+              (6, 3, 501, 1, 1, 1, localtimestamp - interval '1 day');
+        )");
+    }
+
+    std::string D(int dias) const { return DateToStr(hoje + dias); }
+};
+
+}  // namespace
+
+TEST_F(Textos, EachEventGivesItsHeaderAndLines)
+{
+    const std::string estoque_1 = "\r\nEmpresa: 1 - Transportes Alfa"
+                                  "\r\n  500 - Soja em grão - Depósito Central - Saldo Atual: 5 - Estoque Mínimo: 8\r\n";
+    const struct { int evento, empresa; std::string esperado; } casos[] = {
+        {1, 1, "Existem títulos a pagar com vencimento nos próximos dias.\r\n"
+               "\r\nAna Souza - " + D(2) + " - R$1.234,50 - N° P-1"
+               "\r\nBruno Lima - " + D(1) + " - R$5,00 - N° P-7"},
+        {2, 1, "Existem títulos a pagar com vencimento hoje.\r\n"
+               "\r\nBruno Lima - " + D(0) + " - R$99,90 - N° P-3"},
+        {3, 1, "Existem títulos a pagar vencidos.\r\n"
+               "\r\nAna Souza - " + D(-1) + " - R$50,00 - N° P-4"},
+        {4, 1, "Existem títulos a receber com vencimento nos próximos dias.\r\n"
+               "\r\nCarla Dias - " + D(3) + " - R$1.000,00 - N° R-1"},
+        {5, 1, "Existem títulos a receber com vencimento hoje.\r\n"
+               "\r\nCarla Dias - " + D(0) + " - R$20,00 - N° R-2"},
+        {6, 1, "Existem títulos a receber vencidos.\r\n"
+               "\r\nCarla Dias - " + D(-10) + " - R$30,00 - N° R-3"},
+        {7, 1, "Existem veículos com documentos vencidos ou a vencer."
+               "\r\r\nABC1D23 - FH 540 Volvo"
+               "\r\n  " + D(-2) + " - Seguro - Vencido a 2 Dia(s)"
+               "\r\n  " + D(0) + " - Licenciamento - Vende Hoje"
+               "\r\n  " + D(3) + " - IPVA - Vence em 3 Dia(s)"
+               "\r\r\nXYZ9K88 - Actros Mercedes-Benz"
+               "\r\n  " + D(5) + " - Seguro - Vence em 5 Dia(s)"},
+        {8, 1, "Existem motoristas com documentos vencidos ou a vencer.\r\n"
+               "\r\nDiego Motorista - CPF 111.111.111-11\r\n" + D(-1) + " - ASO\r\n"
+               "\r\nEva Motorista - CPF 222.222.222-22\r\n" + D(3) + " - CNH\r\n" + D(-30) +
+               " - Certificado N20\r\n" + D(5) + " - Certificado de Capacitação\r\n"},
+        {9, 1, "Existem veículos parados em manutenção."
+               "\r\r\nABC1D23 - FH 540 Volvo"
+               "\r\nO.S 1 - Início " + D(-10) + " - 10 Dias(s) - Pendente"
+               "\r\nO.S 2 - Início " + D(-8) + " - 8 Dias(s) - Em Andamento"
+               "\r\r\nXYZ9K88 - Actros Mercedes-Benz"
+               "\r\nO.S 6 - Início " + D(-7) + " - 7 Dias(s) - Em Andamento"},
+        {10, 1, "Existem cotas não finalizadas."
+                "\r\r\nContrato N° CT-10 - Tomador Carla Dias"
+                "\r\n" + D(-5) + " a " + D(5) + " - Total 1.000,00 - Finalizado 300,00 - Restante 700,00 - Soja em grão"
+                "\r\n" + D(-5) + " a " + D(6) + " - Total 20,00 - Finalizado 12,00 - Restante 8,00 - Soja em grão"
+                "\r\r\nContrato N° CT-20 - Tomador Bruno Lima"
+                "\r\n" + D(0) + " a " + D(10) + " - Total 50,00 - Finalizado 0,00 - Restante 50,00 - Milho"},
+        {11, 1, ""},
+        {12, 1, ""},
+        {13, 1, "Existem itens com estoque abaixo do mínimo.\r\n" + estoque_1},
+        {14, 1, "Existem itens com estoque abaixo do mínimo.\r\n" + estoque_1 +
+                "\r\nEmpresa: 2 - Beta Logística"
+                "\r\n  500 - Soja em grão - Pátio - Saldo Atual: 20 - Estoque Mínimo: 100\r\n"},
+        {13, 2, "Existem itens com estoque abaixo do mínimo.\r\n"
+                "\r\nEmpresa: 2 - Beta Logística"
+                "\r\n  500 - Soja em grão - Pátio - Saldo Atual: 20 - Estoque Mínimo: 100\r\n"},
+        {99, 1, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << "evento " << c.evento << " empresa " << c.empresa);
+        EXPECT_EQ(TAlertaHelper::ObtemAlerta(c.evento, c.empresa), c.esperado);
+    }
+}
+
+TEST_F(Textos, NothingQualifyingGivesTheNoneSentence)
+{
+    const struct { std::string (*rotina)(int); int empresa; const char* esperado; } casos[] = {
+        {TAlertaHelper::TituloPagarVencer, 2, "Não há títulos a pagar com vencimento nos próximos dias."},
+        {TAlertaHelper::TituloPagarVencendo, 2, "Não há títulos a pagar com vencimento hoje."},
+        {TAlertaHelper::TituloPagarVencido, 9, "Não há títulos a pagar vencidos."},
+        {TAlertaHelper::TituloReceberVencendo, 2, "Não há títulos a receber com vencimento hoje."},
+        {TAlertaHelper::TituloReceberVencido, 2, "Não há títulos a receber vencidos."},
+        {TAlertaHelper::VencimentoDocumentoVeiculo, 9, "Não há veículos com documentos vencidos ou a vencer."},
+        {TAlertaHelper::VencimentoDocumentoMotorista, 9, "Não há motoristas com documentos vencidos ou a vencer."},
+        {TAlertaHelper::VeiculoParadoManutencao, 9, "Não há veículos parados em manutenção."},
+        {TAlertaHelper::CotasPendentes, 9, "Não há cotas não finalizadas."},
+        {TAlertaHelper::SaldoMenorMinimo, 3, ""},  // inactive company; this alert has no none sentence
+        {TAlertaHelper::SaldoMenorMinimo, 9, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.esperado << " / " << c.empresa);
+        EXPECT_EQ(c.rotina(c.empresa), c.esperado);
+    }
+}
+
+TEST_F(Textos, DriversListOnlyTheCompanysOwn)
+{
+    // Company 2 sees its own driver, never company 1's names and tax numbers, and the reverse.
+    EXPECT_EQ(TAlertaHelper::VencimentoDocumentoMotorista(2),
+              "Existem motoristas com documentos vencidos ou a vencer.\r\n"
+              "\r\nFábio Outra Empresa - CPF 333.333.333-33\r\n" + D(-1) + " - CNH\r\n");
+    EXPECT_EQ(TAlertaHelper::VencimentoDocumentoMotorista(1).find("333.333.333-33"), std::string::npos);
+}
+
+TEST_F(Textos, BillsDueSoonRunNoQueryWithoutTheirParameter)
+{
+    db.exec("drop table tab_titulo_pagar; drop table tab_titulo_receber;"
+            "insert into tab_parametro_empresa values (147, 4, '0'), (148, 4, 'três'), (147, 5, '-2')");
+    for (int empresa : {4, 5, 9}) {
+        SCOPED_TRACE(empresa);
+        EXPECT_EQ(TAlertaHelper::TituloPagarVencer(empresa), "");
+        EXPECT_EQ(TAlertaHelper::TituloReceberVencer(empresa), "");
+    }
+    // With a parameter the query runs, and its failure reaches the caller.
+    EXPECT_THROW(TAlertaHelper::TituloPagarVencer(1), runtime::db::sql_error);
+    EXPECT_THROW(TAlertaHelper::ObtemAlerta(3, 1), runtime::db::sql_error);
+}
+
+TEST_F(Textos, QuotaMinimumComesFromItsParameterInTheProgramsFormat)
+{
+    db.exec("insert into tab_parametro_empresa values (150, 1, '10,5')");
+    const std::string texto = TAlertaHelper::CotasPendentes(1);
+    EXPECT_NE(texto.find("Restante 700,00"), std::string::npos);
+    EXPECT_NE(texto.find("Restante 50,00"), std::string::npos);
+    EXPECT_EQ(texto.find("Restante 8,00"), std::string::npos);
+
+    db.exec("update tab_parametro_empresa set val_parametro = 'x' where cod_parametro = 150");
+    EXPECT_NE(TAlertaHelper::CotasPendentes(1).find("Restante 8,00"), std::string::npos);
+}
+
+TEST_F(Textos, TextRoutinesTraceTheirSteps)
+{
+    TAlertaHelper::ObtemAlerta(1, 1);
+    const auto linhas = linhas_log();
+    EXPECT_EQ(conta(linhas, "TAlertaHelper.ObtemAlerta: Evento.Codigo: 1"), 1);
+    EXPECT_EQ(conta(linhas, "TAlertaHelper.TituloPagarVencer: Antecedencia: 3"), 1);
+    EXPECT_EQ(conta(linhas, "TAlertaHelper.TituloPagarVencer: QueryRecordCount: 2"), 1);
+    EXPECT_EQ(conta(linhas, "TAlertaHelper.TituloPagarVencer: Fim"), 1);
+    EXPECT_EQ(conta(linhas, "TAlertaHelper.ObtemAlerta: Fim"), 1);
+}
