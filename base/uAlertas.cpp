@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "base/ConnLibrary.h"
+#include "base/TkBibl_email.h"
 #include "base/TkBibl_parametros.h"
 #include "base/logger.h"
 #include "runtime/datetime.h"
 #include "runtime/db/error.h"
 #include "runtime/format.h"
-#include "runtime/mail.h"
 #include "runtime/strutils.h"
 
 namespace {
@@ -74,17 +74,7 @@ std::string proxima_execucao()
 void envia_email(const std::string& destinatario, const std::string& remetente, const std::string& assunto,
                  const std::string& corpo)
 {
-    runtime::mail_server servidor;
-    servidor.host = EmailHostSMTP;
-    servidor.port = StrToIntDef(EmailPortaSMTP, 465);
-    servidor.user = EmailUsuario;
-    servidor.password = EmailSenha;
-    runtime::mail_message mensagem;
-    mensagem.from = remetente;
-    mensagem.to = {destinatario};
-    mensagem.subject = assunto;
-    mensagem.body = corpo;
-    runtime::send_mail(servidor, mensagem);
+    EnviaEmailSimples(destinatario, remetente, assunto, corpo, true);
 }
 
 int parametro_inteiro(int parametro, int Empresa)

@@ -10,6 +10,7 @@
 #include "base/TkBibl.h"
 #include "base/logger.h"
 #include "runtime/datetime.h"
+#include "runtime/dialogs.h"
 #include "runtime/db/error.h"
 #include "runtime/format.h"
 #include "runtime/program.h"
@@ -225,8 +226,9 @@ TEST_F(Envio, DepartmentAlertWritesScreenAlertsMailsAndMovesTheNextRun)
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].mail_from, "alertas@torvik.test");
     EXPECT_EQ(mails[0].rcpt_to, std::vector<std::string>{"um@torvik.test"});
-    EXPECT_EQ(test_support::mail_subject(mails[0].data), "Torvik - Títulos a Pagar Vencidos");
-    const std::string corpo = test_support::mail_body(mails[0].data);
+    // The sender thread writes its messages in Latin-1.
+    EXPECT_EQ(runtime::latin1_to_utf8(test_support::mail_subject(mails[0].data)), "Torvik - Títulos a Pagar Vencidos");
+    const std::string corpo = runtime::latin1_to_utf8(test_support::mail_body(mails[0].data));
     EXPECT_NE(corpo.find("Existem títulos a pagar vencidos."), std::string::npos);
     EXPECT_NE(corpo.find("Ana - R$50,00"), std::string::npos);
     EXPECT_NE(corpo.find("Você está recebendo este e-mail porque o alerta [ Títulos a Pagar Vencidos ] foi "
@@ -309,6 +311,20 @@ TEST_F(Envio, BlockedUserOrEmptyDepartmentGetNothingAndTheSenderFallsBack)
     DadosEmpresa.Email.clear();
     TAlertaHelper::EnviaAlerta(3, 1, 104, "U", "Alerta");
     EXPECT_EQ(emails(), 1u);
+}
+
+TEST_F(Envio, FailedMailIsShownAndTheNextRecipientGoesOn)
+{
+    runtime::scripted_dialogs dialogos;
+    db.exec("update tab_usuario set nom_email = 'dois@torvik.test' where cod_usuario = 102;"
+            "insert into tab_alerta_evento values (3, 1, 'D', 5, 'TE', null, null)");
+    EmailPortaSMTP = "1";  // nothing listens there
+    TAlertaHelper::EnviaAlerta(3, 1, "Alerta");
+    EXPECT_EQ(db.scalar("select string_agg(cod_usuario::text, ',' order by seq_alerta) from tab_alerta"), "101,102");
+    const auto pedidos = dialogos.requests();
+    ASSERT_EQ(pedidos.size(), 2u);
+    for (const auto& p : pedidos)
+        EXPECT_EQ(p.text.rfind("Erro no processo de envio de email.\r\n", 0), 0u) << p.text;
 }
 
 TEST_F(Envio, TextsTravelAsValuesNotAsSql)
