@@ -1,5 +1,6 @@
 #include "base/uAlertas.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string_view>
