@@ -2,6 +2,8 @@
 // The operator kinds a data-aware control can belong to. Each keeps the ordered list of its
 // controls and the result set whose current record they show; the commands that move values
 // and run queries build on these.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -51,6 +53,11 @@ public:
     runtime::db::dataset* ResultDataSet() const override { return TableResult; }
 
     runtime::db::dataset* TableResult = nullptr;
+    // Ask before a command discards what the user changed in the controls.
+    bool DBICheckChange = false;
+    std::string MsgUpdateConfirmation;
+    // The required-field check leaves here the message naming the empty field.
+    std::string MsgFieldsBlanks;
 };
 
 // The ERP's master operator, as far as the controls and the commands here use it.
@@ -68,6 +75,10 @@ public:
     bool BlockKeys = false;
     // Brought into view and focused after a navigation or change command.
     QPointer<QWidget> FirstControl;
+    // Raised around the CSV export: before it, for every record written, after it.
+    std::function<void()> OnBeforeTXT;
+    std::function<void()> OnPrepareTXT;
+    std::function<void()> OnAfterTXT;
 };
 
 // The ERP's detail operator, bound to its master.
