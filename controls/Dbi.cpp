@@ -696,10 +696,10 @@ TDBISpeedButton::TDBISpeedButton(QWidget* parent) : QToolButton(parent)
 
 void TDBISpeedButton::Click()
 {
-    if (!DBIOperator() || DBIButtonType == btNone) {
-        if (OnClick)
-            OnClick();
-    }
+    if (DBIOperator())
+        OperatorButtonClick(*this, OnClick);
+    else if (OnClick)
+        OnClick();
 }
 
 // --- start-up -------------------------------------------------------------------------------

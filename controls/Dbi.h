@@ -329,7 +329,7 @@ class TDBISpeedButton : public QToolButton, public TDBIBinding {
 public:
     explicit TDBISpeedButton(QWidget* parent = nullptr);
 
-    // A click: without an operator (and always for btNone) it runs OnClick.
+    // A click: with an operator its command runs before OnClick, otherwise only OnClick.
     void Click();
 
     std::function<void()> OnClick;

@@ -2,6 +2,7 @@
 // The operator kinds a data-aware control can belong to. Each keeps the ordered list of its
 // controls and the result set whose current record they show; the commands that move values
 // and run queries build on these.
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include "controls/Dbi.h"
 #include "runtime/db/dataset.h"
+#include "runtime/db/query.h"
 
 class QWidget;
 class TDBIBinding;
@@ -45,12 +48,71 @@ private:
     std::vector<TDBIBinding*> m_controls;
 };
 
-// The operator of a maintenance form; its commands are added on top of this.
+// The information messages an operator shows, as bits of OptionMsgs.
+enum TDBIOptionMsg : unsigned {
+    opMsgDeleteOk = 1u << 0, opMsgInsertOk = 1u << 1, opMsgUpdateOk = 1u << 2,
+    opMsgSelectionNone = 1u << 3
+};
+
+// The operator of a maintenance form: it runs the form's four queries from its buttons and
+// keeps the controls on the current record of TableResult.
 class TDBIOperator : public TDBICustomOperator {
 public:
     explicit TDBIOperator(QObject* owner = nullptr) : TDBICustomOperator(owner) {}
 
     runtime::db::dataset* ResultDataSet() const override { return TableResult; }
+
+    // The button commands. A failure of a query passes out of them once OnTransactionError
+    // has been raised; the button shows it.
+    void Navigate(TDBIButtonType direction);  // btFirst, btPrior, btNext or btLast
+    void Search();
+    void Clear();
+    void Insert();
+    // True when the record was stored or OnBeforeUpdate let it proceed; false when cancelled,
+    // a required field is empty or the query failed (whose message has then been shown), so
+    // that a command asking about unsaved changes does not go on and lose them.
+    bool Update();
+    void Delete();
+    void Close();
+    // Update with its failure passed out, as the button runs it.
+    bool UpdateCommand();
+
+    // The controls show an empty new record in ModeInsert.
+    void ResetControls();
+    void SetModeControls(TDBIFieldMode mode);
+    void SynchronizeButtons();
+    // The rows of QuerySelect that pass the filter text of TableResult become its records.
+    void CopySelectedRows();
+    bool Busy() const { return m_busy; }
+
+    runtime::db::query* QueryInsert = nullptr;
+    runtime::db::query* QueryUpdate = nullptr;
+    runtime::db::query* QueryDelete = nullptr;
+    runtime::db::query* QuerySelect = nullptr;
+    std::string MsgDeleteOk;
+    std::string MsgDeleteConfirmation;
+    std::string MsgInsertOk;
+    std::string MsgUpdateOk;
+    std::string MsgSelectionNone;
+    unsigned OptionMsgs = 0;
+    bool Dual = false;
+
+    // Question events start true; setting false cancels. Kind: 0 insert, 1 delete, 2 update.
+    std::function<void()> OnNewRecord;
+    std::function<void()> OnNavigate;
+    std::function<void(bool&)> OnBeforeUpdate;
+    std::function<void()> OnPrepareUpdate, OnUpdate, OnAfterUpdate;
+    std::function<void(bool&)> OnBeforeInsert;
+    std::function<void()> OnPrepareInsert, OnInsert, OnAfterInsert;
+    std::function<void(bool&)> OnBeforeDelete;
+    std::function<void()> OnPrepareDelete, OnDelete, OnAfterDelete;
+    std::function<void(bool&)> OnBeforeSelect;
+    std::function<void()> OnAfterSelect;
+    std::function<void(bool&)> OnBeforeClear;
+    std::function<void()> OnAfterClear;
+    std::function<void()> OnSynchronizeButtons;
+    std::function<void()> OnAfterAnyCmd;
+    std::function<void(int)> OnStartTransaction, OnTransactionError, OnTransactionSucessfull;
 
     runtime::db::dataset* TableResult = nullptr;
     // Ask before a command discards what the user changed in the controls.
@@ -58,6 +120,15 @@ public:
     std::string MsgUpdateConfirmation;
     // The required-field check leaves here the message naming the empty field.
     std::string MsgFieldsBlanks;
+
+private:
+    // Another record became current: it is remembered and shown.
+    void RecordChange();
+    void SetButtonEnabled(TDBIButtonType type, bool enabled);
+    void Inform(const std::string& text) const;
+
+    runtime::db::TBookmark m_bookmark;
+    bool m_busy = false;
 };
 
 // The ERP's master operator, as far as the controls and the commands here use it.
@@ -88,3 +159,9 @@ public:
 
     QPointer<TDBIOperatorMaster> DBIOperatorMaster;
 };
+
+// A click of an operator button: its command, then on_click (the button's OnClick), then the
+// operator's OnAfterAnyCmd; a failure is shown as the application shows one.
+void OperatorButtonClick(TDBISpeedButton& button, const std::function<void()>& on_click);
+// The application's way to show a failure nobody caught: its message in an error box.
+void ShowException(const std::exception& e);
