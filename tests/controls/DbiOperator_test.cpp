@@ -178,8 +178,9 @@ TEST_F(DbiOperatorForm, SearchLoadsTheFirstRowAndNavigationReachesEveryRecord)
         const std::vector<std::string> navigated{"Navigate", "AfterAnyCmd"};
         const std::vector<std::string> stayed{"AfterAnyCmd"};
         EXPECT_EQ(events, s.navigates ? navigated : stayed);
-        if (s.navigates)
+        if (s.navigates) {
             EXPECT_EQ(enabled(), expected(true, result.Bof(), result.Eof()));
+        }
     }
     EXPECT_TRUE(dialogs.requests().empty());
 }
