@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "controls/Dbi.h"
+#include "controls/DbiEditCode.h"
 #include "controls/DbiEditDate.h"
 #include "controls/DbiOperator.h"
 #include "runtime/db/error.h"
@@ -84,6 +85,13 @@ void load_control(TDBIBinding& c, const field& f)
         date->SetValue(f.AsDateTime());
     } else if (auto* number = dynamic_cast<TDBIEditNumber*>(&c)) {
         number->SetValue(f.AsFloat());
+    } else if (auto* description = dynamic_cast<TDBIEditDescription*>(&c)) {
+        description->SetValue(f.AsString());
+    } else if (auto* code = dynamic_cast<TDBIEditCode*>(&c)) {
+        if (code->DataType == detInteger)
+            code->SetValue(runtime::db::value(f.AsInteger()));
+        else
+            code->setText(QString::fromStdString(f.AsString()));
     }
 }
 
@@ -101,6 +109,13 @@ void store_control(const TDBIBinding& c, field& f)
         f.AsDateTime(date->GetValue());
     } else if (auto* number = dynamic_cast<const TDBIEditNumber*>(&c)) {
         f.AsFloat(number->GetValue());
+    } else if (auto* description = dynamic_cast<const TDBIEditDescription*>(&c)) {
+        f.AsString(description->GetValue());
+    } else if (auto* code = dynamic_cast<const TDBIEditCode*>(&c)) {
+        if (code->DataType == detInteger)
+            f.AsInteger(code->Value().AsInteger());
+        else
+            f.AsString(code->text().toStdString());
     }
 }
 
@@ -125,6 +140,13 @@ bool differs(const TDBIBinding& c, dataset& ds)
         return compared(*number) && FormatFloat(number->Format(), f().AsFloat()) !=
                                         FormatFloat(number->Format(), number->GetValue());
     }
+    if (auto* code = dynamic_cast<const TDBIEditCode*>(&c)) {
+        // Read whether or not it counts, as the field must be there all the same.
+        const bool changed = code->DataType == detInteger
+                                 ? f().AsInteger() != code->Value().AsInteger()
+                                 : f().AsString() != code->text().toStdString();
+        return changed && compared(*code);
+    }
     return false;
 }
 
@@ -133,7 +155,8 @@ bool checked_for_fill(const TDBIBinding& c)
 {
     return dynamic_cast<const TDBIEditString*>(&c) || dynamic_cast<const TDBIMaskEdit*>(&c) ||
            dynamic_cast<const TDBIEditDate*>(&c) || dynamic_cast<const TDBIEditNumber*>(&c) ||
-           dynamic_cast<const TDBIComboBoxValues*>(&c);
+           dynamic_cast<const TDBIComboBoxValues*>(&c) || dynamic_cast<const TDBIEditCode*>(&c) ||
+           dynamic_cast<const TDBIEditDescription*>(&c);
 }
 
 }  // namespace
