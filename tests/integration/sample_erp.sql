@@ -109,7 +109,7 @@ begin
   -- Approved pre-sales with their follow-up rows: lines 1 and 2 move stock, line 3 does not.
   insert into tab_natureza_operacao values (1, 'S'), (2, 'N');
   insert into tab_pre_venda
-  select p, 'AP', current_date - 1, 'C' || (1 + p % 21), 1,
+  select p, 'AP', current_date - 1, case when p = 1 then 'C21' else 'C' || (1 + p % 20) end, 1,
          case when p % 3 = 0 then 'Entregar pela manhã' end
   from generate_series(1, pre_vendas) p;
   insert into tab_item_pre_venda
