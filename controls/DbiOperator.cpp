@@ -445,6 +445,8 @@ void run_command(TDBIOperatorMaster& op, TDBIButtonType type)
 {
     if (type == btTxt)
         ExportCsv(op);
+    else if (type == btLog)
+        ShowAuditLog(op);
 }
 
 }  // namespace
@@ -469,7 +471,8 @@ void OperatorButtonClick(TDBISpeedButton& button, const std::function<void()>& o
                 }
             }
         } end{op, changes};
-        if (changes)
+        // Only this operator enables the button again afterwards.
+        if (changes && op)
             button.setEnabled(false);
         if (op)
             run_command(*op, type);

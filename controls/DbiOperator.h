@@ -146,6 +146,8 @@ public:
     bool BlockKeys = false;
     // Brought into view and focused after a navigation or change command.
     QPointer<QWidget> FirstControl;
+    // Asked before the audit log opens; setting false keeps it closed.
+    std::function<void(bool&)> OnBeforeShowLog;
     // Raised around the CSV export: before it, for every record written, after it.
     std::function<void()> OnBeforeTXT;
     std::function<void()> OnPrepareTXT;
@@ -163,5 +165,7 @@ public:
 // A click of an operator button: its command, then on_click (the button's OnClick), then the
 // operator's OnAfterAnyCmd; a failure is shown as the application shows one.
 void OperatorButtonClick(TDBISpeedButton& button, const std::function<void()>& on_click);
+// The audit log of the operator's owner, on the record it shows.
+void ShowAuditLog(TDBIOperatorMaster& op);
 // The application's way to show a failure nobody caught: its message in an error box.
 void ShowException(const std::exception& e);

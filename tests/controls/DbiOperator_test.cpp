@@ -5,6 +5,7 @@
 
 #include "controls/Dbi.h"
 #include "controls/DbiParametros.h"
+#include "controls/uFrmInterfaceLog.h"
 #include "runtime/db/query.h"
 #include "tests/controls/dbi_database.h"
 #include "tests/controls/widget_fixture.h"
@@ -443,6 +444,113 @@ TEST_F(DbiOperatorForm, TheFormsClickHandlerRunsAfterTheCommand)
     click(btClose);
     EXPECT_EQ(events, (std::vector<std::string>{"Navigate", "AfterSelect", "OnClick", "AfterAnyCmd",
                                                 "NewRecord", "OnClick"}));
+}
+
+// A master operator's log button opens the viewer on the owner and the keys of the record shown.
+class DbiOperatorLog : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        window->setObjectName("frmCadItem");
+        items.FieldDefs().Add("cod_empresa", ftInteger);
+        items.FieldDefs().Add("cod_item", ftInteger);
+        items.FieldDefs().Add("des_chave", ftString, 10);
+        items.CreateDataSet();
+        items.Append();
+        items.FieldByName("cod_empresa").AsInteger(1);
+        items.FieldByName("cod_item").AsInteger(7);
+        items.FieldByName("des_chave").AsString("ABC");
+        items.Post();
+        op = new TDBIOperatorMaster(window.get());
+        op->setObjectName("opItem");
+        op->ResultSet = &items;
+        empresa = bound<TDBIEditNumber>("cod_empresa");
+        codigo = bound<TDBIEditNumber>("cod_item");
+        codigo->DBIIsKey = true;
+        chave = bound<TDBIEditString>("des_chave");
+        chave->DBIIsKey = true;
+        empresa->SetValue(1);
+        codigo->SetValue(7);
+        chave->SetValue("ABC");
+        log = add<TDBISpeedButton>();
+        log->DBIButtonType = btLog;
+        log->SetDBIOperator(op);
+    }
+    template <class W>
+    W* bound(const char* field)
+    {
+        W* w = add<W>();
+        w->DBIDatabaseField = field;
+        w->SetDBIOperator(op);
+        return w;
+    }
+    struct shown {
+        std::string modulo;
+        int nChave = -1;
+        std::string sChave;
+    };
+    shown click()
+    {
+        shown s;
+        dialogs.push_form([&](QDialog& form) {
+            auto& viewer = dynamic_cast<TFrmInterfaceLog&>(form);
+            s = {viewer.sNomModulo, viewer.nChave, viewer.sChave};
+        });
+        log->Click();
+        return s;
+    }
+
+    mem_table items;
+    TDBIOperatorMaster* op = nullptr;
+    TDBIEditNumber* empresa = nullptr;
+    TDBIEditNumber* codigo = nullptr;
+    TDBIEditString* chave = nullptr;
+    TDBISpeedButton* log = nullptr;
+};
+
+TEST_F(DbiOperatorLog, OpensTheViewerOnTheOwnerAndTheFirstKeys)
+{
+    const shown s = click();
+    EXPECT_EQ(s.modulo, "frmCadItem");
+    EXPECT_EQ(s.nChave, 7);
+    EXPECT_EQ(s.sChave, "ABC");
+    EXPECT_EQ(dialogs.requests().size(), 1u);
+}
+
+TEST_F(DbiOperatorLog, WithoutARecordNoKeyIsGivenAndWithoutAnOwnerTheOperatorsName)
+{
+    items.Close();
+    op->setParent(nullptr);
+    const shown s = click();
+    op->setParent(window.get());
+    EXPECT_EQ(s.modulo, "opItem");
+    EXPECT_EQ(s.nChave, 0);
+    EXPECT_EQ(s.sChave, "");
+}
+
+TEST_F(DbiOperatorLog, AChangeButtonOfTheMasterStaysEnabled)
+{
+    auto* insert = add<TDBISpeedButton>();
+    insert->DBIButtonType = btInsert;
+    insert->SetDBIOperator(op);
+    int clicks = 0;
+    insert->OnClick = [&] { ++clicks; };
+    insert->Click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(insert->isEnabled());
+}
+
+TEST_F(DbiOperatorLog, ItsQuestionEventCanKeepTheViewerClosed)
+{
+    int asked = 0;
+    op->OnBeforeShowLog = [&](bool& go_on) {
+        ++asked;
+        go_on = false;
+    };
+    log->Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialogs.requests().empty());
 }
 
 }  // namespace
