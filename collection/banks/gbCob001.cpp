@@ -1,8 +1,11 @@
 #include "collection/banks/gbCob001.h"
 
 #include <array>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
@@ -224,6 +227,15 @@ protesto_400 protesto(const TgbCobranca& run, const TgbTitulo& t)
     if (d <= 0) return {run.TipoCobranca == tcSemRegistro ? "00" : "07", "  "};
     if (d >= 6) return {"06", dois_digitos(d)};
     return {dois_digitos(d), "  "};
+}
+
+// One record's fields from runs that several records share, in order.
+template <class C>
+std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes)
+{
+    std::vector<field<C>> campos;
+    for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
+    return campos;
 }
 
 // ---- CNAB 240 remittance ----
@@ -466,7 +478,10 @@ struct remessa_400 {
 };
 using R400 = remessa_400;
 
-const record_layout<R400> header_400{"001 CNAB 400 header", 400, {
+// The fields both headers share, the bank's name aside.
+std::vector<field<R400>> inicio_header_400()
+{
+    return {
     {   1,  11, fixed("01REMESSA01") },
     {  12,   8, alfa,  [](const R400&) { return "COBRANCA"; } },
     {  20,   7, blanks },
@@ -474,18 +489,34 @@ const record_layout<R400> header_400{"001 CNAB 400 header", 400, {
     {  31,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
     {  32,   8, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
     {  40,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
-    {  41,   6, num,   [](const R400& r) { return r.titulo.Cedente.CodigoCedente; } },
+    };
+}
+
+std::vector<field<R400>> meio_header_400(const char* nome_banco)
+{
+    return {
     {  47,  30, alfa,  [](const R400& r) { return r.titulo.Cedente.Nome; } },
     {  77,   3, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.Banco.Codigo(); } },
-    {  80,  15, alfa,  [](const R400&) { return "BANCO DO BRASIL"; } },
+    {  80,  15, alfa,  [nome_banco](const R400&) { return nome_banco; } },
     {  95,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataProcessamento; } },
     { 101,   7, num,   [](const R400& r) { return IntToStr(r.run.NumeroArquivo); } },
+    };
+}
+
+const record_layout<R400> header_400{"001 CNAB 400 header", 400, juntar<R400>({
+    inicio_header_400(),
+    {
+    {  41,   6, num,   [](const R400& r) { return r.titulo.Cedente.CodigoCedente; } },
+    },
+    meio_header_400("BANCO DO BRASIL"),
+    {
     { 108, 276, blanks },
     { 384,   2, blanks },
     { 386,   3, blanks },
     { 389,   6, blanks },
     { 395,   6, fixed("000001") },
-}};
+    },
+})};
 
 // The seven-digit agreement goes without its leading zeros and with zeros on the right: the
 // bank reads it so.
@@ -494,39 +525,96 @@ std::string convenio_7(const TgbTitulo& t)
     return SuprimirZerosEsquerda(t.Cedente.CodigoCedente);
 }
 
-const record_layout<R400> header_400_esp{"001 CNAB 400 header convênio de 7 posições", 400, {
-    {   1,  11, fixed("01REMESSA01") },
-    {  12,   8, alfa,  [](const R400&) { return "COBRANCA"; } },
-    {  20,   7, blanks },
-    {  27,   4, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  31,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  32,   8, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
-    {  40,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+const record_layout<R400> header_400_esp{"001 CNAB 400 header convênio de 7 posições", 400, juntar<R400>({
+    inicio_header_400(),
+    {
     {  41,   6, zeros },
-    {  47,  30, alfa,  [](const R400& r) { return r.titulo.Cedente.Nome; } },
-    {  77,   3, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.Banco.Codigo(); } },
-    {  80,  15, alfa,  [](const R400&) { return "BANCODOBRASIL"; } },
-    {  95,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataProcessamento; } },
-    { 101,   7, num,   [](const R400& r) { return IntToStr(r.run.NumeroArquivo); } },
+    },
+    meio_header_400("BANCODOBRASIL"),
+    {
     { 108,  22, blanks },
     { 130,   7, alfa_zeros, [](const R400& r) { return convenio_7(r.titulo); } },
     { 137, 258, blanks },
     { 395,   6, fixed("000001") },
-}};
+    },
+})};
 
 std::string endereco_400(const TgbEndereco& e, const char* apos_rua, const char* apos_numero)
 {
     return Trim(e.Rua) + apos_rua + Trim(e.Numero) + apos_numero + Trim(e.Complemento);
 }
 
-const record_layout<R400> detalhe_400{"001 CNAB 400 detalhe tipo 1", 400, {
-    {   1,   1, fixed("1") },
+// The fields both detail records share; they differ only in the agreement, the kind of the
+// document, the address separators and the field at 352.
+std::vector<field<R400>> inicio_detalhe_400()
+{
+    return {
     {   2,   2, num,   [](const R400& r) { return inscricao_400(r.titulo.Cedente.TipoInscricao); } },
     {   4,  14, num,   [](const R400& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
     {  18,   4, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
     {  22,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
     {  23,   8, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
     {  31,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    };
+}
+
+std::vector<field<R400>> meio_detalhe_400()
+{
+    return {
+    {  95,   1, fixed("0") },
+    {  96,   6, zeros },
+    { 102,   5, alfa,  [](const R400& r) { return tipo_cobranca_400(r.titulo.TipoCobrancaRemessa); } },
+    { 107,   2, num,   [](const R400& r) { return r.titulo.Carteira; } },
+    { 109,   2, num,   [](const R400& r) { return comando_400(r.titulo.TipoOcorrencia); } },
+    { 111,  10, alfa,  [](const R400& r) { return r.titulo.NumeroDocumento; } },
+    { 121,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataVencimento; } },
+    { 127,  13, cents, [](const R400& r) { return r.titulo.ValorDocumento; } },
+    { 140,   3, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.Banco.Codigo(); } },
+    { 143,   4, fixed("0000") },
+    { 147,   1, blanks },
+    };
+}
+
+std::vector<field<R400>> fim_detalhe_400(const char* apos_rua, const char* apos_numero,
+                                         field<R400> campo_352)
+{
+    return {
+    { 150,   1, alfa,  [](const R400& r) { return aceite(r.titulo.AceiteDocumento); } },
+    { 151,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataDocumento; } },
+    { 157,   2, num,   [](const R400& r) { return protesto(r.run, r.titulo).instrucao; } },
+    { 159,   2, fixed("00") },
+    { 161,  13, cents, [](const R400& r) { return r.titulo.ValorMoraJuros; } },
+    { 174,   6, date("ddmmyy"), [](const R400& r) -> value {
+           if (r.titulo.DataDesconto > 0) return r.titulo.DataDesconto;
+           return {};
+       } },
+    { 180,  13, cents, [](const R400& r) { return r.titulo.ValorDesconto; } },
+    { 193,  13, cents, [](const R400& r) { return r.titulo.ValorIOF; } },
+    { 206,  13, cents, [](const R400& r) { return r.titulo.ValorAbatimento; } },
+    { 219,   2, num,   [](const R400& r) { return inscricao_400(r.titulo.Sacado.TipoInscricao); } },
+    { 221,  14, num,   [](const R400& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
+    { 235,  37, alfa,  [](const R400& r) { return r.titulo.Sacado.Nome; } },
+    { 272,   3, blanks },
+    { 275,  37, alfa,  [apos_rua, apos_numero](const R400& r) {
+           return endereco_400(r.titulo.Sacado.Endereco, apos_rua, apos_numero);
+       } },
+    { 312,  15, blanks },
+    { 327,   8, alfa_zeros, [](const R400& r) { return r.titulo.Sacado.Endereco.CEP(); } },
+    { 335,  15, alfa,  [](const R400& r) { return r.titulo.Sacado.Endereco.Cidade; } },
+    { 350,   2, num_blanks, [](const R400& r) { return r.titulo.Sacado.Endereco.Estado(); } },
+    std::move(campo_352),
+    { 392,   2, raw,   [](const R400& r) { return protesto(r.run, r.titulo).dias; } },
+    { 394,   1, blanks },
+    { 395,   6, num,   [](const R400& r) { return IntToStr(r.sequencia); } },
+    };
+}
+
+const record_layout<R400> detalhe_400{"001 CNAB 400 detalhe tipo 1", 400, juntar<R400>({
+    {
+    {   1,   1, fixed("1") },
+    },
+    inicio_detalhe_400(),
+    {
     {  32,   6, num,   [](const R400& r) { return r.titulo.Cedente.CodigoCedente; } },
     {  38,  25, alfa,  [](const R400& r) { return r.titulo.SeuNumero; } },
     {  63,  12, alfa_zeros, [](const R400& r) { return r.titulo.NossoNumero; } },
@@ -538,53 +626,21 @@ const record_layout<R400> detalhe_400{"001 CNAB 400 detalhe tipo 1", 400, {
     {  86,   3, num,   [](const R400& r) { return variacao_400(r.titulo); } },
     {  89,   1, fixed("0") },
     {  90,   5, zeros },
-    {  95,   1, fixed("0") },
-    {  96,   6, zeros },
-    { 102,   5, alfa,  [](const R400& r) { return tipo_cobranca_400(r.titulo.TipoCobrancaRemessa); } },
-    { 107,   2, num,   [](const R400& r) { return r.titulo.Carteira; } },
-    { 109,   2, num,   [](const R400& r) { return comando_400(r.titulo.TipoOcorrencia); } },
-    { 111,  10, alfa,  [](const R400& r) { return r.titulo.NumeroDocumento; } },
-    { 121,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataVencimento; } },
-    { 127,  13, cents, [](const R400& r) { return r.titulo.ValorDocumento; } },
-    { 140,   3, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.Banco.Codigo(); } },
-    { 143,   4, fixed("0000") },
-    { 147,   1, blanks },
+    },
+    meio_detalhe_400(),
+    {
     { 148,   2, fixed("01") },
-    { 150,   1, alfa,  [](const R400& r) { return aceite(r.titulo.AceiteDocumento); } },
-    { 151,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataDocumento; } },
-    { 157,   2, num,   [](const R400& r) { return protesto(r.run, r.titulo).instrucao; } },
-    { 159,   2, fixed("00") },
-    { 161,  13, cents, [](const R400& r) { return r.titulo.ValorMoraJuros; } },
-    { 174,   6, date("ddmmyy"), [](const R400& r) -> value {
-           if (r.titulo.DataDesconto > 0) return r.titulo.DataDesconto;
-           return {};
-       } },
-    { 180,  13, cents, [](const R400& r) { return r.titulo.ValorDesconto; } },
-    { 193,  13, cents, [](const R400& r) { return r.titulo.ValorIOF; } },
-    { 206,  13, cents, [](const R400& r) { return r.titulo.ValorAbatimento; } },
-    { 219,   2, num,   [](const R400& r) { return inscricao_400(r.titulo.Sacado.TipoInscricao); } },
-    { 221,  14, num,   [](const R400& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    { 235,  37, alfa,  [](const R400& r) { return r.titulo.Sacado.Nome; } },
-    { 272,   3, blanks },
-    { 275,  37, alfa,  [](const R400& r) { return endereco_400(r.titulo.Sacado.Endereco, ",", " "); } },
-    { 312,  15, blanks },
-    { 327,   8, alfa_zeros, [](const R400& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 335,  15, alfa,  [](const R400& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 350,   2, num_blanks, [](const R400& r) { return r.titulo.Sacado.Endereco.Estado(); } },
-    { 352,  40, alfa,  [](const R400& r) { return r.titulo.OcorrenciaPgto1; } },
-    { 392,   2, raw,   [](const R400& r) { return protesto(r.run, r.titulo).dias; } },
-    { 394,   1, blanks },
-    { 395,   6, num,   [](const R400& r) { return IntToStr(r.sequencia); } },
-}};
+    },
+    fim_detalhe_400(",", " ",
+                    { 352,  40, alfa,  [](const R400& r) { return r.titulo.OcorrenciaPgto1; } }),
+})};
 
-const record_layout<R400> detalhe_400_esp{"001 CNAB 400 detalhe tipo 7", 400, {
+const record_layout<R400> detalhe_400_esp{"001 CNAB 400 detalhe tipo 7", 400, juntar<R400>({
+    {
     {   1,   1, fixed("7") },
-    {   2,   2, num,   [](const R400& r) { return inscricao_400(r.titulo.Cedente.TipoInscricao); } },
-    {   4,  14, num,   [](const R400& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
-    {  18,   4, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  22,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  23,   8, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
-    {  31,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    },
+    inicio_detalhe_400(),
+    {
     {  32,   7, alfa_zeros, [](const R400& r) { return convenio_7(r.titulo); } },
     {  39,  25, alfa,  [](const R400& r) { return r.titulo.SeuNumero; } },
     {  64,  17, alfa_zeros, [](const R400& r) { return r.titulo.NossoNumero; } },
@@ -594,44 +650,13 @@ const record_layout<R400> detalhe_400_esp{"001 CNAB 400 detalhe tipo 7", 400, {
     {  88,   1, blanks },
     {  89,   3, blanks },
     {  92,   3, num,   [](const R400& r) { return variacao_400(r.titulo); } },
-    {  95,   1, fixed("0") },
-    {  96,   6, zeros },
-    { 102,   5, alfa,  [](const R400& r) { return tipo_cobranca_400(r.titulo.TipoCobrancaRemessa); } },
-    { 107,   2, num,   [](const R400& r) { return r.titulo.Carteira; } },
-    { 109,   2, num,   [](const R400& r) { return comando_400(r.titulo.TipoOcorrencia); } },
-    { 111,  10, alfa,  [](const R400& r) { return r.titulo.NumeroDocumento; } },
-    { 121,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataVencimento; } },
-    { 127,  13, cents, [](const R400& r) { return r.titulo.ValorDocumento; } },
-    { 140,   3, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.Banco.Codigo(); } },
-    { 143,   4, fixed("0000") },
-    { 147,   1, blanks },
+    },
+    meio_detalhe_400(),
+    {
     { 148,   2, num,   [](const R400& r) { return especie_400(r.titulo.EspecieDocumento); } },
-    { 150,   1, alfa,  [](const R400& r) { return aceite(r.titulo.AceiteDocumento); } },
-    { 151,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataDocumento; } },
-    { 157,   2, num,   [](const R400& r) { return protesto(r.run, r.titulo).instrucao; } },
-    { 159,   2, fixed("00") },
-    { 161,  13, cents, [](const R400& r) { return r.titulo.ValorMoraJuros; } },
-    { 174,   6, date("ddmmyy"), [](const R400& r) -> value {
-           if (r.titulo.DataDesconto > 0) return r.titulo.DataDesconto;
-           return {};
-       } },
-    { 180,  13, cents, [](const R400& r) { return r.titulo.ValorDesconto; } },
-    { 193,  13, cents, [](const R400& r) { return r.titulo.ValorIOF; } },
-    { 206,  13, cents, [](const R400& r) { return r.titulo.ValorAbatimento; } },
-    { 219,   2, num,   [](const R400& r) { return inscricao_400(r.titulo.Sacado.TipoInscricao); } },
-    { 221,  14, num,   [](const R400& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    { 235,  37, alfa,  [](const R400& r) { return r.titulo.Sacado.Nome; } },
-    { 272,   3, blanks },
-    { 275,  37, alfa,  [](const R400& r) { return endereco_400(r.titulo.Sacado.Endereco, " ", ","); } },
-    { 312,  15, blanks },
-    { 327,   8, alfa_zeros, [](const R400& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 335,  15, alfa,  [](const R400& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 350,   2, num_blanks, [](const R400& r) { return r.titulo.Sacado.Endereco.Estado(); } },
-    { 352,  40, blanks },
-    { 392,   2, raw,   [](const R400& r) { return protesto(r.run, r.titulo).dias; } },
-    { 394,   1, blanks },
-    { 395,   6, num,   [](const R400& r) { return IntToStr(r.sequencia); } },
-}};
+    },
+    fim_detalhe_400(" ", ",", { 352,  40, blanks }),
+})};
 
 const record_layout<R400> trailer_400{"001 CNAB 400 trailer", 400, {
     {   1,   1, fixed("9") },

@@ -2,9 +2,6 @@
 // files in data/, and the returns read back into titles.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,30 +12,11 @@
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "tests/collection/test_temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class pasta_temporaria {
-public:
-    pasta_temporaria()
-    {
-        static std::atomic<int> n{0};
-        m_path = fs::temp_directory_path() /
-                 ("gbcob001_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::create_directories(m_path);
-    }
-    ~pasta_temporaria()
-    {
-        std::error_code e;
-        fs::remove_all(m_path, e);
-    }
-    std::string operator/(const std::string& nome) const { return (m_path / nome).string(); }
-
-private:
-    fs::path m_path;
-};
 
 std::string dados(const std::string& nome)
 {
@@ -228,7 +206,7 @@ protected:
         return l;
     }
 
-    pasta_temporaria pasta;
+    pasta_temporaria pasta{"gbcob001"};
     TgbCobranca run;
 };
 

@@ -3,7 +3,6 @@
 
 #include <QImage>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,30 +13,11 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/collection/test_plugins.h"
+#include "tests/collection/test_temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class pasta_temporaria {
-public:
-    pasta_temporaria()
-    {
-        static std::atomic<int> n{0};
-        m_path = fs::temp_directory_path() /
-                 ("gbhost_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::create_directories(m_path);
-    }
-    ~pasta_temporaria()
-    {
-        std::error_code e;
-        fs::remove_all(m_path, e);
-    }
-    std::string operator/(const std::string& nome) const { return (m_path / nome).string(); }
-
-private:
-    fs::path m_path;
-};
 
 void grava(const std::string& nome, const std::string& bytes)
 {
@@ -87,7 +67,7 @@ protected:
         run.Cheques.Add(c);
     }
 
-    pasta_temporaria pasta;
+    pasta_temporaria pasta{"gbhost"};
 };
 
 }  // namespace

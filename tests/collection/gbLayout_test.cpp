@@ -19,6 +19,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/collection/test_plugins.h"
+#include "tests/collection/test_temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace cnab;
@@ -211,26 +212,6 @@ TEST(DescribeReasons, PairsAreJoinedInOrder)
 
 namespace {
 
-class pasta_temporaria {
-public:
-    pasta_temporaria()
-    {
-        static std::atomic<int> n{0};
-        m_path = fs::temp_directory_path() /
-                 ("gblayout_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::create_directories(m_path);
-    }
-    ~pasta_temporaria()
-    {
-        std::error_code e;
-        fs::remove_all(m_path, e);
-    }
-    std::string operator/(const std::string& nome) const { return (m_path / nome).string(); }
-
-private:
-    fs::path m_path;
-};
-
 std::string linha(int tamanho, std::initializer_list<std::pair<int, std::string>> partes)
 {
     std::string l(tamanho, ' ');
@@ -256,7 +237,7 @@ std::string segmento(char letra, std::initializer_list<std::pair<int, std::strin
 TEST(Bank901, RemittanceIsWrittenFromItsTables)
 {
     register_test_plugins();
-    pasta_temporaria pasta;
+    pasta_temporaria pasta{"gblayout"};
     TgbCobranca run;
     run.NomeArquivo = pasta / "remessa.rem";
     run.DataArquivo = EncodeDate(2026, 5, 4);
@@ -297,7 +278,7 @@ TEST(Bank901, RemittanceIsWrittenFromItsTables)
 TEST(Bank901, ReturnIsReadGroupByGroupToTheEnd)
 {
     register_test_plugins();
-    pasta_temporaria pasta;
+    pasta_temporaria pasta{"gblayout"};
     TStringList linhas;
     linhas.Add(header_240("901"));
     linhas.Add(linha(240, {{1, "901"}}));
