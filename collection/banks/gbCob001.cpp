@@ -1167,16 +1167,28 @@ bool TgbBanco001::GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remes
 
 // ---- returns ----
 
-bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
+namespace {
+
+// Both readers refuse alike an empty file and a first record of another length.
+record primeiro_registro(TgbCobranca& ACobranca, const TStringList& Retorno, int tamanho)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    const record header(Retorno[0]);
-    if (header.length() != 240) {
+    record header(Retorno[0]);
+    if (header.length() != tamanho) {
         ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format(
-            "Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {header.length()}));
+        throw std::runtime_error(
+            Format("Tamanho de registro diferente de %d bytes. Tamanho = %d bytes",
+                   {tamanho, header.length()}));
     }
+    return header;
+}
+
+}  // namespace
+
+bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
+{
+    const record header = primeiro_registro(ACobranca, Retorno, 240);
     ACobranca.LayoutArquivo = laCNAB240;
     if (header.text(143, 1) != "2")
         throw std::runtime_error(ACobranca.NomeArquivo +
@@ -1214,14 +1226,7 @@ bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& R
 
 bool TgbBanco001::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    const record header(Retorno[0]);
-    if (header.length() != 400) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format(
-            "Tamanho de registro diferente de 400 bytes. Tamanho = %d bytes", {header.length()}));
-    }
+    const record header = primeiro_registro(ACobranca, Retorno, 400);
     if (header.text(1, 19) != "02RETORNO01COBRANCA")
         throw std::runtime_error(ACobranca.NomeArquivo +
                                  " não é um arquivo de retorno de cobrança com layout CNAB400");
