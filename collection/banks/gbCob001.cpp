@@ -307,13 +307,22 @@ const record_layout<R240> header_lote_240{"001 CNAB 240 header de lote", 240, {
     { 229,  12, blanks },
 }};
 
-const record_layout<R240> segmento_p_240{"001 CNAB 240 segmento P", 240, {
+// Every segment of a batch opens alike but for its letter.
+std::vector<field<R240>> inicio_segmento_240(const char* letra)
+{
+    return {
     {   1,   3, fixed("001") },
     {   4,   4, fixed("0001") },
     {   8,   1, fixed("3") },
     {   9,   5, num,   [](const R240& r) { return IntToStr(r.numero); } },
-    {  14,   1, fixed("P") },
+    {  14,   1, fixed(letra) },
     {  15,   1, blanks },
+    };
+}
+
+const record_layout<R240> segmento_p_240{"001 CNAB 240 segmento P", 240, juntar<R240>({
+    inicio_segmento_240("P"),
+    {
     {  16,   2, raw,   [](const R240& r) { return r.titulo.TipoOcorrenciaInt; } },
     {  18,   5, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
     {  23,   1, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
@@ -374,20 +383,17 @@ const record_layout<R240> segmento_p_240{"001 CNAB 240 segmento P", 240, {
     { 228,   2, fixed("09") },
     { 230,  10, zeros },
     { 240,   1, blanks },
-}};
+    },
+})};
 
 std::string endereco_240(const TgbEndereco& e)
 {
     return Copy(Trim(e.Rua), 1, 40) + " " + Trim(e.Numero) + " " + Trim(e.Complemento);
 }
 
-const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, {
-    {   1,   3, fixed("001") },
-    {   4,   4, fixed("0001") },
-    {   8,   1, fixed("3") },
-    {   9,   5, num,   [](const R240& r) { return IntToStr(r.numero); } },
-    {  14,   1, fixed("Q") },
-    {  15,   1, blanks },
+const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, juntar<R240>({
+    inicio_segmento_240("Q"),
+    {
     {  16,   2, raw,   [](const R240& r) { return r.titulo.TipoOcorrenciaInt; } },
     {  18,   1, num,   [](const R240& r) { return inscricao_sacado_240(r.titulo.Sacado.TipoInscricao); } },
     {  19,  15, num,   [](const R240& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
@@ -404,15 +410,12 @@ const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, {
     { 210,   3, fixed("000") },
     { 213,  20, blanks },
     { 233,   8, blanks },
-}};
+    },
+})};
 
-const record_layout<R240> segmento_r_240{"001 CNAB 240 segmento R", 240, {
-    {   1,   3, fixed("001") },
-    {   4,   4, fixed("0001") },
-    {   8,   1, fixed("3") },
-    {   9,   5, num,   [](const R240& r) { return IntToStr(r.numero); } },
-    {  14,   1, fixed("R") },
-    {  15,   1, blanks },
+const record_layout<R240> segmento_r_240{"001 CNAB 240 segmento R", 240, juntar<R240>({
+    inicio_segmento_240("R"),
+    {
     {  16,   2, raw,   [](const R240& r) { return movimento_240(r.titulo); } },
     {  18,   1, fixed("0") },
     {  19,   8, zeros },
@@ -438,7 +441,8 @@ const record_layout<R240> segmento_r_240{"001 CNAB 240 segmento R", 240, {
     { 230,   1, blanks },
     { 231,   1, fixed("0") },
     { 232,   9, blanks },
-}};
+    },
+})};
 
 const record_layout<R240> trailer_lote_240{"001 CNAB 240 trailer de lote", 240, {
     {   1,   3, fixed("001") },
