@@ -398,7 +398,7 @@ const std::vector<linha> detalhe = {
     {"DBText409", "DBText", "`num_chave_10` / `PipeDocUni`", 146844, 109802, 49742, 2910, "5 Tahoma", "", ""},
     {"DBText4010", "DBText", "`num_chave_11` / `PipeDocUni`", 146844, 113242, 49742, 2910, "5 Tahoma", "", ""},
     {"DBText4011", "DBText", "`num_chave_12` / `PipeDocUni`", 146844, 116681, 49742, 2910, "5 Tahoma", "", ""},
-    {"lblContingencia1", "Label", "issued-by caption (Part 4.105)", 0, 202132, 155840, 6879, "8 Device Font 17cpi", "", "fixed size; vertically centred"},
+    {"lblContingencia1", "Label", "issued-by caption", 0, 202132, 155840, 6879, "8 Device Font 17cpi", "", "fixed size; vertically centred"},
     {"Image2", "Image", "smaller logo picture", 78581, 203200, 8731, 5821, "", "", "no aspect ratio"},
 };
 

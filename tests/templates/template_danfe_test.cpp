@@ -315,7 +315,7 @@ const std::vector<linha> regiao_rodape = {
     {"DBText65", "DBText", "`val_iss`", 115359, 8202, 68792, 4233, "7", "R", "format \"#,0.00;-#,0.00\""},
     {"DBMemo1", "DBMemo", "`des_observacao`", 2910, 17198, 97102, 25135, "7 Device Font 17cpi", "", "stretches; char wrap"},
     {"lblContingencia", "Label", "\"DANFE em Contingência - impresso em decorrência de problemas técnicos\"", 0, 45244, 152929, 4498, "9 bold Device Font 17cpi", "C", "fixed size"},
-    {"lblContingencia1", "Label", "issued-by caption (Part 4.105)", 1852, 49477, 81227, 9790, "8 Device Font 17cpi", "", "fixed size; vertically centred"},
+    {"lblContingencia1", "Label", "issued-by caption", 1852, 49477, 81227, 9790, "8 Device Font 17cpi", "", "fixed size; vertically centred"},
     {"Image2", "Image", "smaller logo picture", 79375, 50535, 8731, 5821, "", "", "no aspect ratio"},
 };
 
