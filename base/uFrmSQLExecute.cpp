@@ -466,7 +466,7 @@ void TSQLControl::DoSelect()
         return;
     }
 
-    // The Part's five commands first, in their order, then any other the text uses.
+    // The five guarded commands first, in their fixed order, then any other the text uses.
     std::vector<std::string> exigidos = {"DELETE", "INSERT", "UPDATE", "SELECT", "TRUNCATE"};
     for (const auto& c : comandos)
         for (const auto& w : c.Comandos)
