@@ -10,41 +10,15 @@
 #include "runtime/resources.h"
 #include "runtime/stringlist.h"
 #include "runtime/text.h"
-#include "tests/integration/program_folder_fixture.h"
+#include "tests/integration/jobs_fixture.h"
 #include "tests/support/scratch_database.h"
 
 namespace {
 
 using runtime::db::connection;
 
-class Conexoes : public ProgramFolderTest {
+class Conexoes : public JobsTest {
 protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        runtime::set_pause_scale(0.01);
-        const auto e = erp_db.settings();
-        w.AliasTorvik = e.database;
-        w.ServidorTorvik = e.host;
-        w.portaTorvik = e.port;
-        w.usuarioTorvik = e.user;
-        w.senhaTorvik = e.password;
-        const auto m = wms_db.settings();
-        w.AliasWMS = m.database;
-        w.ServidorWMS = m.host;
-        w.portaWMS = m.port;
-        w.usuarioWMS = m.user;
-        w.senhaWMS = m.password;
-        w.FormShow();
-    }
-    void TearDown() override
-    {
-        w.FechaConexoes(5);
-        runtime::set_pause_scale(1);
-        runtime::reset_clock();
-        ProgramFolderTest::TearDown();
-    }
-
     static std::string texto(connection& c, const std::string& sql)
     {
         runtime::db::query q{c};
@@ -58,10 +32,6 @@ protected:
     {
         db.scalar("select pg_terminate_backend(" + pid(c) + ")");
     }
-
-    test_support::scratch_database erp_db{"integration/erp.sql", "LATIN1"};
-    test_support::scratch_database wms_db{"integration/wms.sql", "UTF8"};
-    TfrmPrincipal w;
 };
 
 struct par {
