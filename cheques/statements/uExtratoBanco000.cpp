@@ -59,10 +59,15 @@ TDateTime data(const std::string& linha, int de)
     return EncodeDate(ano, mes, dia);
 }
 
-// Eighteen digits of cents, exact: Currency raises on a value it cannot hold.
+// Eighteen digits of cents, exact; Currency holds fifteen digits of units and never wraps.
 Currency valor(const std::string& linha)
 {
-    return Currency::from_raw(StrToInt64(campo(linha, 151, 18))) * 100;
+    const std::string t = campo(linha, 151, 18);
+    try {
+        return Currency::from_raw(StrToInt64(t)) * 100;
+    } catch (const std::overflow_error&) {
+        throw runtime::EConvertError("'" + t + "' is not a valid amount: above 922337203685477,58");
+    }
 }
 
 TTipoLancamento tipo(const std::string& linha)
