@@ -97,6 +97,8 @@ std::string numero_documento(const std::string& linha, const perfil_extrato& p, 
                                   [&](const documento& d) { return d.categoria == categoria; });
     const auto geral = std::find_if(p.documentos.begin(), p.documentos.end(),
                                     [](const documento& d) { return d.categoria == 0; });
+    if (row == p.documentos.end() && geral == p.documentos.end())
+        throw std::logic_error("a statement profile without a document row for every category");
     const documento& d = row != p.documentos.end() ? *row : *geral;
     const std::string t = Trim(campo(linha, d.posicoes));
     switch (d.regra) {
