@@ -430,21 +430,25 @@ std::string format_decimal(double value, int places)
     return text;
 }
 
-std::string format_date(TDateTime value)
+namespace {
+
+// Separators fixed whatever the program's settings hold.
+const TFormatSettings& iso_settings()
 {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
-    return b;
+    static const TFormatSettings fs = [] {
+        TFormatSettings f;
+        f.DateSeparator = '-';
+        f.TimeSeparator = ':';
+        return f;
+    }();
+    return fs;
 }
 
-std::string format_time(TDateTime value)
-{
-    int h, mi, s, ms;
-    DecodeTime(value, h, mi, s, ms);
-    return two(h) + ":" + two(mi) + ":" + two(s);
-}
+}  // namespace
+
+std::string format_date(TDateTime value) { return FormatDateTime("yyyy/mm/dd", value, iso_settings()); }
+
+std::string format_time(TDateTime value) { return FormatDateTime("hh:nn:ss", value, iso_settings()); }
 
 std::string format_date_time(TDateTime value)
 {
