@@ -316,7 +316,7 @@ struct engine {
     {
         const group_table& t = *g.m_table;
         if (!t.ns.empty())
-            xmlNewNs(element, reinterpret_cast<const xmlChar*>(t.ns.c_str()), nullptr);
+            xmlSetNs(element, xmlNewNs(element, reinterpret_cast<const xmlChar*>(t.ns.c_str()), nullptr));
         // Attributes in the table's order.
         for (const std::string& name : t.attributes) {
             const std::string value = g.attribute(name);
@@ -402,9 +402,10 @@ group read(const group_table& table, std::string_view xml)
 {
     doc_ptr doc = parse_untrusted(xml);
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (table.tag != reinterpret_cast<const char*>(root->name))
+    const std::string ns = root->ns && root->ns->href ? reinterpret_cast<const char*>(root->ns->href) : "";
+    if (table.tag != reinterpret_cast<const char*>(root->name) || (!table.ns.empty() && ns != table.ns))
         throw xml_error("O XML não é um documento " + table.tag + ": a raiz é " +
-                        reinterpret_cast<const char*>(root->name));
+                        reinterpret_cast<const char*>(root->name) + (ns.empty() ? "" : " de " + ns));
     group g(table);
     engine::read_group(g, root);
     return g;
