@@ -1,0 +1,51 @@
+#pragma once
+// The one HTTPS client of the fiscal web services (tax authorities and e-Frete), on libcurl over
+// OpenSSL: a POST of bytes with the caller's headers, the status and body bytes back. The server
+// certificate and host name are always verified, against the CA bundle setting or the system's;
+// the client certificate comes from memory and never touches a file.
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fiscal {
+
+// The component's SSL types; `TipoSSL` maps company parameter 271 onto them.
+enum TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_SSHv2 };
+
+// No answer: name lookup, connection, TLS (certificates included) or a time limit failed.
+class https_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The certificate (chain certificates may follow it) and its unencrypted private key, as PEM
+// texts in memory. Empty: no client certificate is presented.
+struct client_certificate {
+    std::string certificate_pem;
+    std::string private_key_pem;
+    bool empty() const { return certificate_pem.empty(); }
+};
+
+struct https_options {
+    // TLS 1.2 or later is always asked; LT_TLSv1_2 pins 1.2, the older types give the default.
+    TSSLType ssl_type = LT_all;
+    std::string ca_file;  // PEM bundle of trusted CAs; empty: the system's
+    std::chrono::milliseconds connect_timeout{15000};
+    std::chrono::milliseconds total_timeout{60000};  // the whole exchange, connection included
+    client_certificate certificate;
+};
+
+struct https_response {
+    long status = 0;
+    std::string content_type;
+    std::string body;  // bytes as received
+};
+
+// Any HTTP status is an answer; only a missing answer throws https_error. Only https addresses
+// are accepted.
+https_response https_post(const std::string& url, std::string_view body,
+                          const std::vector<std::string>& headers, const https_options& options);
+
+}  // namespace fiscal
