@@ -1,0 +1,28 @@
+#pragma once
+// PFX files made at test time with the openssl command, in a scratch folder of the test.
+#include <filesystem>
+#include <string>
+
+namespace fiscal_test {
+
+struct pfx_options {
+    std::string serial_hex = "1A2B3C4D5E6F";  // without "0x"
+    std::string common_name = "EMPRESA TESTE LTDA:11222333000181";
+    std::string password = "senha-teste";
+    int days = 365;
+    bool legacy = false;  // RC2/3DES encryption of older exports
+};
+
+struct pfx_file {
+    std::filesystem::path path;
+    std::string bytes;
+    std::string certificate_pem;  // the certificate alone, for comparisons
+};
+
+// A new self-signed certificate and key, exported as PFX under the folder.
+pfx_file make_pfx(const std::filesystem::path& folder, const pfx_options& options);
+
+// A fresh empty folder under the system's temporary folder.
+std::filesystem::path scratch_folder(const std::string& name);
+
+}  // namespace fiscal_test
