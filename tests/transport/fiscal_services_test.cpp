@@ -12,7 +12,9 @@
 #include "runtime/xml.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "transport/fiscal/https_client.h"
+#include "transport/fiscal/certificate.h"
 #include "transport/fiscal/services.h"
+#include "transport/fiscal/store.h"
 #include "transport/fiscal/soap.h"
 
 using namespace fiscal;
@@ -257,7 +259,8 @@ protected:
         s.uf = "SP";
         s.environment = 2;
         s.https.ca_file = stand_ins->ca_file();
-        s.https.certificate = stand_ins->client_certificate();
+        s.https.certificate =
+            client_certificate_of(stand_ins->client_pfx(), stand_ins->client_pfx_password());
         s.https.connect_timeout = std::chrono::milliseconds(2000);
         s.https.total_timeout = std::chrono::milliseconds(3000);
         return s;
@@ -289,6 +292,27 @@ TEST_F(FiscalStandIn, StatusPresentsTheClientCertificate)
               soap_headers(envelope_for(document_kind::CTe, service_kind::status))[0].substr(14));
     EXPECT_EQ(r[0].body, soap_envelope(envelope_for(document_kind::CTe, service_kind::status),
                                        status_message(document_kind::CTe, 2, 35), 35));
+
+    // The same certificate found in the store by its serial.
+    const std::string pfx = stand_ins->client_pfx();
+    const std::string serial = certificate::from_pfx(pfx, stand_ins->client_pfx_password()).serial();
+    const fs::path folder = fs::temp_directory_path() / ("fiscal2_store_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / (serial + ".pfx"), std::ios::binary) << pfx;
+    const certificate_store store(folder, stand_ins->client_pfx_password());
+    auto s = settings();
+    s.https.certificate = client_certificate_of(store, serial);
+    client(s).status();
+    EXPECT_EQ(stand_ins->requests("authority").at(1).client_subject, r[0].client_subject);
+    std::string other = serial;
+    other.back() = other.back() == '0' ? '1' : '0';
+    try {
+        client_certificate_of(store, other);
+        ADD_FAILURE();
+    } catch (const certificate_error& e) {
+        EXPECT_STREQ(e.what(), "Certificado inválido");
+    }
+    fs::remove_all(folder);
 }
 
 TEST_F(FiscalStandIn, TlsVersionFollowsTheSslType)

@@ -6,6 +6,9 @@
 #include <memory>
 #include <mutex>
 
+#include "transport/fiscal/certificate.h"
+#include "transport/fiscal/store.h"
+
 namespace fiscal {
 
 namespace {
@@ -43,6 +46,24 @@ curl_blob blob_of(const std::string& text)
 }
 
 }  // namespace
+
+client_certificate client_certificate_of(const certificate& c)
+{
+    return {c.certificate_pem(), c.private_key_pem()};
+}
+
+client_certificate client_certificate_of(std::string_view pfx_bytes, std::string_view password)
+{
+    return client_certificate_of(certificate::from_pfx(pfx_bytes, password));
+}
+
+client_certificate client_certificate_of(const certificate_store& store, std::string_view serial)
+{
+    const auto found = store.find(serial);
+    if (!found)
+        throw certificate_error("Certificado inválido");
+    return client_certificate_of(*found);
+}
 
 https_response https_post(const std::string& url, std::string_view body,
                           const std::vector<std::string>& headers, const https_options& options)

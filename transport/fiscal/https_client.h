@@ -28,6 +28,16 @@ struct client_certificate {
     bool empty() const { return certificate_pem.empty(); }
 };
 
+class certificate;
+class certificate_store;
+
+// The client certificate of a PFX in memory; certificate_error when it does not open.
+client_certificate client_certificate_of(const certificate& c);
+client_certificate client_certificate_of(std::string_view pfx_bytes, std::string_view password);
+// The certificate of the store with exactly this serial; certificate_error "Certificado
+// inválido" when the store holds none.
+client_certificate client_certificate_of(const certificate_store& store, std::string_view serial);
+
 struct https_options {
     // TLS 1.2 or later is always asked; LT_TLSv1_2 pins 1.2, the older types give the default.
     TSSLType ssl_type = LT_all;
