@@ -154,10 +154,29 @@ certificate certificate::from_pfx(std::string_view pfx_bytes, std::string_view p
     return result;
 }
 
+std::string subject_of(X509* x509)
+{
+    return name_text(X509_get_subject_name(x509), XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+}
+
+std::string serial_of(X509* x509)
+{
+    const ASN1_INTEGER* serial = X509_get0_serialNumber(x509);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < ASN1_STRING_length(serial); ++i) {
+        const unsigned char b = ASN1_STRING_get0_data(serial)[i];
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
 void certificate::fill_from_cert()
 {
     X509* x = m_cert.get();
-    m_subject = name_text(X509_get_subject_name(x), XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    m_subject = subject_of(x);
+    m_serial = serial_of(x);
     m_commonName.clear();
     const X509_NAME* name = X509_get_subject_name(x);
     const int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
@@ -168,14 +187,6 @@ void certificate::fill_from_cert()
             m_commonName.assign(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(n));
             OPENSSL_free(utf8);
         }
-    }
-    const ASN1_INTEGER* serial = X509_get0_serialNumber(x);
-    static const char digits[] = "0123456789ABCDEF";
-    m_serial.clear();
-    for (int i = 0; i < ASN1_STRING_length(serial); ++i) {
-        const unsigned char b = ASN1_STRING_get0_data(serial)[i];
-        m_serial += digits[b >> 4];
-        m_serial += digits[b & 15];
     }
     m_expiry = local_time(X509_get0_notAfter(x));
     m_validFrom = local_time(X509_get0_notBefore(x));

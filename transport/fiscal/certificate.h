@@ -74,6 +74,10 @@ private:
     TDateTime m_validFrom = 0;
 };
 
+// The subject line and the serial of any certificate, as certificate gives them.
+std::string subject_of(X509* x509);
+std::string serial_of(X509* x509);
+
 // Loads OpenSSL's default and legacy providers once; safe to call from any thread.
 void load_openssl_providers();
 
