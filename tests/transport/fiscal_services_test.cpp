@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include "transport/fiscal/https_client.h"
 #include "transport/fiscal/certificate.h"
 #include "transport/fiscal/services.h"
+#include "transport/fiscal/signature.h"
 #include "transport/fiscal/store.h"
 #include "transport/fiscal/soap.h"
 
@@ -51,7 +54,8 @@ TEST(FiscalSoap, EnvelopeCarriesTheMessageOfTheService)
     // The message goes as written, without its own declaration, inside the message element.
     const std::string inner = between(envelope, "<cteDadosMsg xmlns=\"" + std::string(status.wsdl) + "\">",
                                       "</cteDadosMsg>");
-    EXPECT_EQ(inner + "\n", message.substr(message.find("<consStatServCTe")));
+    const auto from = message.find("<consStatServCTe");
+    EXPECT_EQ(inner, message.substr(from, message.rfind('>') + 1 - from));
     EXPECT_NE(inner.find("<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ>"), std::string::npos);
     EXPECT_EQ(envelope.find("<soap12:Header>"), std::string::npos);
     ASSERT_EQ(soap_headers(status).size(), 1u);
@@ -154,11 +158,34 @@ TEST(FiscalSoap, AnswersThatAreNoAnswerFailWithAText)
     }
 }
 
-TEST(FiscalSoap, EventAndVoidingMessages)
+// Three hours west of UTC, no summer time, for the offsets the messages write.
+class FiscalMessages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tz = std::getenv("TZ");
+        had_tz = tz != nullptr;
+        saved_tz = tz ? tz : "";
+        setenv("TZ", "BRT3", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (had_tz)
+            setenv("TZ", saved_tz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    bool had_tz = false;
+    std::string saved_tz;
+};
+
+TEST_F(FiscalMessages, EventAndVoiding)
 {
     const auto ev = cancellation_event(document_kind::CTe, 2, "SP", "11222333000181",
                                        "35240111222333000181570010000001231000001233",
-                                       "2024-01-31T10:20:30-03:00", "135240000000001",
+                                       EncodeDateTime(2024, 1, 31, 10, 20, 30, 0), "135240000000001",
                                        "Erro na digitação <do> valor & peso");
     EXPECT_EQ(event_id(ev), "ID11011135240111222333000181570010000001231000001233001");
     const std::string text = event_message(ev);
@@ -174,8 +201,8 @@ TEST(FiscalSoap, EventAndVoidingMessages)
               std::string::npos)
         << text;
 
-    const auto enc = closing_event(2, "SP", "11222333000181", "K", "D", "P", "2024-01-31", 35,
-                                   3550308);
+    const auto enc = closing_event(2, "SP", "11222333000181", "K", 45000, "P",
+                                   EncodeDate(2024, 1, 31), 35, 3550308);
     EXPECT_NE(event_message(enc).find("<evEncMDFe><descEvento>Encerramento</descEvento><nProt>P"
                                       "</nProt><dtEnc>2024-01-31</dtEnc><cUF>35</cUF>"
                                       "<cMun>3550308</cMun></evEncMDFe>"),
@@ -194,11 +221,6 @@ TEST(FiscalSoap, EventAndVoidingMessages)
                                       "<ano>24</ano><CNPJ>11222333000181</CNPJ><mod>57</mod>"
                                       "<serie>1</serie><nCTIni>100</nCTIni><nCTFin>200</nCTFin>"),
               std::string::npos);
-
-    EXPECT_EQ(layout_date_time_text(EncodeDateTime(2024, 1, 31, 10, 20, 30, 0), -180),
-              "2024-01-31T10:20:30-03:00");
-    EXPECT_EQ(layout_date_time_text(EncodeDateTime(2024, 7, 1, 0, 0, 0, 0), 90),
-              "2024-07-01T00:00:00+01:30");
 }
 
 TEST(FiscalServiceAddresses, ComeFromTheOperatorsSettings)
@@ -421,6 +443,43 @@ TEST_F(FiscalStandIn, SituationAndVoidingAnswers)
               std::string::npos);
     EXPECT_NE(r[0].body.find("<cUF>35</cUF><versaoDados>3.00</versaoDados>"), std::string::npos);
     EXPECT_NE(r[1].body.find("<inutCTe/>"), std::string::npos);
+}
+
+TEST_F(FiscalStandIn, SignedCancellationVerifiesAsRecorded)
+{
+    const std::string answer =
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+        "<cteRecepcaoEventoResult><retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+        "<infEvento><tpAmb>2</tpAmb><cStat>135</cStat><xMotivo>Evento registrado e vinculado a CT-e"
+        "</xMotivo><chCTe>35240111222333000181570010000001231000001233</chCTe><tpEvento>110111"
+        "</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-01-31T10:20:35-03:00</dhRegEvento>"
+        "<nProt>135240000000050</nProt></infEvento></retEventoCTe></cteRecepcaoEventoResult>"
+        "</soap:Body></soap:Envelope>";
+    stand_ins->answer("authority", "/cte/evento", {{200, answer}});
+    const auto signer = certificate::from_pfx(stand_ins->client_pfx(), stand_ins->client_pfx_password());
+    const auto request = cancellation_event(document_kind::CTe, 2, "SP", "11222333000181",
+                                            "35240111222333000181570010000001231000001233",
+                                            EncodeDateTime(2024, 1, 31, 10, 20, 30, 0),
+                                            "135240000000001", "Valor do frete digitado errado");
+    const auto a = client(settings()).event(signed_event(request, signer));
+    ASSERT_EQ(a.events.size(), 1u);
+    EXPECT_EQ(a.cStat, 135);
+    EXPECT_EQ(a.events[0].tpEvento, "110111");
+    EXPECT_EQ(a.events[0].nProt, "135240000000050");
+    EXPECT_DOUBLE_EQ(a.events[0].DataRegEvento, EncodeDateTime(2024, 1, 31, 10, 20, 35, 0));
+
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 1u);
+    const std::string recorded = between(r[0].body, "CTeRecepcaoEventoV4\">", "</cteDadosMsg>");
+    ASSERT_FALSE(recorded.empty());
+    const auto checked = verify_xml(recorded, "infEvento");
+    EXPECT_TRUE(checked.valid) << checked.message;
+    EXPECT_EQ(checked.serial, signer.serial());
+
+    // One changed value in the recorded event no longer verifies.
+    std::string changed = recorded;
+    changed.replace(changed.find("Valor do frete"), 5, "Pesos");
+    EXPECT_FALSE(verify_xml(changed, "infEvento").valid);
 }
 
 TEST_F(FiscalStandIn, EFreteRecordsTheRawRequest)

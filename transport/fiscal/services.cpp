@@ -1,12 +1,9 @@
 #include "transport/fiscal/services.h"
 
-#include <libxml/tree.h>
-
-#include <cstdio>
-#include <ctime>
-#include <memory>
 
 #include "runtime/inifile.h"
+#include "transport/fiscal/signature.h"
+#include "transport/fiscal/xml_engine.h"
 
 namespace fiscal {
 
@@ -18,41 +15,6 @@ std::string digits(long value, int width)
     return t.size() < static_cast<std::size_t>(width) ? std::string(width - t.size(), '0') + t : t;
 }
 
-// A message under construction: libxml2 escapes the values it is given.
-class message {
-public:
-    message(const char* root, const envelope_row& row)
-        : m_doc(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc)
-    {
-        m_root = xmlNewDocNode(m_doc.get(), nullptr, BAD_CAST root, nullptr);
-        xmlDocSetRootElement(m_doc.get(), m_root);
-        xmlSetNs(m_root, xmlNewNs(m_root, BAD_CAST row.layout_namespace, nullptr));
-        xmlNewProp(m_root, BAD_CAST "versao", BAD_CAST row.version);
-    }
-    xmlNode* root() const { return m_root; }
-    static xmlNode* add(xmlNode* parent, const std::string& tag, const std::string& value)
-    {
-        return xmlNewTextChild(parent, parent->ns, BAD_CAST tag.c_str(), BAD_CAST value.c_str());
-    }
-    static xmlNode* group(xmlNode* parent, const std::string& tag)
-    {
-        return xmlNewChild(parent, parent->ns, BAD_CAST tag.c_str(), nullptr);
-    }
-    std::string text() const
-    {
-        xmlChar* out = nullptr;
-        int size = 0;
-        xmlDocDumpMemoryEnc(m_doc.get(), &out, &size, "UTF-8");
-        std::string t(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
-        xmlFree(out);
-        return t;
-    }
-
-private:
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> m_doc;
-    xmlNode* m_root = nullptr;
-};
-
 struct uf_entry {
     const char* uf;
     int code;
@@ -63,6 +25,107 @@ const uf_entry uf_codes[] = {
     {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32}, {"RJ", 33}, {"SP", 35}, {"PR", 41},
     {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53},
 };
+
+using xml::group_table;
+using xml::kind;
+
+// The messages' tables: the roots and namespaces come from the envelope table.
+group_table root_of(document_kind document, service_kind service, std::vector<xml::tag_rule> tags)
+{
+    const envelope_row& row = envelope_for(document, service);
+    return {.tag = row.request_root, .ns = row.layout_namespace, .attributes = {"versao"},
+            .tags = std::move(tags)};
+}
+
+const group_table& status_table(document_kind document)
+{
+    // CT-e 4.00 carries the state in the message, MDF-e in the SOAP header.
+    static const group_table cte = root_of(document_kind::CTe, service_kind::status,
+        {{.tag = "tpAmb", .type = kind::number, .min = 1},
+         {.tag = "cUF", .type = kind::number, .min = 1, .width = 2},
+         {.tag = "xServ", .min = 1}});
+    static const group_table mdfe = root_of(document_kind::MDFe, service_kind::status,
+        {{.tag = "tpAmb", .type = kind::number, .min = 1}, {.tag = "xServ", .min = 1}});
+    return document == document_kind::CTe ? cte : mdfe;
+}
+
+const group_table& situation_table(document_kind document)
+{
+    static const group_table cte = root_of(document_kind::CTe, service_kind::situation,
+        {{.tag = "tpAmb", .type = kind::number, .min = 1}, {.tag = "xServ", .min = 1},
+         {.tag = "chCTe", .min = 1}});
+    static const group_table mdfe = root_of(document_kind::MDFe, service_kind::situation,
+        {{.tag = "tpAmb", .type = kind::number, .min = 1}, {.tag = "xServ", .min = 1},
+         {.tag = "chMDFe", .min = 1}});
+    return document == document_kind::CTe ? cte : mdfe;
+}
+
+const group_table cancellation_detail{
+    .tag = "evCancCTe",
+    .tags = {{.tag = "descEvento", .min = 1}, {.tag = "nProt", .min = 1}, {.tag = "xJust", .min = 1}}};
+const group_table mdfe_cancellation_detail{
+    .tag = "evCancMDFe",
+    .tags = {{.tag = "descEvento", .min = 1}, {.tag = "nProt", .min = 1}, {.tag = "xJust", .min = 1}}};
+const group_table mdfe_closing_detail{
+    .tag = "evEncMDFe",
+    .tags = {{.tag = "descEvento", .min = 1}, {.tag = "nProt", .min = 1},
+             {.tag = "dtEnc", .min = 1}, {.tag = "cUF", .type = kind::number, .min = 1, .width = 2},
+             {.tag = "cMun", .type = kind::number, .min = 1}}};
+const group_table cte_event_detail{
+    .tag = "detEvento",
+    .attributes = {"versaoEvento"},
+    .tags = {{.tag = "evCancCTe", .type = kind::group, .group = &cancellation_detail}}};
+const group_table mdfe_event_detail{
+    .tag = "detEvento",
+    .attributes = {"versaoEvento"},
+    .tags = {{.tag = "evCancMDFe", .type = kind::group, .group = &mdfe_cancellation_detail},
+             {.tag = "evEncMDFe", .type = kind::group, .group = &mdfe_closing_detail}}};
+
+group_table event_info(const char* key_tag, const group_table& detail)
+{
+    return {.tag = "infEvento",
+            .attributes = {"Id"},
+            .tags = {{.tag = "cOrgao", .type = kind::number, .min = 1, .width = 2},
+                     {.tag = "tpAmb", .type = kind::number, .min = 1},
+                     {.tag = "CNPJ", .min = 1},
+                     {.tag = key_tag, .min = 1},
+                     {.tag = "dhEvento", .type = kind::date_time, .min = 1},
+                     {.tag = "tpEvento", .min = 1},
+                     {.tag = "nSeqEvento", .type = kind::number, .min = 1},
+                     {.tag = "detEvento", .type = kind::group, .min = 1, .group = &detail}}};
+}
+
+const group_table& event_table(document_kind document)
+{
+    static const group_table cte_info = event_info("chCTe", cte_event_detail);
+    static const group_table mdfe_info = event_info("chMDFe", mdfe_event_detail);
+    static const group_table cte = root_of(document_kind::CTe, service_kind::event,
+        {{.tag = "infEvento", .type = kind::group, .min = 1, .group = &cte_info}});
+    static const group_table mdfe = root_of(document_kind::MDFe, service_kind::event,
+        {{.tag = "infEvento", .type = kind::group, .min = 1, .group = &mdfe_info}});
+    return document == document_kind::CTe ? cte : mdfe;
+}
+
+const group_table voiding_info{
+    .tag = "infInut",
+    .attributes = {"Id"},
+    .tags = {{.tag = "tpAmb", .type = kind::number, .min = 1},
+             {.tag = "xServ", .min = 1},
+             {.tag = "cUF", .type = kind::number, .min = 1, .width = 2},
+             {.tag = "ano", .type = kind::number, .min = 1, .width = 2},
+             {.tag = "CNPJ", .min = 1},
+             {.tag = "mod", .type = kind::number, .min = 1},
+             {.tag = "serie", .type = kind::number, .min = 1},
+             {.tag = "nCTIni", .type = kind::number, .min = 1},
+             {.tag = "nCTFin", .type = kind::number, .min = 1},
+             {.tag = "xJust", .min = 1}}};
+
+const group_table& voiding_table()
+{
+    static const group_table t = root_of(document_kind::CTe, service_kind::voiding,
+        {{.tag = "infInut", .type = kind::group, .min = 1, .group = &voiding_info}});
+    return t;
+}
 
 }  // namespace
 
@@ -182,24 +245,24 @@ service_answer authority_client::voiding(std::string_view signed_request)
 
 std::string status_message(document_kind document, int environment, int cUF)
 {
-    const envelope_row& row = envelope_for(document, service_kind::status);
-    message m(row.request_root, row);
-    message::add(m.root(), "tpAmb", std::to_string(environment));
-    // CT-e 4.00 carries the state in the message, MDF-e in the SOAP header.
-    if (!*row.header_element)
-        message::add(m.root(), "cUF", std::to_string(cUF));
-    message::add(m.root(), "xServ", "STATUS");
-    return m.text();
+    xml::group m(status_table(document));
+    m.set_attribute("versao", envelope_for(document, service_kind::status).version);
+    m.set_number("tpAmb", environment);
+    if (document == document_kind::CTe)
+        m.set_number("cUF", cUF);
+    m.set_text("xServ", "STATUS");
+    return xml::write(m);
 }
 
 std::string situation_message(document_kind document, int environment, std::string_view key)
 {
     const envelope_row& row = envelope_for(document, service_kind::situation);
-    message m(row.request_root, row);
-    message::add(m.root(), "tpAmb", std::to_string(environment));
-    message::add(m.root(), "xServ", "CONSULTAR");
-    message::add(m.root(), row.key_tag, std::string(key));
-    return m.text();
+    xml::group m(situation_table(document));
+    m.set_attribute("versao", row.version);
+    m.set_number("tpAmb", environment);
+    m.set_text("xServ", "CONSULTAR");
+    m.set_text(row.key_tag, key);
+    return xml::write(m);
 }
 
 std::string event_id(const event_request& r)
@@ -211,26 +274,32 @@ std::string event_id(const event_request& r)
 std::string event_message(const event_request& r)
 {
     const envelope_row& row = envelope_for(r.document, service_kind::event);
-    message m(row.request_root, row);
-    xmlNode* info = message::group(m.root(), "infEvento");
-    xmlNewProp(info, BAD_CAST "Id", BAD_CAST event_id(r).c_str());
-    message::add(info, "cOrgao", std::to_string(r.cOrgao));
-    message::add(info, "tpAmb", std::to_string(r.environment));
-    message::add(info, "CNPJ", r.CNPJ);
-    message::add(info, row.key_tag, r.chave);
-    message::add(info, "dhEvento", r.dhEvento);
-    message::add(info, "tpEvento", r.tpEvento);
-    message::add(info, "nSeqEvento", std::to_string(r.nSeqEvento));
-    xmlNode* det = message::group(info, "detEvento");
-    xmlNewProp(det, BAD_CAST "versaoEvento", BAD_CAST row.version);
-    xmlNode* group = message::group(det, r.detail_group);
+    xml::group m(event_table(r.document));
+    m.set_attribute("versao", row.version);
+    xml::group& info = m.child("infEvento");
+    info.set_attribute("Id", event_id(r));
+    info.set_number("cOrgao", r.cOrgao);
+    info.set_number("tpAmb", r.environment);
+    info.set_text("CNPJ", r.CNPJ);
+    info.set_text(row.key_tag, r.chave);
+    info.set_date_time("dhEvento", r.dhEvento);
+    info.set_text("tpEvento", r.tpEvento);
+    info.set_number("nSeqEvento", r.nSeqEvento);
+    xml::group& det = info.child("detEvento");
+    det.set_attribute("versaoEvento", row.version);
+    xml::group& detail = det.child(r.detail_group);
     for (const auto& [tag, value] : r.detail)
-        message::add(group, tag, value);
-    return m.text();
+        detail.set_text(tag, value);
+    return xml::write(m);
+}
+
+std::string signed_event(const event_request& request, const certificate& signer)
+{
+    return sign_xml(event_message(request), "infEvento", signer);
 }
 
 event_request cancellation_event(document_kind document, int environment, std::string_view uf,
-                                 std::string CNPJ, std::string chave, std::string dhEvento,
+                                 std::string CNPJ, std::string chave, TDateTime dhEvento,
                                  std::string nProt, std::string xJust)
 {
     event_request r;
@@ -239,7 +308,7 @@ event_request cancellation_event(document_kind document, int environment, std::s
     r.cOrgao = uf_code(uf);
     r.CNPJ = std::move(CNPJ);
     r.chave = std::move(chave);
-    r.dhEvento = std::move(dhEvento);
+    r.dhEvento = dhEvento;
     r.tpEvento = "110111";
     r.detail_group = document == document_kind::CTe ? "evCancCTe" : "evCancMDFe";
     r.detail = {{"descEvento", "Cancelamento"}, {"nProt", std::move(nProt)},
@@ -248,8 +317,8 @@ event_request cancellation_event(document_kind document, int environment, std::s
 }
 
 event_request closing_event(int environment, std::string_view uf, std::string CNPJ,
-                            std::string chave, std::string dhEvento, std::string nProt,
-                            std::string dtEnc, int cUF, int cMun)
+                            std::string chave, TDateTime dhEvento, std::string nProt,
+                            TDateTime dtEnc, int cUF, int cMun)
 {
     event_request r;
     r.document = document_kind::MDFe;
@@ -257,11 +326,11 @@ event_request closing_event(int environment, std::string_view uf, std::string CN
     r.cOrgao = uf_code(uf);
     r.CNPJ = std::move(CNPJ);
     r.chave = std::move(chave);
-    r.dhEvento = std::move(dhEvento);
+    r.dhEvento = dhEvento;
     r.tpEvento = "110112";
     r.detail_group = "evEncMDFe";
     r.detail = {{"descEvento", "Encerramento"}, {"nProt", std::move(nProt)},
-                {"dtEnc", std::move(dtEnc)}, {"cUF", std::to_string(cUF)},
+                {"dtEnc", xml::format_date(dtEnc)}, {"cUF", digits(cUF, 2)},
                 {"cMun", std::to_string(cMun)}};
     return r;
 }
@@ -274,50 +343,26 @@ std::string voiding_id(const voiding_request& r)
 
 std::string voiding_message(const voiding_request& r)
 {
-    const envelope_row& row = envelope_for(document_kind::CTe, service_kind::voiding);
-    message m(row.request_root, row);
-    xmlNode* info = message::group(m.root(), "infInut");
-    xmlNewProp(info, BAD_CAST "Id", BAD_CAST voiding_id(r).c_str());
-    message::add(info, "tpAmb", std::to_string(r.environment));
-    message::add(info, "xServ", "INUTILIZAR");
-    message::add(info, "cUF", std::to_string(uf_code(r.uf)));
-    message::add(info, "ano", digits(r.ano % 100, 2));
-    message::add(info, "CNPJ", r.CNPJ);
-    message::add(info, "mod", std::to_string(r.modelo));
-    message::add(info, "serie", std::to_string(r.serie));
-    message::add(info, "nCTIni", std::to_string(r.numero_inicial));
-    message::add(info, "nCTFin", std::to_string(r.numero_final));
-    message::add(info, "xJust", r.xJust);
-    return m.text();
+    xml::group m(voiding_table());
+    m.set_attribute("versao", envelope_for(document_kind::CTe, service_kind::voiding).version);
+    xml::group& info = m.child("infInut");
+    info.set_attribute("Id", voiding_id(r));
+    info.set_number("tpAmb", r.environment);
+    info.set_text("xServ", "INUTILIZAR");
+    info.set_number("cUF", uf_code(r.uf));
+    info.set_number("ano", r.ano % 100);
+    info.set_text("CNPJ", r.CNPJ);
+    info.set_number("mod", r.modelo);
+    info.set_number("serie", r.serie);
+    info.set_number("nCTIni", r.numero_inicial);
+    info.set_number("nCTFin", r.numero_final);
+    info.set_text("xJust", r.xJust);
+    return xml::write(m);
 }
 
-std::string layout_date_time_text(TDateTime value, int utc_offset_minutes)
+std::string signed_voiding(const voiding_request& request, const certificate& signer)
 {
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(value, y, mo, d, h, mi, s, ms);
-    const int off = utc_offset_minutes < 0 ? -utc_offset_minutes : utc_offset_minutes;
-    char out[40];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", y, mo, d, h, mi, s,
-                  utc_offset_minutes < 0 ? '-' : '+', off / 60, off % 60);
-    return out;
-}
-
-int local_utc_offset_minutes(TDateTime local)
-{
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(local, y, mo, d, h, mi, s, ms);
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    std::tm back{};
-    localtime_r(&t, &back);
-    return static_cast<int>(back.tm_gmtoff / 60);
+    return sign_xml(voiding_message(request), "infInut", signer);
 }
 
 }  // namespace fiscal

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/datetime.h"
+#include "transport/fiscal/certificate.h"
 #include "transport/fiscal/https_client.h"
 #include "transport/fiscal/soap.h"
 
@@ -94,7 +95,7 @@ struct event_request {
     int cOrgao = 0;           // IBGE code of the authority's state
     std::string CNPJ;
     std::string chave;
-    std::string dhEvento;     // layout date-time with offset (layout_date_time_text)
+    TDateTime dhEvento = 0;   // local time; written with the machine's offset from UTC
     std::string tpEvento;     // "110111" cancellation, "110112" closing (MDF-e)
     int nSeqEvento = 1;
     // The detail group (evCancCTe, evCancMDFe, evEncMDFe ...) and its elements in order.
@@ -102,14 +103,16 @@ struct event_request {
     std::vector<std::pair<std::string, std::string>> detail;
 };
 std::string event_message(const event_request& request);
+// The message signed with the certificate, ready for authority_client::event.
+std::string signed_event(const event_request& request, const certificate& signer);
 // The cancellation of an authorised document.
 event_request cancellation_event(document_kind document, int environment, std::string_view uf,
-                                 std::string CNPJ, std::string chave, std::string dhEvento,
+                                 std::string CNPJ, std::string chave, TDateTime dhEvento,
                                  std::string nProt, std::string xJust);
 // The closing of an MDF-e where the trip ended.
 event_request closing_event(int environment, std::string_view uf, std::string CNPJ,
-                            std::string chave, std::string dhEvento, std::string nProt,
-                            std::string dtEnc, int cUF, int cMun);
+                            std::string chave, TDateTime dhEvento, std::string nProt,
+                            TDateTime dtEnc, int cUF, int cMun);
 
 struct voiding_request {
     int environment = 2;
@@ -122,15 +125,10 @@ struct voiding_request {
     std::string xJust;
 };
 std::string voiding_message(const voiding_request& request);
+std::string signed_voiding(const voiding_request& request, const certificate& signer);
 
 // The Id the info group of a message carries (the signature's reference).
 std::string event_id(const event_request& request);
 std::string voiding_id(const voiding_request& request);
-
-// A date-time as the layouts write it, with the given offset from UTC in minutes:
-// "2024-01-31T10:20:30-03:00".
-std::string layout_date_time_text(TDateTime value, int utc_offset_minutes);
-// The machine's offset from UTC, in minutes, at the local time given.
-int local_utc_offset_minutes(TDateTime local);
 
 }  // namespace fiscal
