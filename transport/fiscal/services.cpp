@@ -298,9 +298,10 @@ std::string signed_event(const event_request& request, const certificate& signer
     return sign_xml(event_message(request), "infEvento", signer);
 }
 
-event_request cancellation_event(document_kind document, int environment, std::string_view uf,
-                                 std::string CNPJ, std::string chave, TDateTime dhEvento,
-                                 std::string nProt, std::string xJust)
+namespace {
+
+event_request event_of(document_kind document, int environment, std::string_view uf,
+                       std::string CNPJ, std::string chave, TDateTime dhEvento, const char* type)
 {
     event_request r;
     r.document = document;
@@ -309,7 +310,18 @@ event_request cancellation_event(document_kind document, int environment, std::s
     r.CNPJ = std::move(CNPJ);
     r.chave = std::move(chave);
     r.dhEvento = dhEvento;
-    r.tpEvento = "110111";
+    r.tpEvento = type;
+    return r;
+}
+
+}  // namespace
+
+event_request cancellation_event(document_kind document, int environment, std::string_view uf,
+                                 std::string CNPJ, std::string chave, TDateTime dhEvento,
+                                 std::string nProt, std::string xJust)
+{
+    event_request r = event_of(document, environment, uf, std::move(CNPJ), std::move(chave),
+                               dhEvento, "110111");
     r.detail_group = document == document_kind::CTe ? "evCancCTe" : "evCancMDFe";
     r.detail = {{"descEvento", "Cancelamento"}, {"nProt", std::move(nProt)},
                 {"xJust", std::move(xJust)}};
@@ -320,14 +332,8 @@ event_request closing_event(int environment, std::string_view uf, std::string CN
                             std::string chave, TDateTime dhEvento, std::string nProt,
                             TDateTime dtEnc, int cUF, int cMun)
 {
-    event_request r;
-    r.document = document_kind::MDFe;
-    r.environment = environment;
-    r.cOrgao = uf_code(uf);
-    r.CNPJ = std::move(CNPJ);
-    r.chave = std::move(chave);
-    r.dhEvento = dhEvento;
-    r.tpEvento = "110112";
+    event_request r = event_of(document_kind::MDFe, environment, uf, std::move(CNPJ),
+                               std::move(chave), dhEvento, "110112");
     r.detail_group = "evEncMDFe";
     r.detail = {{"descEvento", "Encerramento"}, {"nProt", std::move(nProt)},
                 {"dtEnc", xml::format_date(dtEnc)}, {"cUF", digits(cUF, 2)},
