@@ -303,6 +303,20 @@ TEST_F(FiscalStandIn, StatusPresentsTheClientCertificate)
     s.https.certificate = client_certificate_of(store, serial);
     client(s).status();
     EXPECT_EQ(stand_ins->requests("authority").at(1).client_subject, r[0].client_subject);
+
+    // And as the library objects configure their component: a PFX with its password.
+    fiscal::settings component;
+    component.Ambiente = taHomologacao;
+    component.UF = "SP";
+    component.SSLType = LT_TLSv1_2;
+    component.DadosPFX = pfx;
+    component.Senha = stand_ins->client_pfx_password();
+    auto from_component = authority_settings_of(component, document_kind::CTe);
+    EXPECT_EQ(from_component.environment, 2);
+    from_component.https.ca_file = stand_ins->ca_file();
+    EXPECT_EQ(client(from_component).status().cStat, 107);
+    EXPECT_EQ(stand_ins->requests("authority").at(2).client_subject, r[0].client_subject);
+    EXPECT_EQ(stand_ins->requests("authority").at(2).tls_version, "TLSv1.2");
     std::string other = serial;
     other.back() = other.back() == '0' ? '1' : '0';
     try {

@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace fiscal {
+#include "transport/fiscal/settings.h"
 
-// The component's SSL types; `TipoSSL` maps company parameter 271 onto them.
-enum TSSLType { LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_SSHv2 };
+namespace fiscal {
 
 // No answer: name lookup, connection, TLS (certificates included) or a time limit failed.
 class https_error : public std::runtime_error {

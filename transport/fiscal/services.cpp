@@ -171,6 +171,17 @@ int uf_code(std::string_view uf)
     throw std::invalid_argument("UF desconhecida: " + std::string(uf));
 }
 
+authority_settings authority_settings_of(const settings& s, document_kind document)
+{
+    authority_settings a;
+    a.document = document;
+    a.uf = s.UF;
+    a.environment = std::stoi(codigo_ambiente(s.Ambiente));
+    a.https.ssl_type = s.SSLType;
+    a.https.certificate = client_certificate_of(certificate_of(s));
+    return a;
+}
+
 authority_client::authority_client(authority_settings settings, service_addresses addresses)
     : m_settings(std::move(settings)), m_addresses(std::move(addresses))
 {

@@ -60,6 +60,10 @@ struct authority_settings {
     https_options https;   // certificate, CA bundle, SSL type, time limits
 };
 
+// The settings of the library objects' component: state, environment, SSL type and
+// certificate; the CA bundle and time limits keep their defaults.
+authority_settings authority_settings_of(const settings& s, document_kind document);
+
 class authority_client {
 public:
     authority_client(authority_settings settings, service_addresses addresses);
