@@ -1,0 +1,523 @@
+// The fiscal web-service transport. The stand-in tests show only that our client and our
+// stand-in agree, not conformance with the real services.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runtime/base64.h"
+#include "runtime/compression.h"
+#include "runtime/xml.h"
+#include "tests/transport/fiscal_stand_ins.h"
+#include "tests/transport/pfx_fixture.h"
+#include "transport/fiscal/https_client.h"
+#include "transport/fiscal/certificate.h"
+#include "transport/fiscal/services.h"
+#include "transport/fiscal/signature.h"
+#include "transport/fiscal/xml_engine.h"
+#include "transport/fiscal/store.h"
+#include "transport/fiscal/soap.h"
+
+using namespace fiscal;
+using test_support::fiscal_stand_ins;
+using test_support::stand_in_answer;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(fs::path(TEST_DATA_DIR) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text between <tag> and </tag>, as a quick look into an envelope.
+std::string between(const std::string& text, const std::string& open, const std::string& close)
+{
+    const auto a = text.find(open);
+    if (a == std::string::npos)
+        return {};
+    const auto b = text.find(close, a + open.size());
+    return b == std::string::npos ? std::string() : text.substr(a + open.size(), b - a - open.size());
+}
+
+}  // namespace
+
+TEST(FiscalSoap, EnvelopeCarriesTheMessageOfTheService)
+{
+    const auto& status = envelope_for(document_kind::CTe, service_kind::status);
+    const std::string message = status_message(document_kind::CTe, 2, 35);
+    const std::string envelope = soap_envelope(status, message, 35);
+    // The message goes as written, without its own declaration, inside the message element.
+    const std::string inner = between(envelope, "<cteDadosMsg xmlns=\"" + std::string(status.wsdl) + "\">",
+                                      "</cteDadosMsg>");
+    const auto from = message.find("<consStatServCTe");
+    EXPECT_EQ(inner, message.substr(from, message.rfind('>') + 1 - from));
+    EXPECT_NE(inner.find("<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ>"), std::string::npos);
+    EXPECT_EQ(envelope.find("<soap12:Header>"), std::string::npos);
+    ASSERT_EQ(soap_headers(status).size(), 1u);
+    EXPECT_EQ(soap_headers(status)[0],
+              "Content-Type: application/soap+xml; charset=utf-8; action=\""
+              "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4/cteStatusServicoCT\"");
+
+    // MDF-e names the state and the version in a header of its own.
+    const auto& mdfe = envelope_for(document_kind::MDFe, service_kind::situation);
+    const std::string m = soap_envelope(mdfe, situation_message(document_kind::MDFe, 1, "KEY"), 43);
+    EXPECT_NE(m.find("<soap12:Header><mdfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/"
+                     "wsdl/MDFeConsulta\"><cUF>43</cUF><versaoDados>3.00</versaoDados>"
+                     "</mdfeCabecMsg></soap12:Header>"),
+              std::string::npos);
+    EXPECT_NE(m.find("<tpAmb>1</tpAmb><xServ>CONSULTAR</xServ><chMDFe>KEY</chMDFe>"),
+              std::string::npos);
+    EXPECT_THROW(envelope_for(document_kind::MDFe, service_kind::voiding), std::invalid_argument);
+}
+
+TEST(FiscalSoap, AuthorisationSendsTheDocumentCompressed)
+{
+    const auto& row = envelope_for(document_kind::CTe, service_kind::authorisation);
+    const std::string document = "<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infCte "
+                                 "Id=\"CTe1\">&amp;é</infCte></CTe>";
+    const std::string envelope = soap_envelope(row, "<?xml version=\"1.0\"?>\n" + document, 35);
+    const std::string base64 = between(envelope, "CTeRecepcaoSincV4\">", "</cteDadosMsg>");
+    EXPECT_EQ(runtime::gzip_decompress(runtime::base64_decode(base64)), document);
+}
+
+TEST(FiscalSoap, AnswersAreReadIntoRecords)
+{
+    const auto status = parse_answer(envelope_for(document_kind::CTe, service_kind::status),
+                                     fixture("cte_status_answer.xml"));
+    EXPECT_EQ(status.cStat, 107);
+    EXPECT_EQ(status.xMotivo, "Serviço em Operação");
+    EXPECT_EQ(status.dhRecbto, "2024-01-31T10:20:30-03:00");
+    EXPECT_DOUBLE_EQ(status.DataRecbto, EncodeDateTime(2024, 1, 31, 10, 20, 30, 0));
+
+    const auto sent = parse_answer(envelope_for(document_kind::CTe, service_kind::authorisation),
+                                   fixture("cte_authorisation_two_protocols.xml"));
+    EXPECT_EQ(sent.cStat, 104);
+    ASSERT_EQ(sent.protocols.size(), 2u);
+    EXPECT_EQ(sent.protocols[0].chave, "35240111222333000181570010000001231000001233");
+    EXPECT_EQ(sent.protocols[0].cStat, 100);
+    EXPECT_EQ(sent.protocols[0].nProt, "135240000000001");
+    EXPECT_EQ(sent.protocols[0].xMotivo, "Autorizado o uso do CT-e");
+    EXPECT_DOUBLE_EQ(sent.protocols[0].DataRecbto, EncodeDateTime(2024, 1, 31, 10, 20, 30, 0));
+    EXPECT_EQ(sent.protocols[1].chave, "35240111222333000181570010000001241000001249");
+    EXPECT_EQ(sent.protocols[1].cStat, 204);
+    EXPECT_EQ(sent.protocols[1].nProt, "");
+    // The protocol stands alone, with its namespace.
+    const auto prot = runtime::xml::document::parse(sent.protocols[0].xml);
+    EXPECT_EQ(prot.root().tag(), "protCTe");
+    EXPECT_NE(sent.protocols[0].xml.find("xmlns=\"http://www.portalfiscal.inf.br/cte\""),
+              std::string::npos);
+
+    const auto sit = parse_answer(envelope_for(document_kind::MDFe, service_kind::situation),
+                                  fixture("mdfe_situation_with_events.xml"));
+    EXPECT_EQ(sit.cStat, 101);
+    ASSERT_EQ(sit.protocols.size(), 1u);
+    EXPECT_EQ(sit.protocols[0].nProt, "935240000000010");
+    ASSERT_EQ(sit.events.size(), 2u);
+    EXPECT_EQ(sit.events[0].tpEvento, "110112");
+    EXPECT_EQ(sit.events[0].nProt, "935240000000020");
+    EXPECT_EQ(sit.events[0].dhRegEvento, "2024-01-30T18:00:05-03:00");
+    EXPECT_EQ(sit.events[1].tpEvento, "110111");
+    EXPECT_EQ(sit.events[1].chave, "35240111222333000181580010000000451000000458");
+    EXPECT_EQ(sit.events[1].nProt, "935240000000030");
+    EXPECT_EQ(sit.events[1].cStat, 135);
+    EXPECT_EQ(sit.events[1].xMotivo, "Evento registrado e vinculado a MDF-e");
+    EXPECT_DOUBLE_EQ(sit.events[1].DataRegEvento, EncodeDateTime(2024, 1, 31, 9, 0, 7, 0));
+
+    const auto inut = parse_answer(envelope_for(document_kind::CTe, service_kind::voiding),
+                                   fixture("cte_voiding_answer.xml"));
+    EXPECT_EQ(inut.cStat, 102);
+    EXPECT_EQ(inut.voiding.nProt, "135240000000099");
+    EXPECT_EQ(inut.voiding.dhRecbto, "2024-02-01T11:00:00-03:00");
+
+    EXPECT_EQ(soap_fault_text(fixture("soap_fault.xml")), "Erro interno do servidor");
+}
+
+TEST(FiscalSoap, AnswersThatAreNoAnswerFailWithAText)
+{
+    const auto& row = envelope_for(document_kind::CTe, service_kind::status);
+    struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"not xml at all", "não é um XML válido"},
+        {"<soap:Envelope xmlns:soap=\"x\"><soap:Body/></soap:Envelope>", "retConsStatServCTe"},
+        {"<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_answer(row, c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(FiscalMessages, EventAndVoiding)
+{
+    const auto ev = cancellation_event(document_kind::CTe, 2, "SP", "11222333000181",
+                                       "35240111222333000181570010000001231000001233",
+                                       EncodeDateTime(2024, 1, 31, 10, 20, 30, 0), "135240000000001",
+                                       "Erro na digitação <do> valor & peso");
+    EXPECT_EQ(event_id(ev), "ID11011135240111222333000181570010000001231000001233001");
+    const std::string text = event_message(ev);
+    EXPECT_NE(text.find("<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\">"
+                        "<infEvento Id=\"ID11011135240111222333000181570010000001231000001233001\">"
+                        "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
+                        "<chCTe>35240111222333000181570010000001231000001233</chCTe>"
+                        "<dhEvento>" + xml::format_date_time(EncodeDateTime(2024, 1, 31, 10, 20, 30, 0))
+                        + "</dhEvento><tpEvento>110111</tpEvento>"
+                        "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"4.00\"><evCancCTe>"
+                        "<descEvento>Cancelamento</descEvento><nProt>135240000000001</nProt>"
+                        "<xJust>Erro na digitação &lt;do&gt; valor &amp; peso</xJust></evCancCTe>"
+                        "</detEvento></infEvento></eventoCTe>"),
+              std::string::npos)
+        << text;
+
+    const auto enc = closing_event(2, "SP", "11222333000181", "K", 45000, "P",
+                                   EncodeDate(2024, 1, 31), 35, 3550308);
+    EXPECT_NE(event_message(enc).find("<evEncMDFe><descEvento>Encerramento</descEvento><nProt>P"
+                                      "</nProt><dtEnc>2024-01-31</dtEnc><cUF>35</cUF>"
+                                      "<cMun>3550308</cMun></evEncMDFe>"),
+              std::string::npos);
+
+    voiding_request v;
+    v.uf = "SP";
+    v.ano = 2024;
+    v.CNPJ = "11222333000181";
+    v.serie = 1;
+    v.numero_inicial = 100;
+    v.numero_final = 200;
+    v.xJust = "Numeração pulada por falha do sistema";
+    EXPECT_EQ(voiding_id(v), "ID351122233300018157001000000100000000200");
+    // Signed on its info group, as the event is.
+    const auto folder = fiscal_test::scratch_folder("fiscal2_voiding");
+    const auto pfx = fiscal_test::make_pfx(folder, {});
+    const auto signer = certificate::from_pfx(pfx.bytes, "senha-teste");
+    const auto signed_text = signed_voiding(v, signer);
+    EXPECT_TRUE(verify_xml(signed_text, "infInut").valid);
+    EXPECT_NE(signed_text.find("<infInut Id=\"ID351122233300018157001000000100000000200\">"),
+              std::string::npos);
+    fs::remove_all(folder);
+    EXPECT_NE(voiding_message(v).find("<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF>"
+                                      "<ano>24</ano><CNPJ>11222333000181</CNPJ><mod>57</mod>"
+                                      "<serie>1</serie><nCTIni>100</nCTIni><nCTFin>200</nCTFin>"),
+              std::string::npos);
+}
+
+TEST(FiscalServiceAddresses, ComeFromTheOperatorsSettings)
+{
+    const fs::path file = fs::temp_directory_path() / "fiscal2_addresses.ini";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[CTe_SP_2]\r\nStatusServico=https://sp.example/status\r\n"
+               "[MDFe_*_2]\r\nEvento=https://svrs.example/evento\r\nQRCode=https://qr.example\r\n";
+    }
+    const service_addresses a(file);
+    EXPECT_EQ(a.address(document_kind::CTe, "SP", 2, service_kind::status),
+              "https://sp.example/status");
+    EXPECT_EQ(a.address(document_kind::MDFe, "PR", 2, service_kind::event),
+              "https://svrs.example/evento");
+    EXPECT_EQ(a.qr_code_base(document_kind::MDFe, "RS", 2), "https://qr.example");
+    EXPECT_EQ(a.qr_code_base(document_kind::CTe, "SP", 2), "");
+    try {
+        a.address(document_kind::CTe, "SP", 1, service_kind::status);
+        ADD_FAILURE();
+    } catch (const service_error& e) {
+        EXPECT_NE(std::string(e.what()).find("StatusServico"), std::string::npos) << e.what();
+    }
+    fs::remove(file);
+}
+
+// Against the stand-ins of scripts/test.
+class FiscalStandIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fiscal_stand_ins::available())
+            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
+        stand_ins = std::make_unique<fiscal_stand_ins>();
+        addresses = fs::temp_directory_path() / ("fiscal2_services_" + std::to_string(::getpid()) + ".ini");
+        const std::string base = stand_ins->authority_url();
+        std::ofstream out(addresses, std::ios::binary);
+        out << "[CTe_SP_2]\r\n"
+            << "StatusServico=" << base << "/cte/status\r\n"
+            << "Autorizacao=" << base << "/cte/autorizacao\r\n"
+            << "Consulta=" << base << "/cte/consulta\r\n"
+            << "Evento=" << base << "/cte/evento\r\n"
+            << "Inutilizacao=" << base << "/cte/inutilizacao\r\n"
+            << "[MDFe_*_2]\r\n"
+            << "Consulta=" << base << "/mdfe/consulta\r\n"
+            << "[CTe_RJ_2]\r\nStatusServico=" << fiscal_stand_ins::closed_url() << "/status\r\n";
+    }
+    void TearDown() override
+    {
+        if (!addresses.empty())
+            fs::remove(addresses);
+    }
+
+    authority_settings settings(document_kind document = document_kind::CTe) const
+    {
+        authority_settings s;
+        s.document = document;
+        s.uf = "SP";
+        s.environment = 2;
+        s.https.ca_file = stand_ins->ca_file();
+        s.https.certificate =
+            client_certificate_of(stand_ins->client_pfx(), stand_ins->client_pfx_password());
+        s.https.connect_timeout = std::chrono::milliseconds(2000);
+        s.https.total_timeout = std::chrono::milliseconds(3000);
+        return s;
+    }
+    authority_client client(const authority_settings& s) const
+    {
+        return authority_client(s, service_addresses(addresses));
+    }
+
+    std::unique_ptr<fiscal_stand_ins> stand_ins;
+    fs::path addresses;
+};
+
+TEST_F(FiscalStandIn, StatusPresentsTheClientCertificate)
+{
+    stand_ins->answer("authority", "/cte/status", {{200, fixture("cte_status_answer.xml")}});
+    const auto a = client(settings()).status();
+    EXPECT_EQ(a.cStat, 107);
+    EXPECT_EQ(a.xMotivo, "Serviço em Operação");
+    EXPECT_EQ(a.url, stand_ins->authority_url() + "/cte/status");
+
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].method, "POST");
+    EXPECT_EQ(r[0].path, "/cte/status");
+    EXPECT_EQ(r[0].client_subject,
+              "CN=EMPRESA TESTE LTDA:11222333000181,OU=Varnel testes,O=ICP-Brasil,C=BR");
+    EXPECT_EQ(r[0].header("Content-Type"),
+              soap_headers(envelope_for(document_kind::CTe, service_kind::status))[0].substr(14));
+    EXPECT_EQ(r[0].body, soap_envelope(envelope_for(document_kind::CTe, service_kind::status),
+                                       status_message(document_kind::CTe, 2, 35), 35));
+
+    // The same certificate found in the store by its serial.
+    const std::string pfx = stand_ins->client_pfx();
+    const std::string serial = certificate::from_pfx(pfx, stand_ins->client_pfx_password()).serial();
+    const fs::path folder = fs::temp_directory_path() / ("fiscal2_store_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / (serial + ".pfx"), std::ios::binary) << pfx;
+    const certificate_store store(folder, stand_ins->client_pfx_password());
+    auto s = settings();
+    s.https.certificate = client_certificate_of(store, serial);
+    client(s).status();
+    EXPECT_EQ(stand_ins->requests("authority").at(1).client_subject, r[0].client_subject);
+
+    // And as the library objects configure their component: a PFX with its password.
+    fiscal::settings component;
+    component.Ambiente = taHomologacao;
+    component.UF = "SP";
+    component.SSLType = LT_TLSv1_2;
+    component.DadosPFX = pfx;
+    component.Senha = stand_ins->client_pfx_password();
+    auto from_component = authority_settings_of(component, document_kind::CTe);
+    EXPECT_EQ(from_component.environment, 2);
+    from_component.https.ca_file = stand_ins->ca_file();
+    EXPECT_EQ(client(from_component).status().cStat, 107);
+    EXPECT_EQ(stand_ins->requests("authority").at(2).client_subject, r[0].client_subject);
+    EXPECT_EQ(stand_ins->requests("authority").at(2).tls_version, "TLSv1.2");
+    std::string other = serial;
+    other.back() = other.back() == '0' ? '1' : '0';
+    try {
+        client_certificate_of(store, other);
+        ADD_FAILURE();
+    } catch (const certificate_error& e) {
+        EXPECT_STREQ(e.what(), "Certificado inválido");
+    }
+    fs::remove_all(folder);
+}
+
+TEST_F(FiscalStandIn, TlsVersionFollowsTheSslType)
+{
+    stand_ins->answer("authority", "/cte/status", {{200, fixture("cte_status_answer.xml")}});
+    for (TSSLType type : {LT_all, LT_TLSv1_2, LT_TLSv1, LT_SSLv3}) {
+        auto s = settings();
+        s.https.ssl_type = type;
+        client(s).status();
+    }
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].tls_version, "TLSv1.3");
+    EXPECT_EQ(r[1].tls_version, "TLSv1.2");
+    EXPECT_EQ(r[2].tls_version, "TLSv1.3");  // older types never weaken the connection
+    EXPECT_EQ(r[3].tls_version, "TLSv1.3");
+}
+
+TEST_F(FiscalStandIn, FailuresGiveAnErrorTextWithinTheTimeLimit)
+{
+    stand_ins->answer("authority", "/cte/status", {{200, fixture("cte_status_answer.xml")}});
+    stand_ins->answer("authority", "/cte/consulta", {{200, "", "", true}});
+    stand_ins->answer("authority", "/cte/evento", {{500, fixture("soap_fault.xml")}});
+    struct {
+        const char* name;
+        void (*change)(authority_settings&, const fiscal_stand_ins&);
+        service_kind service;
+        const char* expected;
+    } cases[] = {
+        {"unknown CA", [](authority_settings& s, const fiscal_stand_ins& f) { s.https.ca_file = f.other_ca_file(); },
+         service_kind::status, "Falha na comunicação"},
+        {"no client certificate", [](authority_settings& s, const fiscal_stand_ins&) { s.https.certificate = {}; },
+         service_kind::status, "Falha na comunicação"},
+        {"nothing listening", [](authority_settings& s, const fiscal_stand_ins&) { s.uf = "RJ"; },
+         service_kind::status, "Falha na comunicação"},
+        {"never answers", [](authority_settings&, const fiscal_stand_ins&) {}, service_kind::situation,
+         "Falha na comunicação"},
+        {"HTTP 500", [](authority_settings&, const fiscal_stand_ins&) {}, service_kind::event,
+         "erro HTTP 500: Erro interno do servidor"},
+    };
+    for (const auto& c : cases) {
+        auto s = settings();
+        c.change(s, *stand_ins);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            auto cl = client(s);
+            if (c.service == service_kind::status)
+                cl.status();
+            else if (c.service == service_kind::situation)
+                cl.situation("35240111222333000181570010000001231000001233");
+            else
+                cl.event("<eventoCTe/>");
+            ADD_FAILURE() << c.name;
+        } catch (const service_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                << c.name << ": " << e.what();
+            EXPECT_FALSE(e.url().empty()) << c.name;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << c.name;
+    }
+}
+
+TEST_F(FiscalStandIn, AuthorisationGivesTheProtocolsInOrder)
+{
+    const std::string one = fixture("cte_authorisation_two_protocols.xml");
+    // The stand-in answers each document with one protocol of the fixture.
+    const auto cut = [&](int keep) {
+        std::string t = one;
+        const auto first = t.find("<protCTe");
+        const auto second = t.find("<protCTe", first + 1);
+        const auto end = t.find("</retCTe>");
+        return keep == 0 ? t.erase(second, end - second) : t.erase(first, second - first);
+    };
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, cut(0)}, {200, cut(1)}});
+    const std::vector<std::string> docs = {"<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\">1</CTe>",
+                                           "<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\">2</CTe>"};
+    const auto a = client(settings()).authorise(docs);
+    ASSERT_EQ(a.protocols.size(), 2u);
+    EXPECT_EQ(a.protocols[0].cStat, 100);
+    EXPECT_EQ(a.protocols[1].cStat, 204);
+    EXPECT_EQ(a.protocols[1].xMotivo, "Rejeição: Duplicidade de CT-e");
+
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string base64 = between(r[i].body, "CTeRecepcaoSincV4\">", "</cteDadosMsg>");
+        EXPECT_EQ(runtime::gzip_decompress(runtime::base64_decode(base64)), docs[i]);
+    }
+}
+
+TEST_F(FiscalStandIn, SituationAndVoidingAnswers)
+{
+    stand_ins->answer("authority", "/mdfe/consulta", {{200, fixture("mdfe_situation_with_events.xml")}});
+    stand_ins->answer("authority", "/cte/inutilizacao", {{200, fixture("cte_voiding_answer.xml")}});
+    const auto sit = client(settings(document_kind::MDFe))
+                         .situation("35240111222333000181580010000000451000000458");
+    ASSERT_EQ(sit.events.size(), 2u);
+    EXPECT_EQ(sit.events[0].tpEvento, "110112");
+    EXPECT_EQ(sit.events[1].tpEvento, "110111");
+    const auto inut = client(settings()).voiding("<inutCTe/>");
+    EXPECT_EQ(inut.voiding.nProt, "135240000000099");
+
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NE(r[0].body.find("<chMDFe>35240111222333000181580010000000451000000458</chMDFe>"),
+              std::string::npos);
+    EXPECT_NE(r[0].body.find("<cUF>35</cUF><versaoDados>3.00</versaoDados>"), std::string::npos);
+    EXPECT_NE(r[1].body.find("<inutCTe/>"), std::string::npos);
+}
+
+TEST_F(FiscalStandIn, SignedCancellationVerifiesAsRecorded)
+{
+    const std::string answer =
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+        "<cteRecepcaoEventoResult><retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+        "<infEvento><tpAmb>2</tpAmb><cStat>135</cStat><xMotivo>Evento registrado e vinculado a CT-e"
+        "</xMotivo><chCTe>35240111222333000181570010000001231000001233</chCTe><tpEvento>110111"
+        "</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-01-31T10:20:35-03:00</dhRegEvento>"
+        "<nProt>135240000000050</nProt></infEvento></retEventoCTe></cteRecepcaoEventoResult>"
+        "</soap:Body></soap:Envelope>";
+    stand_ins->answer("authority", "/cte/evento", {{200, answer}});
+    const auto signer = certificate::from_pfx(stand_ins->client_pfx(), stand_ins->client_pfx_password());
+    const auto request = cancellation_event(document_kind::CTe, 2, "SP", "11222333000181",
+                                            "35240111222333000181570010000001231000001233",
+                                            EncodeDateTime(2024, 1, 31, 10, 20, 30, 0),
+                                            "135240000000001", "Valor do frete digitado errado");
+    const auto a = client(settings()).event(signed_event(request, signer));
+    ASSERT_EQ(a.events.size(), 1u);
+    EXPECT_EQ(a.cStat, 135);
+    EXPECT_EQ(a.events[0].tpEvento, "110111");
+    EXPECT_EQ(a.events[0].nProt, "135240000000050");
+    EXPECT_DOUBLE_EQ(a.events[0].DataRegEvento, EncodeDateTime(2024, 1, 31, 10, 20, 35, 0));
+
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 1u);
+    const std::string recorded = between(r[0].body, "CTeRecepcaoEventoV4\">", "</cteDadosMsg>");
+    ASSERT_FALSE(recorded.empty());
+    const auto checked = verify_xml(recorded, "infEvento");
+    EXPECT_TRUE(checked.valid) << checked.message;
+    EXPECT_EQ(checked.serial, signer.serial());
+
+    // One changed value in the recorded event no longer verifies.
+    std::string changed = recorded;
+    changed.replace(changed.find("Valor do frete"), 5, "Pesos");
+    EXPECT_FALSE(verify_xml(changed, "infEvento").valid);
+}
+
+TEST_F(FiscalStandIn, EFreteRecordsTheRawRequest)
+{
+    stand_ins->answer("efrete", "/Services/PefService.asmx",
+                      {{200, "<Sucesso>true</Sucesso>", "text/xml; charset=utf-8"}});
+    https_options o;
+    o.ca_file = stand_ins->ca_file();
+    o.certificate = stand_ins->client_certificate();
+    const std::string body = "<soapenv:Envelope>\r\n   caf\xC3\xA9 &amp;\r\n</soapenv:Envelope>\r\n";
+    const std::vector<std::string> headers = {"Content-Type: text/xml; charset=utf-8",
+                                              "SOAPAction: \"http://schemas.example/efrete/pef/X\""};
+    const auto r = https_post(stand_ins->efrete_url() + "/Services/PefService.asmx", body, headers, o);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "<Sucesso>true</Sucesso>");
+    EXPECT_EQ(r.content_type, "text/xml; charset=utf-8");
+
+    // Without a client certificate: refused, unless the stand-in is told to accept it.
+    o.certificate = {};
+    EXPECT_THROW(https_post(stand_ins->efrete_url() + "/Services/PefService.asmx", body, headers, o),
+                 https_error);
+    stand_ins->efrete_requires_certificate(false);
+    EXPECT_EQ(https_post(stand_ins->efrete_url() + "/Services/PefService.asmx", body, headers, o).status,
+              200);
+
+    const auto rec = stand_ins->requests("efrete");
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec[0].method, "POST");
+    EXPECT_EQ(rec[0].path, "/Services/PefService.asmx");
+    EXPECT_EQ(rec[0].body, body);
+    EXPECT_EQ(rec[0].header("SOAPAction"), "\"http://schemas.example/efrete/pef/X\"");
+    EXPECT_EQ(rec[0].header("Content-Type"), "text/xml; charset=utf-8");
+    EXPECT_FALSE(rec[0].client_subject.empty());
+    EXPECT_EQ(rec[1].client_subject, "");
+}
+
+TEST(FiscalHttps, RefusesPlainHttp)
+{
+    EXPECT_THROW(https_post("http://127.0.0.1:1/x", "", {}, {}), https_error);
+}

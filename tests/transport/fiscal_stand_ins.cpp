@@ -1,0 +1,136 @@
+#include "tests/transport/fiscal_stand_ins.h"
+
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <strings.h>
+
+#include "runtime/base64.h"
+#include "runtime/http.h"
+
+namespace test_support {
+
+namespace {
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::string recorded_request::header(const std::string& name) const
+{
+    for (const auto& [k, v] : headers)
+        if (strcasecmp(k.c_str(), name.c_str()) == 0)
+            return v;
+    return {};
+}
+
+bool fiscal_stand_ins::available()
+{
+    return !env("VARNEL_FISCAL_CONTROL_URL").empty();
+}
+
+fiscal_stand_ins::fiscal_stand_ins()
+    : m_folder(env("VARNEL_FISCAL_STANDIN_DIR")),
+      m_authority(env("VARNEL_FISCAL_AUTHORITY_URL")),
+      m_efrete(env("VARNEL_EFRETE_URL")),
+      m_control(env("VARNEL_FISCAL_CONTROL_URL"))
+{
+    control("/reset", "");
+}
+
+std::string fiscal_stand_ins::authority_url() const { return m_authority; }
+std::string fiscal_stand_ins::efrete_url() const { return m_efrete; }
+std::string fiscal_stand_ins::ca_file() const { return m_folder + "/ca.pem"; }
+std::string fiscal_stand_ins::other_ca_file() const { return m_folder + "/other-ca.pem"; }
+std::string fiscal_stand_ins::client_pfx() const { return read_file(m_folder + "/client.p12"); }
+std::string fiscal_stand_ins::client_pfx_password() const
+{
+    return read_file(m_folder + "/client.p12.pass");
+}
+
+fiscal::client_certificate fiscal_stand_ins::client_certificate() const
+{
+    return {read_file(m_folder + "/client.pem"), read_file(m_folder + "/client.key")};
+}
+
+std::string fiscal_stand_ins::closed_url()
+{
+    // A port the kernel just gave out and took back: nothing listens there.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return "https://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+}
+
+std::string fiscal_stand_ins::control(const std::string& target, const std::string& body) const
+{
+    fiscal::https_options o;
+    o.ca_file = ca_file();
+    o.total_timeout = std::chrono::milliseconds(10000);
+    const auto r = fiscal::https_post(m_control + target, body,
+                                      {"Content-Type: application/json"}, o);
+    if (r.status != 200)
+        throw std::runtime_error("stand-in control " + target + " answered "
+                                 + std::to_string(r.status));
+    return r.body;
+}
+
+void fiscal_stand_ins::answer(const std::string& server, const std::string& path,
+                              const std::vector<stand_in_answer>& answers) const
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& a : answers)
+        list.push_back({{"status", a.status}, {"body", a.body}, {"content_type", a.content_type},
+                        {"hang", a.hang}});
+    control("/answers?server=" + runtime::url_encode(server) + "&path=" + runtime::url_encode(path),
+            list.dump());
+}
+
+std::vector<recorded_request> fiscal_stand_ins::requests(const std::string& server) const
+{
+    std::vector<recorded_request> out;
+    for (const auto& j : nlohmann::json::parse(control("/requests?server=" + server, ""))) {
+        recorded_request r;
+        r.method = j.at("method");
+        r.path = j.at("path");
+        for (const auto& h : j.at("headers"))
+            r.headers.emplace_back(h.at(0), h.at(1));
+        r.body = runtime::base64_decode(j.at("body").get<std::string>());
+        r.client_subject = j.at("client_subject");
+        r.tls_version = j.at("tls_version");
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void fiscal_stand_ins::efrete_requires_certificate(bool required) const
+{
+    control(std::string("/efrete/client-certificate?required=") + (required ? "1" : "0"), "");
+}
+
+}  // namespace test_support

@@ -1,0 +1,58 @@
+#pragma once
+// The loopback stand-ins of the tax-authority and e-Frete services, as scripts/test starts them
+// (tests/support/fiscal_stand_ins, whose comment lists the environment variables). They show
+// only that our client and the stand-in agree, not conformance with the real services.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "transport/fiscal/https_client.h"
+
+namespace test_support {
+
+struct recorded_request {
+    std::string method, path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;  // raw bytes
+    std::string client_subject;  // empty when no client certificate was presented
+    std::string tls_version;     // "TLSv1.2", "TLSv1.3"
+    std::string header(const std::string& name) const;  // case ignored; empty when missing
+};
+
+struct stand_in_answer {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/soap+xml; charset=utf-8";
+    bool hang = false;  // accept the request and never answer
+};
+
+class fiscal_stand_ins {
+public:
+    // False when the environment does not name the stand-ins (the test then skips).
+    static bool available();
+    // Forgets the answers and requests of earlier tests.
+    fiscal_stand_ins();
+
+    std::string authority_url() const;  // "https://127.0.0.1:PORT"
+    std::string efrete_url() const;     // "https://127.0.0.1:6061"
+    std::string ca_file() const;        // the CA that signed the servers' certificates
+    std::string other_ca_file() const;  // a CA that signed nothing of theirs
+    std::string client_pfx() const;     // the client certificate as PKCS#12 bytes
+    std::string client_pfx_password() const;
+    fiscal::client_certificate client_certificate() const;  // the same as PEM texts
+    // A loopback address where nothing listens.
+    static std::string closed_url();
+
+    // server: "authority" or "efrete"; requests to path get the answers in order, the last
+    // one again and again.
+    void answer(const std::string& server, const std::string& path,
+                const std::vector<stand_in_answer>& answers) const;
+    std::vector<recorded_request> requests(const std::string& server) const;
+    void efrete_requires_certificate(bool required) const;
+
+private:
+    std::string control(const std::string& target, const std::string& body) const;
+    std::string m_folder, m_authority, m_efrete, m_control;
+};
+
+}  // namespace test_support

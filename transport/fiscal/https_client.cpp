@@ -1,0 +1,129 @@
+#include "transport/fiscal/https_client.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "transport/fiscal/certificate.h"
+#include "transport/fiscal/store.h"
+
+namespace fiscal {
+
+namespace {
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+struct curl_deleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct slist_deleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+long tls_version(TSSLType type)
+{
+    // The services refuse anything older than TLS 1.2; an old type in the company's parameter
+    // must not weaken the connection, so it means the default like an unknown one.
+    if (type == LT_TLSv1_2)
+        return static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2);
+    return CURL_SSLVERSION_TLSv1_2;
+}
+
+// A blob of libcurl pointing at text the caller keeps alive; libcurl copies it.
+curl_blob blob_of(const std::string& text)
+{
+    curl_blob b{};
+    b.data = const_cast<char*>(text.data());
+    b.len = text.size();
+    b.flags = CURL_BLOB_COPY;
+    return b;
+}
+
+}  // namespace
+
+client_certificate client_certificate_of(const certificate& c)
+{
+    return {c.certificate_pem(), c.private_key_pem()};
+}
+
+client_certificate client_certificate_of(std::string_view pfx_bytes, std::string_view password)
+{
+    return client_certificate_of(certificate::from_pfx(pfx_bytes, password));
+}
+
+client_certificate client_certificate_of(const certificate_store& store, std::string_view serial)
+{
+    const auto found = store.find(serial);
+    if (!found)
+        throw certificate_error("Certificado inválido");
+    return client_certificate_of(*found);
+}
+
+https_response https_post(const std::string& url, std::string_view body,
+                          const std::vector<std::string>& headers, const https_options& options)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::unique_ptr<CURL, curl_deleter> curl{curl_easy_init()};
+    if (!curl)
+        throw https_error("Não foi possível iniciar o cliente HTTPS");
+    std::unique_ptr<curl_slist, slist_deleter> list;
+    // libcurl would otherwise add "Expect: 100-continue" to larger bodies and wait for it.
+    list.reset(curl_slist_append(list.release(), "Expect:"));
+    for (const auto& h : headers)
+        list.reset(curl_slist_append(list.release(), h.c_str()));
+
+    https_response r;
+    char message[CURL_ERROR_SIZE] = {};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
+    // Loopback never goes through a proxy, whatever the environment lists besides.
+    std::string no_proxy = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"})
+        if (const char* v = std::getenv(name); v && *v)
+            no_proxy += std::string(",") + v;
+    curl_easy_setopt(c, CURLOPT_NOPROXY, no_proxy.c_str());
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, tls_version(options.ssl_type));
+    if (!options.ca_file.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
+    curl_blob cert = blob_of(options.certificate.certificate_pem);
+    curl_blob key = blob_of(options.certificate.private_key_pem);
+    if (!options.certificate.empty()) {
+        curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
+        curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &cert);
+        curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
+        curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &key);
+    }
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK)
+        throw https_error("Falha na comunicação com " + url + ": "
+                          + (message[0] ? message : curl_easy_strerror(rc)));
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    char* type = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        r.content_type = type;
+    return r;
+}
+
+}  // namespace fiscal

@@ -1,0 +1,311 @@
+#include "transport/fiscal/soap.h"
+
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <strings.h>
+
+#include "runtime/base64.h"
+#include "runtime/compression.h"
+#include "runtime/xml.h"
+
+namespace fiscal {
+
+namespace {
+
+constexpr const char* cte_wsdl_status = "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4";
+constexpr const char* cte_wsdl_send = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4";
+constexpr const char* cte_wsdl_query = "http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4";
+constexpr const char* cte_wsdl_event = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4";
+constexpr const char* cte_wsdl_void = "http://www.portalfiscal.inf.br/cte/wsdl/CTeInutilizacaoV4";
+constexpr const char* mdfe_wsdl_status = "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico";
+constexpr const char* mdfe_wsdl_send = "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc";
+constexpr const char* mdfe_wsdl_query = "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta";
+constexpr const char* mdfe_wsdl_event = "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento";
+constexpr const char* cte_ns = "http://www.portalfiscal.inf.br/cte";
+constexpr const char* mdfe_ns = "http://www.portalfiscal.inf.br/mdfe";
+
+using D = document_kind;
+using S = service_kind;
+
+// CT-e layout 4.00 and MDF-e layout 3.00, synchronous reception of one document, as the
+// authorities' manuals of those layouts describe their services.
+const envelope_row envelopes[] = {
+    // document, service, settings key, wsdl, operation, message element, header element,
+    // request root, answer root, version, compressed, layout namespace, key tag, nSeqEvento width
+    {D::CTe, S::status, "StatusServico", cte_wsdl_status, "cteStatusServicoCT", "cteDadosMsg", "",
+     "consStatServCTe", "retConsStatServCTe", "4.00", false, cte_ns, "chCTe", 3},
+    {D::CTe, S::authorisation, "Autorizacao", cte_wsdl_send, "cteRecepcao", "cteDadosMsg", "",
+     "", "retCTe", "4.00", true, cte_ns, "chCTe", 3},
+    {D::CTe, S::situation, "Consulta", cte_wsdl_query, "cteConsultaCT", "cteDadosMsg", "",
+     "consSitCTe", "retConsSitCTe", "4.00", false, cte_ns, "chCTe", 3},
+    {D::CTe, S::event, "Evento", cte_wsdl_event, "cteRecepcaoEvento", "cteDadosMsg", "",
+     "eventoCTe", "retEventoCTe", "4.00", false, cte_ns, "chCTe", 3},
+    {D::CTe, S::voiding, "Inutilizacao", cte_wsdl_void, "cteInutilizacaoCT", "cteDadosMsg", "",
+     "inutCTe", "retInutCTe", "4.00", false, cte_ns, "chCTe", 3},
+    {D::MDFe, S::status, "StatusServico", mdfe_wsdl_status, "mdfeStatusServicoMDF",
+     "mdfeDadosMsg", "mdfeCabecMsg", "consStatServMDFe", "retConsStatServMDFe", "3.00", false,
+     mdfe_ns, "chMDFe", 3},
+    {D::MDFe, S::authorisation, "Autorizacao", mdfe_wsdl_send, "mdfeRecepcao", "mdfeDadosMsg",
+     "mdfeCabecMsg", "", "retMDFe", "3.00", true, mdfe_ns, "chMDFe", 3},
+    {D::MDFe, S::situation, "Consulta", mdfe_wsdl_query, "mdfeConsultaMDF", "mdfeDadosMsg",
+     "mdfeCabecMsg", "consSitMDFe", "retConsSitMDFe", "3.00", false, mdfe_ns, "chMDFe", 3},
+    {D::MDFe, S::event, "Evento", mdfe_wsdl_event, "mdfeRecepcaoEvento", "mdfeDadosMsg",
+     "mdfeCabecMsg", "eventoMDFe", "retEventoMDFe", "3.00", false, mdfe_ns, "chMDFe", 3},
+};
+
+constexpr const char* soap12_ns = "http://www.w3.org/2003/05/soap-envelope";
+
+std::string_view without_declaration(std::string_view xml)
+{
+    if (xml.substr(0, 3) == "\xEF\xBB\xBF")
+        xml.remove_prefix(3);
+    while (!xml.empty() && (xml.front() == ' ' || xml.front() == '\r' || xml.front() == '\n'
+                            || xml.front() == '\t'))
+        xml.remove_prefix(1);
+    if (xml.substr(0, 5) == "<?xml") {
+        const auto end = xml.find("?>");
+        xml.remove_prefix(end == std::string_view::npos ? xml.size() : end + 2);
+    }
+    while (!xml.empty() && (xml.front() == '\r' || xml.front() == '\n'))
+        xml.remove_prefix(1);
+    while (!xml.empty() && (xml.back() == '\r' || xml.back() == '\n'))
+        xml.remove_suffix(1);
+    return xml;
+}
+
+std::string local_name(const xmlNode* n)
+{
+    return n && n->name ? reinterpret_cast<const char*>(n->name) : "";
+}
+
+bool named(const xmlNode* n, const char* name)
+{
+    return n && n->type == XML_ELEMENT_NODE && strcasecmp(local_name(n).c_str(), name) == 0;
+}
+
+// The first element in document order under n (n itself included) with the name.
+const xmlNode* find(const xmlNode* n, const char* name)
+{
+    for (; n; n = n->next) {
+        if (named(n, name))
+            return n;
+        if (n->type == XML_ELEMENT_NODE)
+            if (const xmlNode* hit = find(n->children, name))
+                return hit;
+    }
+    return nullptr;
+}
+
+// Every element with the name under n, in document order, not looking inside a hit.
+void find_all(const xmlNode* n, const char* name, std::vector<const xmlNode*>& out)
+{
+    for (; n; n = n->next) {
+        if (named(n, name))
+            out.push_back(n);
+        else if (n->type == XML_ELEMENT_NODE)
+            find_all(n->children, name, out);
+    }
+}
+
+const xmlNode* child(const xmlNode* n, const char* name)
+{
+    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (named(c, name))
+            return c;
+    return nullptr;
+}
+
+std::string text_of(const xmlNode* n)
+{
+    if (!n)
+        return {};
+    std::unique_ptr<xmlChar, decltype(xmlFree)> t{xmlNodeGetContent(n), xmlFree};
+    return t ? reinterpret_cast<const char*>(t.get()) : "";
+}
+
+std::string child_text(const xmlNode* n, const char* name) { return text_of(child(n, name)); }
+
+int to_int(const std::string& text)
+{
+    try {
+        return text.empty() ? 0 : std::stoi(text);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// The element as text of its own, with the namespaces it inherits declared on it.
+std::string xml_of(const xmlNode* n)
+{
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc{xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc};
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(n), doc.get(), 1);
+    if (!copy)
+        return {};
+    xmlDocSetRootElement(doc.get(), copy);
+    xmlReconciliateNs(doc.get(), copy);
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf{xmlBufferCreate(), xmlBufferFree};
+    xmlNodeDump(buf.get(), doc.get(), copy, 0, 0);
+    return reinterpret_cast<const char*>(xmlBufferContent(buf.get()));
+}
+
+protocol_record protocol_of(const xmlNode* info, const envelope_row& row)
+{
+    protocol_record p;
+    p.chave = child_text(info, row.key_tag);
+    p.cStat = to_int(child_text(info, "cStat"));
+    p.xMotivo = child_text(info, "xMotivo");
+    p.nProt = child_text(info, "nProt");
+    p.dhRecbto = child_text(info, "dhRecbto");
+    p.DataRecbto = layout_date_time(p.dhRecbto);
+    p.xml = xml_of(info->parent && info->parent->type == XML_ELEMENT_NODE ? info->parent : info);
+    return p;
+}
+
+event_record event_of(const xmlNode* answer, const envelope_row& row)
+{
+    const xmlNode* info = child(answer, "infEvento");
+    event_record e;
+    e.tpEvento = child_text(info, "tpEvento");
+    e.chave = child_text(info, row.key_tag);
+    e.cStat = to_int(child_text(info, "cStat"));
+    e.xMotivo = child_text(info, "xMotivo");
+    e.nProt = child_text(info, "nProt");
+    e.dhRegEvento = child_text(info, "dhRegEvento");
+    e.DataRegEvento = layout_date_time(e.dhRegEvento);
+    e.xml = xml_of(answer);
+    return e;
+}
+
+}  // namespace
+
+const envelope_row& envelope_for(document_kind document, service_kind service)
+{
+    for (const auto& row : envelopes)
+        if (row.document == document && row.service == service)
+            return row;
+    throw std::invalid_argument("Serviço não disponível para " + document_name(document));
+}
+
+std::string document_name(document_kind document)
+{
+    return document == document_kind::CTe ? "CTe" : "MDFe";
+}
+
+std::string soap_envelope(const envelope_row& row, std::string_view message_xml, int cUF)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    out += "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+           " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"";
+    out += soap12_ns;
+    out += "\">";
+    if (*row.header_element) {
+        out += std::string("<soap12:Header><") + row.header_element + " xmlns=\"" + row.wsdl
+               + "\"><cUF>" + std::to_string(cUF) + "</cUF><versaoDados>" + row.version
+               + "</versaoDados></" + row.header_element + "></soap12:Header>";
+    }
+    out += std::string("<soap12:Body><") + row.message_element + " xmlns=\"" + row.wsdl + "\">";
+    const std::string_view message = without_declaration(message_xml);
+    // Inserted as written: the message is signed, and the signature covers its bytes.
+    if (row.compressed)
+        out += runtime::base64_encode(runtime::gzip_compress(message));
+    else
+        out += message;
+    out += std::string("</") + row.message_element + "></soap12:Body></soap12:Envelope>";
+    return out;
+}
+
+std::vector<std::string> soap_headers(const envelope_row& row)
+{
+    return {std::string("Content-Type: application/soap+xml; charset=utf-8; action=\"") + row.wsdl
+            + "/" + row.operation + "\""};
+}
+
+service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
+{
+    runtime::xml::document doc = [&] {
+        try {
+            return runtime::xml::document::parse(soap_text);
+        } catch (const runtime::xml::parse_error& e) {
+            throw std::runtime_error(std::string("Resposta do serviço não é um XML válido: ")
+                                     + e.what());
+        }
+    }();
+    const xmlNode* root = find(doc.root().raw(), row.answer_root);
+    if (!root)
+        throw std::runtime_error(std::string("Resposta do serviço sem o elemento ")
+                                 + row.answer_root);
+
+    service_answer a;
+    a.xml = xml_of(root);
+    // Event and voiding answers keep their status inside their info group.
+    const xmlNode* status = root;
+    if (!child(status, "cStat"))
+        if (const xmlNode* info = child(root, "infEvento") ? child(root, "infEvento")
+                                                           : child(root, "infInut"))
+            status = info;
+    a.cStat = to_int(child_text(status, "cStat"));
+    a.xMotivo = child_text(status, "xMotivo");
+    a.dhRecbto = child_text(status, "dhRecbto");
+    a.DataRecbto = layout_date_time(a.dhRecbto);
+
+    std::vector<const xmlNode*> found;
+    find_all(root->children, "infProt", found);
+    for (const xmlNode* info : found)
+        a.protocols.push_back(protocol_of(info, row));
+
+    // The event answers: the root itself for the event service, and those inside the processed
+    // events that a situation answer carries.
+    const std::string event_answer = std::string("retEvento") + document_name(row.document);
+    if (named(root, event_answer.c_str())) {
+        a.events.push_back(event_of(root, row));
+    } else {
+        found.clear();
+        find_all(root->children, event_answer.c_str(), found);
+        for (const xmlNode* answer : found)
+            a.events.push_back(event_of(answer, row));
+    }
+
+    if (const xmlNode* info = row.service == service_kind::voiding ? child(root, "infInut")
+                                                                   : nullptr) {
+        a.voiding = protocol_of(info, row);
+        a.voiding.xml = a.xml;
+    }
+    return a;
+}
+
+std::string soap_fault_text(std::string_view soap_text)
+{
+    try {
+        runtime::xml::document doc = runtime::xml::document::parse(soap_text);
+        const xmlNode* fault = find(doc.root().raw(), "Fault");
+        if (!fault)
+            return {};
+        for (const char* name : {"Text", "faultstring", "Reason"})
+            if (const xmlNode* n = find(fault->children, name))
+                return text_of(n);
+        return text_of(fault);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+TDateTime layout_date_time(std::string_view text)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    const std::string t(text.substr(0, 19));
+    char sep = 0;
+    if (std::sscanf(t.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s) < 3)
+        return 0;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(y, mo, d, date))
+        return 0;
+    if (sep == 'T' && !TryEncodeTime(h, mi, s, 0, time))
+        return 0;
+    return date + time;
+}
+
+}  // namespace fiscal

@@ -1,0 +1,94 @@
+#pragma once
+// SOAP 1.2 envelopes of the CT-e and MDF-e authority services and the reading of their answers.
+// Every detail of an envelope (WSDL namespace, operation, message and header elements, message
+// roots and layout versions, compression) sits in one table in soap.cpp, so that it can be set
+// right from the authorities' manuals in one place.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/datetime.h"
+
+namespace fiscal {
+
+enum class document_kind { CTe, MDFe };
+enum class service_kind { status, authorisation, situation, event, voiding };
+
+// One row of the table: one service of one document.
+struct envelope_row {
+    document_kind document;
+    service_kind service;
+    const char* settings_key;     // the key of the service address in the settings
+    const char* wsdl;             // namespace of the message element; the SOAP action is
+                                  // wsdl + "/" + operation
+    const char* operation;
+    const char* message_element;  // the body's child carrying the message
+    const char* header_element;   // the header's child with cUF and versaoDados; "" none
+    const char* request_root;     // root of the message; "" for the document itself
+    const char* answer_root;      // root of the answer inside the body
+    const char* version;          // versao of the message
+    bool compressed;              // the message travels gzip-compressed as Base64 text
+    const char* layout_namespace; // namespace of the documents, messages and answers
+    const char* key_tag;          // the access key's tag
+    int event_sequence_digits;    // width of nSeqEvento in an event's Id
+};
+
+// The row of a service; throws std::invalid_argument for a service the document lacks
+// (MDF-e has no number voiding).
+const envelope_row& envelope_for(document_kind document, service_kind service);
+std::string document_name(document_kind document);  // "CTe", "MDFe"
+
+// The envelope text (UTF-8 with an XML declaration) around a message: the message's own XML
+// declaration is dropped; compressed messages go as Base64 of its gzip form. cUF is the
+// state's IBGE code, written into the header where the row has one.
+std::string soap_envelope(const envelope_row& row, std::string_view message_xml, int cUF);
+// The HTTP headers of a POST of the envelope (SOAP 1.2: the action in the content type).
+std::vector<std::string> soap_headers(const envelope_row& row);
+
+// The protocol of one document (protCTe / protMDFe) or of a number voiding (infInut).
+struct protocol_record {
+    std::string chave;  // the access key; empty for a voiding
+    int cStat = 0;
+    std::string xMotivo;
+    std::string nProt;
+    std::string dhRecbto;  // as written in the answer
+    TDateTime DataRecbto = 0;
+    std::string xml;  // the protocol element as answered
+};
+
+// The answer to an event (retEventoCTe / retEventoMDFe).
+struct event_record {
+    std::string tpEvento;
+    std::string chave;
+    int cStat = 0;
+    std::string xMotivo;
+    std::string nProt;
+    std::string dhRegEvento;
+    TDateTime DataRegEvento = 0;
+    std::string xml;  // the event answer as answered
+};
+
+struct service_answer {
+    std::string url;  // the service address used
+    int cStat = 0;
+    std::string xMotivo;
+    std::string dhRecbto;
+    TDateTime DataRecbto = 0;
+    std::vector<protocol_record> protocols;  // in the answer's order
+    std::vector<event_record> events;        // event answers, in the answer's order
+    protocol_record voiding;                 // the voiding's protocol (nProt empty when none)
+    std::string xml;                         // the answer's root element as answered
+};
+
+// Reads the answer root of the row out of a SOAP answer. Throws std::runtime_error with a text
+// naming what is missing when the answer holds no such root or is no XML.
+service_answer parse_answer(const envelope_row& row, std::string_view soap_text);
+
+// The SOAP fault reason of an answer (Fault/Reason/Text or faultstring); empty when none.
+std::string soap_fault_text(std::string_view soap_text);
+
+// A date-time of the layouts ("2024-01-31T10:20:30-03:00") as the wall-clock time written,
+// the offset dropped; 0 for an empty or unreadable text.
+TDateTime layout_date_time(std::string_view text);
+
+}  // namespace fiscal
