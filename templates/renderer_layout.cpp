@@ -706,20 +706,18 @@ void band_layout::region(const component& c, double parent_width, std::vector<pl
     page_item& it = p.item;
     it.kind = item_kind::rectangle;
     frame(c, it, parent_width, p, false);
+    // What a region holds stands where the band puts it, as in the engine's own templates.
     std::vector<placed> inner;
     components(c, it.width, inner, false);
-    if (flag(c, "Stretch", false)) it.height = std::max(it.height, bottom_of(inner, true));
+    if (flag(c, "Stretch", false))
+        it.height = std::max(it.height, bottom_of(inner, true) - it.top);
     it.filled = !flag(c, "Transparent", false) && ident(c, "Brush.Style", "bsSolid") != "bsClear";
     it.fill_color = color(c, "Brush.Color", 0xFFFFFF);
     it.pen = pen_of(c);
     it.pen_color = color(c, "Pen.Color", 0x000000);
     it.pen_width = number(c, "Pen.Width", 1) * 0.75;
-    const double x = it.left, y = it.top;
     out.push_back(std::move(p));  // also when it draws nothing: its frame holds band space
-    for (auto& i : inner) {
-        translate(i.item, x, y);
-        out.push_back(std::move(i));
-    }
+    for (auto& i : inner) out.push_back(std::move(i));
 }
 
 void band_layout::sub_report(const component& c, double parent_width, std::vector<placed>& out)

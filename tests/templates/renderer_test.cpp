@@ -333,8 +333,8 @@ TEST(Renderer, GroupsRegionsAndStretchingMemos)
         "        UserName = 'Dentro'\r\n"
         "        Caption = 'x'\r\n"
         "        mmHeight = 3000\r\n"
-        "        mmLeft = 1000\r\n"
-        "        mmTop = 1000\r\n"
+        "        mmLeft = 101000\r\n"
+        "        mmTop = 3000\r\n"
         "        mmWidth = 5000\r\n"
         "      end\r\n"
         "    end\r\n"
@@ -409,8 +409,8 @@ TEST(Renderer, GroupsRegionsAndStretchingMemos)
 
     const auto dentro = find_all(pages.pages[0], "Dentro");
     ASSERT_EQ(dentro.size(), 3u);
-    EXPECT_NEAR(dentro[0]->left, 10 + 100 + 1, 1e-9);  // inside its region
-    EXPECT_NEAR(dentro[0]->top, 10 + 6 + 2 + 1, 1e-9);
+    EXPECT_NEAR(dentro[0]->left, 10 + 101, 1e-9);  // placed on the band, inside its region
+    EXPECT_NEAR(dentro[0]->top, 10 + 6 + 3, 1e-9);
     const page_item& quadro = find(pages.pages[0], "Quadro", item_kind::rectangle);
     EXPECT_EQ(quadro.pen, pen_style::clear);
     EXPECT_FALSE(quadro.filled);
