@@ -122,6 +122,15 @@ int pdf_pages(const QString& file)
     return static_cast<int>(QString::fromLatin1(bytes).count(page));
 }
 
+// A report over the pipeline "Itens", A4 with margins of 10 mm; its bands follow.
+const char* const small_report =
+    "object Report: TppReport\r\n"
+    "  DataPipelineName = 'Itens'\r\n"
+    "  PrinterSetup.mmMarginBottom = 10000\r\n"
+    "  PrinterSetup.mmMarginLeft = 10000\r\n"
+    "  PrinterSetup.mmMarginRight = 10000\r\n"
+    "  PrinterSetup.mmMarginTop = 10000\r\n";
+
 // zint's own symbol for the data, row by row.
 std::vector<std::string> zint_rows(int symbology, const std::string& data)
 {
@@ -244,13 +253,7 @@ TEST(Renderer, DetailBandRepeatsPerRecordAndBreaksPages)
     }
 
     // A small report: 20 mm details between 10 mm header and footer on 257 mm of body.
-    const std::string text =
-        "object Report: TppReport\r\n"
-        "  DataPipelineName = 'Itens'\r\n"
-        "  PrinterSetup.mmMarginBottom = 10000\r\n"
-        "  PrinterSetup.mmMarginLeft = 10000\r\n"
-        "  PrinterSetup.mmMarginRight = 10000\r\n"
-        "  PrinterSetup.mmMarginTop = 10000\r\n"
+    const std::string text = std::string(small_report) +
         "  object ppHeaderBand1: TppHeaderBand\r\n"
         "    mmHeight = 10000\r\n"
         "    object ppSystemVariable1: TppSystemVariable\r\n"
@@ -303,13 +306,7 @@ TEST(Renderer, DetailBandRepeatsPerRecordAndBreaksPages)
 
 TEST(Renderer, GroupsRegionsAndStretchingMemos)
 {
-    const std::string text =
-        "object Report: TppReport\r\n"
-        "  DataPipelineName = 'Itens'\r\n"
-        "  PrinterSetup.mmMarginBottom = 10000\r\n"
-        "  PrinterSetup.mmMarginLeft = 10000\r\n"
-        "  PrinterSetup.mmMarginRight = 10000\r\n"
-        "  PrinterSetup.mmMarginTop = 10000\r\n"
+    const std::string text = std::string(small_report) +
         "  object ppDetailBand1: TppDetailBand\r\n"
         "    PrintHeight = phDynamic\r\n"
         "    mmHeight = 10000\r\n"
@@ -523,6 +520,7 @@ TEST(Renderer, PdfPrinterAndImageHoldEveryPage)
     const QString pdf = dir.filePath(QStringLiteral("damdfe.pdf"));
     write_pdf(pages, pdf);
     EXPECT_EQ(pdf_pages(pdf), 2);
+    EXPECT_THROW(write_pdf(pages, dir.filePath(QStringLiteral("no/such/folder.pdf"))), render_error);
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
