@@ -14,6 +14,7 @@
 
 #include "runtime/db/dataset.h"
 #include "templates/default_templates.h"
+#include "templates/renderer_preview.h"
 #include "templates/uScriptTemplatePadrao.h"
 
 using namespace templates;
@@ -536,4 +537,25 @@ TEST(Renderer, PdfPrinterAndImageHoldEveryPage)
     const QRgb corner = img.pixel(static_cast<int>(6.35 * 96 / 25.4) + 1, static_cast<int>(6.35 * 96 / 25.4) + 1);
     EXPECT_LT(qGray(corner), 128);
     EXPECT_THROW(page_image(pages, 2, 96), render_error);
+}
+
+TEST(Renderer, PreviewShowsOnePageAtATime)
+{
+    const component report = damdfe();
+    data_set d(report, valores, "PipeMDFe", 3);
+    report_preview preview(lay_out_report(report, d.pipes));
+    EXPECT_EQ(preview.CurrentPage(), 0);
+    EXPECT_EQ(preview.PageImage().width(), 794);  // 100 %: 210 mm at 96 dpi
+    preview.LastPage();
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    preview.NextPage();  // stays on the last page
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    preview.PriorPage();
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    preview.SetZoom(2);
+    EXPECT_EQ(preview.PageImage().width(), 1587);
+    preview.resize(500, 600);
+    preview.ZoomPageWidth();
+    EXPECT_LT(preview.PageImage().width(), 500);
+    EXPECT_GT(preview.PageImage().width(), 300);
 }
