@@ -111,7 +111,9 @@ struct page_list {
     bool operator==(const page_list&) const = default;
 };
 
-// Lays out a report object (class TppReport) over the pipelines. Throws render_error.
+// Lays out a report object (class TppReport) over the pipelines. Text is measured with Qt's
+// fonts, so a Qt GUI application must be running (the offscreen platform will do). Throws
+// render_error.
 page_list lay_out_report(const component& report, const pipeline_set& data);
 // The same from the definition text (read with read_report_text).
 page_list lay_out_report_text(std::string_view text, const pipeline_set& data);

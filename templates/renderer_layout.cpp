@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -768,7 +769,8 @@ laid_band band_layout::lay_out(const component* band)
     const bool any = std::any_of(b.items.begin(), b.items.end(),
                                  [](const placed& p) { return !p.spans_band && !p.grows_with_band; });
     // A dynamic band takes the height of what it holds, shrinking or growing.
-    b.height = dynamic && any ? bottom_of(b.items, false) + mm(*band, "mmBottomOffset") : design;
+    b.height = std::max(0.0, dynamic && any ? bottom_of(b.items, false) + mm(*band, "mmBottomOffset")
+                                            : design);
     for (auto& p : b.items) {
         if (p.spans_band) p.item.height = b.height;
         else if (p.grows_with_band) p.item.height += std::max(0.0, b.height - design);
@@ -915,6 +917,10 @@ private:
 
     void start_page()
     {
+        // Far beyond any fiscal document: a template whose lengths run away stops here.
+        if (m_list.page_count() >= max_pages)
+            throw render_error("report " + m_report.report->name + ": more than " +
+                               std::to_string(max_pages) + " pages");
         m_list.pages.emplace_back();
         laid_band h = m_layout.band(m_report, m_report.header, m_width);
         put(h.items, m_top);
@@ -1035,6 +1041,7 @@ private:
         page_var var;
     };
 
+    static constexpr int max_pages = 2000;
     layout& m_layout;
     const report_def& m_report;
     page_list m_list;
@@ -1087,6 +1094,8 @@ std::vector<std::string> encode_symbol(int symbology, std::string_view data)
 
 page_list lay_out_report(const component& report, const pipeline_set& data)
 {
+    if (!QGuiApplication::instance())
+        throw render_error("the report renderer needs a running Qt GUI application");
     if (report.class_name != "TppReport") unsupported(report);
     const report_def r = read_report(report, data);
     layout l(data);

@@ -123,6 +123,19 @@ int pdf_pages(const QString& file)
     return static_cast<int>(QString::fromLatin1(bytes).count(page));
 }
 
+// The message of the render error f throws; empty, and a failure, when it throws none.
+template <class F>
+std::string error_of(F f)
+{
+    try {
+        f();
+    } catch (const render_error& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no render error";
+    return {};
+}
+
 // A report over the pipeline "Itens", A4 with margins of 10 mm; its bands follow.
 const char* const small_report =
     "object Report: TppReport\r\n"
@@ -481,12 +494,8 @@ TEST(Renderer, UnknownClassesAndMissingPipelinesFailClearly)
         if (std::string(c.where) == "band") report.children[0].children.push_back(c.c);
         else report.children.insert(report.children.begin(), c.c);
         data_set d(report, valores, "PipeMDFe", 1);
-        try {
-            lay_out_report(report, d.pipes);
-            ADD_FAILURE() << "laid out";
-        } catch (const render_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        }
+        EXPECT_NE(error_of([&] { lay_out_report(report, d.pipes); }).find(c.expected),
+                  std::string::npos);
     }
     // Regions inside regions, deeper than any template goes.
     component deep = base;
@@ -496,17 +505,29 @@ TEST(Renderer, UnknownClassesAndMissingPipelinesFailClearly)
         at = &at->children.back();
     }
     data_set dd(deep, valores, "PipeMDFe", 1);
-    EXPECT_THROW(lay_out_report(deep, dd.pipes), render_error);
+    EXPECT_NE(error_of([&] { lay_out_report(deep, dd.pipes); }).find("nested more than 32"),
+              std::string::npos);
+    // A band longer than any printout.
+    db::mem_table itens;
+    itens.FieldDefs().Add("des_item", db::ftString, 20);
+    itens.CreateDataSet();
+    itens.Append();
+    itens.Post();
+    pipeline_set uma;
+    uma.add("Itens", itens);
+    const std::string endless = std::string(small_report) +
+                                "  object ppDetailBand1: TppDetailBand\r\n"
+                                "    mmHeight = 4000000000000\r\n"
+                                "  end\r\n"
+                                "end\r\n";
+    EXPECT_NE(error_of([&] { lay_out_report_text(endless, uma); }).find("more than 2000 pages"),
+              std::string::npos);
 
     data_set d(base, valores, "PipeMDFe", 1);
     pipeline_set partial;
     partial.add("PipeMDFe", *d.tables["PipeMDFe"]);
-    try {
-        lay_out_report(base, partial);
-        ADD_FAILURE() << "laid out";
-    } catch (const render_error& e) {
-        EXPECT_NE(std::string(e.what()).find("pipeline Pipe"), std::string::npos) << e.what();
-    }
+    EXPECT_NE(error_of([&] { lay_out_report(base, partial); }).find("pipeline Pipe"),
+              std::string::npos);
 }
 
 TEST(Renderer, PdfPrinterAndImageHoldEveryPage)
