@@ -580,3 +580,51 @@ TEST(Renderer, PreviewShowsOnePageAtATime)
     EXPECT_LT(preview.PageImage().width(), 500);
     EXPECT_GT(preview.PageImage().width(), 300);
 }
+
+TEST(Renderer, DisplayFormatsFollowTheFieldType)
+{
+    const struct {
+        db::TFieldType type;
+        const char* value;  // null: the field is null
+        const char* format;
+        const char* shown;
+    } casos[] = {
+        {db::ftString, "12345678901", "!999\\.999\\.999\\-99;0; ", "123.456.789-01"},
+        {db::ftString, "123456789", "!999\\.999\\.999\\-99;0; ", "  1.234.567-89"},
+        {db::ftString, "01310100", "00000-000;0; ", "01310-100"},
+        {db::ftString, "1133334444", "(00) 0000-0000;0; ", "(11) 3333-4444"},
+        {db::ftString, "1234567800019", "00.000.000/0000-00;0;", "12.345.678/0001-9"},
+        {db::ftString, "abc", "", "abc"},
+        {db::ftString, nullptr, "00000-000;0; ", ""},
+        {db::ftFloat, "-1234.5", "#,0.00;-#,0.00", "-1.234,50"},
+        {db::ftBCD, "12.5", "#0.00;-#0.00", "12,50"},
+        {db::ftInteger, "7", "#,0.000;-#,0.000", "7,000"},
+        {db::ftDate, "2026-12-16", "dd/mm/yyyy", "16/12/2026"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(c.value ? c.value : "null");
+        db::mem_table itens;
+        itens.FieldDefs().Add("valor", c.type, 30);
+        itens.CreateDataSet();
+        itens.Append();
+        if (c.value) itens.FieldByName("valor").Value(db::value(c.type, std::string(c.value)));
+        itens.Post();
+        pipeline_set pipes;
+        pipes.add("Itens", itens);
+        const std::string text = std::string(small_report) +
+                                 "  object ppDetailBand1: TppDetailBand\r\n"
+                                 "    mmHeight = 10000\r\n"
+                                 "    object ppDBText1: TppDBText\r\n"
+                                 "      UserName = 'Valor'\r\n"
+                                 "      DataField = 'valor'\r\n"
+                                 "      DisplayFormat = '" + c.format + "'\r\n"
+                                 "      mmHeight = 5000\r\n"
+                                 "      mmWidth = 50000\r\n"
+                                 "    end\r\n"
+                                 "  end\r\n"
+                                 "end\r\n";
+        const page_list pages = lay_out_report_text(text, pipes);
+        EXPECT_EQ(find(pages.pages.at(0), "Valor", item_kind::text).text, c.shown);
+    }
+}
