@@ -31,7 +31,8 @@ public:
 
 // The data sets a template reads, by the user names of their pipelines (case ignored). A
 // pipeline is read at its current record; the reports and sub-reports over it traverse it
-// from the first record to the end.
+// from the first record to the end, except a child report over a pipeline that an enclosing
+// report is traversing, which prints that report's current record.
 class pipeline_set {
 public:
     void add(std::string user_name, runtime::db::dataset& data);

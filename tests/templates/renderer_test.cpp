@@ -628,3 +628,51 @@ TEST(Renderer, DisplayFormatsFollowTheFieldType)
         EXPECT_EQ(find(pages.pages.at(0), "Valor", item_kind::text).text, c.shown);
     }
 }
+
+TEST(Renderer, ChildReportOverItsParentsPipelinePrintsTheCurrentRecord)
+{
+    db::mem_table itens;
+    itens.FieldDefs().Add("des_item", db::ftString, 20);
+    itens.CreateDataSet();
+    for (const char* d : {"a", "b", "c"}) {
+        itens.Append();
+        itens.FieldByName("des_item").AsString(d);
+        itens.Post();
+    }
+    pipeline_set pipes;
+    pipes.add("Itens", itens);
+    const std::string text = std::string(small_report) +
+                             "  object ppDetailBand1: TppDetailBand\r\n"
+                             "    PrintHeight = phDynamic\r\n"
+                             "    mmHeight = 10000\r\n"
+                             "    object ppSubReport1: TppSubReport\r\n"
+                             "      UserName = 'Sub'\r\n"
+                             "      DataPipelineName = 'Itens'\r\n"
+                             "      mmHeight = 5000\r\n"
+                             "      mmWidth = 50000\r\n"
+                             "      object ppChildReport1: TppChildReport\r\n"
+                             "        DataPipelineName = 'Itens'\r\n"
+                             "        object ppDetailBand2: TppDetailBand\r\n"
+                             "          mmHeight = 4000\r\n"
+                             "          object ppDBText1: TppDBText\r\n"
+                             "            UserName = 'Item'\r\n"
+                             "            DataField = 'des_item'\r\n"
+                             "            mmHeight = 4000\r\n"
+                             "            mmWidth = 20000\r\n"
+                             "          end\r\n"
+                             "        end\r\n"
+                             "        object raCodeModule1: TraCodeModule\r\n"
+                             "        end\r\n"
+                             "      end\r\n"
+                             "    end\r\n"
+                             "  end\r\n"
+                             "end\r\n";
+    const page_list pages = lay_out_report_text(text, pipes);
+    ASSERT_EQ(pages.page_count(), 1);
+    const auto items = find_all(pages.pages[0], "Item");
+    ASSERT_EQ(items.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i]->text, std::string(1, static_cast<char>('a' + i)));
+        EXPECT_NEAR(items[i]->top, 10 + 4.0 * static_cast<double>(i), 1e-9);
+    }
+}
