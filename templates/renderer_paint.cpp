@@ -197,6 +197,8 @@ QImage page_image(const page_list& pages, int page_index, double dots_per_inch)
 {
     if (page_index < 0 || page_index >= pages.page_count())
         throw render_error("the report has no page " + std::to_string(page_index + 1));
+    if (!(dots_per_inch > 0 && dots_per_inch <= 1200))
+        throw render_error("a page image takes 1 to 1200 dots per inch");
     const double px_per_mm = dots_per_inch / 25.4;
     QImage img(static_cast<int>(std::lround(pages.paper_width * px_per_mm)),
                static_cast<int>(std::lround(pages.paper_height * px_per_mm)), QImage::Format_RGB32);

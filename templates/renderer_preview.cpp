@@ -58,7 +58,7 @@ void report_preview::ShowPage(int index)
 
 void report_preview::SetZoom(double zoom)
 {
-    m_zoom = std::clamp(zoom, 0.1, 8.0);
+    m_zoom = std::clamp(zoom, 0.1, 4.0);  // 4: a page of some 60 MB
     Repaint();
 }
 
