@@ -1,28 +1,13 @@
 #include "transport/ciot/eFreteModel.h"
 
 #include "runtime/format.h"
+#include "runtime/strutils.h"
 #include "transport/fiscal/xml_engine.h"
-
-namespace {
-
-// The service reads numbers and dates the XML way, whatever the regional settings say.
-const TFormatSettings& xml_settings()
-{
-    static const TFormatSettings fs = [] {
-        TFormatSettings s;
-        s.DecimalSeparator = '.';
-        s.ThousandSeparator = ',';
-        s.TimeSeparator = ':';
-        return s;
-    }();
-    return fs;
-}
-
-}  // namespace
 
 std::string FormataValor(double valor)
 {
-    return FloatToStr(valor, xml_settings());
+    // The service reads numbers the XML way, whatever the regional decimal separator.
+    return StringReplace(FloatToStr(valor), ",", ".", rfReplaceAll);
 }
 
 std::string FormataBoolean(bool valor)
@@ -32,10 +17,9 @@ std::string FormataBoolean(bool valor)
 
 std::string FormataDataHora(TDateTime valor)
 {
-    // The offset comes from the fiscal layer's date-time, "...ss-03:00", taken at the same
-    // local moment.
-    const std::string fiscal = fiscal::xml::format_date_time(valor);
-    const std::string offset = fiscal.size() > 19 ? fiscal.substr(19) : std::string();
-    return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss.zzz", valor, xml_settings()) +
-           (offset == "+00:00" ? "Z" : offset);
+    // The fiscal layer's date-time, "2024-01-31T10:20:30-03:00", with the milliseconds put in
+    // and a zero offset written as "Z".
+    const std::string t = fiscal::xml::format_date_time(valor);
+    const std::string offset = t.size() > 19 ? t.substr(19) : std::string();
+    return t.substr(0, 19) + "." + FormatDateTime("zzz", valor) + (offset == "+00:00" ? "Z" : offset);
 }
