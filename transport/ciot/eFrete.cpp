@@ -132,15 +132,14 @@ fiscal::client_certificate TeFrete::SelecionaCertificado() const
     const auto found = Certificados.find(Certificado);
     if (!found)
         throw fiscal::certificate_error("Certificado inválido");
-    fiscal::client_certificate c;
     try {
-        c = fiscal::client_certificate_of(*found);
+        fiscal::client_certificate c = fiscal::client_certificate_of(*found);
+        if (!c.empty() && !c.private_key_pem.empty())
+            return c;
     } catch (const std::exception&) {
-        c = {};
+        // The reason stays inside: the caller is told the one thing it can act on.
     }
-    if (c.empty() || c.private_key_pem.empty())
-        throw fiscal::certificate_error("Erro ao selecionar certificado");
-    return c;
+    throw fiscal::certificate_error("Erro ao selecionar certificado");
 }
 
 void SubstituiTextos(std::string& Texto, const std::vector<std::string>& Procurar,
