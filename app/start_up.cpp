@@ -6,6 +6,7 @@
 #include "base/uConfiguracaoNFe.h"
 #include "collection/host/gbPlugin.h"
 #include "base/uInicializacao.h"
+#include "cheques/custody/gbConvCheque.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
 
@@ -23,6 +24,7 @@ void run_start_up()
     DbiInitialization();
     CalcInitialization();
     register_collection_plugins();
+    register_custody_plugins();
 }
 
 void run_shut_down()

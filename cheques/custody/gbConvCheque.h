@@ -1,0 +1,126 @@
+#pragma once
+// The cheque-custody plug-ins: their members, the layouts each one takes, the CNAB 240 batch
+// driver that the members' record tables are written through, and the one registration list.
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collection/host/gbCobranca.h"
+#include "collection/host/gbLayout.h"
+#include "collection/host/gbPlugin.h"
+#include "runtime/currency.h"
+#include "runtime/stringlist.h"
+
+namespace custodia {
+
+// ---- members ----
+
+struct membro {
+    const char* banco;                    // the three digits of the class name
+    std::vector<TLayoutArquivo> layouts;  // what GerarDeposito takes; empty: any layout
+    bool publica_retorno;                 // publishes LerRetDeposito
+};
+
+// Every custody member, in the order their units register.
+const std::vector<membro>& membros();
+
+// Fails with "Layout indisponivel para o banco " and the bank's number without its leading
+// zeros when the member does not take the run's layout.
+void exigir_layout(const TgbCobranca& ACobranca, std::string_view banco);
+
+// ---- remittance ----
+
+// The counters and totals of one remittance run: a fresh one for each run.
+struct estado_240 {
+    int IndiceCheque = 0;   // the cheque being written, 0-based in ACobranca.Cheques
+    int LoteAtual = 1;
+    int QtdeDetalhesLote = 0;
+    TFormaLancamentoCheque FormaLancamentoLote = flChequeAVista;
+    Currency ValorTotalLote;
+    Currency ValorTotalArquivo;    // the batches already closed
+    Currency ValorTotalAcumulado;  // every cheque written so far, the open batch included
+    std::string BancoArquivo;      // the first cheque's bank, three digits
+};
+
+// What a custody record is written from: the file's first cheque for the file header, the
+// batch's first for its header, the cheque for its detail, the batch's last for its trailer.
+struct registro {
+    const TgbCobranca& run;
+    const TgbCheque& cheque;
+    const estado_240& estado;
+    int linhas;  // lines already in the remittance
+};
+using R = registro;
+
+using escritor = std::function<std::string(const registro&)>;
+inline escritor escrever(const cnab::record_layout<registro>& layout)
+{
+    return [&layout](const registro& r) { return layout.write(r); };
+}
+
+// A member's five CNAB 240 records.
+struct registros_240 {
+    escritor header_arquivo;
+    escritor header_lote;
+    escritor detalhe;
+    escritor trailer_lote;
+    escritor trailer_arquivo;
+};
+
+// The batches are runs of consecutive cheques of one FormaLancamento (forms A, B, A give three);
+// every cheque must be of the first cheque's bank.
+bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa,
+                          const registros_240& registros);
+
+// The cedente's bank as every custody record writes it: three digits.
+std::string banco_do_cheque(const TgbCheque& c);
+
+// A count or a sequence number, zero-filled to its field; one that outgrows it is refused, never
+// cut to its last digits.
+std::string contador(std::int64_t valor, int largura);
+
+// One record's fields from runs that several records share, in order.
+template <class C>
+std::vector<cnab::field<C>> juntar(std::initializer_list<std::vector<cnab::field<C>>> partes)
+{
+    std::vector<cnab::field<C>> campos;
+    for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
+    return campos;
+}
+
+// NomeBanco of a member: its name for its own code; a code that is not a number, or another
+// bank's, fails.
+std::string nome_banco(std::string_view Codigo, int banco, const char* nome);
+
+// ---- returns ----
+
+// LerRetDeposito of the CNAB 240 members: an empty file or a first record of another length is
+// refused, and any failure of the reader comes out as a plain failure with its text.
+bool ler_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno,
+                     bool (*leitor)(TgbCobranca&, const TStringList&));
+
+// The members' occurrence texts: each text of a table begins with its two-character code; a
+// code of no table is "<code> - Outras Ocorrencias nao especificadas", two blanks no text.
+std::string texto_da_ocorrencia(const std::vector<const char*>& textos, std::string_view codigo);
+
+// Columns 16-17 of a return detail (0 when not a number).
+TTipoMovRetornoCheque movimento_retorno(int codigo);
+// Columns 18-19 of a return detail (-1 when not a number).
+TFormaLancamentoCheque forma_retorno(int codigo);
+// A date of the return that may be zeros or blanks: 0 when it is no date.
+TDateTime data_ou_zero(const cnab::cut& v);
+
+// Reads the detail records of one segment letter between first and last (indexes into the
+// lines, inclusive), each into a fresh cheque that is then added; other lines add nothing.
+void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char segmento,
+                  const std::function<void(const cnab::record&, TgbCheque&)>& ler,
+                  TgbChequeList& cheques);
+
+}  // namespace custodia
+
+// The one registration list of the custody plug-ins (cheques/custody/gbRegistroCheque.cpp).
+// Runs once, whoever calls it first; the program calls it at start-up with the collection
+// host's list.
+void register_custody_plugins();
