@@ -40,6 +40,55 @@ void exigir_layout(const TgbCobranca& ACobranca, std::string_view banco)
     throw std::runtime_error("Layout indisponivel para o banco " + SuprimirZerosEsquerda(banco));
 }
 
+std::string inscricao_empresa(TTipoInscricao t)
+{
+    switch (t) {
+    case tiPessoaFisica: return "1";
+    case tiPessoaJuridica: return "2";
+    default: return "3";
+    }
+}
+
+std::string inscricao_outro_9(TTipoInscricao t)
+{
+    switch (t) {
+    case tiPessoaFisica: return "1";
+    case tiPessoaJuridica: return "2";
+    default: return "9";
+    }
+}
+
+void recusar(const char* mensagem, const TgbCheque& c)
+{
+    throw std::runtime_error(Format(mensagem, {c.SeuNumero}));
+}
+
+std::string inscricao_emitente(const TgbCheque& c)
+{
+    switch (c.Emitente.TipoInscricao) {
+    case tiPessoaFisica: return "1";
+    case tiPessoaJuridica: return "2";
+    default: recusar("Tipo de Inscrição de Emitente de Cheque inválido em remessa - CHEQUE: %s ", c);
+    }
+}
+
+std::string forma_entrada(const TgbCheque& c)
+{
+    switch (c.FormaEntradaCheque) {
+    case feCMC7: return "1";
+    case feLinha1: return "2";
+    }
+    recusar("Forma de entrada de cheque inválido em remessa - CHEQUE: %s ", c);
+}
+
+std::vector<cnab::field<registro>> banco_e_lote()
+{
+    return {
+    {   1,   3, cnab::num,   [](const R& r) { return r.estado.BancoArquivo; } },
+    {   4,   4, cnab::raw,   [](const R& r) { return contador(r.estado.LoteAtual, 4); } },
+    };
+}
+
 std::string banco_do_cheque(const TgbCheque& c)
 {
     return PreencherCampo(c.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
@@ -53,6 +102,16 @@ std::string contador(std::int64_t valor, int largura)
                                         "(limite %s)",
                                         {valor, largura, std::string(largura, '9')}));
     return std::string(largura - Length(texto), '0') + texto;
+}
+
+std::int64_t unidades(Currency valor)
+{
+    const std::int64_t raw = valor.raw();
+    std::int64_t q = raw / 10000;
+    const std::int64_t r = raw % 10000;
+    const std::int64_t metade = r < 0 ? -r : r;
+    if (metade > 5000 || (metade == 5000 && q % 2 != 0)) q += r < 0 ? -1 : 1;
+    return q;
 }
 
 bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa,
@@ -144,6 +203,17 @@ std::string texto_da_ocorrencia(const std::vector<const char*>& textos, std::str
     return Trim(codigo) + " - Outras Ocorrencias nao especificadas";
 }
 
+const cnab::record_layout<registro> trailer_arquivo_240{"custódia CNAB 240 trailer de arquivo", 240, {
+    {   1,   3, cnab::num,   [](const R& r) { return r.estado.BancoArquivo; } },
+    {   4,   4, cnab::fixed("9999") },
+    {   8,   1, cnab::fixed("9") },
+    {   9,   9, cnab::blanks },
+    {  18,   6, cnab::raw,   [](const R& r) { return contador(r.estado.LoteAtual - 1, 6); } },
+    {  24,   6, cnab::raw,   [](const R& r) { return contador(r.linhas + 1, 6); } },
+    {  30,   6, cnab::fixed("000001") },
+    {  36, 205, cnab::blanks },
+}};
+
 TTipoMovRetornoCheque movimento_retorno(int codigo)
 {
     switch (codigo) {
@@ -180,18 +250,56 @@ TDateTime data_ou_zero(const cnab::cut& v)
     }
 }
 
-void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char segmento,
+namespace {
+
+TTipoInscricao inscricao_lida(const cnab::cut& v)
+{
+    const std::string t = v.text();
+    return t == "1" ? tiPessoaFisica : t == "2" ? tiPessoaJuridica : tiOutro;
+}
+
+using cnab::cut;
+
+const cnab::return_layout<TgbCedente> header_240_retorno{"custódia CNAB 240 retorno header de arquivo", 240, {
+    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v); } },
+    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
+    {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
+    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
+    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
+    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
+    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
+    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
+}};
+
+}  // namespace
+
+void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCedente& cedente)
+{
+    header_240_retorno.read(header, cedente);
+    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
+    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+}
+
+Currency centavos_ou_zero(const cnab::cut& v)
+{
+    Currency valor;
+    if (!TryStrToCurr(v.text(), valor, FormatSettings)) return Currency();
+    return valor / 100;
+}
+
+void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char letra, int coluna,
                   const std::function<void(const cnab::record&, TgbCheque&)>& ler,
                   TgbChequeList& cheques)
 {
     std::unique_ptr<TgbCheque> cheque;
     cnab::read_segment_groups(
         linhas, primeira, ultima,
-        {{segmento, [&](const cnab::record& r) {
+        {{letra, [&](const cnab::record& r) {
               cheque = std::make_unique<TgbCheque>();
               ler(r, *cheque);
           }}},
-        [&] { cheques.Add(*cheque); });
+        [&] { cheques.Add(*cheque); }, coluna);
 }
 
 }  // namespace custodia

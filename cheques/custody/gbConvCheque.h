@@ -74,8 +74,27 @@ struct registros_240 {
 bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa,
                           const registros_240& registros);
 
+// ---- codes shared by the members' records ----
+
+// The cedente's kind in headers and trailers: "1", "2", "3".
+std::string inscricao_empresa(TTipoInscricao t);
+// A party's kind where "9" stands for any other: "1", "2", "9".
+std::string inscricao_outro_9(TTipoInscricao t);
+// Fails with the message, its %s the cheque's SeuNumero.
+[[noreturn]] void recusar(const char* mensagem, const TgbCheque& c);
+// The emitente's kind, "1" or "2"; any other is refused.
+std::string inscricao_emitente(const TgbCheque& c);
+// The entry form, "1" for the CMC7 line, "2" for the first line; any other is refused.
+std::string forma_entrada(const TgbCheque& c);
+
+// Positions 1-7 of every record but the file header and trailer: the bank and the batch.
+std::vector<cnab::field<registro>> banco_e_lote();
+
 // The cedente's bank as every custody record writes it: three digits.
 std::string banco_do_cheque(const TgbCheque& c);
+
+// An amount in whole units, rounded half to even.
+std::int64_t unidades(Currency valor);
 
 // A count or a sequence number, zero-filled to its field; one that outgrows it is refused, never
 // cut to its last digits.
@@ -94,6 +113,9 @@ std::vector<cnab::field<C>> juntar(std::initializer_list<std::vector<cnab::field
 // bank's, fails.
 std::string nome_banco(std::string_view Codigo, int banco, const char* nome);
 
+// The file trailer of banks 356, 399, 634 and 001: batches, records and "000001".
+extern const cnab::record_layout<registro> trailer_arquivo_240;
+
 // ---- returns ----
 
 // LerRetDeposito of the CNAB 240 members: an empty file or a first record of another length is
@@ -111,10 +133,17 @@ TTipoMovRetornoCheque movimento_retorno(int codigo);
 TFormaLancamentoCheque forma_retorno(int codigo);
 // A date of the return that may be zeros or blanks: 0 when it is no date.
 TDateTime data_ou_zero(const cnab::cut& v);
+// An amount of the return in cents: 0 when it is no number.
+Currency centavos_ou_zero(const cnab::cut& v);
 
-// Reads the detail records of one segment letter between first and last (indexes into the
-// lines, inclusive), each into a fresh cheque that is then added; other lines add nothing.
-void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char segmento,
+// The cedente of a CNAB 240 custody return from its file header (bank, kind, number, code at
+// 33-52, agency and account with their digits, name), and the file's date and number.
+void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCedente& cedente);
+
+// Reads the detail records between first and last (indexes into the lines, inclusive): those
+// with the letter at the column (the segment at 14, the record type at 8), each into a fresh
+// cheque that is then added. Other lines add nothing.
+void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char letra, int coluna,
                   const std::function<void(const cnab::record&, TgbCheque&)>& ler,
                   TgbChequeList& cheques);
 

@@ -12,35 +12,18 @@
 
 using namespace cnab;
 using custodia::R;
+using custodia::banco_e_lote;
 using custodia::contador;
 using custodia::juntar;
 
 namespace {
 
+using custodia::forma_entrada;
+using custodia::inscricao_emitente;
+using custodia::inscricao_empresa;
+using custodia::recusar;
+
 // ---- code tables of the remittance ----
-
-std::string inscricao_empresa(TTipoInscricao t)
-{
-    switch (t) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: return "3";
-    }
-}
-
-std::string inscricao_detalhe(TTipoInscricao t)
-{
-    switch (t) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: return "9";
-    }
-}
-
-[[noreturn]] void recusar(const char* mensagem, const TgbCheque& c)
-{
-    throw std::runtime_error(Format(mensagem, {c.SeuNumero}));
-}
 
 std::string movimento(const TgbCheque& c)
 {
@@ -53,38 +36,12 @@ std::string movimento(const TgbCheque& c)
     recusar("Tipo de Movimento inválido em remessa - CHEQUE: %s ", c);
 }
 
-std::string inscricao_emitente(const TgbCheque& c)
-{
-    switch (c.Emitente.TipoInscricao) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: recusar("Tipo de Inscrição de Emitente de Cheque inválido em remessa - CHEQUE: %s ", c);
-    }
-}
-
-std::string forma_entrada(const TgbCheque& c)
-{
-    switch (c.FormaEntradaCheque) {
-    case feCMC7: return "1";
-    case feLinha1: return "2";
-    }
-    recusar("Forma de entrada de cheque inválido em remessa - CHEQUE: %s ", c);
-}
-
 bool a_vista(const TgbCheque& c)
 {
     return c.FormaLancamento == flChequeAVista;
 }
 
 // ---- remittance records ----
-
-std::vector<field<R>> banco_e_lote()
-{
-    return {
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, raw,   [](const R& r) { return contador(r.estado.LoteAtual, 4); } },
-    };
-}
 
 // Positions 18-72, the company, alike in every record but for the code of its kind.
 std::vector<field<R>> empresa(std::string (*inscricao)(TTipoInscricao))
@@ -157,7 +114,7 @@ const record_layout<R> segmento_d{"341 custódia CNAB 240 segmento D", 240, junt
     {  14,   1, fixed("D") },
     {  15,   3, raw,   [](const R& r) { return movimento(r.cheque); } },
     },
-    empresa(inscricao_detalhe),
+    empresa(custodia::inscricao_outro_9),
     {
     {  73,  30, alfa,  [](const R& r) { return r.cheque.Emitente.Nome; } },
     { 103,   1, raw,   [](const R& r) { return inscricao_emitente(r.cheque); } },
@@ -205,24 +162,6 @@ const record_layout<R> trailer_arquivo{"341 custódia CNAB 240 trailer de arquiv
 }};
 
 // ---- return ----
-
-TTipoInscricao inscricao_lida(const cut& v)
-{
-    const std::string t = v.text();
-    return t == "1" ? tiPessoaFisica : t == "2" ? tiPessoaJuridica : tiOutro;
-}
-
-const return_layout<TgbCedente> header_arquivo_retorno{"341 custódia CNAB 240 retorno header de arquivo", 240, {
-    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v); } },
-    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
-    {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
-    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
-    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
-    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
-    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
-}};
 
 const std::vector<const char*> ocorrencias = {
     "01 - Banco do controle inválido",
@@ -344,9 +283,7 @@ bool TgbConvCheque341::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
                                  " não é um arquivo de retorno de cobrança com layout CNAB240");
     // The bank is not compared: another bank's custody return is read at the same positions.
     TgbCedente cedente;
-    header_arquivo_retorno.read(header, cedente);
-    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    custodia::ler_header_240(header, ACobranca, cedente);
 
     const record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
     if (lote.text(9, 1) != "T")
@@ -354,7 +291,7 @@ bool TgbConvCheque341::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
 
     // The two trailers at the end are not read.
     custodia::ler_detalhes(
-        Retorno, 2, Retorno.Count() - 3, 'D',
+        Retorno, 2, Retorno.Count() - 3, 'D', 14,
         [&](const record& r, TgbCheque& c) {
             c.Cedente.Assign(cedente);
             segmento_d_retorno.read(r, c);
