@@ -89,6 +89,30 @@ std::vector<cnab::field<registro>> banco_e_lote()
     };
 }
 
+std::vector<cnab::field<registro>> agencia_conta_53()
+{
+    return {
+    {  53,   5, cnab::num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  58,   1, cnab::alfa,  [](const R& r) { return r.cheque.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  59,  12, cnab::num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.NumeroConta; } },
+    {  71,   1, cnab::alfa,  [](const R& r) { return r.cheque.Cedente.ContaBancaria.DigitoConta; } },
+    {  72,   1, cnab::fixed(" ") },
+    };
+}
+
+std::string movimento_01(const TgbCheque& c, bool sinistro)
+{
+    switch (c.TipoMovimentoRemessa) {
+    case tmRemInclusao: return "01";
+    case tmRemAlteracao: return "02";
+    case tmRemExclusao: return "03";
+    case tmRemSinistro:
+        if (sinistro) return "04";
+        break;
+    }
+    recusar("Tipo de Movimento inválido em remessa - CHEQUE: %s ", c);
+}
+
 std::string banco_do_cheque(const TgbCheque& c)
 {
     return PreencherCampo(c.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
@@ -195,11 +219,16 @@ bool ler_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno,
     return true;
 }
 
-std::string texto_da_ocorrencia(const std::vector<const char*>& textos, std::string_view codigo)
+std::string texto_da_ocorrencia(const std::vector<ocorrencia>& textos, std::string_view codigo)
 {
     if (codigo == "  ") return {};
-    for (const char* t : textos)
-        if (std::string_view(t).substr(0, 2) == codigo) return t;
+    for (const auto& t : textos)
+        if (codigo == t.codigo) return t.texto;
+    return outras_ocorrencias(codigo);
+}
+
+std::string outras_ocorrencias(std::string_view codigo)
+{
     return Trim(codigo) + " - Outras Ocorrencias nao especificadas";
 }
 

@@ -90,6 +90,11 @@ std::string forma_entrada(const TgbCheque& c);
 // Positions 1-7 of every record but the file header and trailer: the bank and the batch.
 std::vector<cnab::field<registro>> banco_e_lote();
 
+// Positions 53-72 of the headers of banks 356 and 634: agency and account with their digits.
+std::vector<cnab::field<registro>> agencia_conta_53();
+// The movement as "01" to "04"; tmRemSinistro only where the bank takes it.
+std::string movimento_01(const TgbCheque& c, bool sinistro = true);
+
 // The cedente's bank as every custody record writes it: three digits.
 std::string banco_do_cheque(const TgbCheque& c);
 
@@ -123,9 +128,14 @@ extern const cnab::record_layout<registro> trailer_arquivo_240;
 bool ler_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno,
                      bool (*leitor)(TgbCobranca&, const TStringList&));
 
-// The members' occurrence texts: each text of a table begins with its two-character code; a
-// code of no table is "<code> - Outras Ocorrencias nao especificadas", two blanks no text.
-std::string texto_da_ocorrencia(const std::vector<const char*>& textos, std::string_view codigo);
+// The members' occurrence texts: a code of no table is "<code> - Outras Ocorrencias nao
+// especificadas", two blanks have no text.
+struct ocorrencia {
+    const char* codigo;
+    const char* texto;
+};
+std::string texto_da_ocorrencia(const std::vector<ocorrencia>& textos, std::string_view codigo);
+std::string outras_ocorrencias(std::string_view codigo);
 
 // Columns 16-17 of a return detail (0 when not a number).
 TTipoMovRetornoCheque movimento_retorno(int codigo);

@@ -5,6 +5,8 @@
 
 #include "cheques/custody/gbConvCheque.h"
 #include "cheques/custody/gbConvCheque341.h"
+#include "cheques/custody/gbConvCheque356.h"
+#include "cheques/custody/gbConvCheque634.h"
 
 void register_custody_plugins()
 {
@@ -13,5 +15,8 @@ void register_custody_plugins()
         // The custody plug-ins build on the host: its list comes first.
         register_collection_plugins();
         register_TgbConvCheque341();
+        register_TgbConvCheque356();
+        register_TgbConvCheque634();
+        register_TgbConvCheque399();
     });
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Bank 634, Triângulo: the CNAB 240 cheque-custody remittance and return.
+#include <string>
+#include <string_view>
+
+#include "collection/host/gbCobranca.h"
+#include "collection/host/gbPlugin.h"
+#include "runtime/stringlist.h"
+
+class TgbConvCheque634 : public gb_plugin {
+public:
+    // Published by name.
+    static bool GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa);
+    static bool LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno);
+
+    static bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
+    static bool LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno);
+    static std::string NomeBanco(std::string_view Codigo);
+    static std::string DescricaoOcorrenciaCheque(std::string_view Codigo);
+};
+
+// Registers TgbConvCheque634 (cheques/custody/gbRegistroCheque.cpp).
+void register_TgbConvCheque634();
