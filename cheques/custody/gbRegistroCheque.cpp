@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "cheques/custody/gbConvCheque.h"
+#include "cheques/custody/gbConvCheque001.h"
 #include "cheques/custody/gbConvCheque341.h"
 #include "cheques/custody/gbConvCheque356.h"
 #include "cheques/custody/gbConvCheque634.h"
@@ -16,7 +17,9 @@ void register_custody_plugins()
         register_collection_plugins();
         register_TgbConvCheque341();
         register_TgbConvCheque356();
+        register_TgbConvCheque001();
         register_TgbConvCheque634();
         register_TgbConvCheque399();
+        register_TgbConvCheque033();
     });
 }
