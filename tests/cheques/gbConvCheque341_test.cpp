@@ -14,150 +14,22 @@
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
-#include "tests/collection/test_temp_dir.h"
+#include "tests/cheques/custody_test.h"
 
-namespace fs = std::filesystem;
 using testing::StrEq;
 using testing::ThrowsMessage;
+using namespace custody_test;
 
 namespace {
 
-std::string dados(const std::string& nome)
-{
-    return std::string(TEST_DATA_DIR) + "/" + nome;
-}
-
-Currency centavos(std::int64_t c)
-{
-    return Currency::from_cents(c);
-}
-
-void cedente(TgbCheque& c)
-{
-    auto& e = c.Cedente;
-    e.TipoInscricao = tiPessoaJuridica;
-    e.NumeroCPFCGC = "12345678000195";
-    e.CodigoCedente = "CUST01";
-    e.Nome = "Comércio Ação Ltda";
-    e.ContaBancaria.Banco.SetCodigo("341");
-    e.ContaBancaria.CodigoAgencia = "1234";
-    e.ContaBancaria.NumeroConta = "56789";
-    e.ContaBancaria.DigitoConta = "0";
-}
-
-void emitente(TgbCheque& c, TTipoInscricao tipo, const std::string& nome, const std::string& doc)
-{
-    c.Emitente.TipoInscricao = tipo;
-    c.Emitente.Nome = nome;
-    c.Emitente.NumeroCPFCGC = doc;
-}
-
-// Custody, typed CMC7 band with its separators.
-void cheque_um(TgbCheque& c)
-{
-    cedente(c);
-    emitente(c, tiPessoaFisica, "José da Silva", "12345678909");
-    c.FormaLancamento = flCustodiaSimples;
-    c.UsarCMC7Digitado = true;
-    c.SetCMC7Cheque("<23798765<0010004561>712345678903:");
-    c.DtaCapturaCheque = EncodeDate(2026, 3, 9);
-    c.DtaDepositoCheque = EncodeDate(2026, 4, 10);
-    c.ValorCheque = centavos(123450);
-    c.SeuNumero = "CH 0001";
-}
-
-// At sight, the CMC7 line built from the cheque's parts.
-void cheque_a_vista(TgbCheque& c)
-{
-    cedente(c);
-    emitente(c, tiPessoaJuridica, "Padaria Pão Quente", "98765432000110");
-    c.FormaLancamento = flChequeAVista;
-    c.TipoMovimentoRemessa = tmRemAlteracao;
-    c.CodigoBanco = "001";
-    c.CodigoAgencia = "1234";
-    c.CamaraCompensacao = "018";
-    c.NumeroCheque = "123456";
-    c.NumeroConta = "123456";
-    c.DtaCapturaCheque = EncodeDate(2026, 3, 9);
-    c.DtaDepositoCheque = EncodeDate(2026, 3, 15);  // not written at sight
-    c.ValorCheque = centavos(10000);
-    c.SeuNumero = "CH 0002";
-}
-
-// Discounted, entered by its first line.
-void cheque_linha1(TgbCheque& c)
-{
-    cedente(c);
-    emitente(c, tiPessoaFisica, "Maria Conceição", "98765432100");
-    c.FormaLancamento = flCarteiraDescontada;
-    c.FormaEntradaCheque = feLinha1;
-    c.TipoMovimentoRemessa = tmRemExclusao;
-    c.CamaraCompensacao = "018";
-    c.CodigoBanco = "104";
-    c.CodigoAgencia = "0456";
-    c.NumeroConta = "987654";
-    c.NumeroCheque = "789";
-    c.DtaCapturaCheque = EncodeDate(2026, 3, 9);
-    c.DtaDepositoCheque = EncodeDate(2026, 4, 20);
-    c.ValorCheque = centavos(10);
-    c.SeuNumero = "CH 0003";
-}
-
-// At sight again, a typed band of 31 digits: its last 30 are written.
-void cheque_sinistro(TgbCheque& c)
-{
-    cheque_um(c);
-    c.FormaLancamento = flChequeAVista;
-    c.TipoMovimentoRemessa = tmRemSinistro;
-    c.SetCMC7Cheque("<23798765<0010004561>7123456789031:");
-    c.ValorCheque = centavos(250000);
-    c.SeuNumero = "CH 0004";
-}
-
-using preencher = void (*)(TgbCheque&);
-
-void adicionar(TgbCobranca& run, preencher f, const std::function<void(TgbCheque&)>& muda = {})
-{
-    TgbCheque c;
-    f(c);
-    if (muda) muda(c);
-    run.Cheques.Add(c);
-}
-
-class Custody341 : public ::testing::Test {
+class Custody341 : public custody_test::corrida {
 protected:
-    Custody341()
-    {
-        register_custody_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.LayoutArquivo = laCNAB240;
-        run.NomeArquivo = pasta / "custodia.rem";
-    }
-
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarDepCheque());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
     TStringList linhas()
     {
         TStringList l;
         EXPECT_TRUE(TgbConvCheque341::GerarDeposito(run, l));
         return l;
     }
-
-    // The host's run fails with that text and saves nothing.
-    void recusa(const std::string& texto)
-    {
-        fs::remove(run.NomeArquivo);
-        EXPECT_THAT([&] { run.GerarDepCheque(); }, ThrowsMessage<std::runtime_error>(StrEq(texto)));
-        EXPECT_FALSE(fs::exists(run.NomeArquivo));
-    }
-
-    pasta_temporaria pasta{"custody341"};
-    TgbCobranca run;
 };
 
 }  // namespace
@@ -299,46 +171,6 @@ TEST_F(Custody341, BankName)
 
 // ---- return ----
 
-namespace {
-
-std::string linha(std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l(240, ' ');
-    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
-    return l;
-}
-
-std::string header_retorno()
-{
-    return linha({{1, "341"}, {4, "0000"}, {8, "0"}, {18, "2"}, {19, "12345678000195"},
-                  {33, "CUST01"}, {53, "01234"}, {58, "5"}, {59, "000000056789"}, {71, "0"},
-                  {73, "COMERCIO ACAO LTDA"}, {103, "BANCO ITAU S.A."}, {143, "2"},
-                  {144, "10032026"}, {152, "080000"}, {158, "000031"}});
-}
-
-std::string lote_retorno()
-{
-    return linha({{1, "341"}, {4, "0001"}, {8, "1"}, {9, "T"}});
-}
-
-std::string detalhe_d(std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l = linha({{1, "341"}, {4, "0001"}, {8, "3"}, {14, "D"}, {16, "05"}, {18, "01"},
-                           {20, "1"}, {55, "1"}, {56, "00012345678909"},
-                           {70, "000000000010000"}, {85, "09032026"}, {93, "00000000"},
-                           {101, "00000000"}, {144, "00000"}, {149, "000000000000"},
-                           {161, "00000000000"}, {172, "00000000000"}, {183, "00000000000"},
-                           {211, "0000000"}});
-    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
-    return l;
-}
-
-std::string trailer(const char* tipo)
-{
-    return linha({{1, "341"}, {8, tipo}});
-}
-
-}  // namespace
 
 TEST_F(Custody341, ReturnFileGivesOneChequePerDRecord)
 {
