@@ -4,11 +4,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "cheques/custody/uCMC7.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 #include "runtime/text_format.h"
 
 namespace custodia {
+
+using cnab::cut;
 
 const std::vector<membro>& membros()
 {
@@ -287,8 +290,6 @@ TTipoInscricao inscricao_lida(const cnab::cut& v)
     return t == "1" ? tiPessoaFisica : t == "2" ? tiPessoaJuridica : tiOutro;
 }
 
-using cnab::cut;
-
 const cnab::return_layout<TgbCedente> header_240_retorno{"custódia CNAB 240 retorno header de arquivo", 240, {
     {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
     {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v); } },
@@ -302,6 +303,81 @@ const cnab::return_layout<TgbCedente> header_240_retorno{"custódia CNAB 240 ret
 }};
 
 }  // namespace
+
+cnab::record header_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno)
+{
+    ACobranca.Cheques.Clear();
+    if (Retorno.Count() == 0)
+        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
+    cnab::record header(Retorno[0]);
+    if (header.length() != 240) {
+        ACobranca.LayoutArquivo = laOutro;
+        throw std::runtime_error(Format(
+            "Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {header.length()}));
+    }
+    ACobranca.LayoutArquivo = laCNAB240;
+    return header;
+}
+
+cnab::record lote_retorno_240(const TStringList& Retorno)
+{
+    cnab::record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
+    if (lote.text(9, 1) != "T")
+        throw std::runtime_error("Este não é um lote de retorno de cheques em custódia");
+    return lote;
+}
+
+std::vector<cnab::return_field<TgbCheque>> campos_movimento_retorno()
+{
+    return {
+    {  16,   2, [](TgbCheque& c, const cut& v) {
+           c.TipoMovRetorno = movimento_retorno(StrToIntDef(v.text(), 0));
+       } },
+    {  18,   2, [](TgbCheque& c, const cut& v) {
+           c.FormaLancamento = forma_retorno(StrToIntDef(v.text(), -1));
+       } },
+    };
+}
+
+std::vector<cnab::return_field<TgbCheque>> campos_detalhe_retorno()
+{
+    return {
+    {  56,  14, [](TgbCheque& c, const cut& v) { c.Emitente.NumeroCPFCGC = v.text(); } },
+    {  70,  15, [](TgbCheque& c, const cut& v) { c.ValorCheque = v.cents(); } },
+    {  93,   8, [](TgbCheque& c, const cut& v) { c.DtaDepositoCheque = data_ou_zero(v); } },
+    { 101,   8, [](TgbCheque& c, const cut& v) { c.DtaCreditoCheque = data_ou_zero(v); } },
+    { 161,  11, [](TgbCheque& c, const cut& v) { c.ValJuros = v.cents(); } },
+    { 172,  11, [](TgbCheque& c, const cut& v) { c.ValIOF = v.cents(); } },
+    { 183,  11, [](TgbCheque& c, const cut& v) { c.ValOutrosEncargos = v.cents(); } },
+    { 194,  17, [](TgbCheque& c, const cut& v) { c.NumContratoOpEmprestimo = v.text(); } },
+    // A rate with four decimals.
+    { 211,   7, [](TgbCheque& c, const cut& v) { c.ValTxJuros = StrToCurr(v.text()) / 10000; } },
+    };
+}
+
+void ler_ocorrencias(TgbCheque& c, std::string_view campo,
+                     const std::function<std::string(std::string_view)>& texto)
+{
+    std::string* codigos[] = {&c.CodOcorrencia1, &c.CodOcorrencia2, &c.CodOcorrencia3,
+                              &c.CodOcorrencia4, &c.CodOcorrencia5};
+    std::string* textos[] = {&c.DesOcorrencia1, &c.DesOcorrencia2, &c.DesOcorrencia3,
+                             &c.DesOcorrencia4, &c.DesOcorrencia5};
+    for (int i = 0; i < 5; ++i) {
+        *codigos[i] = Copy(campo, 2 * i + 1, 2);
+        *textos[i] = texto(*codigos[i]);
+    }
+}
+
+void partes_do_cmc7(TgbCheque& c, std::string_view banda)
+{
+    TCMC7 cmc7;
+    cmc7.SetBandaMagnetica(banda);
+    c.CodigoBanco = cmc7.Banco();
+    c.CodigoAgencia = cmc7.Agencia();
+    c.CamaraCompensacao = cmc7.Compe();
+    c.NumeroCheque = cmc7.Numero();
+    c.NumeroConta = cmc7.Conta();
+}
 
 void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCedente& cedente)
 {

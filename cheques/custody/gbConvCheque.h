@@ -106,10 +106,10 @@ std::int64_t unidades(Currency valor);
 std::string contador(std::int64_t valor, int largura);
 
 // One record's fields from runs that several records share, in order.
-template <class C>
-std::vector<cnab::field<C>> juntar(std::initializer_list<std::vector<cnab::field<C>>> partes)
+template <class F>
+std::vector<F> juntar(std::initializer_list<std::vector<F>> partes)
 {
-    std::vector<cnab::field<C>> campos;
+    std::vector<F> campos;
     for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
     return campos;
 }
@@ -146,6 +146,24 @@ TDateTime data_ou_zero(const cnab::cut& v);
 // An amount of the return in cents: 0 when it is no number.
 Currency centavos_ou_zero(const cnab::cut& v);
 
+// The file header of a CNAB 240 custody return, after the list is emptied: an empty file and a
+// first record of another length are refused; the layout is then laCNAB240.
+cnab::record header_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno);
+// The second line, which must be a custody batch header ("T" at 9).
+cnab::record lote_retorno_240(const TStringList& Retorno);
+
+// Columns 16-19 of a return detail: the movement table and the form rule.
+std::vector<cnab::return_field<TgbCheque>> campos_movimento_retorno();
+// The columns a D record of a custody return has in every bank that reads them alike: the
+// emitente's number, the value, the deposit and credit dates, interest, IOF, other charges, the
+// loan contract and its rate.
+std::vector<cnab::return_field<TgbCheque>> campos_detalhe_retorno();
+// The occurrence codes of a field, two characters each, with their texts.
+void ler_ocorrencias(TgbCheque& c, std::string_view campo,
+                     const std::function<std::string(std::string_view)>& texto);
+// The cheque's parts from its CMC7 band; fewer than 30 digits raise "Erro na leitura.".
+void partes_do_cmc7(TgbCheque& c, std::string_view banda);
+
 // The cedente of a CNAB 240 custody return from its file header (bank, kind, number, code at
 // 33-52, agency and account with their digits, name), and the file's date and number.
 void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCedente& cedente);
@@ -156,6 +174,14 @@ void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCeden
 void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char letra, int coluna,
                   const std::function<void(const cnab::record&, TgbCheque&)>& ler,
                   TgbChequeList& cheques);
+
+// Registers a member with its two published operations.
+template <class C>
+void registrar(const char* nome)
+{
+    runtime::RegisterClass<C>(nome, {{"GerarDeposito", &C::GerarDeposito},
+                                     {"LerRetDeposito", &C::LerRetDeposito}});
+}
 
 }  // namespace custodia
 

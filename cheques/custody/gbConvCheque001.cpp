@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cheques/custody/gbConvCheque.h"
-#include "cheques/custody/uCMC7.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -36,7 +35,7 @@ std::string movimento_001(const TgbCheque& c)
 
 std::vector<field<R>> campos_header_arquivo(bool e033)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     {
     //  from width  format         value
     {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
@@ -74,7 +73,7 @@ std::vector<field<R>> campos_header_arquivo(bool e033)
 // Positions 1-58 of both batch headers.
 std::vector<field<R>> inicio_lote(const char* servico, const char* meio, const char* versao)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -93,7 +92,7 @@ std::vector<field<R>> inicio_lote(const char* servico, const char* meio, const c
     });
 }
 
-const record_layout<R> header_lote_001{"001 custódia CNAB 240 header de lote", 240, juntar<R>({
+const record_layout<R> header_lote_001{"001 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
     inicio_lote("07", "01", "020"),
     {
     {  59,   6, raw,   [](const R& r) { return contador(r.run.NumeroArquivo, 6); } },
@@ -116,7 +115,7 @@ const record_layout<R> header_lote_001{"001 custódia CNAB 240 header de lote", 
     },
 })};
 
-const record_layout<R> header_lote_033{"033 custódia CNAB 240 header de lote", 240, juntar<R>({
+const record_layout<R> header_lote_033{"033 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
     inicio_lote("06", "  ", "010"),
     {
     {  59,  12, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.NumeroConta; } },
@@ -131,7 +130,7 @@ const record_layout<R> header_lote_033{"033 custódia CNAB 240 header de lote", 
 // spread over its parts.
 std::vector<field<R>> detalhe_001(const char* segmento, std::vector<field<R>> linha)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -181,7 +180,7 @@ const record_layout<R> segmento_o{"001 custódia CNAB 240 segmento O", 240, deta
     {  50,   2, fixed("  ") },
 })};
 
-const record_layout<R> segmento_d_033{"033 custódia CNAB 240 segmento D", 240, juntar<R>({
+const record_layout<R> segmento_d_033{"033 custódia CNAB 240 segmento D", 240, juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -209,7 +208,7 @@ const record_layout<R> segmento_d_033{"033 custódia CNAB 240 segmento D", 240, 
 
 std::vector<field<R>> campos_trailer_lote(bool e033)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("5") },
@@ -273,17 +272,6 @@ const std::vector<custodia::ocorrencia> ocorrencias = {
     {"60", "60 - Excluido pela agência"},
 };
 
-void partes_do_cmc7(TgbCheque& c, const std::string& banda)
-{
-    TCMC7 cmc7;
-    cmc7.SetBandaMagnetica(banda);
-    c.CodigoBanco = cmc7.Banco();
-    c.CodigoAgencia = cmc7.Agencia();
-    c.CamaraCompensacao = cmc7.Compe();
-    c.NumeroCheque = cmc7.Numero();
-    c.NumeroConta = cmc7.Conta();
-}
-
 TTipoMovRetornoCheque movimento_001(int codigo)
 {
     switch (codigo) {
@@ -309,7 +297,7 @@ void ler_detalhe_001(const record& r, TgbCheque& c, const lote_001& lote)
     c.TipoMovRetorno = movimento_001(StrToIntDef(r.text(231, 2), 0));
     c.FormaLancamento = custodia::forma_retorno(StrToIntDef(r.text(16, 2), -1));
     if (r.text(14, 1) == "N") {
-        partes_do_cmc7(c, r.text(18, 34));
+        custodia::partes_do_cmc7(c, r.text(18, 34));
     } else {
         c.CodigoBanco = r.text(21, 3);
         c.CodigoAgencia = r.text(24, 5);
@@ -328,17 +316,14 @@ void ler_detalhe_001(const record& r, TgbCheque& c, const lote_001& lote)
     c.ValJuros = r.field(137, 15).cents();
     c.ValIOF = r.field(152, 15).cents();
     c.ValOutrosEncargos = r.field(167, 15).cents();
-    c.CodOcorrencia1 = r.text(233, 2);
-    c.CodOcorrencia2 = r.text(235, 2);
-    c.CodOcorrencia3 = r.text(237, 2);
-    c.CodOcorrencia4 = r.text(239, 2);
-    c.DesOcorrencia1 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia1);
-    c.DesOcorrencia2 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia2);
-    c.DesOcorrencia3 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia3);
-    c.DesOcorrencia4 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia4);
+    // Four codes only.
+    custodia::ler_ocorrencias(c, r.text(233, 8), TgbConvCheque001::DescricaoOcorrenciaCheque);
+    c.DesOcorrencia5.clear();
 }
 
-const return_layout<TgbCheque> segmento_d_033_retorno{"033 custódia CNAB 240 retorno detalhe", 240, {
+const return_layout<TgbCheque> segmento_d_033_retorno{"033 custódia CNAB 240 retorno detalhe", 240,
+                                                      custodia::juntar<return_field<TgbCheque>>({
+    {
     {  16,   2, [](TgbCheque& c, const cut& v) {
            const int codigo = StrToIntDef(v.text(), 0);
            c.TipoMovRetorno = codigo == 9 || codigo == 24 ? tmRetOutros
@@ -348,36 +333,19 @@ const return_layout<TgbCheque> segmento_d_033_retorno{"033 custódia CNAB 240 re
            const int codigo = StrToIntDef(v.text(), -1);
            c.FormaLancamento = codigo == 4 ? flOutros : custodia::forma_retorno(codigo);
        } },
-    {  21,  34, [](TgbCheque& c, const cut& v) { partes_do_cmc7(c, v.text()); } },
+    {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },
     {  55,   1, [](TgbCheque& c, const cut& v) {
            c.Emitente.TipoInscricao = v.text() == "1" ? tiPessoaFisica : tiPessoaJuridica;
        } },
-    {  56,  14, [](TgbCheque& c, const cut& v) { c.Emitente.NumeroCPFCGC = v.text(); } },
-    {  70,  15, [](TgbCheque& c, const cut& v) { c.ValorCheque = v.cents(); } },
-    {  93,   8, [](TgbCheque& c, const cut& v) { c.DtaDepositoCheque = custodia::data_ou_zero(v); } },
-    { 101,   8, [](TgbCheque& c, const cut& v) { c.DtaCreditoCheque = custodia::data_ou_zero(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },
     { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = v.integer(); } },
     { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = v.integer(); } },
-    { 161,  11, [](TgbCheque& c, const cut& v) { c.ValJuros = v.cents(); } },
-    { 172,  11, [](TgbCheque& c, const cut& v) { c.ValIOF = v.cents(); } },
-    { 183,  11, [](TgbCheque& c, const cut& v) { c.ValOutrosEncargos = v.cents(); } },
-    { 194,  17, [](TgbCheque& c, const cut& v) { c.NumContratoOpEmprestimo = v.text(); } },
-    { 211,   7, [](TgbCheque& c, const cut& v) { c.ValTxJuros = StrToCurr(v.text()) / 10000; } },
     { 231,  10, [](TgbCheque& c, const cut& v) {
-           const std::string t = v.text();
-           c.CodOcorrencia1 = Copy(t, 1, 2);
-           c.CodOcorrencia2 = Copy(t, 3, 2);
-           c.CodOcorrencia3 = Copy(t, 5, 2);
-           c.CodOcorrencia4 = Copy(t, 7, 2);
-           c.CodOcorrencia5 = Copy(t, 9, 2);
-           c.DesOcorrencia1 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia1);
-           c.DesOcorrencia2 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia2);
-           c.DesOcorrencia3 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia3);
-           c.DesOcorrencia4 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia4);
-           c.DesOcorrencia5 = TgbConvCheque001::DescricaoOcorrenciaCheque(c.CodOcorrencia5);
+           custodia::ler_ocorrencias(c, v.text(), TgbConvCheque001::DescricaoOcorrenciaCheque);
        } },
-}};
+    },
+    custodia::campos_detalhe_retorno(),
+})};
 
 // Both readers: the file's checks, the cedente of its header, and every detail (record type 3)
 // read into a fresh cheque.
@@ -386,16 +354,7 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, int banco,
                                                                            const record& lote)>&
              detalhe)
 {
-    ACobranca.Cheques.Clear();
-    if (Retorno.Count() == 0)
-        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
-    if (header.length() != 240) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format(
-            "Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {header.length()}));
-    }
-    ACobranca.LayoutArquivo = laCNAB240;
+    const record header = custodia::header_retorno_240(ACobranca, Retorno);
     if (header.field(1, 3).integer() != banco)
         throw std::runtime_error(Format("Este não é um retorno de cobrança do banco %s ",
                                         {PreencherCampo(IntToStr(banco), 3, false, '0')}));
@@ -409,9 +368,7 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, int banco,
     custodia::ler_header_240(header, ACobranca, cedente);
     cedente.CodigoCedente = header.text(33, 9);
 
-    const record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
-    if (lote.text(9, 1) != "T")
-        throw std::runtime_error("Este não é um lote de retorno de cheques em custódia");
+    const record lote = custodia::lote_retorno_240(Retorno);
     const auto ler_detalhe = detalhe(header, lote);
 
     custodia::ler_detalhes(
@@ -516,14 +473,10 @@ std::string TgbConvCheque033::NomeBanco(std::string_view Codigo)
 
 void register_TgbConvCheque001()
 {
-    runtime::RegisterClass<TgbConvCheque001>(
-        "TgbConvCheque001", {{"GerarDeposito", &TgbConvCheque001::GerarDeposito},
-                             {"LerRetDeposito", &TgbConvCheque001::LerRetDeposito}});
+    custodia::registrar<TgbConvCheque001>("TgbConvCheque001");
 }
 
 void register_TgbConvCheque033()
 {
-    runtime::RegisterClass<TgbConvCheque033>(
-        "TgbConvCheque033", {{"GerarDeposito", &TgbConvCheque033::GerarDeposito},
-                             {"LerRetDeposito", &TgbConvCheque033::LerRetDeposito}});
+    custodia::registrar<TgbConvCheque033>("TgbConvCheque033");
 }

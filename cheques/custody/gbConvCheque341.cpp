@@ -60,7 +60,7 @@ std::vector<field<R>> empresa(std::string (*inscricao)(TTipoInscricao))
     };
 }
 
-const record_layout<R> header_arquivo{"341 custódia CNAB 240 header de arquivo", 240, juntar<R>({
+const record_layout<R> header_arquivo{"341 custódia CNAB 240 header de arquivo", 240, juntar<field<R>>({
     {
     //  from width  format         value
     {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
@@ -87,7 +87,7 @@ const record_layout<R> header_arquivo{"341 custódia CNAB 240 header de arquivo"
     },
 })};
 
-const record_layout<R> header_lote{"341 custódia CNAB 240 header de lote", 240, juntar<R>({
+const record_layout<R> header_lote{"341 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -106,7 +106,7 @@ const record_layout<R> header_lote{"341 custódia CNAB 240 header de lote", 240,
 })};
 
 // The codes are tested in the order of their fields: movement, emitente, entry form.
-const record_layout<R> segmento_d{"341 custódia CNAB 240 segmento D", 240, juntar<R>({
+const record_layout<R> segmento_d{"341 custódia CNAB 240 segmento D", 240, juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -135,7 +135,7 @@ const record_layout<R> segmento_d{"341 custódia CNAB 240 segmento D", 240, junt
     },
 })};
 
-const record_layout<R> trailer_lote{"341 custódia CNAB 240 trailer de lote", 240, juntar<R>({
+const record_layout<R> trailer_lote{"341 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("5") },
@@ -188,13 +188,10 @@ const std::vector<custodia::ocorrencia> ocorrencias = {
     {"22", "22 - Cheque acatado com divergencia de CNPJ/CPF do emitente"},
 };
 
-const return_layout<TgbCheque> segmento_d_retorno{"341 custódia CNAB 240 retorno segmento D", 240, {
-    {  16,   2, [](TgbCheque& c, const cut& v) {
-           c.TipoMovRetorno = custodia::movimento_retorno(StrToIntDef(v.text(), 0));
-       } },
-    {  18,   2, [](TgbCheque& c, const cut& v) {
-           c.FormaLancamento = custodia::forma_retorno(StrToIntDef(v.text(), -1));
-       } },
+const return_layout<TgbCheque> segmento_d_retorno{"341 custódia CNAB 240 retorno segmento D", 240,
+                                                  custodia::juntar<return_field<TgbCheque>>({
+    custodia::campos_movimento_retorno(),
+    {
     // The entry form and, after it, the CMC7 line or the first line; a first line is the
     // field's last 29 positions.
     {  20,  35, [](TgbCheque& c, const cut& v) {
@@ -209,37 +206,21 @@ const return_layout<TgbCheque> segmento_d_retorno{"341 custódia CNAB 240 retorn
            if (t == "1") c.Emitente.TipoInscricao = tiPessoaFisica;
            if (t == "2") c.Emitente.TipoInscricao = tiPessoaJuridica;
        } },
-    {  56,  14, [](TgbCheque& c, const cut& v) { c.Emitente.NumeroCPFCGC = v.text(); } },
-    {  70,  15, [](TgbCheque& c, const cut& v) { c.ValorCheque = v.cents(); } },
     {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = v.date_ddmmyyyy(); } },
-    {  93,   8, [](TgbCheque& c, const cut& v) { c.DtaDepositoCheque = custodia::data_ou_zero(v); } },
-    { 101,   8, [](TgbCheque& c, const cut& v) { c.DtaCreditoCheque = custodia::data_ou_zero(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.text(); } },
     { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = StrToIntDef(v.text(), 0); } },
     { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = StrToIntDef(v.text(), 0); } },
-    { 161,  11, [](TgbCheque& c, const cut& v) { c.ValJuros = v.cents(); } },
-    { 172,  11, [](TgbCheque& c, const cut& v) { c.ValIOF = v.cents(); } },
-    { 183,  11, [](TgbCheque& c, const cut& v) { c.ValOutrosEncargos = v.cents(); } },
-    { 194,  17, [](TgbCheque& c, const cut& v) { c.NumContratoOpEmprestimo = v.text(); } },
-    // A rate with four decimals.
-    { 211,   7, [](TgbCheque& c, const cut& v) { c.ValTxJuros = StrToCurr(v.text()) / 10000; } },
+    },
+    custodia::campos_detalhe_retorno(),
+    {
+    // After the movement: a returned cheque carries the bank's return reason as it came.
     { 231,  10, [](TgbCheque& c, const cut& v) {
-           const std::string t = v.text();
-           c.CodOcorrencia1 = Copy(t, 1, 2);
-           c.CodOcorrencia2 = Copy(t, 3, 2);
-           c.CodOcorrencia3 = Copy(t, 5, 2);
-           c.CodOcorrencia4 = Copy(t, 7, 2);
-           c.CodOcorrencia5 = Copy(t, 9, 2);
-           // A returned cheque carries the bank's return reason as it came.
-           c.DesOcorrencia1 = c.TipoMovRetorno == tmRetChequeDevolvido
-                                  ? "Cheque devolvido com alínea " + t
-                                  : TgbConvCheque341::DescricaoOcorrenciaCheque(c.CodOcorrencia1);
-           c.DesOcorrencia2 = TgbConvCheque341::DescricaoOcorrenciaCheque(c.CodOcorrencia2);
-           c.DesOcorrencia3 = TgbConvCheque341::DescricaoOcorrenciaCheque(c.CodOcorrencia3);
-           c.DesOcorrencia4 = TgbConvCheque341::DescricaoOcorrenciaCheque(c.CodOcorrencia4);
-           c.DesOcorrencia5 = TgbConvCheque341::DescricaoOcorrenciaCheque(c.CodOcorrencia5);
+           custodia::ler_ocorrencias(c, v.text(), TgbConvCheque341::DescricaoOcorrenciaCheque);
+           if (c.TipoMovRetorno == tmRetChequeDevolvido)
+               c.DesOcorrencia1 = "Cheque devolvido com alínea " + v.text();
        } },
-}};
+    },
+})};
 
 }  // namespace
 
@@ -265,16 +246,7 @@ bool TgbConvCheque341::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList&
 
 bool TgbConvCheque341::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Cheques.Clear();
-    if (Retorno.Count() == 0)
-        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
-    if (header.length() != 240) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format(
-            "Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {header.length()}));
-    }
-    ACobranca.LayoutArquivo = laCNAB240;
+    const record header = custodia::header_retorno_240(ACobranca, Retorno);
     if (header.text(8, 1) != "0")
         throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
                                  "cobrança com layout CNAB240");
@@ -285,9 +257,7 @@ bool TgbConvCheque341::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
     TgbCedente cedente;
     custodia::ler_header_240(header, ACobranca, cedente);
 
-    const record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
-    if (lote.text(9, 1) != "T")
-        throw std::runtime_error("Este não é um lote de retorno de cheques em custódia");
+    custodia::lote_retorno_240(Retorno);
 
     // The two trailers at the end are not read.
     custodia::ler_detalhes(
@@ -312,7 +282,5 @@ std::string TgbConvCheque341::DescricaoOcorrenciaCheque(std::string_view Codigo)
 
 void register_TgbConvCheque341()
 {
-    runtime::RegisterClass<TgbConvCheque341>(
-        "TgbConvCheque341", {{"GerarDeposito", &TgbConvCheque341::GerarDeposito},
-                             {"LerRetDeposito", &TgbConvCheque341::LerRetDeposito}});
+    custodia::registrar<TgbConvCheque341>("TgbConvCheque341");
 }

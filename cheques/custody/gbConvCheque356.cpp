@@ -75,7 +75,7 @@ std::vector<field<R>> codigo_cedente_399()
 
 std::vector<field<R>> campos_header_arquivo(bool e399)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     {
     {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
     {   4,   4, fixed("0000") },
@@ -112,7 +112,7 @@ std::vector<field<R>> campos_header_arquivo(bool e399)
 
 std::vector<field<R>> campos_header_lote(bool e399)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -139,7 +139,7 @@ std::vector<field<R>> campos_header_lote(bool e399)
 // The codes are tested in the order of their fields: movement, form, entry form, emitente.
 std::vector<field<R>> campos_detalhe(bool e399)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -187,7 +187,7 @@ std::vector<field<R>> campos_detalhe(bool e399)
 
 std::vector<field<R>> campos_trailer_lote(bool e399)
 {
-    return juntar<R>({
+    return juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("5") },
@@ -363,14 +363,9 @@ void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
         c.ValOutrosEncargos = custodia::centavos_ou_zero(r.field(186, 15));
     }
     const std::string codigos = r.text(231, 10);
-    std::string* cod[] = {&c.CodOcorrencia1, &c.CodOcorrencia2, &c.CodOcorrencia3,
-                          &c.CodOcorrencia4, &c.CodOcorrencia5};
-    std::string* des[] = {&c.DesOcorrencia1, &c.DesOcorrencia2, &c.DesOcorrencia3,
-                          &c.DesOcorrencia4, &c.DesOcorrencia5};
-    for (int i = 0; i < 5; ++i) {
-        *cod[i] = Copy(codigos, 2 * i + 1, 2);
-        *des[i] = TgbConvCheque356::DescricaoOcorrenciaCheque(*cod[i], c.TipoMovRetorno);
-    }
+    custodia::ler_ocorrencias(c, codigos, [&c](std::string_view codigo) {
+        return TgbConvCheque356::DescricaoOcorrenciaCheque(codigo, c.TipoMovRetorno);
+    });
     if (c.TipoMovRetorno == tmRetChequeDevolvido)
         c.DesOcorrencia1 = "Cheque devolvido com alínea " + codigos;
 }
@@ -378,16 +373,7 @@ void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
 bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, const char* banco,
          int largura_codigo_cedente, const detalhe_retorno& d)
 {
-    ACobranca.Cheques.Clear();
-    if (Retorno.Count() == 0)
-        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
-    if (header.length() != 240) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format(
-            "Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {header.length()}));
-    }
-    ACobranca.LayoutArquivo = laCNAB240;
+    const record header = custodia::header_retorno_240(ACobranca, Retorno);
     if (header.text(1, 3) != banco)
         throw std::runtime_error(Format("Este não é um retorno de cobrança do banco %s ", {banco}));
     if (header.text(8, 1) != "0")
@@ -406,9 +392,7 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, const char* banco,
     conta.NumeroConta = sem_zeros(conta.NumeroConta);
     conta.DigitoConta = sem_zeros(conta.DigitoConta);
 
-    const record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
-    if (lote.text(9, 1) != "T")
-        throw std::runtime_error("Este não é um lote de retorno de cheques em custódia");
+    const record lote = custodia::lote_retorno_240(Retorno);
     cedente.CodigoCedente = lote.text(33, largura_codigo_cedente);
 
     custodia::ler_detalhes(
@@ -499,14 +483,10 @@ std::string TgbConvCheque399::NomeBanco(std::string_view Codigo)
 
 void register_TgbConvCheque356()
 {
-    runtime::RegisterClass<TgbConvCheque356>(
-        "TgbConvCheque356", {{"GerarDeposito", &TgbConvCheque356::GerarDeposito},
-                             {"LerRetDeposito", &TgbConvCheque356::LerRetDeposito}});
+    custodia::registrar<TgbConvCheque356>("TgbConvCheque356");
 }
 
 void register_TgbConvCheque399()
 {
-    runtime::RegisterClass<TgbConvCheque399>(
-        "TgbConvCheque399", {{"GerarDeposito", &TgbConvCheque399::GerarDeposito},
-                             {"LerRetDeposito", &TgbConvCheque399::LerRetDeposito}});
+    custodia::registrar<TgbConvCheque399>("TgbConvCheque399");
 }

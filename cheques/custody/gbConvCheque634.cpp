@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cheques/custody/gbConvCheque.h"
-#include "cheques/custody/uCMC7.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -28,7 +27,7 @@ std::string forma_lancamento(const TgbCheque& c)
 
 // ---- remittance records ----
 
-const record_layout<R> header_arquivo{"634 custódia CNAB 240 header de arquivo", 240, juntar<R>({
+const record_layout<R> header_arquivo{"634 custódia CNAB 240 header de arquivo", 240, juntar<field<R>>({
     {
     //  from width  format         value
     {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
@@ -56,7 +55,7 @@ const record_layout<R> header_arquivo{"634 custódia CNAB 240 header de arquivo"
     },
 })};
 
-const record_layout<R> header_lote{"634 custódia CNAB 240 header de lote", 240, juntar<R>({
+const record_layout<R> header_lote{"634 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -77,7 +76,7 @@ const record_layout<R> header_lote{"634 custódia CNAB 240 header de lote", 240,
 })};
 
 // The movement is tested before the form; the entry form and the emitente are not tested.
-const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, juntar<R>({
+const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -105,7 +104,7 @@ const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, junt
     },
 })};
 
-const record_layout<R> trailer_lote{"634 custódia CNAB 240 trailer de lote", 240, juntar<R>({
+const record_layout<R> trailer_lote{"634 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
     banco_e_lote(),
     {
     {   8,   1, fixed("5") },
@@ -139,52 +138,26 @@ const std::vector<custodia::ocorrencia> ocorrencias = {
     {"14", "14 - Nome da empresa não informado"},
 };
 
-const return_layout<TgbCheque> segmento_d_retorno{"634 custódia CNAB 240 retorno detalhe", 240, {
-    {  16,   2, [](TgbCheque& c, const cut& v) {
-           c.TipoMovRetorno = custodia::movimento_retorno(StrToIntDef(v.text(), 0));
-       } },
-    {  18,   2, [](TgbCheque& c, const cut& v) {
-           c.FormaLancamento = custodia::forma_retorno(StrToIntDef(v.text(), -1));
-       } },
-    {  21,  34, [](TgbCheque& c, const cut& v) {
-           TCMC7 cmc7;
-           cmc7.SetBandaMagnetica(v.text());
-           c.CodigoBanco = cmc7.Banco();
-           c.CodigoAgencia = cmc7.Agencia();
-           c.CamaraCompensacao = cmc7.Compe();
-           c.NumeroCheque = cmc7.Numero();
-           c.NumeroConta = cmc7.Conta();
-       } },
+const return_layout<TgbCheque> segmento_d_retorno{"634 custódia CNAB 240 retorno detalhe", 240,
+                                                  custodia::juntar<return_field<TgbCheque>>({
+    custodia::campos_movimento_retorno(),
+    {
+    {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },
     {  55,   1, [](TgbCheque& c, const cut& v) {
            c.Emitente.TipoInscricao = v.integer() == 1 ? tiPessoaFisica : tiPessoaJuridica;
        } },
-    {  56,  14, [](TgbCheque& c, const cut& v) { c.Emitente.NumeroCPFCGC = v.text(); } },
-    {  70,  15, [](TgbCheque& c, const cut& v) { c.ValorCheque = v.cents(); } },
     {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = custodia::data_ou_zero(v); } },
-    {  93,   8, [](TgbCheque& c, const cut& v) { c.DtaDepositoCheque = custodia::data_ou_zero(v); } },
-    { 101,   8, [](TgbCheque& c, const cut& v) { c.DtaCreditoCheque = custodia::data_ou_zero(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },
     { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = v.integer(); } },
     { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = v.integer(); } },
-    { 161,  11, [](TgbCheque& c, const cut& v) { c.ValJuros = v.cents(); } },
-    { 172,  11, [](TgbCheque& c, const cut& v) { c.ValIOF = v.cents(); } },
-    { 183,  11, [](TgbCheque& c, const cut& v) { c.ValOutrosEncargos = v.cents(); } },
-    { 194,  17, [](TgbCheque& c, const cut& v) { c.NumContratoOpEmprestimo = v.text(); } },
-    { 211,   7, [](TgbCheque& c, const cut& v) { c.ValTxJuros = StrToCurr(v.text()) / 10000; } },
+    },
+    custodia::campos_detalhe_retorno(),
+    {
     { 231,  10, [](TgbCheque& c, const cut& v) {
-           const std::string t = v.text();
-           c.CodOcorrencia1 = Copy(t, 1, 2);
-           c.CodOcorrencia2 = Copy(t, 3, 2);
-           c.CodOcorrencia3 = Copy(t, 5, 2);
-           c.CodOcorrencia4 = Copy(t, 7, 2);
-           c.CodOcorrencia5 = Copy(t, 9, 2);
-           c.DesOcorrencia1 = TgbConvCheque634::DescricaoOcorrenciaCheque(c.CodOcorrencia1);
-           c.DesOcorrencia2 = TgbConvCheque634::DescricaoOcorrenciaCheque(c.CodOcorrencia2);
-           c.DesOcorrencia3 = TgbConvCheque634::DescricaoOcorrenciaCheque(c.CodOcorrencia3);
-           c.DesOcorrencia4 = TgbConvCheque634::DescricaoOcorrenciaCheque(c.CodOcorrencia4);
-           c.DesOcorrencia5 = TgbConvCheque634::DescricaoOcorrenciaCheque(c.CodOcorrencia5);
+           custodia::ler_ocorrencias(c, v.text(), TgbConvCheque634::DescricaoOcorrenciaCheque);
        } },
-}};
+    },
+})};
 
 }  // namespace
 
@@ -210,16 +183,7 @@ bool TgbConvCheque634::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList&
 
 bool TgbConvCheque634::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Cheques.Clear();
-    if (Retorno.Count() == 0)
-        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
-    if (header.length() != 240) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format(
-            "Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {header.length()}));
-    }
-    ACobranca.LayoutArquivo = laCNAB240;
+    const record header = custodia::header_retorno_240(ACobranca, Retorno);
     if (header.field(1, 3).integer() != 634)
         throw std::runtime_error("Este não é um retorno do banco 634 ");
     if (header.text(8, 1) != "0")
@@ -231,9 +195,7 @@ bool TgbConvCheque634::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
     TgbCedente cedente;
     custodia::ler_header_240(header, ACobranca, cedente);
 
-    const record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
-    if (lote.text(9, 1) != "T")
-        throw std::runtime_error("Este não é um lote de retorno de cheques em custódia");
+    custodia::lote_retorno_240(Retorno);
 
     // Details are the records of type 3, whatever their segment: the headers and trailers of
     // other batches give no cheque.
@@ -260,7 +222,5 @@ std::string TgbConvCheque634::DescricaoOcorrenciaCheque(std::string_view Codigo)
 
 void register_TgbConvCheque634()
 {
-    runtime::RegisterClass<TgbConvCheque634>(
-        "TgbConvCheque634", {{"GerarDeposito", &TgbConvCheque634::GerarDeposito},
-                             {"LerRetDeposito", &TgbConvCheque634::LerRetDeposito}});
+    custodia::registrar<TgbConvCheque634>("TgbConvCheque634");
 }
