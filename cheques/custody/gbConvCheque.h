@@ -175,6 +175,22 @@ void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char letr
                   const std::function<void(const cnab::record&, TgbCheque&)>& ler,
                   TgbChequeList& cheques);
 
+// The published operations of a CNAB 240 member C: its layout test, then its own writer and
+// reader (C::Banco is its three-digit code).
+template <class C>
+class membro_240 : public gb_plugin {
+public:
+    static bool GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa)
+    {
+        exigir_layout(ACobranca, C::Banco);
+        return C::GerarDepositoCNAB240(ACobranca, Remessa);
+    }
+    static bool LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno)
+    {
+        return ler_retorno_240(ACobranca, Retorno, C::LerRetDepositoCNAB240);
+    }
+};
+
 // Registers a member with its two published operations.
 template <class C>
 void registrar(const char* nome)

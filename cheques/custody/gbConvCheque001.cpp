@@ -386,17 +386,6 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, int banco,
 
 // ---- bank 001 ----
 
-bool TgbConvCheque001::GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa)
-{
-    custodia::exigir_layout(ACobranca, "001");
-    return GerarDepositoCNAB240(ACobranca, Remessa);
-}
-
-bool TgbConvCheque001::LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno)
-{
-    return custodia::ler_retorno_240(ACobranca, Retorno, LerRetDepositoCNAB240);
-}
-
 bool TgbConvCheque001::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     using custodia::escrever;
@@ -438,17 +427,6 @@ std::string TgbConvCheque001::DescricaoOcorrenciaCheque(std::string_view Codigo)
 }
 
 // ---- bank 033 ----
-
-bool TgbConvCheque033::GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa)
-{
-    custodia::exigir_layout(ACobranca, "033");
-    return GerarDepositoCNAB240(ACobranca, Remessa);
-}
-
-bool TgbConvCheque033::LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno)
-{
-    return custodia::ler_retorno_240(ACobranca, Retorno, LerRetDepositoCNAB240);
-}
 
 bool TgbConvCheque033::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {

@@ -4,15 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "cheques/custody/gbConvCheque.h"
 #include "collection/host/gbCobranca.h"
-#include "collection/host/gbPlugin.h"
 #include "runtime/stringlist.h"
 
-class TgbConvCheque001 : public gb_plugin {
+class TgbConvCheque001 : public custodia::membro_240<TgbConvCheque001> {
 public:
-    // Published by name.
-    static bool GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa);
-    static bool LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno);
+    static constexpr const char* Banco = "001";
 
     static bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
     static bool LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno);
@@ -21,11 +19,9 @@ public:
     static std::string DescricaoOcorrenciaCheque(std::string_view Codigo);
 };
 
-class TgbConvCheque033 : public gb_plugin {
+class TgbConvCheque033 : public custodia::membro_240<TgbConvCheque033> {
 public:
-    // Published by name.
-    static bool GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa);
-    static bool LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno);
+    static constexpr const char* Banco = "033";
 
     static bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
     static bool LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno);

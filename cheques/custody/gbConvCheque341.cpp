@@ -224,17 +224,6 @@ const return_layout<TgbCheque> segmento_d_retorno{"341 custódia CNAB 240 retorn
 
 }  // namespace
 
-bool TgbConvCheque341::GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa)
-{
-    custodia::exigir_layout(ACobranca, "341");
-    return GerarDepositoCNAB240(ACobranca, Remessa);
-}
-
-bool TgbConvCheque341::LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno)
-{
-    return custodia::ler_retorno_240(ACobranca, Retorno, LerRetDepositoCNAB240);
-}
-
 bool TgbConvCheque341::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     using custodia::escrever;

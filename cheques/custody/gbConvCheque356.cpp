@@ -409,17 +409,6 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, const char* banco,
 
 // ---- bank 356 ----
 
-bool TgbConvCheque356::GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa)
-{
-    custodia::exigir_layout(ACobranca, "356");
-    return GerarDepositoCNAB240(ACobranca, Remessa);
-}
-
-bool TgbConvCheque356::LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno)
-{
-    return custodia::ler_retorno_240(ACobranca, Retorno, LerRetDepositoCNAB240);
-}
-
 bool TgbConvCheque356::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     return gerar(ACobranca, Remessa, false);
@@ -454,17 +443,6 @@ std::string TgbConvCheque356::DescricaoOcorrenciaCheque(std::string_view Codigo,
 }
 
 // ---- bank 399 ----
-
-bool TgbConvCheque399::GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa)
-{
-    custodia::exigir_layout(ACobranca, "399");
-    return GerarDepositoCNAB240(ACobranca, Remessa);
-}
-
-bool TgbConvCheque399::LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno)
-{
-    return custodia::ler_retorno_240(ACobranca, Retorno, LerRetDepositoCNAB240);
-}
 
 bool TgbConvCheque399::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {

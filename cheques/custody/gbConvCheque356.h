@@ -4,15 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "cheques/custody/gbConvCheque.h"
 #include "collection/host/gbCobranca.h"
-#include "collection/host/gbPlugin.h"
 #include "runtime/stringlist.h"
 
-class TgbConvCheque356 : public gb_plugin {
+class TgbConvCheque356 : public custodia::membro_240<TgbConvCheque356> {
 public:
-    // Published by name.
-    static bool GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa);
-    static bool LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno);
+    static constexpr const char* Banco = "356";
 
     static bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
     static bool LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno);
@@ -22,11 +20,9 @@ public:
                                                  TTipoMovRetornoCheque Movimento);
 };
 
-class TgbConvCheque399 : public gb_plugin {
+class TgbConvCheque399 : public custodia::membro_240<TgbConvCheque399> {
 public:
-    // Published by name.
-    static bool GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa);
-    static bool LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno);
+    static constexpr const char* Banco = "399";
 
     static bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
     static bool LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno);

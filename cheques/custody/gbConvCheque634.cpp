@@ -161,17 +161,6 @@ const return_layout<TgbCheque> segmento_d_retorno{"634 custódia CNAB 240 retorn
 
 }  // namespace
 
-bool TgbConvCheque634::GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa)
-{
-    custodia::exigir_layout(ACobranca, "634");
-    return GerarDepositoCNAB240(ACobranca, Remessa);
-}
-
-bool TgbConvCheque634::LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno)
-{
-    return custodia::ler_retorno_240(ACobranca, Retorno, LerRetDepositoCNAB240);
-}
-
 bool TgbConvCheque634::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     using custodia::escrever;

@@ -3,15 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "cheques/custody/gbConvCheque.h"
 #include "collection/host/gbCobranca.h"
-#include "collection/host/gbPlugin.h"
 #include "runtime/stringlist.h"
 
-class TgbConvCheque634 : public gb_plugin {
+class TgbConvCheque634 : public custodia::membro_240<TgbConvCheque634> {
 public:
-    // Published by name.
-    static bool GerarDeposito(TgbCobranca& ACobranca, TStringList& Remessa);
-    static bool LerRetDeposito(TgbCobranca& ACobranca, const TStringList& Retorno);
+    static constexpr const char* Banco = "634";
 
     static bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
     static bool LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno);
