@@ -235,6 +235,47 @@ std::string outras_ocorrencias(std::string_view codigo)
     return Trim(codigo) + " - Outras Ocorrencias nao especificadas";
 }
 
+std::vector<cnab::field<registro>> inicio_trailer_lote()
+{
+    return juntar<cnab::field<R>>({
+    banco_e_lote(),
+    {
+    {   8,   1, cnab::fixed("5") },
+    {   9,   9, cnab::blanks },
+    {  18,   6, cnab::raw,   [](const R& r) { return contador(r.estado.QtdeDetalhesLote + 2, 6); } },
+    },
+    });
+}
+
+const cnab::record_layout<registro> trailer_lote_240{"custódia CNAB 240 trailer de lote", 240, juntar<cnab::field<R>>({
+    inicio_trailer_lote(),
+    {
+    {  24,  18, cnab::cents, [](const R& r) { return r.estado.ValorTotalLote; } },
+    {  42,   6, cnab::raw,   [](const R& r) { return contador(r.estado.QtdeDetalhesLote, 6); } },
+    {  48,  48, cnab::zeros },
+    {  96, 145, cnab::blanks },
+    },
+})};
+
+std::vector<cnab::field<registro>> segmento_d_20_160()
+{
+    using namespace cnab;
+    return {
+    {  20,   1, fixed("1") },
+    {  21,  34, num,   [](const R& r) { return r.cheque.CMC7Cheque(); } },
+    {  55,   1, raw,   [](const R& r) { return inscricao_outro_9(r.cheque.Emitente.TipoInscricao); } },
+    {  56,  14, num,   [](const R& r) { return r.cheque.Emitente.NumeroCPFCGC; } },
+    {  70,  15, cents, [](const R& r) { return r.cheque.ValorCheque; } },
+    {  85,   8, date("ddmmyyyy"), [](const R&) { return Date(); } },
+    {  93,   8, date("ddmmyyyy"), [](const R& r) { return r.cheque.DtaDepositoCheque; } },
+    { 101,   8, fixed("00000000") },
+    { 109,  20, alfa,  [](const R& r) { return r.cheque.SeuNumero; } },
+    { 129,  15, blanks },
+    { 144,   5, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.CodigoAgencia; } },
+    { 149,  12, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.NumeroConta; } },
+    };
+}
+
 const cnab::record_layout<registro> trailer_arquivo_240{"custódia CNAB 240 trailer de arquivo", 240, {
     {   1,   3, cnab::num,   [](const R& r) { return r.estado.BancoArquivo; } },
     {   4,   4, cnab::fixed("9999") },

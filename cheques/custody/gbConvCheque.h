@@ -118,6 +118,15 @@ std::vector<F> juntar(std::initializer_list<std::vector<F>> partes)
 // bank's, fails.
 std::string nome_banco(std::string_view Codigo, int banco, const char* nome);
 
+// Positions 1-23 of every batch trailer but bank 341's: bank, batch, "5" and its records.
+std::vector<cnab::field<registro>> inicio_trailer_lote();
+// The batch trailer of banks 399 and 033: records, total in 18 digits, cheques, 48 zeros.
+extern const cnab::record_layout<registro> trailer_lote_240;
+// Positions 20-160 of the D segments of banks 634 and 033: "1", the CMC7 line, the emitente,
+// the value, the day of the file as capture date, the deposit date (a zero date as 30/12/1899),
+// SeuNumero and the cedente's agency and account for a devolution.
+std::vector<cnab::field<registro>> segmento_d_20_160();
+
 // The file trailer of banks 356, 399, 634 and 001: batches, records and "000001".
 extern const cnab::record_layout<registro> trailer_arquivo_240;
 

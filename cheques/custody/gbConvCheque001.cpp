@@ -189,49 +189,27 @@ const record_layout<R> segmento_d_033{"033 custódia CNAB 240 segmento D", 240, 
     {  15,   1, fixed(" ") },
     {  16,   2, raw,   [](const R& r) { return custodia::movimento_01(r.cheque, false); } },
     {  18,   2, fixed("01") },
-    {  20,   1, fixed("1") },
-    {  21,  34, num,   [](const R& r) { return r.cheque.CMC7Cheque(); } },
-    {  55,   1, raw,   [](const R& r) { return custodia::inscricao_outro_9(r.cheque.Emitente.TipoInscricao); } },
-    {  56,  14, num,   [](const R& r) { return r.cheque.Emitente.NumeroCPFCGC; } },
-    {  70,  15, cents, [](const R& r) { return r.cheque.ValorCheque; } },
-    {  85,   8, date("ddmmyyyy"), [](const R&) { return Date(); } },
-    {  93,   8, date("ddmmyyyy"), [](const R& r) { return r.cheque.DtaDepositoCheque; } },
-    { 101,   8, fixed("00000000") },
-    { 109,  20, alfa,  [](const R& r) { return r.cheque.SeuNumero; } },
-    { 129,  15, blanks },
-    { 144,   5, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.CodigoAgencia; } },
-    { 149,  12, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.NumeroConta; } },
+    },
+    custodia::segmento_d_20_160(),
+    {
     { 161,  57, zeros },
     { 218,  23, blanks },
     },
 })};
 
-std::vector<field<R>> campos_trailer_lote(bool e033)
-{
-    return juntar<field<R>>({
-    banco_e_lote(),
+const record_layout<R> trailer_lote_001{"001 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
+    custodia::inicio_trailer_lote(),
     {
-    {   8,   1, fixed("5") },
-    {   9,   9, blanks },
-    {  18,   6, raw,   [](const R& r) { return contador(r.estado.QtdeDetalhesLote + 2, 6); } },
     {  24,  18, cents, [](const R& r) { return r.estado.ValorTotalLote; } },
     {  42,   6, raw,   [](const R& r) { return contador(r.estado.QtdeDetalhesLote, 6); } },
-    },
-    e033 ? std::vector<field<R>>{
-    {  48,  48, zeros },
-    {  96, 145, blanks },
-    } : std::vector<field<R>>{
     {  48,  52, blanks },
     { 100,  78, zeros },
     { 178,  63, blanks },
     },
-    });
-}
+})};
 
 const record_layout<R> header_arquivo_001{"001 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(false)};
-const record_layout<R> trailer_lote_001{"001 custódia CNAB 240 trailer de lote", 240, campos_trailer_lote(false)};
 const record_layout<R> header_arquivo_033{"033 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(true)};
-const record_layout<R> trailer_lote_033{"033 custódia CNAB 240 trailer de lote", 240, campos_trailer_lote(true)};
 
 const record_layout<R> trailer_arquivo_033{"033 custódia CNAB 240 trailer de arquivo", 240, {
     {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
@@ -434,7 +412,7 @@ bool TgbConvCheque033::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList&
     return custodia::GerarDepositoCNAB240(
         ACobranca, Remessa,
         {escrever(header_arquivo_033), escrever(header_lote_033), escrever(segmento_d_033),
-         escrever(trailer_lote_033), escrever(trailer_arquivo_033)});
+         escrever(custodia::trailer_lote_240), escrever(trailer_arquivo_033)});
 }
 
 bool TgbConvCheque033::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)

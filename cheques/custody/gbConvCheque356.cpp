@@ -185,42 +185,23 @@ std::vector<field<R>> campos_detalhe(bool e399)
     });
 }
 
-std::vector<field<R>> campos_trailer_lote(bool e399)
-{
-    return juntar<field<R>>({
-    banco_e_lote(),
+const record_layout<R> trailer_lote_356{"356 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
+    custodia::inicio_trailer_lote(),
     {
-    {   8,   1, fixed("5") },
-    {   9,   9, blanks },
-    {  18,   6, raw,   [](const R& r) { return contador(r.estado.QtdeDetalhesLote + 2, 6); } },
-    },
-    e399 ? std::vector<field<R>>{
-    {  24,  18, cents, [](const R& r) { return r.estado.ValorTotalLote; } },
-    } : std::vector<field<R>>{
     {  24,   3, fixed("000") },
     {  27,  15, cents, [](const R& r) { return r.estado.ValorTotalLote; } },
-    },
-    {
     {  42,   6, raw,   [](const R& r) { return contador(r.estado.QtdeDetalhesLote, 6); } },
-    },
-    e399 ? std::vector<field<R>>{
-    {  48,  48, zeros },
-    {  96, 145, blanks },
-    } : std::vector<field<R>>{
     {  48,  54, zeros },
     { 102, 139, blanks },
     },
-    });
-}
+})};
 
 const record_layout<R> header_arquivo_356{"356 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(false)};
 const record_layout<R> header_lote_356{"356 custódia CNAB 240 header de lote", 240, campos_header_lote(false)};
 const record_layout<R> segmento_k_356{"356 custódia CNAB 240 segmento K", 240, campos_detalhe(false)};
-const record_layout<R> trailer_lote_356{"356 custódia CNAB 240 trailer de lote", 240, campos_trailer_lote(false)};
 const record_layout<R> header_arquivo_399{"399 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(true)};
 const record_layout<R> header_lote_399{"399 custódia CNAB 240 header de lote", 240, campos_header_lote(true)};
 const record_layout<R> segmento_d_399{"399 custódia CNAB 240 segmento D", 240, campos_detalhe(true)};
-const record_layout<R> trailer_lote_399{"399 custódia CNAB 240 trailer de lote", 240, campos_trailer_lote(true)};
 
 bool gerar(TgbCobranca& ACobranca, TStringList& Remessa, bool e399)
 {
@@ -230,7 +211,7 @@ bool gerar(TgbCobranca& ACobranca, TStringList& Remessa, bool e399)
         {escrever(e399 ? header_arquivo_399 : header_arquivo_356),
          escrever(e399 ? header_lote_399 : header_lote_356),
          escrever(e399 ? segmento_d_399 : segmento_k_356),
-         escrever(e399 ? trailer_lote_399 : trailer_lote_356),
+         e399 ? escrever(custodia::trailer_lote_240) : escrever(trailer_lote_356),
          escrever(custodia::trailer_arquivo_240)});
 }
 

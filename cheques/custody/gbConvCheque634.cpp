@@ -85,18 +85,9 @@ const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, junt
     {  15,   1, fixed(" ") },
     {  16,   2, raw,   [](const R& r) { return custodia::movimento_01(r.cheque); } },
     {  18,   2, raw,   [](const R& r) { return forma_lancamento(r.cheque); } },
-    {  20,   1, fixed("1") },
-    {  21,  34, num,   [](const R& r) { return r.cheque.CMC7Cheque(); } },
-    {  55,   1, raw,   [](const R& r) { return custodia::inscricao_outro_9(r.cheque.Emitente.TipoInscricao); } },
-    {  56,  14, num,   [](const R& r) { return r.cheque.Emitente.NumeroCPFCGC; } },
-    {  70,  15, cents, [](const R& r) { return r.cheque.ValorCheque; } },
-    {  85,   8, date("ddmmyyyy"), [](const R&) { return Date(); } },
-    {  93,   8, date("ddmmyyyy"), [](const R& r) { return r.cheque.DtaDepositoCheque; } },
-    { 101,   8, fixed("00000000") },
-    { 109,  20, alfa,  [](const R& r) { return r.cheque.SeuNumero; } },
-    { 129,  15, blanks },
-    { 144,   5, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.CodigoAgencia; } },
-    { 149,  12, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.NumeroConta; } },
+    },
+    custodia::segmento_d_20_160(),
+    {
     { 161,  33, zeros },
     { 194,  17, num,   [](const R& r) { return r.cheque.NumContratoOpEmprestimo; } },
     { 211,   7, raw,   [](const R& r) { return contador(r.cheque.ValTxJuros.raw(), 7); } },
@@ -105,11 +96,8 @@ const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, junt
 })};
 
 const record_layout<R> trailer_lote{"634 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
-    banco_e_lote(),
+    custodia::inicio_trailer_lote(),
     {
-    {   8,   1, fixed("5") },
-    {   9,   9, blanks },
-    {  18,   6, raw,   [](const R& r) { return contador(r.estado.QtdeDetalhesLote + 2, 6); } },
     {  24,  18, cents, [](const R& r) { return r.estado.ValorTotalLote; } },
     // The running sum of the file in whole units, cut to its last six digits.
     {  42,   6, num,   [](const R& r) { return IntToStr(custodia::unidades(r.estado.ValorTotalAcumulado)); } },
