@@ -110,7 +110,9 @@ TEST(CustodyReaders, DamagedFilesGiveAResultOrAClearError)
         ++leitores;
         auto* ler = c->method<gb_op_ler>("LerRetDeposito");
         for (int n = 0; n < 3000; ++n) {
+            // The model in the member's own bank, so that the reader gets past its bank test.
             std::vector<std::string> l(modelo.begin(), modelo.end());
+            for (auto& linha : l) linha.replace(0, 3, m.banco);
             for (int k = 1 + static_cast<int>(aleatorio() % 5); k > 0 && !l.empty(); --k) {
                 std::string& alvo = l[aleatorio() % l.size()];
                 switch (aleatorio() % 4) {
