@@ -7,6 +7,7 @@
 #include "collection/host/gbPlugin.h"
 #include "base/uInicializacao.h"
 #include "cheques/statements/uExtratoBancario.h"
+#include "cheques/custody/gbConvCheque.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
 
@@ -25,6 +26,7 @@ void run_start_up()
     CalcInitialization();
     register_collection_plugins();
     register_statement_readers();
+    register_custody_plugins();
 }
 
 void run_shut_down()

@@ -1,0 +1,218 @@
+#pragma once
+// The cheques, the cedente and the return lines the custody tests are built from.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cheques/custody/gbConvCheque.h"
+#include "collection/host/gbCobranca.h"
+#include "runtime/text.h"
+#include "tests/collection/test_temp_dir.h"
+#include "runtime/datetime.h"
+
+namespace custody_test {
+
+inline std::string dados(const std::string& nome)
+{
+    return std::string(TEST_DATA_DIR) + "/" + nome;
+}
+
+inline Currency centavos(std::int64_t c)
+{
+    return Currency::from_cents(c);
+}
+
+inline void cedente(TgbCheque& c)
+{
+    auto& e = c.Cedente;
+    e.TipoInscricao = tiPessoaJuridica;
+    e.NumeroCPFCGC = "12345678000195";
+    e.CodigoCedente = "CUST01";
+    e.Nome = "Comércio Ação Ltda";
+    e.ContaBancaria.Banco.SetCodigo("341");
+    e.ContaBancaria.CodigoAgencia = "1234";
+    e.ContaBancaria.NumeroConta = "56789";
+    e.ContaBancaria.DigitoConta = "0";
+    e.ContaBancaria.DigitoAgencia = "5";
+    e.ContaBancaria.CodigoAgenciaReceptora = "4321";
+    e.ContaBancaria.DigitoAgenciaReceptora = "7";
+    e.Endereco.Rua = "Rua das Flores";
+    e.Endereco.Numero = "12";
+    e.Endereco.Complemento = "Sala 3";
+    e.Endereco.Cidade = "São Paulo";
+    e.Endereco.SetCEP("01310100");
+    e.Endereco.SetEstado("SP");
+}
+
+inline void emitente(TgbCheque& c, TTipoInscricao tipo, const std::string& nome, const std::string& doc)
+{
+    c.Emitente.TipoInscricao = tipo;
+    c.Emitente.Nome = nome;
+    c.Emitente.NumeroCPFCGC = doc;
+}
+
+// Custody, typed CMC7 band with its separators.
+inline void cheque_um(TgbCheque& c)
+{
+    cedente(c);
+    emitente(c, tiPessoaFisica, "José da Silva", "12345678909");
+    c.FormaLancamento = flCustodiaSimples;
+    c.UsarCMC7Digitado = true;
+    c.SetCMC7Cheque("<23798765<0010004561>712345678903:");
+    c.DtaCapturaCheque = EncodeDate(2026, 3, 9);
+    c.DtaDepositoCheque = EncodeDate(2026, 4, 10);
+    c.ValorCheque = centavos(123450);
+    c.SeuNumero = "CH 0001";
+}
+
+// At sight, the CMC7 line built from the cheque's parts.
+inline void cheque_a_vista(TgbCheque& c)
+{
+    cedente(c);
+    emitente(c, tiPessoaJuridica, "Padaria Pão Quente", "98765432000110");
+    c.FormaLancamento = flChequeAVista;
+    c.TipoMovimentoRemessa = tmRemAlteracao;
+    c.CodigoBanco = "001";
+    c.CodigoAgencia = "1234";
+    c.CamaraCompensacao = "018";
+    c.NumeroCheque = "123456";
+    c.NumeroConta = "123456";
+    c.DtaCapturaCheque = EncodeDate(2026, 3, 9);
+    c.DtaDepositoCheque = EncodeDate(2026, 3, 15);  // not written at sight
+    c.ValorCheque = centavos(10000);
+    c.SeuNumero = "CH 0002";
+}
+
+// Discounted, entered by its first line.
+inline void cheque_linha1(TgbCheque& c)
+{
+    cedente(c);
+    emitente(c, tiPessoaFisica, "Maria Conceição", "98765432100");
+    c.FormaLancamento = flCarteiraDescontada;
+    c.FormaEntradaCheque = feLinha1;
+    c.TipoMovimentoRemessa = tmRemExclusao;
+    c.CamaraCompensacao = "018";
+    c.CodigoBanco = "104";
+    c.CodigoAgencia = "0456";
+    c.NumeroConta = "987654";
+    c.NumeroCheque = "789";
+    c.DtaCapturaCheque = EncodeDate(2026, 3, 9);
+    c.DtaDepositoCheque = EncodeDate(2026, 4, 20);
+    c.ValorCheque = centavos(10);
+    c.SeuNumero = "CH 0003";
+}
+
+// At sight again, a typed band of 31 digits: its last 30 are written.
+inline void cheque_sinistro(TgbCheque& c)
+{
+    cheque_um(c);
+    c.FormaLancamento = flChequeAVista;
+    c.TipoMovimentoRemessa = tmRemSinistro;
+    c.SetCMC7Cheque("<23798765<0010004561>7123456789031:");
+    c.ValorCheque = centavos(250000);
+    c.SeuNumero = "CH 0004";
+}
+
+using preencher = void (*)(TgbCheque&);
+
+// A cheque of bank 341 unless the change gives it another bank.
+inline void adicionar(TgbCobranca& run, preencher f,
+                      const std::function<void(TgbCheque&)>& muda = {})
+{
+    TgbCheque c;
+    f(c);
+    if (muda) muda(c);
+    run.Cheques.Add(c);
+}
+
+// A line of a return with its parts at their positions, blanks elsewhere.
+
+// ---- return lines ----
+
+
+inline std::string linha(std::initializer_list<std::pair<int, std::string>> partes)
+{
+    std::string l(240, ' ');
+    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
+    return l;
+}
+
+inline TStringList linhas_de(std::initializer_list<std::string> linhas)
+{
+    TStringList l;
+    for (const auto& x : linhas) l.Add(x);
+    return l;
+}
+
+inline std::string header_retorno()
+{
+    return linha({{1, "341"}, {4, "0000"}, {8, "0"}, {18, "2"}, {19, "12345678000195"},
+                  {33, "CUST01"}, {53, "01234"}, {58, "5"}, {59, "000000056789"}, {71, "0"},
+                  {73, "COMERCIO ACAO LTDA"}, {103, "BANCO ITAU S.A."}, {143, "2"},
+                  {144, "10032026"}, {152, "080000"}, {158, "000031"}});
+}
+
+inline std::string lote_retorno()
+{
+    return linha({{1, "341"}, {4, "0001"}, {8, "1"}, {9, "T"}});
+}
+
+inline std::string detalhe_d(std::initializer_list<std::pair<int, std::string>> partes)
+{
+    std::string l = linha({{1, "341"}, {4, "0001"}, {8, "3"}, {14, "D"}, {16, "05"}, {18, "01"},
+                           {20, "1"}, {55, "1"}, {56, "00012345678909"},
+                           {70, "000000000010000"}, {85, "09032026"}, {93, "00000000"},
+                           {101, "00000000"}, {144, "00000"}, {149, "000000000000"},
+                           {161, "00000000000"}, {172, "00000000000"}, {183, "00000000000"},
+                           {211, "0000000"}});
+    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
+    return l;
+}
+
+inline std::string trailer(const char* tipo)
+{
+    return linha({{1, "341"}, {8, tipo}});
+}
+
+// One custody run through the host: bank 341's cheques unless a test changes them, the file
+// written in a scratch folder, the clock at 11/03/2026 for the banks that write the day.
+class corrida : public ::testing::Test {
+protected:
+    corrida()
+    {
+        register_custody_plugins();
+        runtime::set_clock([] { return EncodeDateTime(2026, 3, 11, 10, 0, 0, 0); });
+        run.NumeroArquivo = 27;
+        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
+        run.LayoutArquivo = laCNAB240;
+        run.NomeArquivo = pasta / "custodia.rem";
+    }
+    ~corrida() override { runtime::reset_clock(); }
+
+    std::string gerar()
+    {
+        EXPECT_TRUE(run.GerarDepCheque());
+        return runtime::read_file_bytes(run.NomeArquivo);
+    }
+
+    // The host's run fails with that text and saves nothing.
+    void recusa(const std::string& texto)
+    {
+        std::filesystem::remove(run.NomeArquivo);
+        EXPECT_THAT([&] { run.GerarDepCheque(); },
+                    testing::ThrowsMessage<std::runtime_error>(testing::StrEq(texto)));
+        EXPECT_FALSE(std::filesystem::exists(run.NomeArquivo));
+    }
+
+    pasta_temporaria pasta{"custody"};
+    TgbCobranca run;
+};
+
+}  // namespace custody_test

@@ -1,0 +1,462 @@
+// The CNAB 240 custody files of banks 356, 399, 634, 001 and 033, compared byte for byte with
+// the files in data/, their refusals, and their returns read back into cheques.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "cheques/custody/gbConvCheque.h"
+#include "cheques/custody/gbConvCheque001.h"
+#include "cheques/custody/gbConvCheque356.h"
+#include "cheques/custody/gbConvCheque634.h"
+#include "collection/host/gbCobranca.h"
+#include "runtime/datetime.h"
+#include "runtime/strutils.h"
+#include "tests/cheques/custody_test.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+using namespace custody_test;
+
+namespace {
+
+using mudanca = std::function<void(TgbCheque&)>;
+
+class Custody240 : public corrida {
+protected:
+    // A cheque of the bank, after the change of the case.
+    void cheque(const char* banco, preencher f, const mudanca& muda = {})
+    {
+        adicionar(run, f, [&](TgbCheque& c) {
+            c.Cedente.ContaBancaria.Banco.SetCodigo(banco);
+            if (cedente_do_caso) cedente_do_caso(c.Cedente);
+            if (muda) muda(c);
+        });
+    }
+
+    // The lines a bank's writer gives for the run.
+    TStringList linhas()
+    {
+        TStringList l;
+        EXPECT_TRUE(run.Cheques[0].Cedente.ContaBancaria.Banco.Codigo() != "");
+        const auto* c = runtime::FindClass("TgbConvCheque" +
+                                           run.Cheques[0].Cedente.ContaBancaria.Banco.Codigo());
+        EXPECT_TRUE(c->method<gb_op_gerar>("GerarDeposito")(run, l));
+        return l;
+    }
+
+    std::function<void(TgbCedente&)> cedente_do_caso;
+};
+
+Currency valor(std::int64_t c)
+{
+    return centavos(c);
+}
+
+}  // namespace
+
+// ---- remittances ----
+
+TEST_F(Custody240, Bank356WritesSegmentKWithItsCharges)
+{
+    cheque("356", cheque_um, [](TgbCheque& c) {
+        c.ValJuros = valor(150);
+        c.ValIOF = valor(38);
+        c.ValOutrosEncargos = valor(1);
+        c.AgDevolucao = 321;
+        c.CtDevolucao = 98765;
+    });
+    cheque("356", cheque_a_vista, [](TgbCheque& c) { c.DtaDepositoCheque = 0; });
+    EXPECT_EQ(gerar(), runtime::read_file_bytes(dados("cust356.rem")));
+    const TStringList l = linhas();
+    EXPECT_EQ(Copy(l[2], 156, 15), "000000000000150");
+    EXPECT_EQ(Copy(l[5], 93, 8), "00000000");
+}
+
+TEST_F(Custody240, Bank399PacksItsAccountAndWritesTheDayForChequesAtSight)
+{
+    cedente_do_caso = [](TgbCedente& e) {
+        e.ContaBancaria.DigitoConta = "1X";
+        e.ContaBancaria.CodigoAgencia = "12345";  // loses its fifth character
+        e.ContaBancaria.NumeroConta = "5678901";  // loses its last two
+    };
+    cheque("399", cheque_a_vista);  // a deposit date, but at sight: the day of the file
+    cheque("399", cheque_um, [](TgbCheque& c) {
+        c.AgDevolucao = 321;
+        c.CtDevolucao = 98765;
+    });
+    EXPECT_EQ(gerar(), runtime::read_file_bytes(dados("cust399.rem")));
+
+    run.Cheques.Clear();
+    cedente_do_caso = [](TgbCedente& e) { e.ContaBancaria.DigitoConta = "7"; };
+    cheque("399", cheque_um, [](TgbCheque& c) { c.DtaDepositoCheque = 0; });
+    TStringList l = linhas();
+    EXPECT_EQ(Copy(l[0], 71, 2), "7 ");
+    EXPECT_EQ(Copy(l[1], 71, 2), "7 ");
+    EXPECT_EQ(Copy(l[0], 172, 20), "CCQ                 ");
+    EXPECT_EQ(Copy(l[2], 93, 8), "11032026");  // no deposit date: the day of the file
+
+    // A form the bank does not take: the header is written, the detail stops the run.
+    run.Cheques.Clear();
+    cheque("399", cheque_um, [](TgbCheque& c) { c.FormaLancamento = flCarteiraDescontada; });
+    recusa("Forma de Lançamento inválida em remessa - CHEQUE: CH 0001 ");
+}
+
+TEST_F(Custody240, Bank634KeepsARunningSumOfTheFile)
+{
+    cedente_do_caso = [](TgbCedente& e) { e.CodigoCedente = "C01"; };
+    cheque("634", cheque_a_vista, [](TgbCheque& c) {
+        c.ValorCheque = valor(1000);
+        c.NumContratoOpEmprestimo = "CT77";
+        c.ValTxJuros = Currency::from_raw(750);
+    });
+    cheque("634", cheque_a_vista, [](TgbCheque& c) {
+        c.ValorCheque = valor(2000);
+        c.DtaDepositoCheque = 0;
+        c.SeuNumero = "CH 0005";
+    });
+    cheque("634", cheque_linha1, [](TgbCheque& c) { c.ValorCheque = valor(3000); });
+    EXPECT_EQ(gerar(), runtime::read_file_bytes(dados("cust634.rem")));
+
+    // The running sum is in whole units, half to even, cut to its last six digits.
+    const struct {
+        std::int64_t raw;
+        const char* soma;
+    } casos[] = {{5000, "000000"}, {15000, "000002"}, {25001, "000003"},
+                 {Currency::from_int(1234567).raw(), "234567"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.raw);
+        run.Cheques.Clear();
+        cheque("634", cheque_a_vista, [&](TgbCheque& ch) { ch.ValorCheque = Currency::from_raw(c.raw); });
+        EXPECT_EQ(Copy(linhas()[3], 42, 6), c.soma);
+    }
+
+    run.Cheques.Clear();
+    cheque("634", cheque_a_vista, [](TgbCheque& c) { c.FormaLancamento = flOutros; });
+    recusa("Forma de Lançamento inválida em remessa - CHEQUE: CH 0002 ");
+    run.Cheques.Clear();
+    cheque("634", cheque_a_vista, [](TgbCheque& c) {
+        c.TipoMovimentoRemessa = static_cast<TTipoMovRemessaCheque>(4);
+        c.FormaLancamento = flOutros;
+    });
+    recusa("Tipo de Movimento inválido em remessa - CHEQUE: CH 0002 ");
+}
+
+TEST_F(Custody240, Bank001WritesSegmentNOrOAndBatchesByRunsOfForms)
+{
+    cedente_do_caso = [](TgbCedente& e) { e.CodigoCedente = "123456"; };
+    cheque("001", cheque_a_vista);
+    cheque("001", cheque_a_vista, [](TgbCheque& c) {
+        c.UsarCMC7Digitado = true;
+        c.SetCMC7Cheque("<23798765<0010004561>712345678903:");
+        c.TipoMovimentoRemessa = tmRemInclusao;
+        c.ValorCheque = valor(5000);
+        c.DtaDepositoCheque = 0;
+        c.SeuNumero = "CH 0006";
+    });
+    cheque("001", cheque_linha1);
+    cheque("001", cheque_a_vista, [](TgbCheque& c) {
+        c.ValorCheque = valor(100);
+        c.DtaDepositoCheque = 0;
+        c.SeuNumero = "CH 0007";
+    });
+    EXPECT_EQ(gerar(), runtime::read_file_bytes(dados("cust001.rem")));
+}
+
+TEST_F(Custody240, Bank033WritesSegmentDAndRefusesAClaim)
+{
+    cedente_do_caso = [](TgbCedente& e) { e.CodigoCedente = "123456"; };
+    cheque("033", cheque_a_vista, [](TgbCheque& c) { c.DtaDepositoCheque = 0; });
+    cheque("033", cheque_um);
+    EXPECT_EQ(gerar(), runtime::read_file_bytes(dados("cust033.rem")));
+
+    cheque("033", cheque_sinistro);
+    recusa("Tipo de Movimento inválido em remessa - CHEQUE: CH 0004 ");
+}
+
+TEST_F(Custody240, EveryMemberRefusesChequesOfAnotherBankAndNamesItself)
+{
+    const struct {
+        const char* banco;
+        const char* nome;
+    } membros[] = {
+        {"356", "BANCO ABN AMRO REAL S.A."}, {"399", "BANCO HSBC"},
+        {"634", "BANCO TRIANGULO S.A."},     {"001", "BANCO DO BRASIL S.A."},
+        {"033", "BANCO SANTANDER"},
+    };
+    for (const auto& m : membros) {
+        SCOPED_TRACE(m.banco);
+        run.Cheques.Clear();
+        cheque(m.banco, cheque_um);
+        cheque(m.banco, cheque_um, [](TgbCheque& c) {
+            c.Cedente.ContaBancaria.Banco.SetCodigo("341");
+            c.SeuNumero = "CH 0009";
+        });
+        recusa(std::string("O Cheque (Numero Cheque: CH 0009) não pertence ao banco ") + m.banco + " ");
+        run.Cheques.Clear();
+        cheque(m.banco, cheque_um, [](TgbCheque& c) { c.ValorCheque = -valor(1); });
+        recusa("Valor negativo do cheque em remessa - CHEQUE: CH 0001 ");
+        run.Cheques.Clear();
+        cheque(m.banco, cheque_um);
+        EXPECT_EQ(Trim(Copy(linhas()[0], 103, 30)), m.nome);
+    }
+    EXPECT_EQ(TgbConvCheque356::NomeBanco("356"), "BANCO ABN AMRO REAL S.A.");
+    EXPECT_THAT([] { TgbConvCheque001::NomeBanco("033"); },
+                ThrowsMessage<std::runtime_error>(StrEq("O nome do banco 033 não está disponível")));
+}
+
+// ---- returns ----
+
+namespace {
+
+std::string header(const char* banco, std::initializer_list<std::pair<int, std::string>> mais = {})
+{
+    std::string l = linha({{1, banco}, {4, "0000"}, {8, "0"}, {18, "2"}, {19, "00345678000195"},
+                           {33, "CUST01"}, {53, "01234"}, {58, "5"}, {59, "123456789012"},
+                           {71, "0"}, {73, "COMERCIO ACAO LTDA"}, {143, "2"}, {144, "10032026"},
+                           {158, "000031"}});
+    for (const auto& [pos, texto] : mais) l.replace(pos - 1, texto.size(), texto);
+    return l;
+}
+
+std::string lote(const char* banco, std::initializer_list<std::pair<int, std::string>> mais = {})
+{
+    std::string l = linha({{1, banco}, {4, "0001"}, {8, "1"}, {9, "T"}, {33, "CODIGO LOTE"}});
+    for (const auto& [pos, texto] : mais) l.replace(pos - 1, texto.size(), texto);
+    return l;
+}
+
+std::string detalhe(const char* banco, char segmento,
+                    std::initializer_list<std::pair<int, std::string>> partes)
+{
+    std::string l = linha({{1, banco}, {4, "0001"}, {8, "3"}, {14, std::string(1, segmento)},
+                           {16, "11"}, {18, "01"}, {20, "1"},
+                           {21, "<23798765<0010004561>712345678903:"}, {55, "1"},
+                           {56, "00012345678909"}, {70, "000000000004321"}, {85, "09032026"},
+                           {93, "10042026"}, {101, "11042026"}, {109, "CH 0001"},
+                           {139, "00000000000000000"}, {156, std::string(45, '0')},
+                           {144, "00321000000098765"}, {211, "0000750"}, {231, "01"}});
+    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
+    return l;
+}
+
+std::string fim(const char* banco, const char* tipo)
+{
+    return linha({{1, banco}, {8, tipo}});
+}
+
+std::string mensagem(gb_op_ler* ler, TgbCobranca& run, const TStringList& linhas)
+{
+    try {
+        ler(run, linhas);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(Custody240, Banks356And399ReadTheirDetailsAndNumbersWithoutLeadingZeros)
+{
+    for (const char* banco : {"356", "399"}) {
+        SCOPED_TRACE(banco);
+        const char seg = std::string(banco) == "356" ? 'K' : 'D';
+        // A line 1 at 26-54 and a stray line, then a second batch.
+        const TStringList r = linhas_de(
+            {header(banco), lote(banco),
+             detalhe(banco, seg, {{16, "07"}, {20, "2"}, {21, "     01810404562000098765450007897"},
+                                  {231, "12        "}}),
+             linha({{1, banco}, {8, "3"}, {14, "Z"}}), fim(banco, "5"), lote(banco),
+             detalhe(banco, seg, {{16, "12"}, {70, "00000000000X000"}, {85, "32132026"}}),
+             fim(banco, "5"), fim(banco, "9")});
+        ASSERT_TRUE(runtime::FindClass(std::string("TgbConvCheque") + banco)
+                        ->method<gb_op_ler>("LerRetDeposito")(run, r));
+        ASSERT_EQ(run.Cheques.Count(), 2);
+        const TgbCheque& a = run.Cheques[0];
+        EXPECT_EQ(a.FormaEntradaCheque, feLinha1);
+        EXPECT_EQ(a.CodigoBanco, "104");
+        EXPECT_EQ(a.NumeroConta, "0000987654");
+        EXPECT_EQ(a.TipoMovRetorno, tmRetChequeDevolvido);
+        EXPECT_EQ(a.DesOcorrencia1, "Cheque devolvido com alínea 12        ");
+        EXPECT_EQ(a.Cedente.NumeroCPFCGC, "345678000195");
+        EXPECT_EQ(a.Cedente.ContaBancaria.CodigoAgencia, "1234");
+        EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "123456789012");  // past the int range
+        EXPECT_EQ(a.Cedente.CodigoCedente, std::string(banco) == "356" ? "CODIGO LOTE         "
+                                                                       : "CODIGO LOTE    ");
+        EXPECT_EQ(a.ValorCheque, valor(4321));
+        if (std::string(banco) == "356") {
+            EXPECT_EQ(a.SeuNumero, "CH 0001        ");
+            EXPECT_EQ(a.AgDevolucao, 0);
+            EXPECT_EQ(a.CtDevolucao, 0);
+        } else {
+            EXPECT_EQ(a.SeuNumero, "CH 0001      ");
+            EXPECT_EQ(a.AgDevolucao, 321);
+            EXPECT_EQ(a.CtDevolucao, 98765);
+        }
+        // No failure on a bad value or capture date: they are 0.
+        const TgbCheque& b = run.Cheques[1];
+        EXPECT_EQ(b.FormaEntradaCheque, feCMC7);
+        EXPECT_EQ(b.CodigoBanco, "");  // the band's check digits do not hold
+        EXPECT_EQ(b.ValorCheque, Currency());
+        EXPECT_EQ(b.DtaCapturaCheque, 0);
+        EXPECT_EQ(b.DesOcorrencia1, "Comandada Banco");
+
+        TgbCobranca outra;
+        EXPECT_EQ(mensagem(runtime::FindClass(std::string("TgbConvCheque") + banco)
+                               ->method<gb_op_ler>("LerRetDeposito"),
+                           outra, linhas_de({header("341"), lote(banco), fim(banco, "9")})),
+                  std::string("Este não é um retorno de cobrança do banco ") + banco + " ");
+    }
+
+    const struct {
+        const char* codigo;
+        TTipoMovRetornoCheque movimento;
+        const char* texto;
+    } textos[] = {
+        {"01", tmRetAlteracaoConfirmada, "Comandada Banco"},
+        {"01", tmRetExclusaoConfirmada, "Comandada Banco"},
+        {"01", tmRetChequeLiquidado, "01 - Outras Ocorrencias nao especificadas"},
+        {"02", tmRetAlteracaoConfirmada, "02 - Outras Ocorrencias nao especificadas"},
+        {"03", tmRetInclusaoConfirmada, "Entrada Confirmada (Com Divergência de Data Boa)"},
+        {"07", tmRetInclusaoRejeitada, "Data da Geração do Arquivo inválido"},
+        {"08", tmRetOutros, "Numero sequencial do arquivo inválido"},
+        {"87", tmRetInclusaoConfirmada, "Retorno restrição inválido"},
+        {"34", tmRetInclusaoConfirmada, "34 - Outras Ocorrencias nao especificadas"},
+        {"  ", tmRetInclusaoConfirmada, ""},
+    };
+    for (const auto& t : textos) {
+        SCOPED_TRACE(t.codigo);
+        EXPECT_EQ(TgbConvCheque356::DescricaoOcorrenciaCheque(t.codigo, t.movimento), t.texto);
+    }
+}
+
+TEST_F(Custody240, Bank634ReadsTheBandThroughTheCmc7Reader)
+{
+    gb_op_ler* ler = &TgbConvCheque634::LerRetDeposito;
+    const std::string d = detalhe("634", 'D', {{55, "3"}, {109, "  CH 0001  "}, {231, "0014"}});
+    // Two batches: the trailer and header between them give no cheque.
+    const TStringList r = linhas_de({header("634"), lote("634"), d, fim("634", "5"), lote("634"),
+                                     detalhe("634", 'E', {{16, "07"}}), fim("634", "5"),
+                                     fim("634", "9")});
+    ASSERT_TRUE(ler(run, r));
+    ASSERT_EQ(run.Cheques.Count(), 2);
+    const TgbCheque& a = run.Cheques[0];
+    EXPECT_EQ(a.CodigoBanco, "237");
+    EXPECT_EQ(a.CodigoAgencia, "9876");
+    EXPECT_EQ(a.CamaraCompensacao, "001");
+    EXPECT_EQ(a.NumeroCheque, "000456");
+    EXPECT_EQ(a.NumeroConta, "4567890");
+    EXPECT_EQ(a.FormaEntradaCheque, feLinha1);
+    EXPECT_EQ(a.Emitente.TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(a.SeuNumero, "CH 0001");
+    EXPECT_EQ(a.AgDevolucao, 321);
+    EXPECT_EQ(a.ValTxJuros, Currency::from_raw(750));
+    EXPECT_EQ(a.DesOcorrencia1, "00 - Remessa Aceita");
+    EXPECT_EQ(a.DesOcorrencia2, "14 - Nome da empresa não informado");
+    EXPECT_EQ(a.Cedente.NumeroCPFCGC, "00345678000195");  // as read
+    EXPECT_EQ(run.Cheques[1].DesOcorrencia1, "01 - Banco Inválido");  // no returned-cheque text
+
+    const struct {
+        const char* nome;
+        std::string detalhe;
+        const char* texto;
+    } falhas[] = {
+        {"banda de 29 dígitos", detalhe("634", 'D', {{21, "23798765001000456171234567890     "}}),
+         "Erro na leitura."},
+        {"emitente em branco", detalhe("634", 'D', {{55, " "}}), "' ' is not a valid integer value"},
+        {"conta de devolução", detalhe("634", 'D', {{149, "999999999999"}}),
+         "'999999999999' is not a valid integer value"},
+    };
+    for (const auto& f : falhas) {
+        SCOPED_TRACE(f.nome);
+        TgbCobranca outra;
+        EXPECT_EQ(mensagem(ler, outra,
+                           linhas_de({header("634"), lote("634"), d, f.detalhe, fim("634", "5"),
+                                      fim("634", "9")})),
+                  f.texto);
+    }
+    TgbCobranca outra;
+    EXPECT_EQ(mensagem(ler, outra, linhas_de({header("356"), lote("634"), fim("634", "9")})),
+              "Este não é um retorno do banco 634 ");
+}
+
+TEST_F(Custody240, Banks001And033ReadEveryDetailOfEveryBatch)
+{
+    // Bank 001: segment N through the CMC7 reader, segment O by its positions, deposit mode
+    // "RR" from the batch header.
+    const std::string n = linha({{1, "001"}, {8, "3"}, {14, "N"}, {16, "01"},
+                                 {18, "<23798765<0010004561>712345678903:"},
+                                 {52, "12345678909   "}, {66, "000000000004321"},
+                                 {81, "15042026"}, {89, "  CH 0001 "},
+                                 {137, std::string(45, '0')}, {231, "050708"}});
+    const std::string o = linha({{1, "001"}, {8, "3"}, {14, "O"}, {16, "02"},
+                                 {18, "0181040045620000009876545000789"},
+                                 {52, "98765432000110"}, {66, "000000000000010"},
+                                 {81, "16042026"}, {137, std::string(45, '0')}, {231, "01"}});
+    const TStringList r001 = linhas_de(
+        {header("001", {{181, "  RET  "}}), lote("001", {{115, "01042026"}, {231, "01"}}), n,
+         fim("001", "5"), lote("001"), o, fim("001", "5"), fim("001", "9")});
+    ASSERT_TRUE(TgbConvCheque001::LerRetDeposito(run, r001));
+    ASSERT_EQ(run.Cheques.Count(), 2);
+    const TgbCheque& a = run.Cheques[0];
+    EXPECT_EQ(a.TipoMovRetorno, tmRetChequeDevolvido);
+    EXPECT_EQ(a.FormaLancamento, flCustodiaSimples);
+    EXPECT_EQ(a.CodigoBanco, "237");
+    EXPECT_EQ(a.NumeroConta, "4567890");
+    EXPECT_EQ(a.Emitente.TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(a.DtaDepositoCheque, EncodeDate(2026, 4, 15));
+    EXPECT_EQ(a.DtaCreditoCheque, EncodeDate(2026, 4, 15));
+    EXPECT_EQ(a.SeuNumero, "CH 0001");
+    EXPECT_EQ(a.TipoRetornoArquivo, "RET");
+    EXPECT_EQ(a.CodOcorrencia1, "07");
+    EXPECT_EQ(a.DesOcorrencia1, "07 - Banco nao cadastrado na COMPE");
+    EXPECT_EQ(a.DesOcorrencia2, "08 - Agencia nao cadastrada na COMPE");
+    EXPECT_EQ(a.CodOcorrencia5, "");
+    EXPECT_EQ(a.FormaEntradaCheque, feLinha1);
+    EXPECT_EQ(a.Cedente.CodigoCedente, "CUST01   ");
+    const TgbCheque& b = run.Cheques[1];
+    EXPECT_EQ(b.TipoMovRetorno, tmRetChequeEmCarteira);
+    EXPECT_EQ(b.CamaraCompensacao, "018");
+    EXPECT_EQ(b.CodigoBanco, "104");
+    EXPECT_EQ(b.CodigoAgencia, "00456");
+    EXPECT_EQ(b.NumeroConta, "000000987654");
+    EXPECT_EQ(b.NumeroCheque, "000789");
+    EXPECT_EQ(b.Emitente.TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(b.DtaDepositoCheque, EncodeDate(2026, 4, 16));
+
+    // Mode "PD": the deposit date is the batch's.
+    TStringList pd = r001;
+    pd[1] = lote("001", {{115, "01042026"}, {231, "02"}});
+    ASSERT_TRUE(TgbConvCheque001::LerRetDeposito(run, pd));
+    EXPECT_EQ(run.Cheques[0].DtaDepositoCheque, EncodeDate(2026, 4, 1));
+
+    // Bank 033: the band through the CMC7 reader; movement 09 and form 4 are no codes of it.
+    const TStringList r033 = linhas_de(
+        {header("033"), lote("033"), detalhe("033", 'D', {{16, "09"}, {18, "04"}, {231, "60  "}}),
+         fim("033", "5"), lote("033"), detalhe("033", 'D', {{16, "23"}, {55, "3"}}),
+         fim("033", "5"), fim("033", "9")});
+    ASSERT_TRUE(TgbConvCheque033::LerRetDeposito(run, r033));
+    ASSERT_EQ(run.Cheques.Count(), 2);
+    EXPECT_EQ(run.Cheques[0].TipoMovRetorno, tmRetOutros);
+    EXPECT_EQ(run.Cheques[0].FormaLancamento, flOutros);
+    EXPECT_EQ(run.Cheques[0].NumeroCheque, "000456");
+    EXPECT_EQ(run.Cheques[0].DesOcorrencia1, "60 - Excluido pela agência");
+    EXPECT_EQ(run.Cheques[0].DesOcorrencia2, "");
+    EXPECT_EQ(run.Cheques[1].TipoMovRetorno, tmRetExclusaoRejeitada);
+    EXPECT_EQ(run.Cheques[1].Emitente.TipoInscricao, tiPessoaJuridica);
+
+    TgbCobranca outra;
+    EXPECT_EQ(mensagem(&TgbConvCheque033::LerRetDeposito, outra,
+                       linhas_de({header("001"), lote("033"), fim("033", "9")})),
+              "Este não é um retorno de cobrança do banco 033 ");
+    EXPECT_EQ(mensagem(&TgbConvCheque001::LerRetDeposito, outra,
+                       linhas_de({header("001"), lote("001"), n, fim("001", "9")})),
+              "'  ' is not a valid integer value");  // the deposit mode must be a number
+    EXPECT_EQ(mensagem(&TgbConvCheque001::LerRetDeposito, outra,
+                       linhas_de({header("001", {{143, "1"}}), lote("001"), fim("001", "9")})),
+              " não é um arquivo de retorno de conv. cheques com layout CNAB240");
+    EXPECT_EQ(TgbConvCheque001::DescricaoOcorrenciaCheque("99"),
+              "99 - Outras Ocorrencias nao especificadas");
+}
