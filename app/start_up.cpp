@@ -8,6 +8,7 @@
 #include "base/uInicializacao.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
+#include "transport/start_up.h"
 
 namespace varnel {
 
@@ -22,11 +23,13 @@ void run_start_up()
     base::run_nfe_start_up();
     DbiInitialization();
     CalcInitialization();
+    transport::run_start_up();
     register_collection_plugins();
 }
 
 void run_shut_down()
 {
+    transport::run_shut_down();
     CalcFinalization();
     DbiFinalization();
     AlertasFinalization();
