@@ -11,6 +11,7 @@
 #include "runtime/compression.h"
 #include "runtime/xml.h"
 #include "tests/transport/fiscal_stand_ins.h"
+#include "tests/transport/pfx_fixture.h"
 #include "transport/fiscal/https_client.h"
 #include "transport/fiscal/certificate.h"
 #include "transport/fiscal/services.h"
@@ -194,6 +195,15 @@ TEST(FiscalMessages, EventAndVoiding)
     v.numero_final = 200;
     v.xJust = "Numeração pulada por falha do sistema";
     EXPECT_EQ(voiding_id(v), "ID351122233300018157001000000100000000200");
+    // Signed on its info group, as the event is.
+    const auto folder = fiscal_test::scratch_folder("fiscal2_voiding");
+    const auto pfx = fiscal_test::make_pfx(folder, {});
+    const auto signer = certificate::from_pfx(pfx.bytes, "senha-teste");
+    const auto signed_text = signed_voiding(v, signer);
+    EXPECT_TRUE(verify_xml(signed_text, "infInut").valid);
+    EXPECT_NE(signed_text.find("<infInut Id=\"ID351122233300018157001000000100000000200\">"),
+              std::string::npos);
+    fs::remove_all(folder);
     EXPECT_NE(voiding_message(v).find("<tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF>"
                                       "<ano>24</ano><CNPJ>11222333000181</CNPJ><mod>57</mod>"
                                       "<serie>1</serie><nCTIni>100</nCTIni><nCTFin>200</nCTFin>"),

@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "runtime/base64.h"
+#include "runtime/http.h"
 
 namespace test_support {
 
@@ -106,7 +107,8 @@ void fiscal_stand_ins::answer(const std::string& server, const std::string& path
     for (const auto& a : answers)
         list.push_back({{"status", a.status}, {"body", a.body}, {"content_type", a.content_type},
                         {"hang", a.hang}});
-    control("/answers?server=" + server + "&path=" + path, list.dump());
+    control("/answers?server=" + runtime::url_encode(server) + "&path=" + runtime::url_encode(path),
+            list.dump());
 }
 
 std::vector<recorded_request> fiscal_stand_ins::requests(const std::string& server) const

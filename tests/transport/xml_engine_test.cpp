@@ -160,6 +160,7 @@ TEST_F(XmlEngineTest, MisuseAndBadInputRaise)
     EXPECT_THROW(root.child("infTeste").set_attribute("outro", "x"), std::logic_error);
     EXPECT_THROW(root.child("infTeste").set_text("email", "x", 3), std::out_of_range);
     EXPECT_THROW(read(root_table, "<Outro/>"), xml_error);
+    EXPECT_THROW(read(root_table, "<Teste xmlns=\"http://example.com/outro\"/>"), xml_error);
     EXPECT_THROW(read(root_table, "<Teste><infTeste>"), xml_error);
     group& ide = root.child("infTeste").child("ide");
     ide.set_text("dPrev", "2024-02-30");

@@ -81,7 +81,7 @@ public:
     // reason) or the answer holds no answer of that service.
     service_answer call(service_kind service, std::string_view message);
 
-    const authority_settings& settings() const { return m_settings; }
+    const authority_settings& configuration() const { return m_settings; }
 
 private:
     authority_settings m_settings;
@@ -121,7 +121,7 @@ event_request closing_event(int environment, std::string_view uf, std::string CN
 struct voiding_request {
     int environment = 2;
     std::string uf;
-    int ano = 0;  // two digits
+    int ano = 0;  // the year; its last two digits are sent
     std::string CNPJ;
     int modelo = 57;
     int serie = 0;

@@ -316,7 +316,7 @@ struct engine {
     {
         const group_table& t = *g.m_table;
         if (!t.ns.empty())
-            xmlNewNs(element, reinterpret_cast<const xmlChar*>(t.ns.c_str()), nullptr);
+            xmlSetNs(element, xmlNewNs(element, reinterpret_cast<const xmlChar*>(t.ns.c_str()), nullptr));
         // Attributes in the table's order.
         for (const std::string& name : t.attributes) {
             const std::string value = g.attribute(name);
@@ -402,9 +402,10 @@ group read(const group_table& table, std::string_view xml)
 {
     doc_ptr doc = parse_untrusted(xml);
     xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (table.tag != reinterpret_cast<const char*>(root->name))
+    const std::string ns = root->ns && root->ns->href ? reinterpret_cast<const char*>(root->ns->href) : "";
+    if (table.tag != reinterpret_cast<const char*>(root->name) || (!table.ns.empty() && ns != table.ns))
         throw xml_error("O XML não é um documento " + table.tag + ": a raiz é " +
-                        reinterpret_cast<const char*>(root->name));
+                        reinterpret_cast<const char*>(root->name) + (ns.empty() ? "" : " de " + ns));
     group g(table);
     engine::read_group(g, root);
     return g;
@@ -430,21 +431,25 @@ std::string format_decimal(double value, int places)
     return text;
 }
 
-std::string format_date(TDateTime value)
+namespace {
+
+// Separators fixed whatever the program's settings hold.
+const TFormatSettings& iso_settings()
 {
-    int y, m, d;
-    DecodeDate(value, y, m, d);
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
-    return b;
+    static const TFormatSettings fs = [] {
+        TFormatSettings f;
+        f.DateSeparator = '-';
+        f.TimeSeparator = ':';
+        return f;
+    }();
+    return fs;
 }
 
-std::string format_time(TDateTime value)
-{
-    int h, mi, s, ms;
-    DecodeTime(value, h, mi, s, ms);
-    return two(h) + ":" + two(mi) + ":" + two(s);
-}
+}  // namespace
+
+std::string format_date(TDateTime value) { return FormatDateTime("yyyy/mm/dd", value, iso_settings()); }
+
+std::string format_time(TDateTime value) { return FormatDateTime("hh:nn:ss", value, iso_settings()); }
 
 std::string format_date_time(TDateTime value)
 {
