@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 
 #include "runtime/text.h"
@@ -204,4 +205,5 @@ TEST_F(XmlEngineTest, DoctypeAndExternalEntitiesAreRefusedWithoutAnyAccess)
     fcntl(listener, F_SETFL, O_NONBLOCK);
     EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "the parser connected";
     close(listener);
+    std::filesystem::remove(secret);
 }
