@@ -2,18 +2,10 @@
 
 #include "runtime/resources.h"
 
-void GravaSchemas(const std::filesystem::path& pasta, std::span<const TSchemaRecurso> tabela)
+void GravaSchemas(const std::filesystem::path& pasta,
+                  std::span<const fiscal::schemas::schema_resource> tabela)
 {
     std::filesystem::create_directories(pasta);
-    for (const TSchemaRecurso& s : tabela)
-        runtime::save_resource_to_file(s.Recurso, "XSD", pasta / s.Arquivo);
-}
-
-std::vector<TSchemaRecurso> SchemasEmbutidos(std::span<const TSchemaRecurso> tabela)
-{
-    std::vector<TSchemaRecurso> embutidos;
-    for (const TSchemaRecurso& s : tabela)
-        if (runtime::has_resource(s.Recurso, "XSD"))
-            embutidos.push_back(s);
-    return embutidos;
+    for (const auto& s : tabela)
+        runtime::save_resource_to_file(s.resource, "XSD", pasta / s.file);
 }

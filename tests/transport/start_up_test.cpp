@@ -6,7 +6,10 @@
 #include <QDialog>
 #include <QTableWidget>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <sstream>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +34,7 @@
 #include "transport/fiscal/certificate.h"
 #include "transport/mdfe/uMDFe.h"
 #include "transport/reinf/uReinf.h"
+#include "transport/uInstalaSchemas.h"
 
 namespace {
 
@@ -57,10 +61,9 @@ void embed(const std::string& name, const std::string& type, std::string bytes)
     registrations.emplace_back(name, type, kept.back());
 }
 
-void embed_schemas(const std::vector<TSchemaRecurso>& tabela)
+std::string fake_schema(const std::string& file)
 {
-    for (const auto& s : tabela)
-        embed(s.Recurso, "XSD", "<!-- " + s.Arquivo + " -->");
+    return "<!-- " + file + " -->";
 }
 
 // The library's archive format: a zlib stream of a count and, per file, name and bytes.
@@ -73,7 +76,7 @@ std::string archive(const std::vector<std::string>& names)
     };
     put(static_cast<std::uint32_t>(names.size()));
     for (const auto& n : names) {
-        const std::string content = "<!-- " + n + " -->";
+        const std::string content = fake_schema(n);
         put(static_cast<std::uint32_t>(n.size()));
         raw += n;
         put(static_cast<std::uint32_t>(content.size()));
@@ -83,50 +86,60 @@ std::string archive(const std::vector<std::string>& names)
     return runtime::zlib_compress(raw);
 }
 
-const std::vector<std::string> mdfe_files = {
-    "consMDFeNaoEnc_v1.00.xsd", "consMDFeNaoEnc_v3.00.xsd", "consMDFeNaoEncTiposBasico_v1.00.xsd",
-    "consMDFeNaoEncTiposBasico_v3.00.xsd", "consReciMDFe_v1.00.xsd", "consReciMDFe_v3.00.xsd",
-    "consReciMDFeTiposBasico_v1.00.xsd", "consReciMDFeTiposBasico_v3.00.xsd", "consSitMDFe_v1.00.xsd",
-    "consSitMDFe_v3.00.xsd", "consSitMDFeTiposBasico_v1.00.xsd", "consSitMDFeTiposBasico_v3.00.xsd",
-    "consStatServMDFe_v1.00.xsd", "consStatServMDFe_v3.00.xsd", "consStatServTiposBasico_v1.00.xsd",
-    "consStatServTiposBasico_v3.00.xsd", "distDFeInt_v1.00.xsd", "distMDFe_v1.00.xsd",
-    "distMDFe_v3.00.xsd", "enviMDFe_v1.00.xsd", "enviMDFe_v3.00.xsd",
-    "evAlteracaoPagtoServMDFe_v3.00.xsd", "evCancMDFe_v1.00.xsd", "evCancMDFe_v3.00.xsd",
-    "evConfirmaServMDFe_v3.00.xsd", "evEncMDFe_v1.00.xsd", "evEncMDFe_v3.00.xsd",
-    "eventoMDFe_v1.00.xsd", "eventoMDFe_v3.00.xsd", "eventoMDFeTiposBasico_v1.00.xsd",
-    "eventoMDFeTiposBasico_v3.00.xsd", "evIncCondutorMDFe_v1.00.xsd", "evIncCondutorMDFe_v3.00.xsd",
-    "evInclusaoDFeMDFe_v3.00.xsd", "evPagtoOperMDFe_v3.00.xsd", "leiauteDistMDFe_v1.00.xsd",
-    "leiauteDistMDFe_v3.00.xsd", "leiauteManCadTranspMDFe_v1.00.xsd", "mdfe_v1.00.xsd",
-    "mdfe_v3.00.xsd", "mdfeConsultaDFe_v1.00.xsd", "mdfeConsultaDFe_v3.00.xsd",
-    "mdfeConsultaDFeTiposBasico_v1.00.xsd", "mdfeConsultaDFeTiposBasico_v3.00.xsd",
-    "mdfeConsultaPorPlaca_v3.00.xsd", "mdfeConsultaPorPlacaTiposBasico_v3.00.xsd",
-    "mdfeManCadFrota_v1.00.xsd", "mdfeManCadTransp_v1.00.xsd", "mdfeModalAereo_v1.00.xsd",
-    "mdfeModalAereo_v3.00.xsd", "mdfeModalAquaviario_v1.00.xsd", "mdfeModalAquaviario_v3.00.xsd",
-    "mdfeModalFerroviario_v1.00.xsd", "mdfeModalFerroviario_v3.00.xsd",
-    "mdfeModalRodoviario_v1.00.xsd", "mdfeModalRodoviario_v3.00.xsd", "mdfeTiposBasico_v1.00.xsd",
-    "mdfeTiposBasico_v3.00.xsd", "procEventoMDFe_v1.00.xsd", "procEventoMDFe_v3.00.xsd",
-    "procMDFe_v1.00.xsd", "procMDFe_v3.00.xsd", "retConsMDFeNaoEnc_v1.00.xsd",
-    "retConsMDFeNaoEnc_v3.00.xsd", "retConsReciMDFe_v1.00.xsd", "retConsReciMDFe_v3.00.xsd",
-    "retConsSitMDFe_v1.00.xsd", "retConsSitMDFe_v3.00.xsd", "retConsStatServMDFe_v1.00.xsd",
-    "retConsStatServMDFe_v3.00.xsd", "retDistDFeInt_v1.00.xsd", "retDistMDFe_v1.00.xsd",
-    "retDistMDFe_v3.00.xsd", "retEnviMDFe_v1.00.xsd", "retEnviMDFe_v3.00.xsd",
-    "retEventoMDFe_v1.00.xsd", "retEventoMDFe_v3.00.xsd", "retMDFe_v3.00.xsd",
-    "retMDFeConsultaDFe_v1.00.xsd", "retMDFeConsultaDFe_v3.00.xsd",
-    "retMDFeConsultaPorPlaca_v3.00.xsd", "retMdfeManCadFrota_v1.00.xsd",
-    "retMdfeManCadTransp_v1.00.xsd", "SchemasMDFe.RES", "tiposDistDFe_v1.00.xsd",
-    "tiposGeralMDFe_v1.00.xsd", "tiposGeralMDFe_v1.00-OPENSSL.xsd", "tiposGeralMDFe_v3.00.xsd",
-    "xmldsig-core-schema_v1.01.xsd"};
-
-// Every schema resource of the tables and the MDF-e archive, embedded once.
-void embed_everything()
+std::string command_output(const std::string& command)
 {
-    static const bool done = [] {
-        embed_schemas(TabelaSchemasCTe());
-        embed_schemas(TabelaSchemasReinf());
-        embed(RecursoSchemasMDFe, "RCDATA", archive(mdfe_files));
-        return true;
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::array<char, 512> buffer{};
+    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe))
+        out += buffer.data();
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+// The official packages' lists as the build reads them (transport/fiscal/schemas.cmake),
+// whether or not this build embeds those packages.
+struct package_lists {
+    std::vector<std::pair<std::string, std::string>> cte, reinf;
+    std::vector<std::string> mdfe;
+
+    std::vector<fiscal::schemas::schema_resource> table(
+        const std::vector<std::pair<std::string, std::string>>& pairs) const
+    {
+        std::vector<fiscal::schemas::schema_resource> t;
+        for (const auto& [r, f] : pairs)
+            t.push_back({r.c_str(), f.c_str()});
+        return t;
+    }
+};
+
+const package_lists& lists()
+{
+    static const package_lists l = [] {
+        const auto script = fs::temp_directory_path() / ("tstart_lists_" + std::to_string(getpid()) + ".cmake");
+        write(script, "include(" SCHEMAS_CMAKE ")\n"
+                      "foreach(r f IN ZIP_LISTS FISCAL_CTE_RESOURCES FISCAL_CTE_FILES)\n"
+                      "  message(\"CTE|${r}|${f}\")\nendforeach()\n"
+                      "foreach(r f IN ZIP_LISTS FISCAL_REINF_RESOURCES FISCAL_REINF_FILES)\n"
+                      "  message(\"REINF|${r}|${f}\")\nendforeach()\n"
+                      "foreach(f IN LISTS FISCAL_MDFE_FILES)\n  message(\"MDFE|${f}\")\nendforeach()\n");
+        std::istringstream out(command_output(std::string(CMAKE_COMMAND) + " -P " + script.string()));
+        fs::remove(script);
+        package_lists p;
+        for (std::string line; std::getline(out, line);) {
+            const auto a = line.find('|'), b = line.find('|', a + 1);
+            const std::string kind = line.substr(0, a);
+            if (kind == "CTE")
+                p.cte.emplace_back(line.substr(a + 1, b - a - 1), line.substr(b + 1));
+            else if (kind == "REINF")
+                p.reinf.emplace_back(line.substr(a + 1, b - a - 1), line.substr(b + 1));
+            else if (kind == "MDFE")
+                p.mdfe.push_back(line.substr(a + 1));
+        }
+        return p;
     }();
-    (void)done;
+    return l;
 }
 
 class ProgramFolder : public ::testing::Test {
@@ -135,60 +148,52 @@ protected:
     {
         folder = fiscal_test::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         runtime::set_program_folder(folder);
-        embed_everything();
     }
     void TearDown() override
     {
         runtime::set_program_folder({});
         fs::remove_all(folder);
     }
-    std::size_t files_in(const fs::path& f) const
+    static std::size_t files_in(const fs::path& f)
     {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(f), fs::directory_iterator()));
     }
     fs::path folder;
 };
 
-TEST(SchemaTables, CTeHas124PairsInWriteOrder)
+TEST(SchemaLists, CTeHas124PairsInWriteOrder)
 {
-    const auto& t = TabelaSchemasCTe();
+    const auto& t = lists().cte;
     ASSERT_EQ(t.size(), 124u);
-    EXPECT_EQ(t[0].Recurso, "CTe_xmldsig");
-    EXPECT_EQ(t[0].Arquivo, "xmldsig-core-schema_v1.01.xsd");
-    EXPECT_EQ(t[1].Recurso, "CTe_tiposGeralCTe_v2");
-    EXPECT_EQ(t[1].Arquivo, "tiposGeralCTe_v2.00.xsd");
-    EXPECT_EQ(t[34].Arquivo, "cancCTeTiposBasico_v2.00.xsd");
-    EXPECT_EQ(t[35].Arquivo, "tiposGeralCTe_v3.00.xsd");
-    EXPECT_EQ(t[69].Recurso, "CTe_cteModalRodoviarioOS_v3");
-    EXPECT_EQ(t[80].Arquivo, "retGTVe_v3.00.xsd");
-    EXPECT_EQ(t[81].Arquivo, "tiposGeralCTe_v4.00.xsd");
-    // The three exceptions: no prefix for the pipeline modal and the unversioned event.
-    EXPECT_EQ(t[24].Recurso, "CTe_cteModalDutoviario_v2");
-    int pipeline = 0, unversioned = 0;
-    for (std::size_t i = 81; i < t.size(); ++i) {
-        if (t[i].Arquivo == "cteModalDutoviario_v4.00.xsd") {
-            EXPECT_EQ(t[i].Recurso, "Te_cteModalDutoviario_v4");
-            ++pipeline;
-        }
-        if (t[i].Arquivo == "evCancPrestDesacordo.xsd") {
-            EXPECT_EQ(t[i].Recurso, "evCancPrestDesacordo");
-            EXPECT_EQ(i, 122u);
-            ++unversioned;
-        }
-        EXPECT_NE(t[i].Arquivo, "enviCTe_v4.00.xsd");
-        EXPECT_NE(t[i].Arquivo, "cancCTeTiposBasico_v4.00.xsd");
-    }
-    EXPECT_EQ(pipeline, 1);
-    EXPECT_EQ(unversioned, 1);
-    EXPECT_EQ(t[121].Arquivo, "evIECTe_v4.00.xsd");
-    EXPECT_EQ(t[123].Recurso, "CTe_evCancIECTe_v4");
+    const std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> cases = {
+        {0, {"CTe_xmldsig", "xmldsig-core-schema_v1.01.xsd"}},
+        {1, {"CTe_tiposGeralCTe_v2", "tiposGeralCTe_v2.00.xsd"}},
+        {24, {"CTe_cteModalDutoviario_v2", "cteModalDutoviario_v2.00.xsd"}},
+        {34, {"CTe_cancCTeTiposBasico_v2", "cancCTeTiposBasico_v2.00.xsd"}},
+        {35, {"CTe_tiposGeralCTe_v3", "tiposGeralCTe_v3.00.xsd"}},
+        {58, {"CTe_cteModalDutoviario_v3", "cteModalDutoviario_v3.00.xsd"}},
+        {69, {"CTe_cteModalRodoviarioOS_v3", "cteModalRodoviarioOS_v3.00.xsd"}},
+        {80, {"CTe_retGTVe_v3", "retGTVe_v3.00.xsd"}},
+        {81, {"CTe_tiposGeralCTe_v4", "tiposGeralCTe_v4.00.xsd"}},
+        // The three exceptions: the pipeline modal of 4.00 and the unversioned event.
+        {101, {"Te_cteModalDutoviario_v4", "cteModalDutoviario_v4.00.xsd"}},
+        {121, {"CTe_evIECTe_v4", "evIECTe_v4.00.xsd"}},
+        {122, {"evCancPrestDesacordo", "evCancPrestDesacordo.xsd"}},
+        {123, {"CTe_evCancIECTe_v4", "evCancIECTe_v4.00.xsd"}},
+    };
+    for (const auto& [i, expected] : cases)
+        EXPECT_EQ(t[i], expected) << i;
+    // Layout 4.00 has no asynchronous reception and no old cancellation.
+    for (std::size_t i = 81; i < t.size(); ++i)
+        for (const char* gone : {"retEnviCTe", "retConsReciCTe", "enviCTe", "consReciCTe", "cancCTeTiposBasico"})
+            EXPECT_NE(t[i].second, std::string(gone) + "_v4.00.xsd");
 }
 
-TEST(SchemaTables, ReinfHas84PairsWithTwoOldResourceNames)
+TEST(SchemaLists, ReinfHas84PairsWithTwoOldResourceNames)
 {
-    const auto& t = TabelaSchemasReinf();
+    const auto& t = lists().reinf;
     ASSERT_EQ(t.size(), 84u);
-    const std::vector<std::pair<std::size_t, TSchemaRecurso>> cases = {
+    const std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> cases = {
         {0, {"reinf_xmldsig", "xmldsig-core-schema.xsd"}},
         {1, {"reinf_envioLoteEventos_v1_05_01", "envioLoteEventos-v1_05_01.xsd"}},
         {19, {"reinf_R_1000evtInfoContribuinte_v2_01_01", "R-1000-evtInfoContribuinte-v2_01_01.xsd"}},
@@ -198,37 +203,84 @@ TEST(SchemaTables, ReinfHas84PairsWithTwoOldResourceNames)
               "R-4010-evt4010PagtoBeneficiarioPF-v2_01_02_C.xsd"}},
         {83, {"reinf_retornoTotalizadorEvento_v2_01_02", "retornoTotalizadorEvento-v2_01_02.xsd"}},
     };
-    for (const auto& [i, expected] : cases) {
-        EXPECT_EQ(t[i].Recurso, expected.Recurso) << i;
-        EXPECT_EQ(t[i].Arquivo, expected.Arquivo) << i;
+    for (const auto& [i, expected] : cases)
+        EXPECT_EQ(t[i], expected) << i;
+}
+
+TEST(SchemaLists, MdfeArchiveHolds89Files)
+{
+    const auto& m = lists().mdfe;
+    ASSERT_EQ(m.size(), 89u);
+    EXPECT_EQ(m[0], "consMDFeNaoEnc_v1.00.xsd");
+    EXPECT_EQ(m[83], "SchemasMDFe.RES");
+    EXPECT_EQ(m[86], "tiposGeralMDFe_v1.00-OPENSSL.xsd");
+    EXPECT_EQ(m[88], "xmldsig-core-schema_v1.01.xsd");
+    // A build with the official packages installs exactly these lists.
+    if (fiscal::schemas::official()) {
+        EXPECT_EQ(fiscal::schemas::cte().size(), 124u);
+        EXPECT_EQ(fiscal::schemas::reinf().size(), 84u);
+        EXPECT_EQ(fiscal::schemas::mdfe_archive_files().size(), 89u);
     }
 }
 
-TEST_F(ProgramFolder, SchemasAreWrittenAtEveryStart)
+TEST_F(ProgramFolder, StartWritesWhatTheBuildEmbedsAndRewritesIt)
 {
     ExtraiSchemasCTe();
     ExtraiSchemasReinf();
     ExtraiSchemasMDFe();
     const fs::path cte = folder / "CTe" / "Schemas", reinf = folder / "Reinf" / "Schemas",
                    mdfe = folder / "MDFe" / "Schemas";
-    EXPECT_EQ(files_in(cte), 124u);
-    EXPECT_EQ(files_in(reinf), 84u);
-    EXPECT_EQ(files_in(mdfe), 90u);  // the archive and its 89 files
-    EXPECT_EQ(read(cte / "evCancPrestDesacordo.xsd"), "<!-- evCancPrestDesacordo.xsd -->");
-    EXPECT_EQ(read(mdfe / "tiposGeralMDFe_v1.00-OPENSSL.xsd"), "<!-- tiposGeralMDFe_v1.00-OPENSSL.xsd -->");
-    EXPECT_EQ(read(mdfe / "SchemasMDFe.zip"), runtime::find_resource(RecursoSchemasMDFe, "RCDATA"));
+    EXPECT_EQ(files_in(cte), fiscal::schemas::cte().size());
+    EXPECT_EQ(files_in(reinf), fiscal::schemas::reinf().size());
+    EXPECT_EQ(files_in(mdfe), fiscal::schemas::mdfe_archive_files().size() + 1);  // and the archive
+    for (const auto& s : fiscal::schemas::cte())
+        EXPECT_EQ(read(cte / s.file), runtime::find_resource(s.resource, "XSD")) << s.file;
+    for (const char* f : fiscal::schemas::mdfe_archive_files())
+        EXPECT_TRUE(fs::exists(mdfe / f)) << f;
+    EXPECT_EQ(read(mdfe / "SchemasMDFe.zip"),
+              runtime::find_resource(fiscal::schemas::mdfe_archive_resource, "RCDATA"));
 
     // A second start puts back what the user changed.
-    write(cte / "cte_v4.00.xsd", "changed");
-    write(reinf / "xmldsig-core-schema.xsd", "changed");
-    write(mdfe / "mdfe_v3.00.xsd", "changed");
+    const fs::path changed = cte / fiscal::schemas::cte()[0].file;
+    write(changed, "changed");
+    write(mdfe / "SchemasMDFe.zip", "changed");
     ExtraiSchemasCTe();
     ExtraiSchemasReinf();
     ExtraiSchemasMDFe();
-    EXPECT_EQ(read(cte / "cte_v4.00.xsd"), "<!-- cte_v4.00.xsd -->");
-    EXPECT_EQ(read(reinf / "xmldsig-core-schema.xsd"), "<!-- xmldsig-core-schema.xsd -->");
-    EXPECT_EQ(read(mdfe / "mdfe_v3.00.xsd"), "<!-- mdfe_v3.00.xsd -->");
-    EXPECT_EQ(files_in(cte), 124u);
+    EXPECT_EQ(read(changed), runtime::find_resource(fiscal::schemas::cte()[0].resource, "XSD"));
+    EXPECT_EQ(read(mdfe / "SchemasMDFe.zip"),
+              runtime::find_resource(fiscal::schemas::mdfe_archive_resource, "RCDATA"));
+}
+
+TEST_F(ProgramFolder, TheFullPackagesAreWrittenUnderTheirNames)
+{
+    // Stand-ins for the official packages, under the lists' names.
+    static const bool embedded = [] {
+        for (const auto* pairs : {&lists().cte, &lists().reinf})
+            for (const auto& [r, f] : *pairs)
+                embed(r, "XSD", fake_schema(f));
+        return true;
+    }();
+    (void)embedded;
+    const fs::path cte = folder / "CTe" / "Schemas", reinf = folder / "Reinf" / "Schemas",
+                   mdfe = folder / "MDFe" / "Schemas";
+    for (int start = 0; start < 2; ++start) {
+        GravaSchemas(cte, lists().table(lists().cte));
+        GravaSchemas(reinf, lists().table(lists().reinf));
+        EXPECT_EQ(files_in(cte), 124u);
+        EXPECT_EQ(files_in(reinf), 84u);
+        EXPECT_EQ(read(cte / "evCancPrestDesacordo.xsd"), fake_schema("evCancPrestDesacordo.xsd"));
+        EXPECT_EQ(read(reinf / "xmldsig-core-schema.xsd"), fake_schema("xmldsig-core-schema.xsd"));
+        write(cte / "evCancPrestDesacordo.xsd", "changed");
+    }
+
+    // The MDF-e archive of the official package, put back afterwards.
+    const std::string_view built = runtime::find_resource(fiscal::schemas::mdfe_archive_resource, "RCDATA");
+    embed(fiscal::schemas::mdfe_archive_resource, "RCDATA", archive(lists().mdfe));
+    ExtraiSchemasMDFe();
+    runtime::resource_registration restore(fiscal::schemas::mdfe_archive_resource, "RCDATA", built);
+    EXPECT_EQ(files_in(mdfe), 90u);
+    EXPECT_EQ(read(mdfe / "tiposGeralMDFe_v1.00-OPENSSL.xsd"), fake_schema("tiposGeralMDFe_v1.00-OPENSSL.xsd"));
 }
 
 TEST_F(ProgramFolder, AFileWhereAFolderMustGoStopsTheStart)
@@ -249,7 +301,7 @@ TEST_F(ProgramFolder, AFileWhereAFolderMustGoStopsTheStart)
         EXPECT_EQ(text.rfind(outer + inner, 0), 0u) << text;
     }
     // A resource the build lacks stops the installer too.
-    const std::vector<TSchemaRecurso> missing = {{"CTe_nao_existe", "x.xsd"}};
+    const fiscal::schemas::schema_resource missing[] = {{"CTe_nao_existe", "x.xsd"}};
     fs::remove(folder / "CTe");
     EXPECT_THROW(GravaSchemas(folder / "CTe" / "Schemas", missing), std::exception);
 }

@@ -3,12 +3,10 @@
 // beside the program. Issuer, certificate and service status come from TBibliotecaFiscal.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/ConnLibrary.h"
 #include "runtime/datetime.h"
 #include "transport/cte/uBibliotecaFiscal.h"
-#include "transport/uInstalaSchemas.h"
 
 struct TContingencia {
     TDateTime Data = 0;
@@ -57,7 +55,5 @@ private:
 // The single instance; null until the start-up made it.
 extern TCTeLib* CTeLib;
 
-// The 124 schema pairs in write order: the signature schema, then layouts 2.00, 3.00, 4.00.
-const std::vector<TSchemaRecurso>& TabelaSchemasCTe();
 // Writes the schemas the build carries into "CTe\Schemas" beside the program.
 void ExtraiSchemasCTe();

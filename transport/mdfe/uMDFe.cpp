@@ -7,6 +7,7 @@
 #include "base/TkBibl.h"
 #include "runtime/program.h"
 #include "runtime/resources.h"
+#include "transport/fiscal/schema.h"
 
 TMDFeLib* MDFeLib = nullptr;
 
@@ -28,7 +29,7 @@ void ExtraiSchemasMDFe()
         // A folder that cannot be made shows when the archive cannot be written into it.
         std::error_code ec;
         std::filesystem::create_directories(pasta, ec);
-        ExtraiResource(RecursoSchemasMDFe, arquivo.string());
+        ExtraiResource(fiscal::schemas::mdfe_archive_resource, arquivo.string());
         DescompactaArquivo(arquivo.string(), pasta.string());
     } catch (const std::exception& e) {
         throw std::runtime_error(

@@ -32,9 +32,6 @@ private:
 // The single instance; null until the start-up made it.
 extern TMDFeLib* MDFeLib;
 
-// The embedded archive of the MDF-e schemas (type "RCDATA").
-inline constexpr const char* RecursoSchemasMDFe = "SCHEMAMDFE_Schemas";
-
 // Writes the archive into "MDFe\Schemas" as "SchemasMDFe.zip" and unpacks it there.
 void ExtraiSchemasMDFe();
 // Saves the RCDATA resource to the file; any failure names both.
