@@ -1,5 +1,6 @@
 // The integrator: the start-up work of its units, then the connection module, the main window
 // and the settings dialog, and the message loop.
+#include <exception>
 #include <memory>
 
 #include <QApplication>
@@ -9,11 +10,18 @@
 #include "integration/uDMConexao.h"
 #include "integration/uFrmConfiguracoes.h"
 #include "integration/uPrincipal.h"
+#include "runtime/dialogs.h"
 
 int main(int argc, char** argv)
 {
     QApplication aplicacao(argc, argv);
-    varnel::run_start_up();
+    try {
+        varnel::run_start_up();
+    } catch (const std::exception& e) {
+        // A unit that cannot start (a schema file that cannot be written) stops the program.
+        runtime::dialogs().error("Erro", e.what());
+        return 1;
+    }
 
     QApplication::setApplicationDisplayName(integration::application_title);
     // The window goes to the notification area when minimised; only closing it ends the program.

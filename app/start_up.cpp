@@ -10,6 +10,7 @@
 #include "cheques/custody/gbConvCheque.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
+#include "transport/start_up.h"
 
 namespace varnel {
 
@@ -24,6 +25,7 @@ void run_start_up()
     base::run_nfe_start_up();
     DbiInitialization();
     CalcInitialization();
+    transport::run_start_up();
     register_collection_plugins();
     register_statement_readers();
     register_custody_plugins();
@@ -31,6 +33,7 @@ void run_start_up()
 
 void run_shut_down()
 {
+    transport::run_shut_down();
     CalcFinalization();
     DbiFinalization();
     AlertasFinalization();

@@ -237,6 +237,11 @@ bool ExisteCampo(const std::string& tabela, const std::string& coluna)
 
 bool ExecutaSQL(const std::string& sql)
 {
+    return ExecutaSQL(sql, {});
+}
+
+bool ExecutaSQL(const std::string& sql, const ParametrosSQL& parametros)
+{
     std::string texto = Trim(sql);
     if (texto.empty()) return true;
     TFDConnection& c = conexao_biblioteca();
@@ -244,6 +249,8 @@ bool ExecutaSQL(const std::string& sql)
     // Our queries always go straight to the server, with no prepare step.
     auto q = TConnectionManager::CreateQuery(&c);
     q->SQL.Text(texto);
+    for (const auto& [nome, valor] : parametros)
+        DefineParametroQuery(*q, nome, valor);
     if (UpperCase(q->SQL.Text()).rfind("SELECT", 0) == 0)
         q->Open();
     else

@@ -4,6 +4,7 @@
 // literal formatters below. The reading routines run on a query of their own on the default
 // connection; a missing row gives the default, a database error passes after the query is freed.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ConnLibrary.h"
@@ -52,6 +53,10 @@ bool ExisteCampo(const std::string& tabela, const std::string& coluna);
 // Runs the text on the library connection (DMBiblioteca->Conexao): a SELECT is opened and its
 // rows dropped, anything else executed. A blank text does nothing. Always true; errors raise.
 bool ExecutaSQL(const std::string& sql);
+// The same with named parameters: each ":nome" of the text gets its value as a bound parameter
+// (DefineParametroQuery), so no value ever enters the text.
+using ParametrosSQL = std::vector<std::pair<std::string, Variant>>;
+bool ExecutaSQL(const std::string& sql, const ParametrosSQL& parametros);
 
 // Texts as text, 32-bit integers as integers, doubles and currency as floats, dates as
 // date-times; anything else (nulls too) as it is.

@@ -236,6 +236,21 @@ TEST_F(ExecucaoSQL, BackslashesAreStoredOnce)
     EXPECT_EQ(db.scalar("select des from tab_texto"), "e\\\\f");
 }
 
+TEST_F(ExecucaoSQL, NamedParametersAreBoundNeverPasted)
+{
+    // A value that would break or change the statement if it were pasted in, on a session that
+    // reads backslashes as escapes.
+    ExecutaSQL("set standard_conforming_strings = off");
+    const std::string valor = "x'); delete from tab_texto; --\\";
+    EXPECT_TRUE(ExecutaSQL("insert into tab_texto values ('a:b')", {}));
+    EXPECT_TRUE(ExecutaSQL("insert into tab_texto values (:des)", {{"DES", Variant(valor)}}));
+    EXPECT_EQ(db.scalar("select count(*) from tab_texto"), "2");
+    EXPECT_EQ(db.scalar("select des from tab_texto where des <> 'a:b'"), valor);
+    EXPECT_TRUE(ExecutaSQL("select des from tab_texto where des = :des", {{"des", Variant(valor)}}));
+    EXPECT_THROW(ExecutaSQL("insert into tab_texto values (:des)", {{"outro", Variant("y")}}),
+                 std::exception);
+}
+
 TEST_F(ExecucaoSQL, RunsOnTheLibraryConnection)
 {
     TConnectionManager::SetDefault(nullptr);

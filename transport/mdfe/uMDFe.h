@@ -1,0 +1,38 @@
+#pragma once
+// The MDF-e library object: one per process, made at start-up, which writes the MDF-e schema
+// archive beside the program and unpacks it. Issuer, certificate and service status come from
+// TBibliotecaFiscal.
+#include <memory>
+#include <string>
+
+#include "base/ConnLibrary.h"
+#include "runtime/datetime.h"
+#include "transport/cte/uBibliotecaFiscal.h"
+
+class TMDFeLib : public TBibliotecaFiscal {
+public:
+    // The constructor: configures the component and writes the schemas.
+    static std::unique_ptr<TMDFeLib> Configure();
+
+    std::string SoftVersion;
+    TDateTime DataMDFe07092020 = 0;
+    TComponenteFiscal ACBrMDFe{fiscal::document_kind::MDFe};
+    // The manifest's queries, made by the first Pesquisa.
+    std::unique_ptr<TFDQuery> QryMDFe, QryCT, QryNF, QryMDFeTransp, QryMunC, QryMunD, QryPercurso,
+        QryCondutor, QryValePed, QryCIOT, QryContratante, QryPeri, QrySeguro, QryCarga,
+        QryPagamento;
+
+    // The layout by the database's version level: 3.00 from level 20 on, 1.00 below.
+    void ConfiguraACBrMDFe();
+
+private:
+    TMDFeLib();
+};
+
+// The single instance; null until the start-up made it.
+extern TMDFeLib* MDFeLib;
+
+// Writes the archive into "MDFe\Schemas" as "SchemasMDFe.zip" and unpacks it there.
+void ExtraiSchemasMDFe();
+// Saves the RCDATA resource to the file; any failure names both.
+void ExtraiResource(const std::string& Recurso, const std::string& Destino);
