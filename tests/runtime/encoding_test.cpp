@@ -33,6 +33,19 @@ TEST(Compression, RoundTripsAndRefusesTheOtherWrapping)
     EXPECT_THROW(runtime::zlib_decompress(""), runtime::EZDecompressionError);
 }
 
+TEST(Compression, RefusesOutputPastTheLimit)
+{
+    const std::string dados(200000, 'a');
+    EXPECT_EQ(runtime::zlib_decompress(runtime::zlib_compress(dados), dados.size()), dados);
+    EXPECT_THROW(runtime::zlib_decompress(runtime::zlib_compress(dados), dados.size() - 1),
+                 runtime::EZDecompressionError);
+    EXPECT_THROW(runtime::gzip_decompress(runtime::gzip_compress(dados), 1000), runtime::EZDecompressionError);
+    // A bomb: a few dozen kilobytes that would inflate past the default limit.
+    const std::string bomba = runtime::gzip_compress(std::string(runtime::default_inflate_limit + 1, '\0'));
+    EXPECT_LT(bomba.size(), 100000u);
+    EXPECT_THROW(runtime::gzip_decompress(bomba), runtime::EZDecompressionError);
+}
+
 TEST(Format, FollowsThePlatformSpecifiers)
 {
     EXPECT_EQ(Format("%s tem %d itens", {"Pedido", 3}), "Pedido tem 3 itens");
