@@ -6,12 +6,6 @@
 
 namespace {
 
-runtime::db::connection_settings settings_of(const test_support::scratch_database& db)
-{
-    auto s = db.settings();
-    return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-}
-
 }  // namespace
 
 class ConnLibrary : public ::testing::Test {
