@@ -335,6 +335,12 @@ TEST_F(BuscaGeral, ParametersFollowTheStatement)
     busca.ParamByName("minimo").AsInteger(25);
     ASSERT_TRUE(busca.Executa("", ""));
     EXPECT_EQ(busca.FieldByName("COD_ITEM").AsInteger(), 30);
+    // The typed text goes beside the statement's own parameters, which keep their values.
+    busca.ParamByName("minimo").AsInteger(16);
+    ASSERT_TRUE(busca.Executa("DES_ITEM", "Porca"));
+    EXPECT_EQ(busca.FieldByName("COD_ITEM").AsInteger(), 20);
+    EXPECT_EQ(busca.Params().Count(), 1);
+    EXPECT_EQ(busca.ParamByName("minimo").AsInteger(), 16);
 }
 
 TEST_F(BuscaGeral, InsertReloadsAndDeleteDropsTheShownRow)
