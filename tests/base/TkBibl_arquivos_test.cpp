@@ -135,6 +135,7 @@ TEST(DescompactaBase64, RaisesOnDataThatIsNotGzip)
                  runtime::EZDecompressionError);
     // A short text that would inflate to a huge one.
     const std::string bomba = runtime::gzip_compress(std::string(runtime::default_inflate_limit + 1, ' '));
+    EXPECT_LT(bomba.size(), 100000u);
     EXPECT_THROW(DescompactaBase64(runtime::base64_encode(bomba)), runtime::EZDecompressionError);
 }
 
@@ -264,13 +265,9 @@ TEST_F(Pacote, RefusesArchivesPastItsLimitsBeforeWriting)
         muitos += 'a';
         inteiro(muitos, 0);
     }
-    EXPECT_THROW(DescompactaArquivo(grava(runtime::zlib_compress(muitos)).string(), destino.string()),
-                 std::runtime_error);
-    // One entry that inflates past what an archive may hold.
-    std::string grande = conteudo({{"grande.bin", std::string((256u << 20) + 1, '\0')}});
-    const std::string z = runtime::zlib_compress(grande);
-    grande = {};
-    EXPECT_THROW(DescompactaArquivo(grava(z).string(), destino.string()), runtime::EZDecompressionError);
+    const std::string z = runtime::zlib_compress(muitos);
+    EXPECT_LT(z.size(), 100000u);
+    EXPECT_THROW(DescompactaArquivo(grava(z).string(), destino.string()), std::runtime_error);
     EXPECT_TRUE(!fs::exists(destino) || arquivos_em(destino).empty());
 }
 

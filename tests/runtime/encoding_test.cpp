@@ -40,10 +40,6 @@ TEST(Compression, RefusesOutputPastTheLimit)
     EXPECT_THROW(runtime::zlib_decompress(runtime::zlib_compress(dados), dados.size() - 1),
                  runtime::EZDecompressionError);
     EXPECT_THROW(runtime::gzip_decompress(runtime::gzip_compress(dados), 1000), runtime::EZDecompressionError);
-    // A bomb: a few dozen kilobytes that would inflate past the default limit.
-    const std::string bomba = runtime::gzip_compress(std::string(runtime::default_inflate_limit + 1, '\0'));
-    EXPECT_LT(bomba.size(), 100000u);
-    EXPECT_THROW(runtime::gzip_decompress(bomba), runtime::EZDecompressionError);
 }
 
 TEST(Format, FollowsThePlatformSpecifiers)
