@@ -4,10 +4,6 @@
 #include "runtime/db/error.h"
 #include "tests/support/scratch_database.h"
 
-namespace {
-
-}  // namespace
-
 class ConnLibrary : public ::testing::Test {
 protected:
     test_support::scratch_database db{"", "LATIN1"};
