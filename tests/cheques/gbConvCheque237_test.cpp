@@ -25,18 +25,12 @@ using namespace custody_test;
 
 namespace {
 
-using mudanca = std::function<void(TgbCheque&)>;
-
 class CustodyOutros : public corrida {
 protected:
-    // A cheque of the bank, the cedente's code numeric, after the change of the case.
-    void cheque(const char* banco, preencher f, const mudanca& muda = {})
+    // These banks' files take the cedente's code as a number.
+    CustodyOutros()
     {
-        adicionar(run, f, [&](TgbCheque& c) {
-            c.Cedente.ContaBancaria.Banco.SetCodigo(banco);
-            c.Cedente.CodigoCedente = "4567";
-            if (muda) muda(c);
-        });
+        cedente_do_caso = [](TgbCedente& e) { e.CodigoCedente = "4567"; };
     }
 
     // The writer fails with that text.
@@ -154,16 +148,6 @@ TStringList retorno_237(std::initializer_list<std::pair<int, std::string>> heade
     r.LoadFromFile(dados("cust237.ret"));
     for (const auto& [pos, texto] : header) r[0].replace(pos - 1, texto.size(), texto);
     return r;
-}
-
-std::string mensagem(gb_op_ler* ler, TgbCobranca& run, const TStringList& linhas)
-{
-    try {
-        ler(run, linhas);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
 }
 
 }  // namespace
