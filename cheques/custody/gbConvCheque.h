@@ -1,6 +1,7 @@
 #pragma once
 // The cheque-custody plug-ins: their members, the layouts each one takes, the CNAB 240 batch
-// driver that the members' record tables are written through, and the one registration list.
+// driver and the driver of the files without batches that the members' record tables are
+// written through, and the one registration list.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
