@@ -6,6 +6,7 @@
 #include "base/uConfiguracaoNFe.h"
 #include "collection/host/gbPlugin.h"
 #include "base/uInicializacao.h"
+#include "cheques/statements/uExtratoBancario.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
 #include "transport/start_up.h"
@@ -25,6 +26,7 @@ void run_start_up()
     CalcInitialization();
     transport::run_start_up();
     register_collection_plugins();
+    register_statement_readers();
 }
 
 void run_shut_down()

@@ -1,0 +1,253 @@
+// The generic FEBRABAN CNAB 240 statement reader, and the engine of every bank reader.
+#include "cheques/statements/uExtratoBanco000.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "runtime/format.h"
+#include "runtime/strutils.h"
+
+using namespace uExtratoBancario;
+
+namespace extrato {
+
+namespace {
+
+// Lines are decoded from the ANSI code page: one character is one position.
+std::string campo(const std::string& linha, faixa f)
+{
+    return Copy(linha, f.de, f.tamanho);
+}
+
+std::string campo(const std::string& linha, int de, int tamanho)
+{
+    return Copy(linha, de, tamanho);
+}
+
+std::string preenchido(std::int64_t numero, int largura)
+{
+    return largura == 0 ? IntToStr(numero)
+                        : FormatarCampoExtrato(IntToStr(numero), largura, false, '0');
+}
+
+std::string agencia(const std::string& linha, faixa f)
+{
+    return preenchido(StrToInt(Trim(campo(linha, f))), 4);
+}
+
+// Twelve digits do not fit 32 bits.
+std::string numero_conta(const std::string& linha, const conta& c)
+{
+    return preenchido(StrToInt64(Trim(campo(linha, c.posicoes))), c.largura);
+}
+
+std::string dv_agencia(const std::string& linha, const perfil_extrato& p)
+{
+    const std::string dv = campo(linha, 58, 1);
+    return p.dv_agencia_zero && Trim(dv).empty() ? "0" : dv;
+}
+
+// ddmmyyyy
+TDateTime data(const std::string& linha, int de)
+{
+    const std::string t = campo(linha, de, 8);
+    const int dia = StrToInt(Copy(t, 1, 2));
+    const int mes = StrToInt(Copy(t, 3, 2));
+    const int ano = StrToInt(Copy(t, 5, 4));
+    return EncodeDate(ano, mes, dia);
+}
+
+// Eighteen digits of cents, exact; Currency holds fifteen digits of units and never wraps.
+Currency valor(const std::string& linha)
+{
+    const std::string t = campo(linha, 151, 18);
+    try {
+        return Currency::from_raw(StrToInt64(t)) * 100;
+    } catch (const std::overflow_error&) {
+        throw runtime::EConvertError("'" + t + "' is not a valid amount: above 922337203685477,58");
+    }
+}
+
+TTipoLancamento tipo(const std::string& linha)
+{
+    const std::string t = campo(linha, 169, 1);
+    if (Trim(t).empty()) return tlNaoInformado;
+    return t == "D" ? tlDebito : tlCredito;
+}
+
+std::string sem_zeros_a_esquerda(const std::string& t)
+{
+    const auto i = t.find_first_not_of('0');
+    return i == std::string::npos ? std::string() : t.substr(i);
+}
+
+std::string so_digitos(const std::string& t)
+{
+    std::string r;
+    std::copy_if(t.begin(), t.end(), std::back_inserter(r),
+                 [](char c) { return c >= '0' && c <= '9'; });
+    return r;
+}
+
+std::string numero_documento(const std::string& linha, const perfil_extrato& p, int categoria)
+{
+    const auto row = std::find_if(p.documentos.begin(), p.documentos.end(),
+                                  [&](const documento& d) { return d.categoria == categoria; });
+    const auto geral = std::find_if(p.documentos.begin(), p.documentos.end(),
+                                    [](const documento& d) { return d.categoria == 0; });
+    if (row == p.documentos.end() && geral == p.documentos.end())
+        throw std::logic_error("a statement profile without a document row for every category");
+    const documento& d = row != p.documentos.end() ? *row : *geral;
+    const std::string t = Trim(campo(linha, d.posicoes));
+    switch (d.regra) {
+    case regra_documento::cheque:
+        return so_digitos(sem_zeros_a_esquerda(t));
+    case regra_documento::digitos:
+        return so_digitos(t);
+    case regra_documento::aparado:
+        break;
+    }
+    return t;
+}
+
+bool contem(const std::vector<int>& v, int x)
+{
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+bool ignorado(const std::string& linha, const perfil_extrato& p)
+{
+    if (p.ignorar.vazia()) return false;
+    const std::string t = Trim(campo(linha, p.ignorar));
+    return std::find(p.ignorar_valores.begin(), p.ignorar_valores.end(), t) !=
+           p.ignorar_valores.end();
+}
+
+// A detail record, in the order its fields lie in the record.
+void ler_detalhe(const std::string& l, const perfil_extrato& p, const std::string& versao,
+                 TMovimento& m)
+{
+    m.CodBanco = StrToInt(campo(l, 1, 3));
+    m.NumRegistroLote = StrToInt(campo(l, 9, 5));
+    m.CodConvenio = Trim(campo(l, p.convenio));
+    m.Agencia = agencia(l, p.agencia);
+    m.DvAgencia = dv_agencia(l, p);
+    m.Conta = numero_conta(l, p.conta_detalhe);
+    m.DvConta = Trim(campo(l, 71, 2));
+    m.CodigoNaturezaLancamento = campo(l, 109, 3);
+    if (!p.origem.vazia()) m.AgenciaContaOrigemLancamento = campo(l, p.origem);
+    switch (p.datas_detalhe) {
+    case datas::lancamento:
+        m.DataLancamento = m.DataConciliacao = data(l, 143);
+        break;
+    case datas::por_versao:
+        m.DataLancamento = m.DataConciliacao = data(l, versao == "030" ? 143 : 135);
+        break;
+    case datas::conciliacao:
+        m.DataLancamento = data(l, 143);
+        m.DataConciliacao = data(l, 135);
+        break;
+    }
+    m.ValorMovimento = valor(l);
+    m.TipoLancamento = tipo(l);
+    const std::string codigo_categoria = campo(l, 170, 3);
+    const int categoria = StrToInt(codigo_categoria);
+    m.CategoriaLancamento = MapearCategoriaLancamento(categoria);
+    m.CodCategoriaLancamento = codigo_categoria;
+    m.CodigoHistorico = campo(l, 173, 4);
+    if (contem(p.historico_para, categoria)) {
+        const std::string& origem = m.AgenciaContaOrigemLancamento;
+        m.HistoricoLancamento = Trim(campo(l, 177, 6)) + "PARA: " + Copy(origem, 1, 4) + "." +
+                                Copy(origem, 5, 8);
+    } else {
+        m.HistoricoLancamento = Trim(campo(l, 177, 25));
+    }
+    m.NumeroDocumento = numero_documento(l, p, categoria);
+    if (p.categoria_historico_extra != 0 && categoria == p.categoria_historico_extra)
+        m.HistoricoLancamento =
+            Trim(campo(l, 177, 25)) + " " + Trim(campo(l, p.historico_extra));
+    if (!p.segunda_linha.vazia()) m.SegundaLinhaExtrato = Trim(campo(l, p.segunda_linha));
+    if (p.documento_complementar && sem_zeros_a_esquerda(Trim(campo(l, 202, 7))).empty())
+        m.NumeroDocumento = sem_zeros_a_esquerda(Trim(campo(l, 202, 20)));
+}
+
+// A batch trailer: the balance the batch ends with.
+void ler_saldo(const std::string& l, const perfil_extrato& p, TMovimento& m)
+{
+    m.CodBanco = StrToInt(campo(l, 1, 3));
+    m.NumRegistroLote = StrToInt(campo(l, 172, 5));
+    m.CodConvenio = Trim(campo(l, 33, 20));
+    m.Agencia = agencia(l, {53, 5});
+    m.DvAgencia = dv_agencia(l, p);
+    m.Conta = numero_conta(l, p.conta_saldo);
+    m.DvConta = Trim(campo(l, 71, 2));
+    m.CodigoNaturezaLancamento = "000";
+    m.DataLancamento = m.DataConciliacao = data(l, 143);
+    m.ValorMovimento = valor(l);
+    m.TipoLancamento = tipo(l);
+    m.CategoriaLancamento = clSaldo;
+    m.CodCategoriaLancamento = "000";
+    m.CodigoHistorico = "0000";
+    m.HistoricoLancamento = "SALDO";
+    m.NumeroDocumento = "SALDO_ARQUIVO";
+}
+
+void ler_cnab240(const perfil_extrato& p, TExtratoBancario& extrato, const TStringList& Retorno,
+                 TMovimentoCollection& lidos)
+{
+    const std::string& header = Retorno[0];
+    extrato.DataGeracaoArquivo = data(header, 144);
+    extrato.HoraGeracaoArquivo = p.hora_zerada ? "00:00:00"
+                                               : campo(header, 152, 2) + ":" +
+                                                     campo(header, 154, 2) + ":" +
+                                                     campo(header, 156, 2);
+    const std::string versao = campo(header, 164, 3);
+    const int ultima = p.le_ultima_linha ? Retorno.Count() - 1 : Retorno.Count() - 2;
+    for (int i = 2; i <= ultima; ++i) {
+        const std::string& linha = Retorno[i];
+        const std::string registro = campo(linha, 8, 1);
+        if (registro == "3") {
+            if (ignorado(linha, p)) continue;
+            ler_detalhe(linha, p, versao, lidos.Add().Movimento);
+        } else if (registro == "5") {
+            ler_saldo(linha, p, lidos.Add().Movimento);
+        }
+    }
+}
+
+}  // namespace
+
+perfil_extrato perfil_generico()
+{
+    return {};
+}
+
+perfil_extrato perfil_banco()
+{
+    perfil_extrato p;
+    p.dv_agencia_zero = false;
+    p.conta_detalhe.largura = 7;
+    p.conta_saldo.largura = 7;
+    return p;
+}
+
+bool ler_extrato(const perfil_extrato& perfil, TExtratoBancario& AExtratoBancario,
+                 const TStringList& Retorno)
+{
+    if (AExtratoBancario.LayoutArquivo != laCNAB240)
+        throw std::runtime_error("Layout não implementado para o Banco: " +
+                                 IntToStr(AExtratoBancario.CodBanco));
+    // Read apart and handed over whole: a file that fails leaves no movement of its own behind.
+    TMovimentoCollection lidos;
+    try {
+        ler_cnab240(perfil, AExtratoBancario, Retorno, lidos);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Erro ao processar o arquivo.\r\n") + e.what());
+    }
+    AExtratoBancario.Movimentos.Append(std::move(lidos));
+    return true;
+}
+
+}  // namespace extrato

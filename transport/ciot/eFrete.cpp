@@ -1,0 +1,197 @@
+#include "transport/ciot/eFrete.h"
+
+#include <cctype>
+#include <stdexcept>
+#include <utility>
+
+#include "runtime/strutils.h"
+#include "runtime/text.h"
+#include "transport/fiscal/certificate.h"
+#include "transport/fiscal/settings.h"
+
+std::string ServidorEFrete = VARNEL_EFRETE_HOST;
+std::string BaseSchemasEFrete = VARNEL_EFRETE_SCHEMAS;
+
+namespace {
+
+// The media type of a Content-Type header, lower case, without its parameters.
+std::string media_type(std::string_view content_type)
+{
+    std::string t(content_type.substr(0, content_type.find(';')));
+    for (char& c : t)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Trim(t);
+}
+
+}  // namespace
+
+TeFrete::TeFrete(std::string AIntegrador)
+    : Integrador(std::move(AIntegrador)), Certificados(fiscal::store_of(fiscal::settings{}))
+{
+}
+
+std::string TeFrete::AdicionaOperacao(const eOperacao& Operacao, std::string& RequestXML)
+{
+    const eTelefone& celular = Operacao.Motorista.Celular;
+    if (celular.DDD.empty() || celular.Numero.empty())
+        throw std::runtime_error("Motorista de CPF " + Operacao.Motorista.CpfOuCnpj +
+                                 " sem celular informado");
+    return Envia(efrete::operation::AdicionaOperacao,
+                 efrete::AdicionarOperacaoTransporte(BaseSchemasEFrete, Integrador, Operacao),
+                 &RequestXML);
+}
+
+std::string TeFrete::AdicionaViagem(const std::string& CIOT, const eOperacao& Operacao)
+{
+    return Envia(efrete::operation::AdicionaViagem,
+                 efrete::AdicionarViagem(BaseSchemasEFrete, Integrador, CIOT, Operacao));
+}
+
+std::string TeFrete::CancelaOperacao(const std::string& CIOT, const std::string& Motivo)
+{
+    return Envia(efrete::operation::CancelaOperacao,
+                 efrete::CancelarOperacaoTransporte(BaseSchemasEFrete, Integrador, CIOT, Motivo));
+}
+
+std::string TeFrete::EncerraOperacao(const std::string& CIOT, const eEncerramento& Encerramento)
+{
+    return Envia(efrete::operation::EncerraOperacao,
+                 efrete::EncerrarOperacaoTransporte(BaseSchemasEFrete, Integrador, CIOT,
+                                                    Encerramento));
+}
+
+std::string TeFrete::GravaMotorista(const eMotorista2& Motorista)
+{
+    return Envia(efrete::operation::GravaMotorista,
+                 efrete::GravarMotorista(BaseSchemasEFrete, Integrador, Motorista));
+}
+
+std::string TeFrete::GravaProprietario(const eProprietario2& Proprietario)
+{
+    return Envia(efrete::operation::GravaProprietario,
+                 efrete::GravarProprietario(BaseSchemasEFrete, Integrador, Proprietario));
+}
+
+std::string TeFrete::GravaVeiculo(const eVeiculo2& Veiculo)
+{
+    return Envia(efrete::operation::GravaVeiculo,
+                 efrete::GravarVeiculo(BaseSchemasEFrete, Integrador, Veiculo));
+}
+
+std::string TeFrete::ObtemMotorista(const std::string& CPF, const std::string& CNH)
+{
+    return Envia(efrete::operation::ObtemMotorista,
+                 efrete::ObterMotorista(BaseSchemasEFrete, Integrador, CPF, CNH));
+}
+
+std::string TeFrete::Envia(efrete::operation operacao, const efrete::lines& linhas,
+                           std::string* RequestXML)
+{
+    const efrete::service_row& s = efrete::service_of(operacao);
+    const std::string texto = efrete::text_of(linhas);
+    // The last request of each trip operation stays in the current folder for the support
+    // staff; a write that fails stops the operation before anything is sent.
+    if (*s.request_file)
+        runtime::write_text_file_1252(s.request_file, texto);
+    if (RequestXML)
+        *RequestXML = texto;
+    return EnviaSOAP(efrete::endpoint_of(s, ServidorEFrete),
+                     efrete::action_of(s, BaseSchemasEFrete), texto);
+}
+
+std::string TeFrete::EnviaSOAP(const std::string& URL, const std::string& SOAPAction,
+                               const std::string& Envelope)
+{
+    try {
+        fiscal::https_options options = Conexao;
+        options.certificate = SelecionaCertificado();
+        const auto r = fiscal::https_post(URL, Envelope,
+                                          {"Content-Type: text/xml; charset=utf-8",
+                                           "SOAPAction: \"" + SOAPAction + "\""},
+                                          options);
+        // A SOAP fault comes with status 500 and is an answer like any other.
+        if (r.status != 500 && (r.status < 200 || r.status > 299))
+            throw std::runtime_error("O serviço e-Frete respondeu com o status HTTP " +
+                                     std::to_string(r.status) + " (" + URL + ")");
+        const std::string type = media_type(r.content_type);
+        if (type == "text/html" || type == "text/plain")
+            throw std::runtime_error("O serviço e-Frete respondeu com conteúdo do tipo " + type +
+                                     " (" + URL + ")");
+        return StreamParaTexto(r.body);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Erro desconhecido ao enviar a requisição ao serviço e-Frete";
+    }
+}
+
+fiscal::client_certificate TeFrete::SelecionaCertificado() const
+{
+    if (Certificado.empty())
+        return {};
+    const auto found = Certificados.find(Certificado);
+    if (!found)
+        throw fiscal::certificate_error("Certificado inválido");
+    try {
+        fiscal::client_certificate c = fiscal::client_certificate_of(*found);
+        if (!c.empty() && !c.private_key_pem.empty())
+            return c;
+    } catch (const std::exception&) {
+        // The reason stays inside: the caller is told the one thing it can act on.
+    }
+    throw fiscal::certificate_error("Erro ao selecionar certificado");
+}
+
+void SubstituiTextos(std::string& Texto, const std::vector<std::string>& Procurar,
+                     std::string_view Substituir)
+{
+    for (const auto& p : Procurar)
+        Texto = StringReplace(Texto, p, Substituir, rfReplaceAll);
+}
+
+std::string StreamParaTexto(std::string_view Stream)
+{
+    return runtime::cp1252_to_utf8(Stream);
+}
+
+std::string TextoParaStream(std::string_view Texto)
+{
+    return runtime::utf8_to_cp1252(Texto);
+}
+
+std::string AjustaRequisicao(std::string_view MethodName, std::string_view Requisicao)
+{
+    const std::string& base = BaseSchemasEFrete;
+    const auto xmlns = [&](const char* path) { return " xmlns=\"" + base + path + "\""; };
+    std::string t = StreamParaTexto(Requisicao);
+    SubstituiTextos(t,
+                    {"<SOAP-ENV:Envelope"
+                     " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                     " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+                     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"},
+                    "<Envelope>");
+    if (MethodName == "ObterTransacoes") {
+        SubstituiTextos(t, {"SOAP-ENV"}, "soapenv");
+        SubstituiTextos(t,
+                        {xmlns("/efrete/pef/objects") + " xsi:nil=\"true\"", xmlns("/efrete/pef"),
+                         xmlns("/efrete/objects"), xmlns("/efrete/pef/objects")},
+                        "");
+        SubstituiTextos(t, {"ObterTransacoes>"}, "pef:ObterTransacoes>");
+        SubstituiTextos(t, {"ObterTransacoesRequest"}, "obj:ObterTransacoesRequest");
+        SubstituiTextos(t, {"Token"}, "obj1:Token");
+        SubstituiTextos(t, {"Integrador"}, "obj1:Integrador");
+        SubstituiTextos(t, {"Versao"}, "obj1:Versao");
+        SubstituiTextos(t, {"DataInicial"}, "obj:DataInicial");
+        SubstituiTextos(t, {"DataFinal"}, "obj:DataFinal");
+        SubstituiTextos(t, {"<obj:DataInicial/>", "<obj:DataFinal/>"}, "");
+        SubstituiTextos(t, {"MatrizCNPJ"}, "obj:MatrizCNPJ");
+        SubstituiTextos(t, {"long"}, "obj:long");
+        SubstituiTextos(t, {"CIOTs"}, "obj:CIOTs");
+        SubstituiTextos(t, {"string"}, "obj:string");
+    }
+    // The PEF root with soapenv, pef, obj and obj1, as the cancel request carries it.
+    SubstituiTextos(t, {"<Envelope>"},
+                    efrete::root_start(efrete::service_of(efrete::operation::CancelaOperacao),
+                                       base));
+    return TextoParaStream(t);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The client of the e-Frete freight-payment services (SOAP 1.1 over HTTPS with a client
+// certificate). Each operation builds its envelope, posts it and hands back the answer's text;
+// reading the answer is the caller's business. An instance serves one call.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transport/ciot/eFreteModel.h"
+#include "transport/ciot/eFrete_envelopes.h"
+#include "transport/fiscal/https_client.h"
+#include "transport/fiscal/store.h"
+
+// Installation settings (build settings VARNEL_EFRETE_HOST and VARNEL_EFRETE_SCHEMAS): the
+// host of the services, reached on port 6061, and the scheme and host on which every e-Frete
+// namespace and SOAP action is formed.
+extern std::string ServidorEFrete;
+extern std::string BaseSchemasEFrete;
+
+class TeFrete {
+public:
+    explicit TeFrete(std::string AIntegrador);
+
+    std::string Integrador;
+    // Serial of the client certificate in the store; empty: none is presented.
+    std::string Certificado;
+
+    // Where Certificado is looked for: "Certificados" beside the program unless the caller
+    // names the store its certificates live in.
+    fiscal::certificate_store Certificados;
+    // The CA bundle and time limits of the posts; the certificate is always Certificado's.
+    fiscal::https_options Conexao;
+
+    // Every operation returns the answer's text, or the error's message when there is no
+    // answer to give; none raises for the network or the service. The four trip operations
+    // first write their request into the current folder (a failure there raises).
+    // AdicionaOperacao raises when the driver has no complete mobile number, before anything
+    // is written or sent.
+    std::string AdicionaOperacao(const eOperacao& Operacao, std::string& RequestXML);
+    std::string AdicionaViagem(const std::string& CIOT, const eOperacao& Operacao);
+    std::string CancelaOperacao(const std::string& CIOT, const std::string& Motivo);
+    std::string EncerraOperacao(const std::string& CIOT, const eEncerramento& Encerramento);
+    std::string GravaMotorista(const eMotorista2& Motorista);
+    std::string GravaProprietario(const eProprietario2& Proprietario);
+    std::string GravaVeiculo(const eVeiculo2& Veiculo);
+    std::string ObtemMotorista(const std::string& CPF, const std::string& CNH);
+
+private:
+    std::string Envia(efrete::operation operacao, const efrete::lines& linhas,
+                      std::string* RequestXML = nullptr);
+    std::string EnviaSOAP(const std::string& URL, const std::string& SOAPAction,
+                          const std::string& Envelope);
+    // The certificate to present; raises "Certificado inválido" when the store has none of
+    // that serial (letter case counts) and "Erro ao selecionar certificado" when it cannot be
+    // presented.
+    fiscal::client_certificate SelecionaCertificado() const;
+};
+
+// Text helpers of the generated-proxy path, kept as pure text functions.
+// Replaces every occurrence of each text to find, in the list's order.
+void SubstituiTextos(std::string& Texto, const std::vector<std::string>& Procurar,
+                     std::string_view Substituir);
+// Bytes read as single-byte ANSI (Windows-1252) text: each byte one character.
+std::string StreamParaTexto(std::string_view Stream);
+// The text as single-byte ANSI bytes; a character the code page lacks becomes "?".
+std::string TextoParaStream(std::string_view Texto);
+// The request bytes of a generated proxy rewritten into the PEF envelope's form: the runtime's
+// envelope start tag becomes the PEF root, and for "ObterTransacoes" the elements get the
+// service's prefixes.
+std::string AjustaRequisicao(std::string_view MethodName, std::string_view Requisicao);
