@@ -4,8 +4,6 @@
 
 #include "transport/fiscal/access_key.h"
 
-std::string CNPJAutorizadoXML;
-
 namespace {
 
 using fiscal::xml::group_table;

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "transport/cte/uBibliotecaFiscal.h"
+#include "transport/cte/uCTe_documento.h"  // CNPJAutorizadoXML, shared with the CT-e
 #include "transport/fiscal/settings.h"
 #include "transport/fiscal/xml_engine.h"
 
 inline constexpr const char* NamespaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
-
-// The tax number allowed to download every issued XML (autXML), the same as the CT-e's. Set by
-// the host; while it is empty no autXML entry is written.
-extern std::string CNPJAutorizadoXML;
 
 // The root table ("MDFe") of a layout; raises std::invalid_argument for a layout other than
 // 1.00 and 3.00.
