@@ -2,6 +2,7 @@
 -- queries read beside them. Loaded after erp_transport.sql; the masters the freight bills share
 -- are made here only when that file has not made them, and gain the columns the manifests read.
 -- Created in a LATIN1 database; this file is UTF-8.
+set client_min_messages = warning;
 
 alter table tab_estado add column if not exists cod_pais integer;
 alter table tab_cidade add column if not exists seq_municipio_ibge integer;

@@ -9,6 +9,7 @@
 #include "runtime/program.h"
 #include "tests/support/scratch_database.h"
 #include "tests/transport/pfx_fixture.h"
+#include "transport/cte/uCTe.h"
 #include "transport/fiscal/certificate.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
@@ -285,6 +286,92 @@ TEST_F(MDFeDatabase, SignedDocumentsValidate)
             EXPECT_TRUE(fiscal::verify_xml(assinado, "infMDFe").valid);
         }
     }
+}
+
+// Freight bills of companies 1 and 2 from São Paulo: 31, 32 (fractional, to Curitiba, vehicle
+// 10), 33 (full load, in tonnes), 34 (within São Paulo), 35 (company 2, like 31).
+class GeraMDFeTest : public MDFeDatabase {
+protected:
+    void SetUp() override
+    {
+        MDFeDatabase::SetUp();
+        db->exec(R"SQL(
+update tab_mdfe set ind_status = 'A';
+update tab_estado set ind_mdfe_lot_interes = 'S', ind_mdfe_fra_interes = 'S', ind_mdfe_lot_intermu = 'N',
+  ind_mdfe_fra_intermu = 'N';
+insert into tab_item (cod_item, des_item) values (1, 'Soja');
+insert into tab_unidade (cod_unidade, des_unidade, sgl_unidade) values (1, 'Quilograma', 'KG'), (2, 'Tonelada', 'TON');
+insert into tab_parametro_empresa values (107, 1, '58'), (109, 1, 'I'), (107, 2, '58');
+insert into tab_tr_conhecimento_frete (seq_conhecimento, cod_empresa, ind_status, ind_modal, dta_emissao,
+  hra_emissao, cod_tomador, cod_cidade_origem, cod_cidade_destino, cod_item, cod_unidade, ind_lotacao,
+  cod_veiculo, val_total_carga, qtd_peso_bruto, qtd_peso_bruto_nf, des_lacres) values
+  (31, 1, 'A', '01', '2024-03-10', '10:00:00', 503, 3550308, 4106902, 1, 1, 'N', 10, 100, 50, 0, 'L9'),
+  (32, 1, 'A', '01', '2024-03-10', '11:00:00', 503, 3550308, 4106902, 1, 1, 'N', 10, 200, 60, 70, null),
+  (33, 1, 'A', '01', '2024-03-10', '12:00:00', 503, 3550308, 4106902, 1, 2, 'S', 10, 300, 80, 0, null),
+  (34, 1, 'A', '01', '2024-03-10', '13:00:00', 503, 3550308, 3550308, 1, 1, 'N', 10, 400, 90, 0, null),
+  (35, 2, 'A', '01', '2024-03-10', '14:00:00', 503, 3550308, 4106902, 1, 1, 'N', 10, 500, 10, 0, null);
+insert into tab_tr_equipe_conhecimento (seq_conhecimento, cod_pessoa, ind_tipo) values (31, 500, 'M'), (32, 500, 'M');
+insert into tab_tr_vp_conhecimento (seq_conhecimento, seq_vale, cod_fornecedor, cod_sacado, num_comprovante)
+  values (31, 1, 504, 503, 'VP-1'), (32, 1, 504, 503, 'VP-1'), (32, 2, 504, 503, 'VP-2');
+)SQL");
+        cte = TCTeLib::Configure();
+    }
+    void TearDown() override
+    {
+        cte.reset();
+        MDFeDatabase::TearDown();
+    }
+    std::string count(const std::string& table) const { return stored("select count(*) from " + table); }
+
+    std::unique_ptr<TCTeLib> cte;
+};
+
+TEST_F(GeraMDFeTest, BillsShareTheirCompanysPendingManifest)
+{
+    EXPECT_EQ(cte->GeraMDFe(34), 0);
+    EXPECT_EQ(count("tab_mdfe"), "1");
+
+    EXPECT_EQ(cte->GeraMDFe(31), 13);
+    EXPECT_EQ(cte->GeraMDFe(32), 13);
+    EXPECT_EQ(cte->GeraMDFe(32), 13);
+    EXPECT_EQ(stored("select qtd_cte || '/' || num_mdfe || '/' || ind_peso || '/' || qtd_peso_bruto || '/' ||"
+                     " cod_estado_ini || '/' || cod_estado_fim || '/' || num_serie || '/' || ind_status"
+                     " from tab_mdfe where seq_mdfe = 13"),
+              "2/42/01/50.0000/35/41/1/P");
+    EXPECT_EQ(count("tab_mdfe_ct where seq_mdfe = 13"), "2");
+    EXPECT_EQ(count("tab_mdfe_condutor where seq_mdfe = 13"), "1");
+    EXPECT_EQ(count("tab_mdfe_mun_car where seq_mdfe = 13"), "1");
+    EXPECT_EQ(count("tab_mdfe_vp where seq_mdfe = 13"), "2");
+
+    EXPECT_EQ(cte->GeraMDFe(33), 14);  // a full load gets its own
+    EXPECT_EQ(stored("select num_mdfe || '/' || ind_peso from tab_mdfe where seq_mdfe = 14"), "43/02");
+    EXPECT_EQ(stored("select num_inicial_doc_fiscal from tab_modelo_documento_fiscal"), "43");
+
+    // The same route and vehicle for another company; its parameter 109 is empty.
+    EXPECT_EQ(cte->GeraMDFe(35), 15);
+    EXPECT_EQ(stored("select cod_empresa || '/' || COALESCE(num_mdfe::text, 'null') from tab_mdfe"
+                     " where seq_mdfe = 15"),
+              "2/null");
+    EXPECT_EQ(stored("select num_inicial_doc_fiscal from tab_modelo_documento_fiscal"), "43");
+
+    // The manifest made here loads as a document.
+    TMDFeLib& mdfe = library(20);
+    mdfe.Carrega("13");
+    EXPECT_EQ(mdfe.ACBrMDFe.Manifestos.Items(0).ide().text("nMDF"), "42");
+}
+
+TEST_F(GeraMDFeTest, MissingModelParameterWritesNothing)
+{
+    db->exec("delete from tab_parametro_empresa where cod_parametro = 107 and cod_empresa = 1");
+    try {
+        cte->GeraMDFe(31);
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Modelo de documento do MDF-e não informado nos parâmetros da empresa");
+    }
+    EXPECT_EQ(count("tab_mdfe"), "1");
+    EXPECT_EQ(count("tab_mdfe_ct"), "0");
+    EXPECT_EQ(stored("select num_inicial_doc_fiscal from tab_modelo_documento_fiscal"), "41");
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ public:
     TInfoCTe GetInfoCTe(int Sequencia);
     // Loads the comma-separated freight bills into Conhecimentos, numbering those without one.
     void Carrega(const std::string& Sequencias);
+    // Puts the freight bill on a pending manifest of its company, route and vehicle, or on a new
+    // one; the manifest's seq_mdfe, or 0 when the route needs none.
+    int GeraMDFe(int Sequencia);
 
 private:
     TCTeLib();

@@ -42,6 +42,10 @@ private:
 // The single instance; null until the start-up made it.
 extern TMDFeLib* MDFeLib;
 
+// The library connection (DMBiblioteca), on which ExecutaSQL runs: the numbering's locks, its
+// statements and its transaction (a savepoint inside the caller's) all go there.
+TFDConnection& ConexaoBiblioteca();
+
 // Writes the archive into "MDFe\Schemas" as "SchemasMDFe.zip" and unpacks it there.
 void ExtraiSchemasMDFe();
 // Saves the RCDATA resource to the file; any failure names both.

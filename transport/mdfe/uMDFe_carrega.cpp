@@ -125,12 +125,19 @@ const char* const TiposCarga[] = {"01", "02", "03", "04", "05", "06", "07", "08"
 
 }  // namespace
 
+TFDConnection& ConexaoBiblioteca()
+{
+    if (!DMBiblioteca || !DMBiblioteca->Conexao)
+        throw std::runtime_error("O módulo de dados da biblioteca não tem conexão");
+    return *DMBiblioteca->Conexao;
+}
+
 int TMDFeLib::NumeraManifesto(int seq_mdfe, int cod_modelo)
 {
     // The manifest and the model are locked until both carry the number, so that two loads at
     // once neither give one number twice nor number one manifest twice.
-    runtime::db::transaction tx(*TConnectionManager::GetDefault());
-    auto q = NovaQuery();
+    runtime::db::transaction tx(ConexaoBiblioteca());
+    auto q = TConnectionManager::CreateQuery(&ConexaoBiblioteca());
     q->SQL.Add("select num_mdfe from tab_mdfe where seq_mdfe = :seq_mdfe for update");
     q->ParamByName("seq_mdfe").AsInteger(seq_mdfe);
     q->Open();
