@@ -284,6 +284,9 @@ TEST_F(MDFeDatabase, SignedDocumentsValidate)
             const std::string assinado = fiscal::sign_xml(xml, "infMDFe", signer);
             EXPECT_EQ(fiscal::validate_xml(assinado, schema), "") << nivel << " " << assinado;
             EXPECT_TRUE(fiscal::verify_xml(assinado, "infMDFe").valid);
+            std::string errado = xml;
+            errado.replace(errado.find("<cUnid>01"), 9, "<cUnid>03");
+            EXPECT_NE(fiscal::validate_xml(fiscal::sign_xml(errado, "infMDFe", signer), schema), "");
         }
     }
 }
