@@ -184,9 +184,11 @@ TEST_F(MDFeDatabase, CarregaLoadsInOrderAndNumbersOnce)
     EXPECT_EQ(chave.substr(0, 34), "3524031122233300018158001000000042");
     EXPECT_EQ(chave.substr(35, 8), "00000012");
 
+    mdfe.Emitente.DifHorario = -1;
     mdfe.Carrega("12,");
     ASSERT_EQ(mdfe.ACBrMDFe.Manifestos.Count(), 1);
     EXPECT_EQ(mdfe.ACBrMDFe.Manifestos.Items(0).ide().text("nMDF"), "42");
+    EXPECT_EQ(mdfe.ACBrMDFe.Manifestos.Items(0).ide().text("dhEmi").substr(0, 19), "2024-03-10T13:30:00");
     EXPECT_EQ(stored("select num_inicial_doc_fiscal from tab_modelo_documento_fiscal"), "42");
 }
 
@@ -231,6 +233,7 @@ TEST_F(MDFeDatabase, RoadDetailsOfLayout300)
     add_freight_bill(2);
     db->exec("insert into tab_mdfe_carga values (12, 1, 'Soja', null, '12019000', 1, 'S', 1310100, 80010000)");
     db->exec("insert into tab_mdfe_seg values (1, 12, '1', 503, 502, 'AP-1', 'AV-1')");
+    db->exec("insert into tab_mdfe_contratante values (12, 503)");
     TMDFeLib& mdfe = library(20);
     mdfe.Carrega("12");
     TManifesto& doc = mdfe.ACBrMDFe.Manifestos.Items(0);
@@ -243,6 +246,26 @@ TEST_F(MDFeDatabase, RoadDetailsOfLayout300)
     EXPECT_EQ(inf.find("seg")->find("infSeg")->text("xSeg"), "Seguradora Nacional de Transpo");
     EXPECT_EQ(inf.find("autXML")->text("CNPJ"), "13937073000156");
     EXPECT_EQ(inf.find("infDoc")->find("infMunDescarga")->count("infCTe"), 2);
+    const group* antt = inf.find("infModal")->find("rodo")->find("infANTT");
+    EXPECT_EQ(antt->find("infContratante")->find("infContrato")->text("NroContrato"), "00");
+    EXPECT_EQ(antt->find("infContratante")->find("infContrato")->text("vContratoGlobal"), "0.00");
+
+    // A payment in instalments: the contract number padded, the bills' total in the instalment.
+    db->exec("insert into tab_mdfe_pagamento (seq_mdfe, cod_tomador, ind_tipo_pagamento, cod_tipo_componente,"
+             " val_componente, num_contrato_mdfe, val_contrato_global_mdfe) values (12, 503, 'P', 5, 30, '7', 900)");
+    mdfe.Carrega("12");
+    const group* pago = mdfe.ACBrMDFe.Manifestos.Items(0).infMDFe().find("infModal")->find("rodo")->find("infANTT");
+    EXPECT_EQ(pago->find("infContratante")->find("infContrato")->text("NroContrato"), "07");
+    EXPECT_EQ(pago->find("infContratante")->find("infContrato")->text("vContratoGlobal"), "900.00");
+    const group* pag = pago->find("infPag");
+    ASSERT_NE(pag, nullptr);
+    EXPECT_EQ(pag->text("CNPJ"), "22333444000155");
+    EXPECT_EQ(pag->find("Comp")->text("tpComp"), "99");
+    EXPECT_EQ(pag->text("vContrato"), "200.00");
+    EXPECT_EQ(pag->text("indPag"), "1");
+    EXPECT_EQ(pag->find("infPrazo")->text("nParcela"), "001");
+    EXPECT_EQ(pag->find("infPrazo")->text("dVenc"), "2024-03-10");
+    EXPECT_EQ(pag->find("infPrazo")->text("vParcela"), "200.00");
 
     // Own cargo on a third party's tractor: the kind of carrier is told.
     db->exec("delete from tab_mdfe_ct");
