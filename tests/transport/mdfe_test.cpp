@@ -267,11 +267,15 @@ TEST_F(MDFeDatabase, RoadDetailsOfLayout300)
     EXPECT_EQ(pag->find("infPrazo")->text("dVenc"), "2024-03-10");
     EXPECT_EQ(pag->find("infPrazo")->text("vParcela"), "200.00");
 
-    // Own cargo on a third party's tractor: the kind of carrier is told.
+    // Own cargo on its own tractor: no kind of carrier; on a third party's tractor, its kind.
     db->exec("delete from tab_mdfe_ct");
-    db->exec("update tab_tr_veiculo set cod_frota = 2 where cod_veiculo = 10");
     db->exec("insert into tab_mdfe_nfe_avulsa values (12, 777, 1, '41240399888777000166550010000007771000007770',"
              " '99888777000166', 4106902, null, 'S')");
+    mdfe.Carrega("12");
+    EXPECT_EQ(mdfe.ACBrMDFe.Manifestos.Items(0).ide().text("tpEmit"), "2");
+    EXPECT_EQ(mdfe.ACBrMDFe.Manifestos.Items(0).ide().text("tpTransp"), "");
+    EXPECT_EQ(mdfe.ACBrMDFe.Manifestos.Items(0).infMDFe().find("prodPred"), nullptr);
+    db->exec("update tab_tr_veiculo set cod_frota = 2 where cod_veiculo = 10");
     mdfe.Carrega("12");
     TManifesto& proprio = mdfe.ACBrMDFe.Manifestos.Items(0);
     EXPECT_EQ(proprio.ide().text("tpEmit"), "2");
