@@ -3,10 +3,12 @@
 // beside the program. Issuer, certificate and service status come from TBibliotecaFiscal.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/ConnLibrary.h"
 #include "runtime/datetime.h"
 #include "transport/cte/uBibliotecaFiscal.h"
+#include "transport/cte/uCTe_documento.h"
 
 struct TContingencia {
     TDateTime Data = 0;
@@ -34,7 +36,13 @@ struct TInfoCTe {
     int SeqCarregamento = 0;
 };
 
+namespace cte_carga {
+struct carga;
+}
+
 class TCTeLib : public TBibliotecaFiscal {
+    friend struct cte_carga::carga;
+
 public:
     // The constructor: configures the component and writes the schemas.
     static std::unique_ptr<TCTeLib> Configure();
@@ -47,13 +55,35 @@ public:
     // The freight bill's queries, made by the first Pesquisa.
     std::unique_ptr<TFDQuery> QryCTe, QryCTe2, QryCarga, QryEquipe, QryNFe, QryNF, QrySeguro,
         QryValePed, QryDocAnt, QryDocOutros, QryObs, QryComponente;
+    // The documents the last Carrega loaded, in the order asked.
+    TConhecimentos Conhecimentos;
+
+    // Opens the twelve queries on one freight bill; raises when it does not exist.
+    void Pesquisa(int Sequencia);
+    // The stored status of one freight bill; zeros and empty texts when there is none.
+    TInfoCTe GetInfoCTe(int Sequencia);
+    // Loads the comma-separated freight bills into Conhecimentos, numbering those without one.
+    void Carrega(const std::string& Sequencias);
+    // Puts the freight bill on a pending manifest of its company, route and vehicle, or on a new
+    // one; the manifest's seq_mdfe, or 0 when the route needs none.
+    int GeraMDFe(int Sequencia);
 
 private:
     TCTeLib();
+    void PreparaQuerys();
+    void CarregaConhecimento();
+    // The next number of the bill's document model, written where the number goes.
+    int NumeraConhecimento();
+    // The values and taxes, and the body by CT-e type, of the document being loaded.
+    void CarregaValores(TConhecimento& cte);
+    void CarregaCorpo(TConhecimento& cte);
 };
 
 // The single instance; null until the start-up made it.
 extern TCTeLib* CTeLib;
+
+// Only the digits 0 to 9 of the text, in their order.
+std::string ApenasDigitos(std::string_view texto);
 
 // Writes the schemas the build carries into "CTe\Schemas" beside the program.
 void ExtraiSchemasCTe();

@@ -8,6 +8,7 @@
 #include "base/ConnLibrary.h"
 #include "runtime/datetime.h"
 #include "transport/cte/uBibliotecaFiscal.h"
+#include "transport/mdfe/uMDFe_documento.h"
 
 class TMDFeLib : public TBibliotecaFiscal {
 public:
@@ -16,7 +17,7 @@ public:
 
     std::string SoftVersion;
     TDateTime DataMDFe07092020 = 0;
-    TComponenteFiscal ACBrMDFe{fiscal::document_kind::MDFe};
+    TACBrMDFe ACBrMDFe;
     // The manifest's queries, made by the first Pesquisa.
     std::unique_ptr<TFDQuery> QryMDFe, QryCT, QryNF, QryMDFeTransp, QryMunC, QryMunD, QryPercurso,
         QryCondutor, QryValePed, QryCIOT, QryContratante, QryPeri, QrySeguro, QryCarga,
@@ -24,13 +25,26 @@ public:
 
     // The layout by the database's version level: 3.00 from level 20 on, 1.00 below.
     void ConfiguraACBrMDFe();
+    // Opens the fifteen queries on one manifest (the six of layout 3.00 only in that layout);
+    // raises when it does not exist.
+    void Pesquisa(int Sequencia);
+    // Loads the comma-separated manifests into ACBrMDFe.Manifestos, numbering those without one.
+    void Carrega(const std::string& Sequencias);
 
 private:
     TMDFeLib();
+    void PreparaQuerys();
+    void CarregaManifesto(TManifesto& mdfe);
+    // The manifest's number: the stored one, else the model's next, stored in both tables.
+    int NumeraManifesto(int seq_mdfe, int cod_modelo);
 };
 
 // The single instance; null until the start-up made it.
 extern TMDFeLib* MDFeLib;
+
+// The library connection (DMBiblioteca), on which ExecutaSQL runs: the numbering's locks, its
+// statements and its transaction (a savepoint inside the caller's) all go there.
+TFDConnection& ConexaoBiblioteca();
 
 // Writes the archive into "MDFe\Schemas" as "SchemasMDFe.zip" and unpacks it there.
 void ExtraiSchemasMDFe();
