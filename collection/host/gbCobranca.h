@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -447,6 +448,14 @@ public:
     }
     // Takes the object itself.
     void Insert(int Index, std::unique_ptr<T> AItem);
+    // Takes a new object, made for the list, at the end: the file readers hand their items over
+    // so, without a copy and without looking through the list for it.
+    int Append(std::unique_ptr<T> AItem)
+    {
+        if (!AItem) throw std::invalid_argument("No object to append");
+        m_items.push_back(std::move(AItem));
+        return Count() - 1;
+    }
     T& Items(int Index) const { return GetItem(Index); }
     T& operator[](int Index) const { return GetItem(Index); }
     T& GetItem(int Index) const;

@@ -1,6 +1,8 @@
 #include "collection/host/gbLayout.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -119,57 +121,186 @@ std::vector<std::string> check_layout(const layout_view& layout)
     return faults;
 }
 
-std::string format_field(const layout_view& layout, const span& f, const value& v)
+namespace {
+
+bool is_ascii_alnum(char c)
 {
-    std::string bytes;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char ascii_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// PreencherCampo for a value of plain ASCII, appended in place: upper case, blanks and control
+// characters dropped at either end, control characters and "?" inside blanked, padded or cut.
+// Anything else takes the full formatter.
+void fill_field(std::string& out, std::string_view text, int width, bool left, char fill)
+{
+    if (!ascii(text)) {
+        out += PreencherCampo(text, width, left, fill);
+        return;
+    }
+    const char pad = is_ascii_alnum(fill) ? ascii_upper(fill) : ' ';
+    std::size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+    const std::size_t n = last - first;
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t keep = std::min(n, w);
+    const std::size_t from = left ? first : last - keep;
+    if (!left && n < w) out.append(w - n, pad);
+    for (std::size_t i = from; i < from + keep; ++i) {
+        const char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            out += static_cast<char>(c - 'a' + 'A');
+        else if (c < 32 || c == 127 || c == '?')
+            out += ' ';
+        else
+            out += c;
+    }
+    if (left && n < w) out.append(w - n, pad);
+}
+
+// ddmmyyyy, ddmmyy and hhmmss, the patterns of the bank files, without the general formatter.
+bool fast_date(std::string& out, const std::string& pattern, TDateTime d)
+{
+    auto two = [&](int n) {
+        out += static_cast<char>('0' + n / 10 % 10);
+        out += static_cast<char>('0' + n % 10);
+    };
+    if (pattern == "ddmmyyyy" || pattern == "ddmmyy") {
+        int y = 0, m = 0, day = 0;
+        DecodeDate(d, y, m, day);
+        two(day);
+        two(m);
+        if (pattern.size() == 8) two(y / 100);
+        two(y % 100);
+        return true;
+    }
+    if (pattern == "hhmmss") {
+        int h = 0, mi = 0, sec = 0, ms = 0;
+        DecodeTime(d, h, mi, sec, ms);
+        two(h);
+        two(mi);
+        two(sec);
+        return true;
+    }
+    return false;
+}
+
+[[noreturn]] void counter_too_long(const layout_view& layout, const span& f, const std::string& text)
+{
+    throw std::runtime_error("O registro " + layout.name + ": o número " + text +
+                             " passa do limite de " + std::string(f.width, '9') +
+                             " do campo das posições " + positions(f));
+}
+
+void check_no_line_break(const layout_view& layout, const span& f, std::string_view bytes)
+{
+    const auto brk = bytes.find_first_of("\r\n");
+    if (brk != std::string_view::npos)
+        throw std::runtime_error("O registro " + layout.name +
+                                 " tem uma quebra de linha na posição " +
+                                 std::to_string(f.from + brk));
+}
+
+}  // namespace
+
+bool ascii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        high |= w;
+    }
+    for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+void append_field(std::string& out, const layout_view& layout, const span& f, const value& v)
+{
+    const std::size_t start = out.size();
     switch (f.k) {
     case kind::num:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+        fill_field(out, as_text(layout, f, v), f.width, false, '0');
         break;
+    case kind::counter: {
+        const std::string text = as_text(layout, f, v);
+        if (Length(Trim(text)) > f.width) counter_too_long(layout, f, Trim(text));
+        fill_field(out, text, f.width, false, '0');
+        break;
+    }
     case kind::alfa:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, true, ' ');
+        fill_field(out, as_text(layout, f, v), f.width, true, ' ');
         break;
     case kind::alfa_zeros:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, true, '0');
+        fill_field(out, as_text(layout, f, v), f.width, true, '0');
         break;
     case kind::num_blanks:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, false, ' ');
+        fill_field(out, as_text(layout, f, v), f.width, false, ' ');
         break;
-    case kind::raw:
-        bytes = runtime::utf8_to_cp1252(as_text(layout, f, v));
+    case kind::raw: {
+        const std::string text = as_text(layout, f, v);
+        if (ascii(text))
+            out += text;
+        else
+            out += runtime::utf8_to_cp1252(text);
+        check_no_line_break(layout, f, std::string_view(out).substr(start));
         break;
+    }
     case kind::cents:
         if (const auto* c = std::get_if<Currency>(&v)) {
             // Whole cents from Currency, never from a double; a value that needs more digits
             // than the field, or a sign, is caught below instead of shifting the record.
-            bytes = cents_text(*c, f.width);
+            out += cents_text(*c, f.width);
         } else {
-            bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+            fill_field(out, as_text(layout, f, v), f.width, false, '0');
         }
         break;
     case kind::date:
-        if (const auto* d = std::get_if<TDateTime>(&v))
-            bytes = FormatDateTime(f.text, *d);
-        else
-            bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+        if (const auto* d = std::get_if<TDateTime>(&v)) {
+            if (!fast_date(out, f.text, *d)) out += FormatDateTime(f.text, *d);
+        } else {
+            fill_field(out, as_text(layout, f, v), f.width, false, '0');
+        }
         break;
     case kind::fixed:
-        bytes = runtime::utf8_to_cp1252(f.text);
+        out += runtime::utf8_to_cp1252(f.text);
+        check_no_line_break(layout, f, std::string_view(out).substr(start));
         break;
     case kind::zeros:
-        bytes.assign(f.width, '0');
+        out.append(static_cast<std::size_t>(f.width), '0');
         break;
     case kind::blanks:
-        bytes.assign(f.width, ' ');
+        out.append(static_cast<std::size_t>(f.width), ' ');
         break;
     case kind::read:
         wrong_value(layout, f);
     }
-    if (static_cast<int>(bytes.size()) != f.width)
+    const std::size_t written = out.size() - start;
+    if (static_cast<int>(written) != f.width)
         throw std::runtime_error("O registro " + layout.name + " não pôde ser montado: o campo das posições " +
-                                 positions(f) + " ficou com " + std::to_string(bytes.size()) +
+                                 positions(f) + " ficou com " + std::to_string(written) +
                                  " caracteres em vez de " + std::to_string(f.width));
+}
+
+std::string format_field(const layout_view& layout, const span& f, const value& v)
+{
+    std::string bytes;
+    append_field(bytes, layout, f, v);
     return bytes;
+}
+
+void check_record_length(const layout_view& layout, std::size_t length)
+{
+    if (static_cast<int>(length) != layout.length)
+        throw std::runtime_error("O registro " + layout.name + " ficou com " +
+                                 std::to_string(length) + " posições em vez de " +
+                                 std::to_string(layout.length));
 }
 
 std::string finish_record(const layout_view& layout, const std::string& bytes)
@@ -189,6 +320,7 @@ std::string finish_record(const layout_view& layout, const std::string& bytes)
 
 std::string cut::text() const
 {
+    if (ascii(m_bytes)) return std::string(m_bytes);
     return runtime::cp1252_to_utf8(m_bytes);
 }
 
@@ -221,11 +353,36 @@ TDateTime cut::date_ddmmyy(int pivot) const
                       StrToInt(Copy(t, 1, 2)));
 }
 
-record::record(std::string_view utf8_line) : m_bytes(runtime::utf8_to_cp1252(utf8_line)) {}
+record::record(std::string_view utf8_line)
+    : m_own(ascii(utf8_line) ? std::string(utf8_line) : runtime::utf8_to_cp1252(utf8_line)),
+      m_bytes(m_own)
+{
+}
+
+record record::view(std::string_view cp1252_bytes)
+{
+    record r;
+    r.m_bytes = cp1252_bytes;
+    return r;
+}
+
+record::record(const record& other) : m_own(other.m_own), m_bytes(other.m_bytes)
+{
+    if (other.m_bytes.data() == other.m_own.data()) m_bytes = m_own;
+}
+
+record& record::operator=(const record& other)
+{
+    if (this != &other) {
+        m_own = other.m_own;
+        m_bytes = other.m_bytes.data() == other.m_own.data() ? std::string_view(m_own) : other.m_bytes;
+    }
+    return *this;
+}
 
 cut record::field(int from, int width) const
 {
-    if (from < 1 || width <= 0 || from > length()) return cut(std::string());
+    if (from < 1 || width <= 0 || from > length()) return cut(std::string_view());
     return cut(m_bytes.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(width)));
 }
 

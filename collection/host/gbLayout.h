@@ -35,6 +35,7 @@ namespace cnab {
 
 enum class kind {
     num,         // right-aligned, "0" on the left (PreencherCampo)
+    counter,     // a record number or a count: as num, but never cut (too many digits raise)
     alfa,        // left-aligned, blanks on the right
     alfa_zeros,  // left-aligned, "0" on the right
     num_blanks,  // right-aligned, blanks on the left
@@ -53,6 +54,7 @@ struct format {
 };
 
 inline const format num{kind::num, {}};
+inline const format counter{kind::counter, {}};
 inline const format alfa{kind::alfa, {}};
 inline const format alfa_zeros{kind::alfa_zeros, {}};
 inline const format num_blanks{kind::num_blanks, {}};
@@ -67,6 +69,9 @@ inline format fixed(std::string literal) { return {kind::fixed, std::move(litera
 // to date. No value (std::monostate) is the field's filler: zeros, or blanks for text; a text
 // given to cents or date is written as num (so "" is zeros there too).
 using value = std::variant<std::monostate, std::string, Currency, TDateTime>;
+
+// True when every byte is below 128: Windows-1252 and UTF-8 are then the same bytes.
+bool ascii(std::string_view bytes);
 
 // ---- the list of every layout ----
 
@@ -108,6 +113,10 @@ protected:
 
 // The record's bytes of one field in its format; throws when the value does not fit the format.
 std::string format_field(const layout_view& layout, const span& field, const value& v);
+// The same bytes appended to Out, with no string of their own.
+void append_field(std::string& out, const layout_view& layout, const span& field, const value& v);
+// Throws, naming the record, when the bytes appended since Start are not the layout's length.
+void check_record_length(const layout_view& layout, std::size_t length);
 // The finished record as a line of text; throws, naming the record, when it is not the layout's
 // length or holds a line break.
 std::string finish_record(const layout_view& layout, const std::string& bytes);
@@ -138,12 +147,19 @@ public:
     std::string write(const C& context) const
     {
         std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(length()));
+        write_to(bytes, context);
+        return finish_record(m_view, bytes);
+    }
+
+    // The record's Windows-1252 bytes appended to Out, built in place.
+    void write_to(std::string& out, const C& context) const
+    {
+        const std::size_t start = out.size();
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             const auto& f = m_fields[i];
-            bytes += format_field(m_view, m_view.spans[i], f.get ? f.get(context) : value{});
+            append_field(out, m_view, m_view.spans[i], f.get ? f.get(context) : value{});
         }
-        return finish_record(m_view, bytes);
+        check_record_length(m_view, out.size() - start);
     }
 
 private:
@@ -159,11 +175,12 @@ private:
 
 // ---- reading ----
 
-// One field cut from a record, as the file holds it. A field beyond the end of a short line is
-// shorter or empty, never an error; the conversions raise the platform's conversion errors.
+// One field cut from a record, as the file holds it: a view on the record's bytes, valid while
+// the record is. A field beyond the end of a short line is shorter or empty, never an error; the
+// conversions raise the platform's conversion errors.
 class cut {
 public:
-    explicit cut(std::string bytes) : m_bytes(std::move(bytes)) {}
+    explicit cut(std::string_view bytes) : m_bytes(bytes) {}
     std::string text() const;     // as read, in UTF-8
     std::string trimmed() const;  // without blanks and control characters at either end
     int integer() const;          // the platform's StrToInt of the text
@@ -171,22 +188,34 @@ public:
     TDateTime date_ddmmyyyy() const;
     // Two-digit years above the pivot are 19yy, the others 20yy.
     TDateTime date_ddmmyy(int pivot = 69) const;
-    const std::string& bytes() const { return m_bytes; }
+    std::string_view bytes() const { return m_bytes; }
 
 private:
-    std::string m_bytes;
+    std::string_view m_bytes;
 };
 
-// A line of a bank file as Windows-1252 bytes, one byte per position.
+// A line of a bank file as Windows-1252 bytes, one byte per position: its own copy of a line of
+// the file's list, or a view on bytes that the file drivers keep for the whole file.
 class record {
 public:
     explicit record(std::string_view utf8_line);
+    static record view(std::string_view cp1252_bytes);
+    record(const record& other);
+    record& operator=(const record& other);
     int length() const { return static_cast<int>(m_bytes.size()); }
     cut field(int from, int width) const;
     std::string text(int from, int width) const { return field(from, width).text(); }
+    // The one byte at a position, blank beyond the end of the line.
+    char at(int position) const
+    {
+        return position >= 1 && position <= length() ? m_bytes[position - 1] : ' ';
+    }
+    std::string_view bytes() const { return m_bytes; }
 
 private:
-    std::string m_bytes;
+    record() = default;
+    std::string m_own;
+    std::string_view m_bytes;
 };
 
 template <class C>

@@ -294,7 +294,7 @@ TEST_F(Bank001, Cnab240ProtestCodeFollowsTheDaysAfterTheDueDate)
         const char* campo;
     } casos[] = {
         {vencimento + 3, "203"}, {vencimento + 5, "205"},  {vencimento + 6, "106"},
-        {vencimento + 10, "110"}, {vencimento + 100, "100"}, {vencimento, "300"},
+        {vencimento + 10, "110"}, {vencimento + 99, "199"}, {vencimento, "300"},
         {vencimento - 2, "300"}, {0, "300"},
     };
     for (const auto& c : casos) {
@@ -302,6 +302,14 @@ TEST_F(Bank001, Cnab240ProtestCodeFollowsTheDaysAfterTheDueDate)
         run.Titulos.Clear();
         adicionar(run, titulo_240_um, [&](TgbTitulo& t) { t.DataProtesto = c.protesto; });
         EXPECT_EQ(Copy(linhas()[2], 221, 3), c.campo);
+    }
+    // Days that do not fit are refused, never cut to their last digits.
+    for (int dias : {100, 120}) {
+        run.Titulos.Clear();
+        adicionar(run, titulo_240_um, [&](TgbTitulo& t) { t.DataProtesto = vencimento + dias; });
+        TStringList l;
+        EXPECT_EQ(mensagem([&] { TgbBanco001::GerarRemessa(run, l); }),
+                  "Quantidade de dias para protesto maior que 99");
     }
 }
 
@@ -327,7 +335,9 @@ TEST_F(Bank001, Cnab240RemittanceFailures)
         });
         fs::remove(run.NomeArquivo);
         const std::string m = mensagem([&] { run.GerarRemessa(); });
-        if (!m.empty()) EXPECT_FALSE(fs::exists(run.NomeArquivo)) << m;
+        if (!m.empty()) {
+            EXPECT_FALSE(fs::exists(run.NomeArquivo)) << m;
+        }
         return m;
     };
     EXPECT_EQ(segundo([](TgbTitulo& t) { t.Cedente.ContaBancaria.Banco.SetCodigo("237"); }),
@@ -774,6 +784,12 @@ TEST_F(Bank001, Cnab400ReturnOfType7DetailsAndTwoDigitYears)
     // The same details read as type 1 when line 2 begins otherwise.
     TStringList l = carregar("cob001_400esp.ret");
     l[1].replace(0, 1, "1");
+    // Details of both kinds in one file: refused, naming the first of the other kind.
+    EXPECT_EQ(mensagem([&] { TgbBanco001::LerRetorno(run, l); }),
+              "Linha 3 do retorno: registro tipo 7 onde o layout lê registros tipo 1");
+    EXPECT_EQ(run.Titulos.Count(), 0);
+    for (int i = 2; i < l.Count() - 1; ++i)
+        if (l[i][0] == '7') l[i].replace(0, 1, "1");
     ASSERT_TRUE(TgbBanco001::LerRetorno(run, l));
     EXPECT_EQ(run.LayoutArquivo, laCNAB400);
     EXPECT_EQ(run.Titulos[0].NossoNumero, " 1234567000");

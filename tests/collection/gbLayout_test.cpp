@@ -289,8 +289,8 @@ TEST(Bank901, ReturnIsReadGroupByGroupToTheEnd)
     linhas.Add(segmento('Q', {}));  // a segment the reader does not know
     linhas.Add(segmento('T', {{16, "02"}, {38, "NN2"}, {82, "000000000000100"}}));
     linhas.Add(segmento('U', {{78, "000000000000000"}, {138, "16032026"}}));
-    linhas.Add(linha(240, {{1, "901"}}));
-    linhas.Add(linha(240, {{1, "901"}}));
+    linhas.Add(linha(240, {{1, "901"}, {8, "5"}}));
+    linhas.Add(linha(240, {{1, "901"}, {8, "9"}}));
 
     TgbCobranca run;
     run.NomeArquivo = pasta / "retorno.ret";
