@@ -104,7 +104,7 @@ file_writer::file_writer(std::size_t records, int length)
 
 void file_writer::move_to(TStringList& lines)
 {
-    const bool plain = ascii(m_bytes);
+    const bool plain = SomenteAscii(m_bytes);
     std::size_t start = 0;
     for (const std::size_t end : m_ends) {
         const std::string_view r(m_bytes.data() + start, end - start);
@@ -140,12 +140,12 @@ file_lines::file_lines(const TStringList& lines, int length) : m_length(length)
     int count = 0;
     for (const std::string& l : lines) {
         const std::size_t start = m_bytes.size();
-        if (ascii(l))
+        if (SomenteAscii(l))
             m_bytes.append(l, 0, std::min(l.size(), w));
         else
             m_bytes += runtime::utf8_to_cp1252(l);
         const std::size_t n = m_bytes.size() - start;
-        m_lengths.push_back(static_cast<int>(ascii(l) ? l.size() : n));
+        m_lengths.push_back(static_cast<int>(SomenteAscii(l) ? l.size() : n));
         if (n > w)
             m_bytes.resize(start + w);
         else

@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "runtime/format.h"
@@ -317,8 +318,10 @@ int gb_owning_list<T>::IndexOf(const T* AItem) const
 
 // ---- field formatting and check digits ----
 
-std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
-                           char Preenchimento)
+namespace {
+
+std::string preencher_completo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                               char Preenchimento)
 {
     if (Tamanho <= 0) return {};
     const char fill = is_ascii_alnum(Preenchimento) ? ascii_upper(Preenchimento) : ' ';
@@ -339,6 +342,93 @@ std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsqu
         return AlinharEsquerda ? texto.substr(0, width) : texto.substr(texto.size() - width);
     const std::string padding(width - texto.size(), fill);
     return AlinharEsquerda ? texto + padding : padding + texto;
+}
+
+unsigned upper_latin1(unsigned c)
+{
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 224 && c <= 254 && c != 247) return c - 32;
+    return c;
+}
+
+// PreencherCampo appended in place, for a value of ASCII and Latin-1 letters (the usual names
+// and addresses): upper case, blanks and control characters dropped at either end, accents
+// made plain, anything else blanked, padded or cut. Any other text takes the full formatter.
+}  // namespace
+
+void AcrescentarCampo(std::string& out, std::string_view text, int width, bool left, char fill)
+{
+    if (width <= 0) return;
+    const char pad = is_ascii_alnum(fill) ? ascii_upper(fill) : ' ';
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (SomenteAscii(text)) {
+        std::size_t first = 0, last = text.size();
+        while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
+        while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+        const std::size_t size = last - first;
+        const std::size_t keep = std::min(size, w);
+        const std::size_t from = left ? first : last - keep;
+        if (!left && size < w) out.append(w - size, pad);
+        for (std::size_t i = from; i < from + keep; ++i)
+            out += plain_letter(upper_latin1(static_cast<unsigned char>(text[i])));
+        if (left && size < w) out.append(w - size, pad);
+        return;
+    }
+    constexpr std::size_t most = 256;
+    unsigned chars[most];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        unsigned c = b;
+        if (b >= 0x80) {
+            // µ and ÿ have upper cases outside Latin-1: the full formatter knows them.
+            if ((b != 0xC2 && b != 0xC3) || i + 1 >= text.size() ||
+                (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80 || n == most) {
+                out += preencher_completo(text, width, left, fill);
+                return;
+            }
+            c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+            if (c == 0xB5 || c == 0xFF) {
+                out += preencher_completo(text, width, left, fill);
+                return;
+            }
+        }
+        if (n == most) {
+            out += preencher_completo(text, width, left, fill);
+            return;
+        }
+        chars[n++] = c;
+    }
+    std::size_t first = 0, last = n;
+    while (first < last && chars[first] <= 32) ++first;
+    while (last > first && chars[last - 1] <= 32) --last;
+    const std::size_t size = last - first;
+    const std::size_t keep = std::min(size, w);
+    const std::size_t from = left ? first : last - keep;
+    if (!left && size < w) out.append(w - size, pad);
+    for (std::size_t i = from; i < from + keep; ++i) out += plain_letter(upper_latin1(chars[i]));
+    if (left && size < w) out.append(w - size, pad);
+}
+
+bool SomenteAscii(std::string_view Texto)
+{
+    std::size_t i = 0;
+    std::uint64_t alto = 0;
+    for (; i + 8 <= Texto.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, Texto.data() + i, 8);
+        alto |= w;
+    }
+    for (; i < Texto.size(); ++i) alto |= static_cast<unsigned char>(Texto[i]);
+    return (alto & 0x8080808080808080ULL) == 0;
+}
+
+std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                           char Preenchimento)
+{
+    std::string campo;
+    AcrescentarCampo(campo, Texto, Tamanho, AlinharEsquerda, Preenchimento);
+    return campo;
 }
 
 std::string RemoverAcentos(std::string_view Texto)

@@ -70,9 +70,6 @@ inline format fixed(std::string literal) { return {kind::fixed, std::move(litera
 // given to cents or date is written as num (so "" is zeros there too).
 using value = std::variant<std::monostate, std::string, Currency, TDateTime>;
 
-// True when every byte is below 128: Windows-1252 and UTF-8 are then the same bytes.
-bool ascii(std::string_view bytes);
-
 // ---- the list of every layout ----
 
 struct span {
