@@ -20,8 +20,6 @@ namespace {
 const char* const codigo_001 = "001";
 const char* const nome_001 = "BANCO DO BRASIL";
 
-const char* const retorno_vazio = "O retorno está vazio. Não há dados para processar";
-
 // ---- code tables of the remittances ----
 
 std::string aceite(TAceiteDocumento a)
@@ -966,7 +964,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno_tipo_7{"001 CNAB 400 retorno 
 
 std::string nao_e_do_banco()
 {
-    return Format("Este não é um retorno de cobrança do banco %s - %s", {codigo_001, nome_001});
+    return nao_e_retorno_do_banco(codigo_001, nome_001);
 }
 
 }  // namespace
@@ -1018,20 +1016,7 @@ bool TgbBanco001::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 bool TgbBanco001::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    const int tamanho = record(Retorno[0]).length();
-    if (tamanho == 240) {
-        ACobranca.LayoutArquivo = laCNAB240;
-        LerRetornoCNAB240(ACobranca, Retorno);
-    } else if (tamanho == 400) {
-        ACobranca.LayoutArquivo = laCNAB400;
-        LerRetornoCNAB400(ACobranca, Retorno);
-    } else {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
-    }
-    return true;
+    return ler_retorno_por_tamanho(ACobranca, Retorno, LerRetornoCNAB240, LerRetornoCNAB400);
 }
 
 // ---- remittances ----
@@ -1084,16 +1069,7 @@ bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& R
 {
     record arquivo = record::view({});
     return return_240<TgbTitulo>{
-        .checks = {{1, 143, 1, "2", [&] {
-                        return ACobranca.NomeArquivo +
-                               " não é um arquivo de retorno de cobrança com layout CNAB240";
-                    }},
-                   {1, 1, 3, codigo_001, nao_e_do_banco},
-                   {1, 8, 1, "0", [] {
-                        return std::string("Este não é um registro HEADER válido para arquivo de "
-                                           "retorno de cobrança com layout CNAB240");
-                    }},
-                   {2, 9, 3, "T01", [] { return std::string("Este não é um lote de retorno de cobrança"); }}},
+        .checks = checks_240(ACobranca, codigo_001, nome_001),
         .headers = [&](const record& header, const record& lote) {
             arquivo = header;
             header_lote_240_retorno.read(lote, ACobranca);

@@ -45,6 +45,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -430,5 +431,52 @@ struct return_400 {
         return true;
     }
 };
+
+// ---- the entry points of a bank with CNAB 240 and CNAB 400 returns ----
+
+// The run's list emptied, then the reader chosen by the first line's length, the layout set
+// first; any other length leaves laOutro and is refused. True once the reader has finished,
+// whatever it gave.
+template <class Read240, class Read400>
+bool ler_retorno_por_tamanho(TgbCobranca& run, const TStringList& lines, Read240&& cnab240,
+                             Read400&& cnab400)
+{
+    run.Titulos.Clear();
+    if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
+    const int length = record(lines[0]).length();
+    if (length == 240) {
+        run.LayoutArquivo = laCNAB240;
+        cnab240(run, lines);
+    } else if (length == 400) {
+        run.LayoutArquivo = laCNAB400;
+        cnab400(run, lines);
+    } else {
+        run.LayoutArquivo = laOutro;
+        throw std::runtime_error("Tamanho de registro inválido: " + std::to_string(length));
+    }
+    return true;
+}
+
+// "Este não é um retorno de cobrança do banco 001 - BANCO DO BRASIL"
+inline std::string nao_e_retorno_do_banco(const std::string& codigo, const std::string& nome)
+{
+    return "Este não é um retorno de cobrança do banco " + codigo + " - " + nome;
+}
+
+// The checks of a CNAB 240 collection return's first two lines, in order: a return, of this
+// bank, a file header, a collection batch.
+inline std::vector<header_check> checks_240(const TgbCobranca& run, const std::string& codigo,
+                                            const std::string& nome)
+{
+    return {{1, 143, 1, "2", [&run] {
+                 return run.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240";
+             }},
+            {1, 1, 3, codigo, [codigo, nome] { return nao_e_retorno_do_banco(codigo, nome); }},
+            {1, 8, 1, "0", [] {
+                 return std::string("Este não é um registro HEADER válido para arquivo de retorno "
+                                    "de cobrança com layout CNAB240");
+             }},
+            {2, 9, 3, "T01", [] { return std::string("Este não é um lote de retorno de cobrança"); }}};
+}
 
 }  // namespace cnab

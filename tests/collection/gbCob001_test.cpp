@@ -12,32 +12,12 @@
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string dados(const std::string& nome)
-{
-    return std::string(TEST_DATA_DIR) + "/" + nome;
-}
-
-template <class F>
-std::string mensagem(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
-Currency centavos(std::int64_t c)
-{
-    return Currency::from_cents(c);
-}
 
 void cedente(TgbTitulo& t, const std::string& convenio)
 {
@@ -53,24 +33,6 @@ void cedente(TgbTitulo& t, const std::string& convenio)
     c.ContaBancaria.DigitoConta = "1";
     t.DataProcessamento = EncodeDate(2026, 3, 9);
     t.DataDocumento = EncodeDate(2026, 3, 9);
-}
-
-void sacado(TgbTitulo& t, TTipoInscricao tipo, const std::string& cpf, const std::string& nome,
-            const std::string& rua, const std::string& numero, const std::string& complemento,
-            const std::string& bairro, const std::string& cep, const std::string& cidade,
-            const std::string& uf)
-{
-    auto& s = t.Sacado;
-    s.TipoInscricao = tipo;
-    s.NumeroCPFCGC = cpf;
-    s.Nome = nome;
-    s.Endereco.Rua = rua;
-    s.Endereco.Numero = numero;
-    s.Endereco.Complemento = complemento;
-    s.Endereco.Bairro = bairro;
-    s.Endereco.SetCEP(cep);
-    s.Endereco.Cidade = cidade;
-    s.Endereco.SetEstado(uf);
 }
 
 // The first title of the CNAB 240 files: interest, a protest ten days after the due date.
@@ -171,43 +133,7 @@ void titulo_400_esp(TgbTitulo& t)
     t.OcorrenciaPgto1 = "not written in this variant";
 }
 
-using preencher = void (*)(TgbTitulo&);
-
-void adicionar(TgbCobranca& run, preencher f, const std::function<void(TgbTitulo&)>& muda = {})
-{
-    TgbTitulo t;
-    f(t);
-    if (muda) muda(t);
-    run.Titulos.Add(t);
-}
-
-class Bank001 : public ::testing::Test {
-protected:
-    Bank001()
-    {
-        register_collection_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.NomeArquivo = pasta / "arquivo.rem";
-    }
-
-    // Saves through the host and gives the file's bytes.
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarRemessa());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
-    // The remittance's lines, written by the plug-in itself.
-    TStringList linhas()
-    {
-        TStringList l;
-        EXPECT_TRUE(TgbBanco001::GerarRemessa(run, l));
-        return l;
-    }
-
-    pasta_temporaria pasta{"gbcob001"};
-    TgbCobranca run;
+class Bank001 : public bank_fixture<TgbBanco001> {
 };
 
 }  // namespace
@@ -455,27 +381,6 @@ TEST_F(Bank001, Cnab400TitleOfAnotherBankStopsTheRemittance)
 // ---- returns ----
 
 namespace {
-
-std::string linha(int tamanho, std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l(tamanho, ' ');
-    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
-    return l;
-}
-
-TStringList lista(std::initializer_list<std::string> linhas)
-{
-    TStringList l;
-    for (const auto& s : linhas) l.Add(s);
-    return l;
-}
-
-TStringList carregar(const std::string& nome)
-{
-    TStringList l;
-    l.LoadFromFile(dados(nome));
-    return l;
-}
 
 const std::string header_240 = linha(240, {{1, "001"}, {8, "0"}, {143, "2"}});
 const std::string lote_240 =
