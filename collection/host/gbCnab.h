@@ -67,6 +67,22 @@ std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes
     return campos;
 }
 
+// A family member's record: Base with the difference Rows in place, each row taking the place of
+// every field of Base that it overlaps ("like bank X but"); the layout check finds a gap left.
+template <class C>
+std::vector<field<C>> com_diferencas(std::vector<field<C>> base, std::vector<field<C>> rows)
+{
+    for (auto& r : rows) {
+        std::erase_if(base, [&](const field<C>& f) {
+            return f.from < r.from + r.width && r.from < f.from + f.width;
+        });
+        auto at = base.begin();
+        while (at != base.end() && at->from < r.from) ++at;
+        base.insert(at, std::move(r));
+    }
+    return base;
+}
+
 // The text of a code table whose every text begins with its own code of Width characters
 // ("06-Liquidação"): the one whose code is Codigo, or "" (always for a code of another width).
 template <std::size_t N>
