@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -362,16 +363,22 @@ void AcrescentarCampo(std::string& out, std::string_view text, int width, bool l
     const char pad = is_ascii_alnum(fill) ? ascii_upper(fill) : ' ';
     const std::size_t w = static_cast<std::size_t>(width);
     if (SomenteAscii(text)) {
+        // What each ASCII character becomes in a field.
+        static const auto mapa = [] {
+            std::array<char, 128> m{};
+            for (unsigned c = 0; c < 128; ++c) m[c] = plain_letter(upper_latin1(c));
+            return m;
+        }();
         std::size_t first = 0, last = text.size();
         while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
         while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
         const std::size_t size = last - first;
         const std::size_t keep = std::min(size, w);
         const std::size_t from = left ? first : last - keep;
-        if (!left && size < w) out.append(w - size, pad);
-        for (std::size_t i = from; i < from + keep; ++i)
-            out += plain_letter(upper_latin1(static_cast<unsigned char>(text[i])));
-        if (left && size < w) out.append(w - size, pad);
+        const std::size_t at = out.size();
+        out.resize(at + w, pad);
+        char* dest = out.data() + at + (left ? 0 : w - keep);
+        for (std::size_t i = 0; i < keep; ++i) dest[i] = mapa[static_cast<unsigned char>(text[from + i])];
         return;
     }
     constexpr std::size_t most = 256;

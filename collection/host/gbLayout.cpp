@@ -244,6 +244,37 @@ std::string format_field(const layout_view& layout, const span& f, const value& 
     return bytes;
 }
 
+std::string fixed_fields(const layout_view& layout)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::max(layout.length, 0)));
+    int next = 1;
+    for (const span& f : layout.spans) {
+        if (f.from != next || f.width < 1) return {};
+        try {
+            if (f.has_value)
+                bytes.append(static_cast<std::size_t>(f.width), ' ');
+            else
+                append_field(bytes, layout, f, value{});
+        } catch (const std::exception&) {
+            return {};
+        }
+        next = f.from + f.width;
+    }
+    if (next != layout.length + 1) return {};
+    return bytes;
+}
+
+void place_field(std::string& out, std::size_t start, const layout_view& layout, const span& f,
+                 const value& v)
+{
+    thread_local std::string scratch;
+    scratch.clear();
+    append_field(scratch, layout, f, v);
+    std::memcpy(out.data() + start + static_cast<std::size_t>(f.from - 1), scratch.data(),
+                static_cast<std::size_t>(f.width));
+}
+
 void check_record_length(const layout_view& layout, std::size_t length)
 {
     if (static_cast<int>(length) != layout.length)
