@@ -13,10 +13,12 @@
 #include <set>
 #include <thread>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/datetime.h"
+#include "runtime/format.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/collection/test_plugins.h"
@@ -594,4 +596,145 @@ TEST(ReturnReaders, DamagedFilesGiveTheOriginalTitlesOrAClearError)
     EXPECT_GT(comparados, 1000);
     for (const char* leitor : {"TgbBanco001 240", "TgbBanco001 400", "TgbBanco901 240"})
         EXPECT_EQ(aceitos.count(leitor), 1u) << leitor;
+}
+
+// ---- the remittance drivers as the payment and custody plug-ins take them ----
+
+namespace {
+
+using PT = position<TgbTitulo>;
+using PC = position<TgbCheque>;
+
+const record_layout<PT> teste_header{"teste header", 10, {{1, 1, fixed("0")}, {2, 9, blanks}}};
+const record_layout<PT> teste_lote{"teste lote", 10, {
+    {1, 1, fixed("1")},
+    {2, 2, counter, [](const PT& p) { return IntToStr(p.batch); }},
+    {4, 2, num, [](const PT& p) { return IntToStr(p.item.FormaLancamento); }},
+    {6, 5, blanks},
+}};
+std::vector<field<PT>> inicio_teste(const char* letra)
+{
+    return {{1, 1, fixed(letra)}, {2, 3, counter, [](const PT& p) { return IntToStr(p.sequence); }}};
+}
+const record_layout<PT> teste_a{"teste segmento A", 10, juntar<PT>({inicio_teste("A"), {
+    {5, 6, alfa, [](const PT& p) { return p.item.NossoNumero; }},
+}})};
+const record_layout<PT> teste_b{"teste segmento B", 10, juntar<PT>({inicio_teste("B"), {{5, 6, blanks}}})};
+const record_layout<PT> teste_j{"teste segmento J", 10, juntar<PT>({inicio_teste("J"), {
+    {5, 6, alfa, [](const PT& p) { return p.item.CodBarraPgto; }},
+}})};
+const record_layout<PT> teste_trailer_lote{"teste trailer de lote", 10, {
+    {1, 1, fixed("5")},
+    {2, 2, counter, [](const PT& p) { return IntToStr(p.batch_records); }},
+    {4, 1, counter, [](const PT& p) { return IntToStr(p.batch_items); }},
+    {5, 6, cents, [](const PT& p) { return p.batch_total; }},
+}};
+const record_layout<PT> teste_trailer{"teste trailer de arquivo", 10, {
+    {1, 1, fixed("9")},
+    {2, 1, counter, [](const PT& p) { return IntToStr(p.batches); }},
+    {3, 2, counter, [](const PT& p) { return IntToStr(p.file_records); }},
+    {5, 6, cents, [](const PT& p) { return p.file_total; }},
+}};
+
+bool com_codigo_de_barras(const TgbTitulo& t)
+{
+    return !t.CodBarraPgto.empty();
+}
+
+const remittance_240<TgbTitulo> pagamentos{
+    .file_header = teste_header,
+    .batch_header = teste_lote,
+    .segments = {{teste_a, [](const TgbTitulo& t) { return !com_codigo_de_barras(t); }},
+                 {teste_b, [](const TgbTitulo& t) { return !com_codigo_de_barras(t); }},
+                 {teste_j, com_codigo_de_barras}},
+    .batch_trailer = teste_trailer_lote,
+    .file_trailer = teste_trailer,
+    .same_batch = [](const TgbTitulo& a, const TgbTitulo& b) { return a.FormaLancamento == b.FormaLancamento; },
+    .amount = [](const TgbTitulo& t) { return t.Valorpagamento; },
+};
+
+const record_layout<PC> cheque_header{"teste custódia header", 10, {{1, 1, fixed("0")}, {2, 9, blanks}}};
+const record_layout<PC> cheque_lote{"teste custódia lote", 10, {
+    {1, 1, fixed("1")},
+    {2, 1, raw, [](const PC& p) { return p.item.FormaLancamento == flChequeAVista ? "1" : "2"; }},
+    {3, 8, blanks},
+}};
+const record_layout<PC> cheque_d{"teste custódia segmento D", 10, {
+    {1, 1, fixed("D")},
+    {2, 2, counter, [](const PC& p) { return IntToStr(p.sequence); }},
+    {4, 7, cents, [](const PC& p) { return p.item.ValorCheque; }},
+}};
+const record_layout<PC> cheque_trailer_lote{"teste custódia trailer de lote", 10, {
+    {1, 1, fixed("5")},
+    {2, 2, counter, [](const PC& p) { return IntToStr(p.batch_records); }},
+    {4, 7, cents, [](const PC& p) { return p.batch_total; }},
+}};
+const record_layout<PC> cheque_trailer{"teste custódia trailer", 10, {
+    {1, 1, fixed("9")},
+    {2, 2, counter, [](const PC& p) { return IntToStr(p.file_records); }},
+    {4, 7, cents, [](const PC& p) { return p.file_total; }},
+}};
+
+}  // namespace
+
+TEST(Remittance240, BatchesByFormSegmentsByRuleAndTheCountsOfWhatWasWritten)
+{
+    register_collection_plugins();
+    TgbCobranca run;
+    const struct {
+        TFormaLancamento forma;
+        const char* nosso;
+        const char* barras;
+        std::int64_t centavos;
+    } titulos[] = {
+        {flcreditocontacorrente, "N1", "", 100},
+        {flcreditocontacorrente, "N2", "B2", 250},
+        {flDOC, "N3", "", 1},
+        {flcreditocontacorrente, "N4", "", 1000},  // the form comes back: a batch of its own
+    };
+    for (const auto& d : titulos) {
+        TgbTitulo t;
+        t.FormaLancamento = d.forma;
+        t.NossoNumero = d.nosso;
+        t.CodBarraPgto = d.barras;
+        t.Valorpagamento = Currency::from_cents(d.centavos);
+        run.Titulos.Add(t);
+    }
+    TStringList l;
+    pagamentos.write(run, l);
+    const std::vector<std::string> esperado = {
+        "0         ",
+        "10100     ", "A001N1    ", "B002      ", "J003B2    ", "5052000350",
+        "10203     ", "A001N3    ", "B002      ", "5041000001",
+        "10300     ", "A001N4    ", "B002      ", "5041001000",
+        "9315001351",
+    };
+    ASSERT_EQ(l.Count(), static_cast<int>(esperado.size()));
+    for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(l[i], esperado[static_cast<std::size_t>(i)]) << i;
+
+    // Cheques in custody: the same driver on the run's cheques.
+    const remittance_240<TgbCheque> custodia{
+        .file_header = cheque_header, .batch_header = cheque_lote, .segments = {{cheque_d}},
+        .batch_trailer = cheque_trailer_lote, .file_trailer = cheque_trailer,
+        .same_batch = [](const TgbCheque& a, const TgbCheque& b) { return a.FormaLancamento == b.FormaLancamento; },
+        .amount = [](const TgbCheque& c) { return c.ValorCheque; },
+    };
+    for (const auto forma : {flChequeAVista, flChequeAVista, flCustodiaSimples}) {
+        TgbCheque c;
+        c.FormaLancamento = forma;
+        c.ValorCheque = Currency::from_cents(run.Cheques.Count() + 5);
+        run.Cheques.Add(c);
+    }
+    TStringList d;
+    custodia.write(run, d);
+    EXPECT_EQ(d.Text(), "0         \r\n11        \r\nD010000005\r\nD020000006\r\n5040000011\r\n"
+                        "12        \r\nD010000007\r\n5030000007\r\n9090000018\r\n");
+
+    // A count that outgrows its field is refused, naming the limit; nothing is written.
+    for (int i = 0; i < 9; ++i) run.Titulos.Add(run.Titulos[0]);
+    TStringList muitos;
+    EXPECT_EQ(mensagem([&] { pagamentos.write(run, muitos); }),
+              "O registro teste trailer de lote: o número 10 passa do limite de 9 do campo das "
+              "posições 4-4");
+    EXPECT_EQ(muitos.Count(), 0);
 }
