@@ -337,14 +337,35 @@ Currency cut::cents() const
     return StrToCurr(text()) / 100;
 }
 
+namespace {
+
+// The number of N digits at From of the bytes, or -1 when one of them is no digit.
+int digits(std::string_view b, std::size_t from, std::size_t n)
+{
+    if (from + n > b.size()) return -1;
+    int v = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+        if (b[i] < '0' || b[i] > '9') return -1;
+        v = v * 10 + (b[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
 TDateTime cut::date_ddmmyyyy() const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 4);
+    if (m_bytes.size() == 8 && d >= 0 && m >= 0 && y >= 0) return EncodeDate(y, m, d);
     const std::string t = text();
     return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
 TDateTime cut::date_ddmmyy(int pivot) const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);
+    if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0)
+        return EncodeDate(y > pivot ? 1900 + y : 2000 + y, m, d);
     const std::string t = text();
     const int yy = StrToInt(Copy(t, 5, 2));
     return EncodeDate(yy > pivot ? 1900 + yy : 2000 + yy, StrToInt(Copy(t, 3, 2)),
