@@ -268,6 +268,15 @@ std::string fixed_fields(const layout_view& layout)
 void place_field(std::string& out, std::size_t start, const layout_view& layout, const span& f,
                  const value& v)
 {
+    char* const dest = out.data() + start + static_cast<std::size_t>(f.from - 1);
+    const bool text = std::holds_alternative<std::string>(v) || std::holds_alternative<std::monostate>(v);
+    if (text && (f.k == kind::num || f.k == kind::alfa || f.k == kind::alfa_zeros ||
+                 f.k == kind::num_blanks)) {
+        const bool left = f.k == kind::alfa || f.k == kind::alfa_zeros;
+        const char fill = f.k == kind::alfa || f.k == kind::num_blanks ? ' ' : '0';
+        PreencherCampoEm(dest, as_text(layout, f, v), f.width, left, fill);
+        return;
+    }
     thread_local std::string scratch;
     scratch.clear();
     append_field(scratch, layout, f, v);
