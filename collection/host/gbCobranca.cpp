@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -356,58 +357,68 @@ unsigned upper_latin1(unsigned c)
 // made plain, anything else blanked, padded or cut. Any other text takes the full formatter.
 }  // namespace
 
-void AcrescentarCampo(std::string& out, std::string_view text, int width, bool left, char fill)
+void PreencherCampoEm(char* dest, std::string_view text, int width, bool left, char fill)
 {
     if (width <= 0) return;
     const char pad = is_ascii_alnum(fill) ? ascii_upper(fill) : ' ';
     const std::size_t w = static_cast<std::size_t>(width);
-    if (SomenteAscii(text)) {
-        std::size_t first = 0, last = text.size();
-        while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
-        while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
-        const std::size_t size = last - first;
-        const std::size_t keep = std::min(size, w);
-        const std::size_t from = left ? first : last - keep;
-        if (!left && size < w) out.append(w - size, pad);
-        for (std::size_t i = from; i < from + keep; ++i)
-            out += plain_letter(upper_latin1(static_cast<unsigned char>(text[i])));
-        if (left && size < w) out.append(w - size, pad);
-        return;
-    }
+    // What each ASCII character becomes in a field.
+    static const auto mapa = [] {
+        std::array<char, 128> m{};
+        for (unsigned c = 0; c < 128; ++c) m[c] = plain_letter(upper_latin1(c));
+        return m;
+    }();
     constexpr std::size_t most = 256;
     unsigned chars[most];
     std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        unsigned c = b;
-        if (b >= 0x80) {
-            // µ and ÿ have upper cases outside Latin-1: the full formatter knows them.
-            if ((b != 0xC2 && b != 0xC3) || i + 1 >= text.size() ||
-                (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80 || n == most) {
-                out += preencher_completo(text, width, left, fill);
+    bool latin1 = false;
+    if (!SomenteAscii(text)) {
+        // Latin-1 letters in two bytes; anything else (and µ and ÿ, whose upper cases lie
+        // outside Latin-1) takes the full formatter.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            unsigned c = b;
+            if (b >= 0x80) {
+                if ((b != 0xC2 && b != 0xC3) || i + 1 >= text.size() ||
+                    (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+                    n = most;
+                else
+                    c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+                if (c == 0xB5 || c == 0xFF) n = most;
+            }
+            if (n == most) {
+                const std::string campo = preencher_completo(text, width, left, fill);
+                std::memcpy(dest, campo.data(), w);
                 return;
             }
-            c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
-            if (c == 0xB5 || c == 0xFF) {
-                out += preencher_completo(text, width, left, fill);
-                return;
-            }
+            chars[n++] = c;
         }
-        if (n == most) {
-            out += preencher_completo(text, width, left, fill);
-            return;
-        }
-        chars[n++] = c;
+        latin1 = true;
     }
-    std::size_t first = 0, last = n;
-    while (first < last && chars[first] <= 32) ++first;
-    while (last > first && chars[last - 1] <= 32) --last;
+    const std::size_t count = latin1 ? n : text.size();
+    auto at = [&](std::size_t k) -> unsigned {
+        return latin1 ? chars[k] : static_cast<unsigned char>(text[k]);
+    };
+    std::size_t first = 0, last = count;
+    while (first < last && at(first) <= 32) ++first;
+    while (last > first && at(last - 1) <= 32) --last;
     const std::size_t size = last - first;
     const std::size_t keep = std::min(size, w);
     const std::size_t from = left ? first : last - keep;
-    if (!left && size < w) out.append(w - size, pad);
-    for (std::size_t i = from; i < from + keep; ++i) out += plain_letter(upper_latin1(chars[i]));
-    if (left && size < w) out.append(w - size, pad);
+    if (keep < w) std::memset(left ? dest + keep : dest, pad, w - keep);
+    char* d = left ? dest : dest + (w - keep);
+    if (latin1)
+        for (std::size_t k = 0; k < keep; ++k) d[k] = plain_letter(upper_latin1(chars[from + k]));
+    else
+        for (std::size_t k = 0; k < keep; ++k) d[k] = mapa[static_cast<unsigned char>(text[from + k])];
+}
+
+void AcrescentarCampo(std::string& out, std::string_view text, int width, bool left, char fill)
+{
+    if (width <= 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(width));
+    PreencherCampoEm(out.data() + at, text, width, left, fill);
 }
 
 bool SomenteAscii(std::string_view Texto)

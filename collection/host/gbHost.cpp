@@ -1,6 +1,8 @@
 // The host operations of a run: each finds the bank's plug-in class by name, runs one of its
 // published operations on the run and a list of lines, and saves or reads the file.
 #include <filesystem>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -112,10 +114,26 @@ void carregar(const std::string& nome, TStringList& linhas)
             f.read(bytes.data(), tamanho);
         }
     }
-    if (f && SomenteAscii(bytes))
-        linhas.Text(bytes);
-    else
+    if (!f || !SomenteAscii(bytes)) {
         linhas.LoadFromFile(nome);
+        return;
+    }
+    // Split as the list splits a text: a line ends at CR LF, LF or CR.
+    linhas.Clear();
+    const char* p = bytes.data();
+    const char* const fim = p + bytes.size();
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', bytes.size()));
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', bytes.size()));
+    while (p < fim) {
+        if (cr && cr < p) cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(fim - p)));
+        if (lf && lf < p) lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
+        const char* quebra = !cr ? lf : !lf ? cr : std::min(cr, lf);
+        if (!quebra) quebra = fim;
+        linhas.Add(std::string_view(p, static_cast<std::size_t>(quebra - p)));
+        p = quebra;
+        if (p < fim && *p == '\r') ++p;
+        if (p < fim && *p == '\n') ++p;
+    }
 }
 
 // A reader that fails leaves no half-read file in the run.

@@ -244,6 +244,46 @@ std::string format_field(const layout_view& layout, const span& f, const value& 
     return bytes;
 }
 
+std::string fixed_fields(const layout_view& layout)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::max(layout.length, 0)));
+    int next = 1;
+    for (const span& f : layout.spans) {
+        if (f.from != next || f.width < 1) return {};
+        try {
+            if (f.has_value)
+                bytes.append(static_cast<std::size_t>(f.width), ' ');
+            else
+                append_field(bytes, layout, f, value{});
+        } catch (const std::exception&) {
+            return {};
+        }
+        next = f.from + f.width;
+    }
+    if (next != layout.length + 1) return {};
+    return bytes;
+}
+
+void place_field(std::string& out, std::size_t start, const layout_view& layout, const span& f,
+                 const value& v)
+{
+    char* const dest = out.data() + start + static_cast<std::size_t>(f.from - 1);
+    const bool text = std::holds_alternative<std::string>(v) || std::holds_alternative<std::monostate>(v);
+    if (text && (f.k == kind::num || f.k == kind::alfa || f.k == kind::alfa_zeros ||
+                 f.k == kind::num_blanks)) {
+        const bool left = f.k == kind::alfa || f.k == kind::alfa_zeros;
+        const char fill = f.k == kind::alfa || f.k == kind::num_blanks ? ' ' : '0';
+        PreencherCampoEm(dest, as_text(layout, f, v), f.width, left, fill);
+        return;
+    }
+    thread_local std::string scratch;
+    scratch.clear();
+    append_field(scratch, layout, f, v);
+    std::memcpy(out.data() + start + static_cast<std::size_t>(f.from - 1), scratch.data(),
+                static_cast<std::size_t>(f.width));
+}
+
 void check_record_length(const layout_view& layout, std::size_t length)
 {
     if (static_cast<int>(length) != layout.length)
@@ -306,14 +346,35 @@ Currency cut::cents() const
     return StrToCurr(text()) / 100;
 }
 
+namespace {
+
+// The number of N digits at From of the bytes, or -1 when one of them is no digit.
+int digits(std::string_view b, std::size_t from, std::size_t n)
+{
+    if (from + n > b.size()) return -1;
+    int v = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+        if (b[i] < '0' || b[i] > '9') return -1;
+        v = v * 10 + (b[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
 TDateTime cut::date_ddmmyyyy() const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 4);
+    if (m_bytes.size() == 8 && d >= 0 && m >= 0 && y >= 0) return EncodeDate(y, m, d);
     const std::string t = text();
     return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
 TDateTime cut::date_ddmmyy(int pivot) const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);
+    if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0)
+        return EncodeDate(y > pivot ? 1900 + y : 2000 + y, m, d);
     const std::string t = text();
     const int yy = StrToInt(Copy(t, 5, 2));
     return EncodeDate(yy > pivot ? 1900 + yy : 2000 + yy, StrToInt(Copy(t, 3, 2)),
