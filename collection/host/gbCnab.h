@@ -292,9 +292,10 @@ struct header_check {
     std::function<std::string()> message{};
 };
 
-// The lines of a return as Windows-1252 bytes, converted once, each padded with blanks to the
-// record's length (a line that lost its trailing blanks in transfer reads as it was written).
-// Blank lines at the end of the file are not records.
+// The lines of a return as Windows-1252 bytes, each padded with blanks to the record's length (a
+// line that lost its trailing blanks in transfer reads as it was written). A line of plain ASCII
+// of the right length, the usual one, is read where the list keeps it; others are converted
+// once. Blank lines at the end of the file are not records. Lines must outlive this object.
 class file_lines {
 public:
     file_lines(const TStringList& lines, int length);
@@ -308,8 +309,9 @@ public:
 private:
     int m_length;
     int m_count = 0;
-    std::string m_bytes;
-    std::vector<int> m_lengths{};
+    std::vector<std::string_view> m_lines{};  // each line's bytes, exactly the record's length
+    std::vector<int> m_lengths{};             // as the file held them
+    std::vector<std::string> m_own{};         // lines padded or converted
 };
 
 // The first record of a return, refused alike by every reader when the list is empty or the
