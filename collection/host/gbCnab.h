@@ -21,14 +21,19 @@
 //                    {segmento_r, [](const TgbTitulo& t) { return t.ValMulta > Currency(); }}},
 //       .batch_trailer = trailer_lote, .file_trailer = trailer_arquivo,
 //   };
-//   remessa.write(ACobranca, Remessa);    // payments: .same_batch groups by FormaLancamento
+//   remessa.write(ACobranca, Remessa);
+//
+// Payments group their batches with .same_batch (by FormaLancamento) and pick segments A and B,
+// J or O with each segment's rule; custody is the same driver on the run's cheques
+// (remittance_240<TgbCheque>, segment D), with .amount for the trailers' totals.
 //
 // Reading. The reader gives its first-line checks, in order, with their messages, what it reads
-// of the headers, and the segment readers of one group (or the detail variants of CNAB 400):
+// of the headers, and the segment readers of one group (or the detail variants of CNAB 400);
+// the lambdas keep what the run needs in the reader's own variables, by reference:
 //
-//   TgbCedente cedente;
 //   return cnab::return_240<TgbTitulo>{
-//       .checks = {{1, 143, "2", [&] { return ACobranca.NomeArquivo + " não é ..."; }}},
+//       .checks = {{1, 143, 1, "2", [&] { return ACobranca.NomeArquivo + " não é ..."; }},
+//                  {2, 9, 3, "T01", [] { return std::string("Este não é um lote ..."); }}},
 //       .headers = [&](const cnab::record& arquivo, const cnab::record& lote) { ... },
 //       .group = {{'T', [&](const cnab::record& r, TgbTitulo& t) { segmento_t.read(r, t); }},
 //                 {'U', [&](const cnab::record& r, TgbTitulo& t) { segmento_u.read(r, t); }}},
@@ -38,7 +43,10 @@
 // segment missing from a group is read again from its last line, so the item keeps what the
 // group before left there, as with one working title for the whole file; carry_over = true
 // makes every item a copy of the one before instead, for readers whose records leave other
-// fields unset.
+// fields unset. A file whose structure is broken (trailers missing, records out of their batch,
+// numbers that skip or repeat, counts that differ, a group without its first segment, a line
+// too long or holding a control character) is refused before any item is made, with
+// "Linha N do retorno: ..." naming the line.
 #include <array>
 #include <cstddef>
 #include <cstdint>
