@@ -1,5 +1,6 @@
 #include "collection/host/gbCnab.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -208,7 +209,7 @@ void check_structure_240(const file_lines& f, std::string_view group, int letter
     f.check_bytes();
     const int n = f.count();
     if (n < 4 || f.line(n - 1).at(8) != '9')
-        na_linha(n - 1, "o retorno termina sem o trailer de arquivo (registro tipo 9)");
+        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer de arquivo (registro tipo 9)");
     if (f.line(n - 2).at(8) != '5')
         na_linha(n - 2, "falta o trailer de lote (registro tipo 5) antes do trailer de arquivo");
 
@@ -259,7 +260,7 @@ void check_structure_400(const file_lines& f, char kind, std::string_view passed
     f.check_bytes();
     const int n = f.count();
     if (n < 2 || f.line(n - 1).at(1) != '9')
-        na_linha(n - 1, "o retorno termina sem o trailer (registro tipo 9)");
+        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer (registro tipo 9)");
     sequence_check numbers(395, 6);
     for (int i = 0; i < n; ++i) {
         const record r = f.line(i);

@@ -436,6 +436,7 @@ struct return_400 {
         const file_lines f(lines, 400);
         f.check_headers(checks);
         if (header) header(f.line(0));
+        if (variants.empty()) throw std::logic_error("return_400 sem variantes de detalhe");
         const char second = f.line(1).at(1);
         const detail_reader<Item>* variant = &variants.front();
         for (const auto& v : variants)
