@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -19,36 +20,7 @@ namespace {
 const char* const codigo_001 = "001";
 const char* const nome_001 = "BANCO DO BRASIL";
 
-const char* const retorno_vazio = "O retorno está vazio. Não há dados para processar";
-
 // ---- code tables of the remittances ----
-
-std::string inscricao_cedente_240(TTipoInscricao t)
-{
-    switch (t) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: return "3";
-    }
-}
-
-std::string inscricao_sacado_240(TTipoInscricao t)
-{
-    switch (t) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: return "9";
-    }
-}
-
-std::string inscricao_400(TTipoInscricao t)
-{
-    switch (t) {
-    case tiPessoaFisica: return "01";
-    case tiPessoaJuridica: return "02";
-    default: return "03";
-    }
-}
 
 std::string aceite(TAceiteDocumento a)
 {
@@ -225,27 +197,13 @@ protesto_400 protesto(const TgbCobranca& run, const TgbTitulo& t)
     // comma into the two positions.
     const std::int64_t d = Trunc(t.DataProtesto) - Trunc(t.DataVencimento);
     if (d <= 0) return {run.TipoCobranca == tcSemRegistro ? "00" : "07", "  "};
-    if (d >= 6) return {"06", dois_digitos(d)};
+    if (d >= 6) return {"06", dias_de_protesto(d)};
     return {dois_digitos(d), "  "};
-}
-
-// One record's fields from runs that several records share, in order.
-template <class C>
-std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes)
-{
-    std::vector<field<C>> campos;
-    for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
-    return campos;
 }
 
 // ---- CNAB 240 remittance ----
 
-struct remessa_240 {
-    const TgbTitulo& titulo;  // the first title for the headers
-    const TgbCobranca& run;
-    int numero;               // record sequence in the batch, or the line count of a trailer
-};
-using R240 = remessa_240;
+using R240 = position<TgbTitulo>;
 
 const record_layout<R240> header_arquivo_240{"001 CNAB 240 header de arquivo", 240, {
     //  from width  format         value
@@ -253,15 +211,15 @@ const record_layout<R240> header_arquivo_240{"001 CNAB 240 header de arquivo", 2
     {   4,   4, fixed("0000") },
     {   8,   1, fixed("0") },
     {   9,   9, blanks },
-    {  18,   1, raw,   [](const R240& r) { return inscricao_cedente_240(r.titulo.Cedente.TipoInscricao); } },
-    {  19,  14, num,   [](const R240& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
-    {  33,  20, alfa,  [](const R240& r) { return r.titulo.Cedente.CodigoCedente; } },
-    {  53,   5, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  58,   1, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  59,  12, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
-    {  71,   1, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    {  18,   1, raw,   [](const R240& r) { return inscricao(r.item.Cedente.TipoInscricao, "1", "2", "3"); } },
+    {  19,  14, num,   [](const R240& r) { return r.item.Cedente.NumeroCPFCGC; } },
+    {  33,  20, alfa,  [](const R240& r) { return r.item.Cedente.CodigoCedente; } },
+    {  53,   5, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  58,   1, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  59,  12, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.NumeroConta; } },
+    {  71,   1, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.DigitoConta; } },
     {  72,   1, blanks },
-    {  73,  30, alfa,  [](const R240& r) { return r.titulo.Cedente.Nome; } },
+    {  73,  30, alfa,  [](const R240& r) { return r.item.Cedente.Nome; } },
     { 103,  30, alfa,  [](const R240&) { return "BANCO DO BRASIL S.A."; } },
     { 133,  10, blanks },
     { 143,   1, fixed("1") },
@@ -288,15 +246,15 @@ const record_layout<R240> header_lote_240{"001 CNAB 240 header de lote", 240, {
     {  12,   2, blanks },
     {  14,   3, fixed("020") },
     {  17,   1, blanks },
-    {  18,   1, raw,   [](const R240& r) { return inscricao_cedente_240(r.titulo.Cedente.TipoInscricao); } },
-    {  19,  15, num,   [](const R240& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
-    {  34,  20, alfa,  [](const R240& r) { return r.titulo.Cedente.CodigoCedente; } },
-    {  54,   5, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  59,   1, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  60,  12, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
-    {  72,   1, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    {  18,   1, raw,   [](const R240& r) { return inscricao(r.item.Cedente.TipoInscricao, "1", "2", "3"); } },
+    {  19,  15, num,   [](const R240& r) { return r.item.Cedente.NumeroCPFCGC; } },
+    {  34,  20, alfa,  [](const R240& r) { return r.item.Cedente.CodigoCedente; } },
+    {  54,   5, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  59,   1, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  60,  12, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.NumeroConta; } },
+    {  72,   1, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.DigitoConta; } },
     {  73,   1, blanks },
-    {  74,  30, alfa,  [](const R240& r) { return r.titulo.Cedente.Nome; } },
+    {  74,  30, alfa,  [](const R240& r) { return r.item.Cedente.Nome; } },
     { 104,  40, blanks },
     { 144,  40, blanks },
     { 184,   8, num,   [](const R240& r) { return IntToStr(r.run.NumeroArquivo); } },
@@ -314,7 +272,7 @@ std::vector<field<R240>> inicio_segmento_240(const char* letra)
     {   1,   3, fixed("001") },
     {   4,   4, fixed("0001") },
     {   8,   1, fixed("3") },
-    {   9,   5, num,   [](const R240& r) { return IntToStr(r.numero); } },
+    {   9,   5, counter, [](const R240& r) { return IntToStr(r.sequence); } },
     {  14,   1, fixed(letra) },
     {  15,   1, blanks },
     };
@@ -323,60 +281,60 @@ std::vector<field<R240>> inicio_segmento_240(const char* letra)
 const record_layout<R240> segmento_p_240{"001 CNAB 240 segmento P", 240, juntar<R240>({
     inicio_segmento_240("P"),
     {
-    {  16,   2, raw,   [](const R240& r) { return r.titulo.TipoOcorrenciaInt; } },
-    {  18,   5, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  23,   1, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  24,  12, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
-    {  36,   1, num,   [](const R240& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    {  16,   2, raw,   [](const R240& r) { return r.item.TipoOcorrenciaInt; } },
+    {  18,   5, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  23,   1, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  24,  12, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.NumeroConta; } },
+    {  36,   1, num,   [](const R240& r) { return r.item.Cedente.ContaBancaria.DigitoConta; } },
     {  37,   1, blanks },
     {  38,  20, alfa,  [](const R240& r) {
-           return Trim(r.titulo.NossoNumero).empty() ? std::string(20, '0') : r.titulo.NossoNumero;
+           return Trim(r.item.NossoNumero).empty() ? std::string(20, '0') : r.item.NossoNumero;
        } },
-    {  58,   1, raw,   [](const R240& r) { return carteira_240(r.titulo); } },
+    {  58,   1, raw,   [](const R240& r) { return carteira_240(r.item); } },
     {  59,   1, fixed("1") },
     {  60,   1, raw,   [](const R240& r) {
-           return r.titulo.TipoCobrancaRemessa == tcrCobrancaDescontada ? "2" : "1";
+           return r.item.TipoCobrancaRemessa == tcrCobrancaDescontada ? "2" : "1";
        } },
-    {  61,   1, raw,   [](const R240& r) { return emissao_240(r.titulo, false); } },
-    {  62,   1, raw,   [](const R240& r) { return emissao_240(r.titulo, true); } },
-    {  63,  15, alfa,  [](const R240& r) { return r.titulo.SeuNumero; } },
-    {  78,   8, date("ddmmyyyy"), [](const R240& r) { return r.titulo.DataVencimento; } },
-    {  86,  15, cents, [](const R240& r) { return r.titulo.ValorDocumento; } },
+    {  61,   1, raw,   [](const R240& r) { return emissao_240(r.item, false); } },
+    {  62,   1, raw,   [](const R240& r) { return emissao_240(r.item, true); } },
+    {  63,  15, alfa,  [](const R240& r) { return r.item.SeuNumero; } },
+    {  78,   8, date("ddmmyyyy"), [](const R240& r) { return r.item.DataVencimento; } },
+    {  86,  15, cents, [](const R240& r) { return r.item.ValorDocumento; } },
     { 101,   5, zeros },
     { 106,   1, blanks },
-    { 107,   2, raw,   [](const R240& r) { return especie_240(r.titulo.EspecieDocumento); } },
-    { 109,   1, raw,   [](const R240& r) { return aceite(r.titulo.AceiteDocumento); } },
-    { 110,   8, date("ddmmyyyy"), [](const R240& r) { return r.titulo.DataDocumento; } },
-    { 118,   1, raw,   [](const R240& r) { return r.titulo.ValorMoraJuros > Currency() ? "1" : "3"; } },
+    { 107,   2, raw,   [](const R240& r) { return especie_240(r.item.EspecieDocumento); } },
+    { 109,   1, raw,   [](const R240& r) { return aceite(r.item.AceiteDocumento); } },
+    { 110,   8, date("ddmmyyyy"), [](const R240& r) { return r.item.DataDocumento; } },
+    { 118,   1, raw,   [](const R240& r) { return r.item.ValorMoraJuros > Currency() ? "1" : "3"; } },
     { 119,   8, date("ddmmyyyy"), [](const R240& r) -> value {
-           const TgbTitulo& t = r.titulo;
+           const TgbTitulo& t = r.item;
            if (t.ValorMoraJuros > Currency() && t.DataMoraJuros > 0) return t.DataMoraJuros;
            return {};
        } },
     { 127,  15, cents, [](const R240& r) -> value {
-           if (r.titulo.ValorMoraJuros > Currency()) return r.titulo.ValorMoraJuros;
+           if (r.item.ValorMoraJuros > Currency()) return r.item.ValorMoraJuros;
            return {};
        } },
-    { 142,   1, raw,   [](const R240& r) { return r.titulo.ValorDesconto > Currency() ? "1" : "0"; } },
+    { 142,   1, raw,   [](const R240& r) { return r.item.ValorDesconto > Currency() ? "1" : "0"; } },
     { 143,   8, date("ddmmyyyy"), [](const R240& r) -> value {
-           const TgbTitulo& t = r.titulo;
+           const TgbTitulo& t = r.item;
            if (t.ValorDesconto > Currency() && t.DataDesconto > 0) return t.DataDesconto;
            return {};
        } },
     { 151,  15, cents, [](const R240& r) -> value {
-           if (r.titulo.ValorDesconto > Currency()) return r.titulo.ValorDesconto;
+           if (r.item.ValorDesconto > Currency()) return r.item.ValorDesconto;
            return {};
        } },
-    { 166,  15, cents, [](const R240& r) { return r.titulo.ValorIOF; } },
-    { 181,  15, cents, [](const R240& r) { return r.titulo.ValorAbatimento; } },
-    { 196,  25, alfa,  [](const R240& r) { return r.titulo.SeuNumero; } },
+    { 166,  15, cents, [](const R240& r) { return r.item.ValorIOF; } },
+    { 181,  15, cents, [](const R240& r) { return r.item.ValorAbatimento; } },
+    { 196,  25, alfa,  [](const R240& r) { return r.item.SeuNumero; } },
     { 221,   1, raw,   [](const R240& r) -> value {
-           if (!com_protesto_240(r.titulo)) return "3";
-           return DaysBetween(r.titulo.DataProtesto, r.titulo.DataVencimento) < 6 ? "2" : "1";
+           if (!com_protesto_240(r.item)) return "3";
+           return DaysBetween(r.item.DataProtesto, r.item.DataVencimento) < 6 ? "2" : "1";
        } },
     { 222,   2, num,   [](const R240& r) -> value {
-           if (!com_protesto_240(r.titulo)) return {};
-           return IntToStr(DaysBetween(r.titulo.DataProtesto, r.titulo.DataVencimento));
+           if (!com_protesto_240(r.item)) return {};
+           return dias_de_protesto(DaysBetween(r.item.DataProtesto, r.item.DataVencimento));
        } },
     { 224,   1, fixed("0") },
     { 225,   3, zeros },
@@ -394,16 +352,16 @@ std::string endereco_240(const TgbEndereco& e)
 const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, juntar<R240>({
     inicio_segmento_240("Q"),
     {
-    {  16,   2, raw,   [](const R240& r) { return r.titulo.TipoOcorrenciaInt; } },
-    {  18,   1, num,   [](const R240& r) { return inscricao_sacado_240(r.titulo.Sacado.TipoInscricao); } },
-    {  19,  15, num,   [](const R240& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  34,  40, alfa,  [](const R240& r) { return r.titulo.Sacado.Nome; } },
-    {  74,  40, alfa,  [](const R240& r) { return endereco_240(r.titulo.Sacado.Endereco); } },
-    { 114,  15, alfa,  [](const R240& r) { return Trim(r.titulo.Sacado.Endereco.Bairro); } },
+    {  16,   2, raw,   [](const R240& r) { return r.item.TipoOcorrenciaInt; } },
+    {  18,   1, num,   [](const R240& r) { return inscricao(r.item.Sacado.TipoInscricao, "1", "2", "9"); } },
+    {  19,  15, num,   [](const R240& r) { return r.item.Sacado.NumeroCPFCGC; } },
+    {  34,  40, alfa,  [](const R240& r) { return r.item.Sacado.Nome; } },
+    {  74,  40, alfa,  [](const R240& r) { return endereco_240(r.item.Sacado.Endereco); } },
+    { 114,  15, alfa,  [](const R240& r) { return Trim(r.item.Sacado.Endereco.Bairro); } },
     // The bank takes the CEP with the zeros on the right.
-    { 129,   8, alfa_zeros, [](const R240& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 137,  15, alfa,  [](const R240& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 152,   2, num_blanks, [](const R240& r) { return r.titulo.Sacado.Endereco.Estado(); } },
+    { 129,   8, alfa_zeros, [](const R240& r) { return r.item.Sacado.Endereco.CEP(); } },
+    { 137,  15, alfa,  [](const R240& r) { return r.item.Sacado.Endereco.Cidade; } },
+    { 152,   2, num_blanks, [](const R240& r) { return r.item.Sacado.Endereco.Estado(); } },
     { 154,   1, fixed("0") },
     { 155,  15, zeros },
     { 170,  40, blanks },
@@ -416,18 +374,18 @@ const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, juntar<
 const record_layout<R240> segmento_r_240{"001 CNAB 240 segmento R", 240, juntar<R240>({
     inicio_segmento_240("R"),
     {
-    {  16,   2, raw,   [](const R240& r) { return movimento_240(r.titulo); } },
+    {  16,   2, raw,   [](const R240& r) { return movimento_240(r.item); } },
     {  18,   1, fixed("0") },
     {  19,   8, zeros },
     {  27,  15, zeros },
     {  42,   1, fixed("0") },
     {  43,   8, zeros },
     {  51,  15, zeros },
-    {  66,   1, raw,   [](const R240& r) { return IntToStr(r.titulo.TipoMulta); } },
+    {  66,   1, raw,   [](const R240& r) { return IntToStr(r.item.TipoMulta); } },
     {  67,   8, date("ddmmyyyy"), [](const R240& r) {
-           return IncDay(r.titulo.DataVencimento, r.titulo.DataMulta);
+           return IncDay(r.item.DataVencimento, r.item.DataMulta);
        } },
-    {  75,  15, cents, [](const R240& r) { return r.titulo.ValMulta; } },
+    {  75,  15, cents, [](const R240& r) { return r.item.ValMulta; } },
     {  90,  10, blanks },
     { 100,  40, blanks },
     { 140,  40, blanks },
@@ -449,7 +407,7 @@ const record_layout<R240> trailer_lote_240{"001 CNAB 240 trailer de lote", 240, 
     {   4,   4, fixed("0001") },
     {   8,   1, fixed("5") },
     {   9,   9, blanks },
-    {  18,   6, num,   [](const R240& r) { return IntToStr(r.numero); } },
+    {  18,   6, counter, [](const R240& r) { return IntToStr(r.batch_records); } },
     {  24,   6, zeros },
     {  30,  17, zeros },
     {  47,   6, zeros },
@@ -468,19 +426,14 @@ const record_layout<R240> trailer_arquivo_240{"001 CNAB 240 trailer de arquivo",
     {   8,   1, fixed("9") },
     {   9,   9, blanks },
     {  18,   6, fixed("000001") },
-    {  24,   6, num,   [](const R240& r) { return IntToStr(r.numero); } },
+    {  24,   6, counter, [](const R240& r) { return IntToStr(r.file_records); } },
     {  30,   6, zeros },
     {  36, 205, blanks },
 }};
 
 // ---- CNAB 400 remittance ----
 
-struct remessa_400 {
-    const TgbTitulo& titulo;  // the first title for the header
-    const TgbCobranca& run;
-    int sequencia;
-};
-using R400 = remessa_400;
+using R400 = position<TgbTitulo>;
 
 // The fields both headers share, the bank's name aside.
 std::vector<field<R400>> inicio_header_400()
@@ -489,20 +442,20 @@ std::vector<field<R400>> inicio_header_400()
     {   1,  11, fixed("01REMESSA01") },
     {  12,   8, alfa,  [](const R400&) { return "COBRANCA"; } },
     {  20,   7, blanks },
-    {  27,   4, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  31,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  32,   8, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
-    {  40,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    {  27,   4, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  31,   1, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  32,   8, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.NumeroConta; } },
+    {  40,   1, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.DigitoConta; } },
     };
 }
 
 std::vector<field<R400>> meio_header_400(const char* nome_banco)
 {
     return {
-    {  47,  30, alfa,  [](const R400& r) { return r.titulo.Cedente.Nome; } },
-    {  77,   3, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.Banco.Codigo(); } },
+    {  47,  30, alfa,  [](const R400& r) { return r.item.Cedente.Nome; } },
+    {  77,   3, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.Banco.Codigo(); } },
     {  80,  15, alfa,  [nome_banco](const R400&) { return nome_banco; } },
-    {  95,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataProcessamento; } },
+    {  95,   6, date("ddmmyy"), [](const R400& r) { return r.item.DataProcessamento; } },
     { 101,   7, num,   [](const R400& r) { return IntToStr(r.run.NumeroArquivo); } },
     };
 }
@@ -510,7 +463,7 @@ std::vector<field<R400>> meio_header_400(const char* nome_banco)
 const record_layout<R400> header_400{"001 CNAB 400 header", 400, juntar<R400>({
     inicio_header_400(),
     {
-    {  41,   6, num,   [](const R400& r) { return r.titulo.Cedente.CodigoCedente; } },
+    {  41,   6, num,   [](const R400& r) { return r.item.Cedente.CodigoCedente; } },
     },
     meio_header_400("BANCO DO BRASIL"),
     {
@@ -537,7 +490,7 @@ const record_layout<R400> header_400_esp{"001 CNAB 400 header convênio de 7 pos
     meio_header_400("BANCODOBRASIL"),
     {
     { 108,  22, blanks },
-    { 130,   7, alfa_zeros, [](const R400& r) { return convenio_7(r.titulo); } },
+    { 130,   7, alfa_zeros, [](const R400& r) { return convenio_7(r.item); } },
     { 137, 258, blanks },
     { 395,   6, fixed("000001") },
     },
@@ -553,12 +506,12 @@ std::string endereco_400(const TgbEndereco& e, const char* apos_rua, const char*
 std::vector<field<R400>> inicio_detalhe_400()
 {
     return {
-    {   2,   2, num,   [](const R400& r) { return inscricao_400(r.titulo.Cedente.TipoInscricao); } },
-    {   4,  14, num,   [](const R400& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
-    {  18,   4, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  22,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  23,   8, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
-    {  31,   1, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    {   2,   2, num,   [](const R400& r) { return inscricao(r.item.Cedente.TipoInscricao, "01", "02", "03"); } },
+    {   4,  14, num,   [](const R400& r) { return r.item.Cedente.NumeroCPFCGC; } },
+    {  18,   4, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  22,   1, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  23,   8, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.NumeroConta; } },
+    {  31,   1, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.DigitoConta; } },
     };
 }
 
@@ -567,13 +520,13 @@ std::vector<field<R400>> meio_detalhe_400()
     return {
     {  95,   1, fixed("0") },
     {  96,   6, zeros },
-    { 102,   5, alfa,  [](const R400& r) { return tipo_cobranca_400(r.titulo.TipoCobrancaRemessa); } },
-    { 107,   2, num,   [](const R400& r) { return r.titulo.Carteira; } },
-    { 109,   2, num,   [](const R400& r) { return comando_400(r.titulo.TipoOcorrencia); } },
-    { 111,  10, alfa,  [](const R400& r) { return r.titulo.NumeroDocumento; } },
-    { 121,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataVencimento; } },
-    { 127,  13, cents, [](const R400& r) { return r.titulo.ValorDocumento; } },
-    { 140,   3, num,   [](const R400& r) { return r.titulo.Cedente.ContaBancaria.Banco.Codigo(); } },
+    { 102,   5, alfa,  [](const R400& r) { return tipo_cobranca_400(r.item.TipoCobrancaRemessa); } },
+    { 107,   2, num,   [](const R400& r) { return r.item.Carteira; } },
+    { 109,   2, num,   [](const R400& r) { return comando_400(r.item.TipoOcorrencia); } },
+    { 111,  10, alfa,  [](const R400& r) { return r.item.NumeroDocumento; } },
+    { 121,   6, date("ddmmyy"), [](const R400& r) { return r.item.DataVencimento; } },
+    { 127,  13, cents, [](const R400& r) { return r.item.ValorDocumento; } },
+    { 140,   3, num,   [](const R400& r) { return r.item.Cedente.ContaBancaria.Banco.Codigo(); } },
     { 143,   4, fixed("0000") },
     { 147,   1, blanks },
     };
@@ -583,33 +536,33 @@ std::vector<field<R400>> fim_detalhe_400(const char* apos_rua, const char* apos_
                                          field<R400> campo_352)
 {
     return {
-    { 150,   1, alfa,  [](const R400& r) { return aceite(r.titulo.AceiteDocumento); } },
-    { 151,   6, date("ddmmyy"), [](const R400& r) { return r.titulo.DataDocumento; } },
-    { 157,   2, num,   [](const R400& r) { return protesto(r.run, r.titulo).instrucao; } },
+    { 150,   1, alfa,  [](const R400& r) { return aceite(r.item.AceiteDocumento); } },
+    { 151,   6, date("ddmmyy"), [](const R400& r) { return r.item.DataDocumento; } },
+    { 157,   2, num,   [](const R400& r) { return protesto(r.run, r.item).instrucao; } },
     { 159,   2, fixed("00") },
-    { 161,  13, cents, [](const R400& r) { return r.titulo.ValorMoraJuros; } },
+    { 161,  13, cents, [](const R400& r) { return r.item.ValorMoraJuros; } },
     { 174,   6, date("ddmmyy"), [](const R400& r) -> value {
-           if (r.titulo.DataDesconto > 0) return r.titulo.DataDesconto;
+           if (r.item.DataDesconto > 0) return r.item.DataDesconto;
            return {};
        } },
-    { 180,  13, cents, [](const R400& r) { return r.titulo.ValorDesconto; } },
-    { 193,  13, cents, [](const R400& r) { return r.titulo.ValorIOF; } },
-    { 206,  13, cents, [](const R400& r) { return r.titulo.ValorAbatimento; } },
-    { 219,   2, num,   [](const R400& r) { return inscricao_400(r.titulo.Sacado.TipoInscricao); } },
-    { 221,  14, num,   [](const R400& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    { 235,  37, alfa,  [](const R400& r) { return r.titulo.Sacado.Nome; } },
+    { 180,  13, cents, [](const R400& r) { return r.item.ValorDesconto; } },
+    { 193,  13, cents, [](const R400& r) { return r.item.ValorIOF; } },
+    { 206,  13, cents, [](const R400& r) { return r.item.ValorAbatimento; } },
+    { 219,   2, num,   [](const R400& r) { return inscricao(r.item.Sacado.TipoInscricao, "01", "02", "03"); } },
+    { 221,  14, num,   [](const R400& r) { return r.item.Sacado.NumeroCPFCGC; } },
+    { 235,  37, alfa,  [](const R400& r) { return r.item.Sacado.Nome; } },
     { 272,   3, blanks },
     { 275,  37, alfa,  [apos_rua, apos_numero](const R400& r) {
-           return endereco_400(r.titulo.Sacado.Endereco, apos_rua, apos_numero);
+           return endereco_400(r.item.Sacado.Endereco, apos_rua, apos_numero);
        } },
     { 312,  15, blanks },
-    { 327,   8, alfa_zeros, [](const R400& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 335,  15, alfa,  [](const R400& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 350,   2, num_blanks, [](const R400& r) { return r.titulo.Sacado.Endereco.Estado(); } },
+    { 327,   8, alfa_zeros, [](const R400& r) { return r.item.Sacado.Endereco.CEP(); } },
+    { 335,  15, alfa,  [](const R400& r) { return r.item.Sacado.Endereco.Cidade; } },
+    { 350,   2, num_blanks, [](const R400& r) { return r.item.Sacado.Endereco.Estado(); } },
     std::move(campo_352),
-    { 392,   2, raw,   [](const R400& r) { return protesto(r.run, r.titulo).dias; } },
+    { 392,   2, raw,   [](const R400& r) { return protesto(r.run, r.item).dias; } },
     { 394,   1, blanks },
-    { 395,   6, num,   [](const R400& r) { return IntToStr(r.sequencia); } },
+    { 395,   6, counter, [](const R400& r) { return IntToStr(r.sequence); } },
     };
 }
 
@@ -619,15 +572,15 @@ const record_layout<R400> detalhe_400{"001 CNAB 400 detalhe tipo 1", 400, juntar
     },
     inicio_detalhe_400(),
     {
-    {  32,   6, num,   [](const R400& r) { return r.titulo.Cedente.CodigoCedente; } },
-    {  38,  25, alfa,  [](const R400& r) { return r.titulo.SeuNumero; } },
-    {  63,  12, alfa_zeros, [](const R400& r) { return r.titulo.NossoNumero; } },
+    {  32,   6, num,   [](const R400& r) { return r.item.Cedente.CodigoCedente; } },
+    {  38,  25, alfa,  [](const R400& r) { return r.item.SeuNumero; } },
+    {  63,  12, alfa_zeros, [](const R400& r) { return r.item.NossoNumero; } },
     {  75,   2, fixed("00") },
     {  77,   2, fixed("00") },
     {  79,   3, blanks },
     {  82,   1, blanks },
-    {  83,   3, alfa,  [](const R400& r) { return prefixo_400(r.titulo); } },
-    {  86,   3, num,   [](const R400& r) { return variacao_400(r.titulo); } },
+    {  83,   3, alfa,  [](const R400& r) { return prefixo_400(r.item); } },
+    {  86,   3, num,   [](const R400& r) { return variacao_400(r.item); } },
     {  89,   1, fixed("0") },
     {  90,   5, zeros },
     },
@@ -636,7 +589,7 @@ const record_layout<R400> detalhe_400{"001 CNAB 400 detalhe tipo 1", 400, juntar
     { 148,   2, fixed("01") },
     },
     fim_detalhe_400(",", " ",
-                    { 352,  40, alfa,  [](const R400& r) { return r.titulo.OcorrenciaPgto1; } }),
+                    { 352,  40, alfa,  [](const R400& r) { return r.item.OcorrenciaPgto1; } }),
 })};
 
 const record_layout<R400> detalhe_400_esp{"001 CNAB 400 detalhe tipo 7", 400, juntar<R400>({
@@ -645,19 +598,19 @@ const record_layout<R400> detalhe_400_esp{"001 CNAB 400 detalhe tipo 7", 400, ju
     },
     inicio_detalhe_400(),
     {
-    {  32,   7, alfa_zeros, [](const R400& r) { return convenio_7(r.titulo); } },
-    {  39,  25, alfa,  [](const R400& r) { return r.titulo.SeuNumero; } },
-    {  64,  17, alfa_zeros, [](const R400& r) { return r.titulo.NossoNumero; } },
+    {  32,   7, alfa_zeros, [](const R400& r) { return convenio_7(r.item); } },
+    {  39,  25, alfa,  [](const R400& r) { return r.item.SeuNumero; } },
+    {  64,  17, alfa_zeros, [](const R400& r) { return r.item.NossoNumero; } },
     {  81,   2, fixed("00") },
     {  83,   2, fixed("00") },
     {  85,   3, blanks },
     {  88,   1, blanks },
     {  89,   3, blanks },
-    {  92,   3, num,   [](const R400& r) { return variacao_400(r.titulo); } },
+    {  92,   3, num,   [](const R400& r) { return variacao_400(r.item); } },
     },
     meio_detalhe_400(),
     {
-    { 148,   2, num,   [](const R400& r) { return especie_400(r.titulo.EspecieDocumento); } },
+    { 148,   2, num,   [](const R400& r) { return especie_400(r.item.EspecieDocumento); } },
     },
     fim_detalhe_400(" ", ",", { 352,  40, blanks }),
 })};
@@ -665,26 +618,10 @@ const record_layout<R400> detalhe_400_esp{"001 CNAB 400 detalhe tipo 7", 400, ju
 const record_layout<R400> trailer_400{"001 CNAB 400 trailer", 400, {
     {   1,   1, fixed("9") },
     {   2, 393, blanks },
-    { 395,   6, num,   [](const R400& r) { return IntToStr(r.sequencia); } },
+    { 395,   6, counter, [](const R400& r) { return IntToStr(r.sequence); } },
 }};
 
 // ---- texts of the return codes ----
-
-// Every text of these lists begins with its own two-character code.
-template <std::size_t N>
-std::string texto_do_codigo(const std::array<const char*, N>& textos, std::string_view codigo)
-{
-    for (const char* t : textos)
-        if (std::string_view(t).substr(0, 2) == codigo) return t;
-    return {};
-}
-
-template <std::size_t N>
-std::string texto_do_numero(const std::array<const char*, N>& textos, std::int64_t numero)
-{
-    if (numero < 0 || numero > 99) return {};
-    return texto_do_codigo(textos, dois_digitos(numero));
-}
 
 const auto ocorrencias = std::to_array<const char*>({
     "02-Confirmação de Entrada de Título", "03-Comando recusado", "05-Liquidado sem registro",
@@ -858,31 +795,6 @@ const auto motivos_240_rejeicao = std::to_array<const char*>({
 
 // ---- return readers ----
 
-TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
-                              std::string_view juridica)
-{
-    if (codigo == fisica) return tiPessoaFisica;
-    if (codigo == juridica) return tiPessoaJuridica;
-    return tiOutro;
-}
-
-Currency centavos_sem_brancos(const cut& v)
-{
-    return StrToCurr(v.trimmed()) / 100;
-}
-
-// Payment and credit dates that the bank leaves as zeros are no dates.
-TDateTime data_ou_zero(const cut& v)
-{
-    int dia = 0, mes = 0, ano = 0;
-    TDateTime data = 0;
-    const std::string t = v.text();
-    if (Length(t) != 8 || !TryStrToInt(Copy(t, 1, 2), dia) || !TryStrToInt(Copy(t, 3, 2), mes) ||
-        !TryStrToInt(Copy(t, 5, 4), ano) || !TryEncodeDate(ano, mes, dia, data))
-        return 0;
-    return data;
-}
-
 TTipoOcorrencia ocorrencia_240(int codigo)
 {
     switch (codigo) {
@@ -1052,7 +964,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno_tipo_7{"001 CNAB 400 retorno 
 
 std::string nao_e_do_banco()
 {
-    return Format("Este não é um retorno de cobrança do banco %s - %s", {codigo_001, nome_001});
+    return nao_e_retorno_do_banco(codigo_001, nome_001);
 }
 
 }  // namespace
@@ -1104,20 +1016,7 @@ bool TgbBanco001::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 bool TgbBanco001::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    const int tamanho = record(Retorno[0]).length();
-    if (tamanho == 240) {
-        ACobranca.LayoutArquivo = laCNAB240;
-        LerRetornoCNAB240(ACobranca, Retorno);
-    } else if (tamanho == 400) {
-        ACobranca.LayoutArquivo = laCNAB400;
-        LerRetornoCNAB400(ACobranca, Retorno);
-    } else {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
-    }
-    return true;
+    return ler_retorno_por_tamanho(ACobranca, Retorno, LerRetornoCNAB240, LerRetornoCNAB400);
 }
 
 // ---- remittances ----
@@ -1130,133 +1029,94 @@ bool TgbBanco001::GerarRemessaCNAB240(TgbCobranca& ACobranca, TStringList& Remes
     if (ACobranca.LayoutArquivo != laCNAB240)
         throw std::runtime_error(
             "CNAB240 é o único layout disponível para o banco 001 - BANCO DO BRASIL");
-
-    const TgbTitulo& primeiro = ACobranca.Titulos[0];
-    Remessa.Add(header_arquivo_240.write({primeiro, ACobranca, 0}));
-    Remessa.Add(header_lote_240.write({primeiro, ACobranca, 0}));
-    int sequencia = 1;
-    for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
-        const TgbTitulo& t = ACobranca.Titulos[i];
-        if (banco_do_titulo(t) != codigo_001)
-            throw std::runtime_error(Format("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
-                                            {t.NossoNumero, codigo_001, nome_001}));
-        Remessa.Add(segmento_p_240.write({t, ACobranca, sequencia++}));
-        Remessa.Add(segmento_q_240.write({t, ACobranca, sequencia++}));
-        if (t.ValMulta > Currency()) Remessa.Add(segmento_r_240.write({t, ACobranca, sequencia++}));
-    }
-    // The batch counts its header, its segments and its trailer: every line so far but the
-    // file header, plus the trailer itself.
-    Remessa.Add(trailer_lote_240.write({primeiro, ACobranca, Remessa.Count()}));
-    Remessa.Add(trailer_arquivo_240.write({primeiro, ACobranca, Remessa.Count() + 1}));
+    static const remittance_240<TgbTitulo> remessa{
+        .file_header = header_arquivo_240,
+        .batch_header = header_lote_240,
+        .segments = {{segmento_p_240}, {segmento_q_240},
+                     {segmento_r_240, [](const TgbTitulo& t) { return t.ValMulta > Currency(); }}},
+        .batch_trailer = trailer_lote_240,
+        .file_trailer = trailer_arquivo_240,
+        .check = [](const TgbTitulo& t) {
+            if (banco_do_titulo(t) != codigo_001)
+                throw std::runtime_error(Format("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
+                                                {t.NossoNumero, codigo_001, nome_001}));
+        },
+    };
+    remessa.write(ACobranca, Remessa);
     return true;
 }
 
 bool TgbBanco001::GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     Remessa.Clear();
-    const bool convenio_6 = ACobranca.LayoutArquivo == laCNAB400;
-    const TgbTitulo& primeiro = ACobranca.Titulos[0];
-    Remessa.Add((convenio_6 ? header_400 : header_400_esp).write({primeiro, ACobranca, 1}));
-    for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
-        const TgbTitulo& t = ACobranca.Titulos[i];
+    auto pertence = [](const TgbTitulo& t) {
         if (banco_do_titulo(t) != codigo_001)
             throw std::runtime_error(
                 Format("Titulo não pertence ao banco %s - %s", {codigo_001, nome_001}));
-        Remessa.Add((convenio_6 ? detalhe_400 : detalhe_400_esp).write({t, ACobranca, i + 2}));
-    }
-    Remessa.Add(trailer_400.write({primeiro, ACobranca, ACobranca.Titulos.Count() + 2}));
+    };
+    static const remittance_400<TgbTitulo> convenio_6{
+        .header = header_400, .details = {{detalhe_400}}, .trailer = trailer_400, .check = pertence};
+    static const remittance_400<TgbTitulo> convenio_7{
+        .header = header_400_esp, .details = {{detalhe_400_esp}}, .trailer = trailer_400, .check = pertence};
+    (ACobranca.LayoutArquivo == laCNAB400 ? convenio_6 : convenio_7).write(ACobranca, Remessa);
     Remessa.Add("");  // saved as the line break after the trailer
     return true;
 }
 
 // ---- returns ----
 
-namespace {
-
-// Both readers refuse alike an empty file and a first record of another length.
-record primeiro_registro(TgbCobranca& ACobranca, const TStringList& Retorno, int tamanho)
-{
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    record header(Retorno[0]);
-    if (header.length() != tamanho) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(
-            Format("Tamanho de registro diferente de %d bytes. Tamanho = %d bytes",
-                   {tamanho, header.length()}));
-    }
-    return header;
-}
-
-}  // namespace
-
 bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    const record header = primeiro_registro(ACobranca, Retorno, 240);
-    ACobranca.LayoutArquivo = laCNAB240;
-    if (header.text(143, 1) != "2")
-        throw std::runtime_error(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB240");
-    if (header.text(1, 3) != codigo_001) throw std::runtime_error(nao_e_do_banco());
-    if (header.text(8, 1) != "0")
-        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
-                                 "cobrança com layout CNAB240");
-
-    TgbTitulo titulo;
-    header_arquivo_240_retorno.read(header, titulo.Cedente);
-    const record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
-    if (lote.text(9, 3) != "T01")
-        throw std::runtime_error("Este não é um lote de retorno de cobrança");
-    header_lote_240_retorno.read(lote, ACobranca);
-
-    // Lines other than T and U (Y segments, the headers and trailers of another batch) are
-    // passed over; the two trailers at the end are not read.
-    read_segment_groups(
-        Retorno, 2, Retorno.Count() - 3,
-        {{'T', [&](const record& r) {
-              segmento_t_240_retorno.read(r, titulo);
-              const std::string movimento = r.text(16, 2);
-              titulo.DescricaoMotivoRejeicaoComando =
-                  describe_reasons(titulo.MotivoRejeicaoComando, [&](std::string_view motivo) {
-                      return VerificaMotivoRejeicaoComando240(motivo, movimento);
-                  });
-              titulo.DescricaoOcorrenciaOriginal = VerificaOcorrenciaOriginal(movimento) + " - " +
-                                                   titulo.DescricaoMotivoRejeicaoComando;
-          }},
-         {'U', [&](const record& r) { segmento_u_240_retorno.read(r, titulo); }}},
-        [&] { ACobranca.Titulos.Add(titulo); });
-    return true;
+    record arquivo = record::view({});
+    return return_240<TgbTitulo>{
+        .checks = checks_240(ACobranca, codigo_001, nome_001),
+        .headers = [&](const record& header, const record& lote) {
+            arquivo = header;
+            header_lote_240_retorno.read(lote, ACobranca);
+        },
+        .group = {{'T', [&](const record& r, TgbTitulo& titulo) {
+                       header_arquivo_240_retorno.read(arquivo, titulo.Cedente);
+                       segmento_t_240_retorno.read(r, titulo);
+                       const std::string movimento = r.text(16, 2);
+                       titulo.DescricaoMotivoRejeicaoComando =
+                           describe_reasons(titulo.MotivoRejeicaoComando, [&](std::string_view motivo) {
+                               return VerificaMotivoRejeicaoComando240(motivo, movimento);
+                           });
+                       titulo.DescricaoOcorrenciaOriginal = VerificaOcorrenciaOriginal(movimento) +
+                                                            " - " + titulo.DescricaoMotivoRejeicaoComando;
+                   }},
+                  {'U', [](const record& r, TgbTitulo& titulo) { segmento_u_240_retorno.read(r, titulo); }}},
+    }.read(ACobranca, Retorno);
 }
 
 bool TgbBanco001::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    const record header = primeiro_registro(ACobranca, Retorno, 400);
-    if (header.text(1, 19) != "02RETORNO01COBRANCA")
-        throw std::runtime_error(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB400");
-    const std::string banco = header.text(77, 3);
-    if (banco != codigo_001) throw std::runtime_error(nao_e_do_banco());
-
-    const std::string empresa = header.field(47, 30).trimmed();
-    ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(101, 7).trimmed());
-
-    const bool tipo_7 = Retorno.Count() > 1 && record(Retorno[1]).text(1, 1) == "7";
-    ACobranca.LayoutArquivo = tipo_7 ? laCNAB400Esp : laCNAB400;
-    const auto& variante = tipo_7 ? detalhe_400_retorno_tipo_7 : detalhe_400_retorno_tipo_1;
-
-    TgbTitulo titulo;
-    for (int i = 1; i <= Retorno.Count() - 2; ++i) {
-        const record r(Retorno[i]);
-        if (r.text(1, 1) == "5") continue;
-        titulo.LocalPagamento = Trim(banco);
-        titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco);
-        titulo.Cedente.Nome = empresa;
-        detalhe_400_retorno.read(r, titulo);
-        variante.read(r, titulo);
-        ACobranca.Titulos.Add(titulo);
-    }
-    return true;
+    std::string banco, empresa;
+    auto detalhe = [&](const return_layout<TgbTitulo>& variante) {
+        return [&](const record& r, TgbTitulo& titulo) {
+            titulo.LocalPagamento = Trim(banco);
+            titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco);
+            titulo.Cedente.Nome = empresa;
+            detalhe_400_retorno.read(r, titulo);
+            variante.read(r, titulo);
+        };
+    };
+    return return_400<TgbTitulo>{
+        .checks = {{1, 1, 19, "02RETORNO01COBRANCA", [&] {
+                        return ACobranca.NomeArquivo +
+                               " não é um arquivo de retorno de cobrança com layout CNAB400";
+                    }},
+                   {1, 77, 3, codigo_001, nao_e_do_banco}},
+        .header = [&](const record& header) {
+            banco = header.text(77, 3);
+            empresa = header.field(47, 30).trimmed();
+            ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
+            ACobranca.NumeroArquivo = StrToInt(header.field(101, 7).trimmed());
+        },
+        .variants = {{'1', laCNAB400, detalhe(detalhe_400_retorno_tipo_1)},
+                     {'7', laCNAB400Esp, detalhe(detalhe_400_retorno_tipo_7)}},
+        .passed_over = "5",
+    }.read(ACobranca, Retorno);
 }
 
 // ---- texts ----

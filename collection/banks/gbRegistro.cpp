@@ -7,6 +7,12 @@
 
 void install_collection_host();  // collection/host/gbHost.cpp
 void register_TgbBanco001();     // gbCob001.cpp
+void register_TgbBanco033();     // gbCob033.cpp
+void register_TgbBanco237();     // gbCob237.cpp
+void register_TgbBanco044();     // gbCob044.cpp
+void register_TgbBanco074();     // gbCob074.cpp
+void register_TgbBanco224();     // gbCob224.cpp
+void register_TgbBanco246();     // gbCob246.cpp
 
 void register_collection_plugins()
 {
@@ -14,5 +20,11 @@ void register_collection_plugins()
     std::call_once(once, [] {
         install_collection_host();
         register_TgbBanco001();
+        register_TgbBanco033();
+        register_TgbBanco237();
+        register_TgbBanco044();
+        register_TgbBanco074();
+        register_TgbBanco224();
+        register_TgbBanco246();
     });
 }

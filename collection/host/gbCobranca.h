@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -447,6 +448,14 @@ public:
     }
     // Takes the object itself.
     void Insert(int Index, std::unique_ptr<T> AItem);
+    // Takes a new object, made for the list, at the end: the file readers hand their items over
+    // so, without a copy and without looking through the list for it.
+    int Append(std::unique_ptr<T> AItem)
+    {
+        if (!AItem) throw std::invalid_argument("No object to append");
+        m_items.push_back(std::move(AItem));
+        return Count() - 1;
+    }
     T& Items(int Index) const { return GetItem(Index); }
     T& operator[](int Index) const { return GetItem(Index); }
     T& GetItem(int Index) const;
@@ -520,6 +529,14 @@ private:
 // blank; any other non-alphanumeric fill is a blank) or cut from the end that keeps the value.
 std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
                            char Preenchimento = ' ');
+// True when every byte is below 128: Windows-1252 and UTF-8 are then the same bytes.
+bool SomenteAscii(std::string_view Texto);
+// The same field appended to Out, or written over the Tamanho characters at Destino, for
+// writers that build a record in place.
+void AcrescentarCampo(std::string& Out, std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                      char Preenchimento = ' ');
+void PreencherCampoEm(char* Destino, std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                      char Preenchimento = ' ');
 std::string RemoverAcentos(std::string_view Texto);
 std::string ExtrairDigitos(std::string_view Texto);
 std::string SuprimirZerosEsquerda(std::string_view Texto);

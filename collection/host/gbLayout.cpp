@@ -1,6 +1,8 @@
 #include "collection/host/gbLayout.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -51,7 +53,7 @@ std::string cents_text(Currency v, int width)
     return c < 0 ? "-" + digits : digits;
 }
 
-std::string as_text(const layout_view& layout, const span& f, const value& v)
+std::string_view as_text(const layout_view& layout, const span& f, const value& v)
 {
     if (std::holds_alternative<std::monostate>(v)) return {};
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
@@ -119,57 +121,175 @@ std::vector<std::string> check_layout(const layout_view& layout)
     return faults;
 }
 
-std::string format_field(const layout_view& layout, const span& f, const value& v)
+namespace {
+
+// ddmmyyyy, ddmmyy and hhmmss, the patterns of the bank files, without the general formatter.
+bool fast_date(std::string& out, const std::string& pattern, TDateTime d)
 {
-    std::string bytes;
+    auto two = [&](int n) {
+        out += static_cast<char>('0' + n / 10 % 10);
+        out += static_cast<char>('0' + n % 10);
+    };
+    if (pattern == "ddmmyyyy" || pattern == "ddmmyy") {
+        int y = 0, m = 0, day = 0;
+        DecodeDate(d, y, m, day);
+        two(day);
+        two(m);
+        if (pattern.size() == 8) two(y / 100);
+        two(y % 100);
+        return true;
+    }
+    if (pattern == "hhmmss") {
+        int h = 0, mi = 0, sec = 0, ms = 0;
+        DecodeTime(d, h, mi, sec, ms);
+        two(h);
+        two(mi);
+        two(sec);
+        return true;
+    }
+    return false;
+}
+
+[[noreturn]] void counter_too_long(const layout_view& layout, const span& f, const std::string& text)
+{
+    throw std::runtime_error("O registro " + layout.name + ": o número " + text +
+                             " passa do limite de " + std::string(f.width, '9') +
+                             " do campo das posições " + positions(f));
+}
+
+void check_no_line_break(const layout_view& layout, const span& f, std::string_view bytes)
+{
+    const auto brk = bytes.find_first_of("\r\n");
+    if (brk != std::string_view::npos)
+        throw std::runtime_error("O registro " + layout.name +
+                                 " tem uma quebra de linha na posição " +
+                                 std::to_string(f.from + brk));
+}
+
+}  // namespace
+
+void append_field(std::string& out, const layout_view& layout, const span& f, const value& v)
+{
+    const std::size_t start = out.size();
     switch (f.k) {
     case kind::num:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, false, '0');
         break;
+    case kind::counter: {
+        std::string_view text = as_text(layout, f, v);
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+        if (static_cast<int>(text.size()) > f.width) counter_too_long(layout, f, std::string(text));
+        AcrescentarCampo(out, text, f.width, false, '0');
+        break;
+    }
     case kind::alfa:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, true, ' ');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, true, ' ');
         break;
     case kind::alfa_zeros:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, true, '0');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, true, '0');
         break;
     case kind::num_blanks:
-        bytes = PreencherCampo(as_text(layout, f, v), f.width, false, ' ');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, false, ' ');
         break;
-    case kind::raw:
-        bytes = runtime::utf8_to_cp1252(as_text(layout, f, v));
+    case kind::raw: {
+        const std::string_view text = as_text(layout, f, v);
+        if (SomenteAscii(text))
+            out += text;
+        else
+            out += runtime::utf8_to_cp1252(text);
+        check_no_line_break(layout, f, std::string_view(out).substr(start));
         break;
+    }
     case kind::cents:
         if (const auto* c = std::get_if<Currency>(&v)) {
             // Whole cents from Currency, never from a double; a value that needs more digits
             // than the field, or a sign, is caught below instead of shifting the record.
-            bytes = cents_text(*c, f.width);
+            out += cents_text(*c, f.width);
         } else {
-            bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+            AcrescentarCampo(out, as_text(layout, f, v), f.width, false, '0');
         }
         break;
     case kind::date:
-        if (const auto* d = std::get_if<TDateTime>(&v))
-            bytes = FormatDateTime(f.text, *d);
-        else
-            bytes = PreencherCampo(as_text(layout, f, v), f.width, false, '0');
+        if (const auto* d = std::get_if<TDateTime>(&v)) {
+            if (!fast_date(out, f.text, *d)) out += FormatDateTime(f.text, *d);
+        } else {
+            AcrescentarCampo(out, as_text(layout, f, v), f.width, false, '0');
+        }
         break;
     case kind::fixed:
-        bytes = runtime::utf8_to_cp1252(f.text);
+        out += runtime::utf8_to_cp1252(f.text);
+        check_no_line_break(layout, f, std::string_view(out).substr(start));
         break;
     case kind::zeros:
-        bytes.assign(f.width, '0');
+        out.append(static_cast<std::size_t>(f.width), '0');
         break;
     case kind::blanks:
-        bytes.assign(f.width, ' ');
+        out.append(static_cast<std::size_t>(f.width), ' ');
         break;
     case kind::read:
         wrong_value(layout, f);
     }
-    if (static_cast<int>(bytes.size()) != f.width)
+    const std::size_t written = out.size() - start;
+    if (static_cast<int>(written) != f.width)
         throw std::runtime_error("O registro " + layout.name + " não pôde ser montado: o campo das posições " +
-                                 positions(f) + " ficou com " + std::to_string(bytes.size()) +
+                                 positions(f) + " ficou com " + std::to_string(written) +
                                  " caracteres em vez de " + std::to_string(f.width));
+}
+
+std::string format_field(const layout_view& layout, const span& f, const value& v)
+{
+    std::string bytes;
+    append_field(bytes, layout, f, v);
     return bytes;
+}
+
+std::string fixed_fields(const layout_view& layout)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::max(layout.length, 0)));
+    int next = 1;
+    for (const span& f : layout.spans) {
+        if (f.from != next || f.width < 1) return {};
+        try {
+            if (f.has_value)
+                bytes.append(static_cast<std::size_t>(f.width), ' ');
+            else
+                append_field(bytes, layout, f, value{});
+        } catch (const std::exception&) {
+            return {};
+        }
+        next = f.from + f.width;
+    }
+    if (next != layout.length + 1) return {};
+    return bytes;
+}
+
+void place_field(std::string& out, std::size_t start, const layout_view& layout, const span& f,
+                 const value& v)
+{
+    char* const dest = out.data() + start + static_cast<std::size_t>(f.from - 1);
+    const bool text = std::holds_alternative<std::string>(v) || std::holds_alternative<std::monostate>(v);
+    if (text && (f.k == kind::num || f.k == kind::alfa || f.k == kind::alfa_zeros ||
+                 f.k == kind::num_blanks)) {
+        const bool left = f.k == kind::alfa || f.k == kind::alfa_zeros;
+        const char fill = f.k == kind::alfa || f.k == kind::num_blanks ? ' ' : '0';
+        PreencherCampoEm(dest, as_text(layout, f, v), f.width, left, fill);
+        return;
+    }
+    thread_local std::string scratch;
+    scratch.clear();
+    append_field(scratch, layout, f, v);
+    std::memcpy(out.data() + start + static_cast<std::size_t>(f.from - 1), scratch.data(),
+                static_cast<std::size_t>(f.width));
+}
+
+void check_record_length(const layout_view& layout, std::size_t length)
+{
+    if (static_cast<int>(length) != layout.length)
+        throw std::runtime_error("O registro " + layout.name + " ficou com " +
+                                 std::to_string(length) + " posições em vez de " +
+                                 std::to_string(layout.length));
 }
 
 std::string finish_record(const layout_view& layout, const std::string& bytes)
@@ -189,12 +309,16 @@ std::string finish_record(const layout_view& layout, const std::string& bytes)
 
 std::string cut::text() const
 {
+    if (SomenteAscii(m_bytes)) return std::string(m_bytes);
     return runtime::cp1252_to_utf8(m_bytes);
 }
 
 std::string cut::trimmed() const
 {
-    return Trim(text());
+    std::string_view v = m_bytes;
+    while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ') v.remove_prefix(1);
+    while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ') v.remove_suffix(1);
+    return cut(v).text();
 }
 
 int cut::integer() const
@@ -204,28 +328,89 @@ int cut::integer() const
 
 Currency cut::cents() const
 {
+    // Plain digits, as the banks write them, are whole cents; anything else (signs, blanks,
+    // too many digits) goes through the platform's conversion and its errors.
+    constexpr std::int64_t most = 922337203685477;  // the largest whole amount of a Currency
+    if (!m_bytes.empty() && m_bytes.size() <= 15) {
+        std::int64_t n = 0;
+        bool digits = true;
+        for (const char c : m_bytes) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + (c - '0');
+        }
+        if (digits && n <= most) return Currency::from_cents(n);
+    }
     return StrToCurr(text()) / 100;
 }
 
+namespace {
+
+// The number of N digits at From of the bytes, or -1 when one of them is no digit.
+int digits(std::string_view b, std::size_t from, std::size_t n)
+{
+    if (from + n > b.size()) return -1;
+    int v = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+        if (b[i] < '0' || b[i] > '9') return -1;
+        v = v * 10 + (b[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
 TDateTime cut::date_ddmmyyyy() const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 4);
+    if (m_bytes.size() == 8 && d >= 0 && m >= 0 && y >= 0) return EncodeDate(y, m, d);
     const std::string t = text();
     return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
 TDateTime cut::date_ddmmyy(int pivot) const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);
+    if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0)
+        return EncodeDate(y > pivot ? 1900 + y : 2000 + y, m, d);
     const std::string t = text();
     const int yy = StrToInt(Copy(t, 5, 2));
     return EncodeDate(yy > pivot ? 1900 + yy : 2000 + yy, StrToInt(Copy(t, 3, 2)),
                       StrToInt(Copy(t, 1, 2)));
 }
 
-record::record(std::string_view utf8_line) : m_bytes(runtime::utf8_to_cp1252(utf8_line)) {}
+record::record(std::string_view utf8_line)
+    : m_own(SomenteAscii(utf8_line) ? std::string(utf8_line) : runtime::utf8_to_cp1252(utf8_line)),
+      m_bytes(m_own)
+{
+}
+
+record record::view(std::string_view cp1252_bytes)
+{
+    record r;
+    r.m_bytes = cp1252_bytes;
+    return r;
+}
+
+record::record(const record& other) : m_own(other.m_own), m_bytes(other.m_bytes)
+{
+    if (other.m_bytes.data() == other.m_own.data()) m_bytes = m_own;
+}
+
+record& record::operator=(const record& other)
+{
+    if (this != &other) {
+        m_own = other.m_own;
+        m_bytes = other.m_bytes.data() == other.m_own.data() ? std::string_view(m_own) : other.m_bytes;
+    }
+    return *this;
+}
 
 cut record::field(int from, int width) const
 {
-    if (from < 1 || width <= 0 || from > length()) return cut(std::string());
+    if (from < 1 || width <= 0 || from > length()) return cut(std::string_view());
     return cut(m_bytes.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(width)));
 }
 

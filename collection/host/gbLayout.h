@@ -35,6 +35,7 @@ namespace cnab {
 
 enum class kind {
     num,         // right-aligned, "0" on the left (PreencherCampo)
+    counter,     // a record number or a count: as num, but never cut (too many digits raise)
     alfa,        // left-aligned, blanks on the right
     alfa_zeros,  // left-aligned, "0" on the right
     num_blanks,  // right-aligned, blanks on the left
@@ -53,6 +54,7 @@ struct format {
 };
 
 inline const format num{kind::num, {}};
+inline const format counter{kind::counter, {}};
 inline const format alfa{kind::alfa, {}};
 inline const format alfa_zeros{kind::alfa_zeros, {}};
 inline const format num_blanks{kind::num_blanks, {}};
@@ -108,6 +110,17 @@ protected:
 
 // The record's bytes of one field in its format; throws when the value does not fit the format.
 std::string format_field(const layout_view& layout, const span& field, const value& v);
+// The same bytes appended to Out, with no string of their own.
+void append_field(std::string& out, const layout_view& layout, const span& field, const value& v);
+// Throws, naming the record, when the bytes appended since Start are not the layout's length.
+void check_record_length(const layout_view& layout, std::size_t length);
+// The record with every field that has no value formatted in place and blanks for the others,
+// or "" when the fields do not follow one another from position 1 to the end or one of them
+// cannot be formatted (the record is then built field by field, and fails as it always did).
+std::string fixed_fields(const layout_view& layout);
+// Formats one field and puts it at its place in the record that begins at Start of Out.
+void place_field(std::string& out, std::size_t start, const layout_view& layout, const span& field,
+                 const value& v);
 // The finished record as a line of text; throws, naming the record, when it is not the layout's
 // length or holds a line break.
 std::string finish_record(const layout_view& layout, const std::string& bytes);
@@ -132,18 +145,36 @@ public:
     record_layout(std::string name, int length, std::vector<field<C>> fields)
         : layout_base(make_view(std::move(name), length, fields)), m_fields(std::move(fields))
     {
+        m_fixed = fixed_fields(m_view);
+        if (!m_fixed.empty())
+            for (std::size_t i = 0; i < m_fields.size(); ++i)
+                if (m_fields[i].get) m_variable.push_back(i);
     }
 
     // The record for this context, as a line for the file's list.
     std::string write(const C& context) const
     {
         std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(length()));
-        for (std::size_t i = 0; i < m_fields.size(); ++i) {
-            const auto& f = m_fields[i];
-            bytes += format_field(m_view, m_view.spans[i], f.get ? f.get(context) : value{});
-        }
+        write_to(bytes, context);
         return finish_record(m_view, bytes);
+    }
+
+    // The record's Windows-1252 bytes appended to Out, built in place: the fields without a
+    // value are formatted once, when the table is made, and only the others for each record.
+    void write_to(std::string& out, const C& context) const
+    {
+        const std::size_t start = out.size();
+        if (m_fixed.empty()) {
+            for (std::size_t i = 0; i < m_fields.size(); ++i) {
+                const auto& f = m_fields[i];
+                append_field(out, m_view, m_view.spans[i], f.get ? f.get(context) : value{});
+            }
+            check_record_length(m_view, out.size() - start);
+            return;
+        }
+        out += m_fixed;
+        for (const std::size_t i : m_variable)
+            place_field(out, start, m_view, m_view.spans[i], m_fields[i].get(context));
     }
 
 private:
@@ -155,15 +186,18 @@ private:
         return v;
     }
     std::vector<field<C>> m_fields;
+    std::string m_fixed;                // the record with its fields without a value in place
+    std::vector<std::size_t> m_variable;  // the fields with a value
 };
 
 // ---- reading ----
 
-// One field cut from a record, as the file holds it. A field beyond the end of a short line is
-// shorter or empty, never an error; the conversions raise the platform's conversion errors.
+// One field cut from a record, as the file holds it: a view on the record's bytes, valid while
+// the record is. A field beyond the end of a short line is shorter or empty, never an error; the
+// conversions raise the platform's conversion errors.
 class cut {
 public:
-    explicit cut(std::string bytes) : m_bytes(std::move(bytes)) {}
+    explicit cut(std::string_view bytes) : m_bytes(bytes) {}
     std::string text() const;     // as read, in UTF-8
     std::string trimmed() const;  // without blanks and control characters at either end
     int integer() const;          // the platform's StrToInt of the text
@@ -171,22 +205,34 @@ public:
     TDateTime date_ddmmyyyy() const;
     // Two-digit years above the pivot are 19yy, the others 20yy.
     TDateTime date_ddmmyy(int pivot = 69) const;
-    const std::string& bytes() const { return m_bytes; }
+    std::string_view bytes() const { return m_bytes; }
 
 private:
-    std::string m_bytes;
+    std::string_view m_bytes;
 };
 
-// A line of a bank file as Windows-1252 bytes, one byte per position.
+// A line of a bank file as Windows-1252 bytes, one byte per position: its own copy of a line of
+// the file's list, or a view on bytes that the file drivers keep for the whole file.
 class record {
 public:
     explicit record(std::string_view utf8_line);
+    static record view(std::string_view cp1252_bytes);
+    record(const record& other);
+    record& operator=(const record& other);
     int length() const { return static_cast<int>(m_bytes.size()); }
     cut field(int from, int width) const;
     std::string text(int from, int width) const { return field(from, width).text(); }
+    // The one byte at a position, blank beyond the end of the line.
+    char at(int position) const
+    {
+        return position >= 1 && position <= length() ? m_bytes[position - 1] : ' ';
+    }
+    std::string_view bytes() const { return m_bytes; }
 
 private:
-    std::string m_bytes;
+    record() = default;
+    std::string m_own;
+    std::string_view m_bytes;
 };
 
 template <class C>
@@ -233,6 +279,8 @@ struct segment {
     std::function<void(const record&)> read;  // fills the working title
 };
 
+// The bare group loop, without the file checks: plug-ins read their returns with
+// cnab::return_240 (gbCnab.h), which checks the file's structure first.
 // Reads the detail lines first..last (indexes into lines, inclusive) in groups: a group is the
 // given segments in their order, each of them optional; when a group has read at least one
 // line, close() runs (the reader adds its title). A line that starts no group is passed over, so

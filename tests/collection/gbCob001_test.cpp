@@ -12,24 +12,12 @@
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
-#include "tests/support/mensagem.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string dados(const std::string& nome)
-{
-    return std::string(TEST_DATA_DIR) + "/" + nome;
-}
-
-using test_support::mensagem;
-
-Currency centavos(std::int64_t c)
-{
-    return Currency::from_cents(c);
-}
 
 void cedente(TgbTitulo& t, const std::string& convenio)
 {
@@ -45,24 +33,6 @@ void cedente(TgbTitulo& t, const std::string& convenio)
     c.ContaBancaria.DigitoConta = "1";
     t.DataProcessamento = EncodeDate(2026, 3, 9);
     t.DataDocumento = EncodeDate(2026, 3, 9);
-}
-
-void sacado(TgbTitulo& t, TTipoInscricao tipo, const std::string& cpf, const std::string& nome,
-            const std::string& rua, const std::string& numero, const std::string& complemento,
-            const std::string& bairro, const std::string& cep, const std::string& cidade,
-            const std::string& uf)
-{
-    auto& s = t.Sacado;
-    s.TipoInscricao = tipo;
-    s.NumeroCPFCGC = cpf;
-    s.Nome = nome;
-    s.Endereco.Rua = rua;
-    s.Endereco.Numero = numero;
-    s.Endereco.Complemento = complemento;
-    s.Endereco.Bairro = bairro;
-    s.Endereco.SetCEP(cep);
-    s.Endereco.Cidade = cidade;
-    s.Endereco.SetEstado(uf);
 }
 
 // The first title of the CNAB 240 files: interest, a protest ten days after the due date.
@@ -163,43 +133,7 @@ void titulo_400_esp(TgbTitulo& t)
     t.OcorrenciaPgto1 = "not written in this variant";
 }
 
-using preencher = void (*)(TgbTitulo&);
-
-void adicionar(TgbCobranca& run, preencher f, const std::function<void(TgbTitulo&)>& muda = {})
-{
-    TgbTitulo t;
-    f(t);
-    if (muda) muda(t);
-    run.Titulos.Add(t);
-}
-
-class Bank001 : public ::testing::Test {
-protected:
-    Bank001()
-    {
-        register_collection_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.NomeArquivo = pasta / "arquivo.rem";
-    }
-
-    // Saves through the host and gives the file's bytes.
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarRemessa());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
-    // The remittance's lines, written by the plug-in itself.
-    TStringList linhas()
-    {
-        TStringList l;
-        EXPECT_TRUE(TgbBanco001::GerarRemessa(run, l));
-        return l;
-    }
-
-    pasta_temporaria pasta{"gbcob001"};
-    TgbCobranca run;
+class Bank001 : public bank_fixture<TgbBanco001> {
 };
 
 }  // namespace
@@ -286,7 +220,7 @@ TEST_F(Bank001, Cnab240ProtestCodeFollowsTheDaysAfterTheDueDate)
         const char* campo;
     } casos[] = {
         {vencimento + 3, "203"}, {vencimento + 5, "205"},  {vencimento + 6, "106"},
-        {vencimento + 10, "110"}, {vencimento + 100, "100"}, {vencimento, "300"},
+        {vencimento + 10, "110"}, {vencimento + 99, "199"}, {vencimento, "300"},
         {vencimento - 2, "300"}, {0, "300"},
     };
     for (const auto& c : casos) {
@@ -294,6 +228,14 @@ TEST_F(Bank001, Cnab240ProtestCodeFollowsTheDaysAfterTheDueDate)
         run.Titulos.Clear();
         adicionar(run, titulo_240_um, [&](TgbTitulo& t) { t.DataProtesto = c.protesto; });
         EXPECT_EQ(Copy(linhas()[2], 221, 3), c.campo);
+    }
+    // Days that do not fit are refused, never cut to their last digits.
+    for (int dias : {100, 120}) {
+        run.Titulos.Clear();
+        adicionar(run, titulo_240_um, [&](TgbTitulo& t) { t.DataProtesto = vencimento + dias; });
+        TStringList l;
+        EXPECT_EQ(mensagem([&] { TgbBanco001::GerarRemessa(run, l); }),
+                  "Quantidade de dias para protesto maior que 99");
     }
 }
 
@@ -319,7 +261,9 @@ TEST_F(Bank001, Cnab240RemittanceFailures)
         });
         fs::remove(run.NomeArquivo);
         const std::string m = mensagem([&] { run.GerarRemessa(); });
-        if (!m.empty()) EXPECT_FALSE(fs::exists(run.NomeArquivo)) << m;
+        if (!m.empty()) {
+            EXPECT_FALSE(fs::exists(run.NomeArquivo)) << m;
+        }
         return m;
     };
     EXPECT_EQ(segundo([](TgbTitulo& t) { t.Cedente.ContaBancaria.Banco.SetCodigo("237"); }),
@@ -437,27 +381,6 @@ TEST_F(Bank001, Cnab400TitleOfAnotherBankStopsTheRemittance)
 // ---- returns ----
 
 namespace {
-
-std::string linha(int tamanho, std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l(tamanho, ' ');
-    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
-    return l;
-}
-
-TStringList lista(std::initializer_list<std::string> linhas)
-{
-    TStringList l;
-    for (const auto& s : linhas) l.Add(s);
-    return l;
-}
-
-TStringList carregar(const std::string& nome)
-{
-    TStringList l;
-    l.LoadFromFile(dados(nome));
-    return l;
-}
 
 const std::string header_240 = linha(240, {{1, "001"}, {8, "0"}, {143, "2"}});
 const std::string lote_240 =
@@ -766,6 +689,12 @@ TEST_F(Bank001, Cnab400ReturnOfType7DetailsAndTwoDigitYears)
     // The same details read as type 1 when line 2 begins otherwise.
     TStringList l = carregar("cob001_400esp.ret");
     l[1].replace(0, 1, "1");
+    // Details of both kinds in one file: refused, naming the first of the other kind.
+    EXPECT_EQ(mensagem([&] { TgbBanco001::LerRetorno(run, l); }),
+              "Linha 3 do retorno: registro tipo 7 onde o layout lê registros tipo 1");
+    EXPECT_EQ(run.Titulos.Count(), 0);
+    for (int i = 2; i < l.Count() - 1; ++i)
+        if (l[i][0] == '7') l[i].replace(0, 1, "1");
     ASSERT_TRUE(TgbBanco001::LerRetorno(run, l));
     EXPECT_EQ(run.LayoutArquivo, laCNAB400);
     EXPECT_EQ(run.Titulos[0].NossoNumero, " 1234567000");
@@ -814,4 +743,71 @@ TEST_F(Bank001, ReturnIsRoutedByTheFirstLinesLength)
               "Tamanho de registro inválido: 3");
     EXPECT_EQ(run.LayoutArquivo, laOutro);
     EXPECT_EQ(run.Titulos.Count(), 0);
+}
+
+// A damaged or cut return is refused naming the line, never read as fewer, other or doubled
+// payments; a line that only lost its trailing blanks reads as before.
+TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
+{
+    run.NomeArquivo = "retorno.ret";
+    using muda = std::function<void(TStringList&)>;
+    auto apaga = [](int i) { return muda([i](TStringList& l) { l.Delete(i); }); };
+    auto repete = [](int i) { return muda([i](TStringList& l) { l.Insert(i, l[i]); }); };
+    auto troca = [](int i, int pos, const std::string& texto) {
+        return muda([=](TStringList& l) { l[i].replace(static_cast<std::size_t>(pos - 1), texto.size(), texto); });
+    };
+    const struct {
+        const char* arquivo;
+        muda mudar;
+        const char* erro;  // "" reads the same titles as the file untouched
+    } casos[] = {
+        {"cob001_240.ret", apaga(12), "Linha 12 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {"cob001_240.ret", apaga(11), "Linha 11 do retorno: falta o trailer de lote (registro tipo 5) antes do trailer de arquivo"},
+        {"cob001_240.ret", repete(3), "Linha 5 do retorno: número sequencial 00002 onde se esperava 00003"},
+        {"cob001_240.ret", apaga(5), "Linha 6 do retorno: número sequencial 00005 onde se esperava 00004"},
+        {"cob001_240.ret", troca(5, 14, "X"), "Linha 7 do retorno: segmento U sem o segmento T que abre o grupo"},
+        {"cob001_240.ret", troca(2, 14, "U"), "Linha 3 do retorno: segmento U sem o segmento T que abre o grupo"},
+        {"cob001_240.ret", troca(11, 18, "000012"), "Linha 12 do retorno: o trailer conta 000012 registros, mas o retorno tem 11"},
+        {"cob001_240.ret", troca(12, 24, "000012"), "Linha 13 do retorno: o trailer conta 000012 registros, mas o retorno tem 13"},
+        {"cob001_240.ret", troca(11, 18, "000011"), ""},
+        {"cob001_240.ret", muda([](TStringList& l) { l[4] += "0"; }), "Linha 5 do retorno: o registro tem 241 posições, mais que as 240 do layout"},
+        {"cob001_240.ret", troca(2, 100, std::string(1, '\0')), "Linha 3 do retorno: caractere de controle na posição 100"},
+        {"cob001_240.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); l.Add("   "); }), ""},
+        {"cob001_400.ret", apaga(6), "Linha 6 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
+        {"cob001_400.ret", repete(2), "Linha 4 do retorno: número sequencial 000003 onde se esperava 000004"},
+        {"cob001_400.ret", apaga(1), "Linha 2 do retorno: número sequencial 000003 onde se esperava 000002"},
+        {"cob001_400.ret", troca(4, 1, "X"), "Linha 5 do retorno: registro tipo X onde o layout lê registros tipo 1"},
+        {"cob001_400esp.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); }), ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erro);
+        const TStringList original = carregar(c.arquivo);
+        ASSERT_TRUE(TgbBanco001::LerRetorno(run, original));
+        std::vector<gb_titulo_fields> antes;
+        for (int i = 0; i < run.Titulos.Count(); ++i) antes.push_back(run.Titulos[i]);
+        TStringList l = original;
+        c.mudar(l);
+        EXPECT_EQ(mensagem([&] { TgbBanco001::LerRetorno(run, l); }), c.erro);
+        if (*c.erro) {
+            EXPECT_EQ(run.Titulos.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(run.Titulos.Count(), static_cast<int>(antes.size()));
+        for (int i = 0; i < run.Titulos.Count(); ++i)
+            EXPECT_TRUE(static_cast<const gb_titulo_fields&>(run.Titulos[i]) == antes[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
+// A batch numbers its segments in five digits: the one that would be 100000 is refused.
+TEST_F(Bank001, Cnab240RemittanceRefusesARecordNumberPast99999)
+{
+    run.LayoutArquivo = laCNAB240;
+    TgbTitulo t;
+    titulo_240_um(t);
+    for (int i = 0; i < 50000; ++i) run.Titulos.Add(t);
+    TStringList l;
+    EXPECT_EQ(mensagem([&] { TgbBanco001::GerarRemessa(run, l); }),
+              "O registro 001 CNAB 240 segmento Q: o número 100000 passa do limite de 99999 do "
+              "campo das posições 9-13");
+    EXPECT_EQ(l.Count(), 0);
 }

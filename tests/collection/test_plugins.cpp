@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/format.h"
@@ -14,13 +15,8 @@ namespace {
 
 const char* const codigo_901 = "901";
 
-struct remessa_901 {
-    const TgbCobranca& run;
-    const TgbTitulo& titulo;
-    int sequencia;
-};
-
 using namespace cnab;
+using remessa_901 = position<TgbTitulo>;
 
 const record_layout<remessa_901> header_400{"901 CNAB 400 header", 400, {
     {   1,   1, fixed("0") },
@@ -28,36 +24,36 @@ const record_layout<remessa_901> header_400{"901 CNAB 400 header", 400, {
     {   3,   7, fixed("REMESSA") },
     {  10,   2, fixed("01") },
     {  12,  15, alfa,  [](const remessa_901&) { return "COBRANCA"; } },
-    {  27,  20, num,   [](const remessa_901& r) { return r.titulo.Cedente.CodigoCedente; } },
-    {  47,  30, alfa,  [](const remessa_901& r) { return r.titulo.Cedente.Nome; } },
+    {  27,  20, num,   [](const remessa_901& r) { return r.item.Cedente.CodigoCedente; } },
+    {  47,  30, alfa,  [](const remessa_901& r) { return r.item.Cedente.Nome; } },
     {  77,   3, num,   [](const remessa_901&) { return codigo_901; } },
     {  80,  15, alfa,  [](const remessa_901&) { return "BANCO DE TESTE"; } },
     {  95,   6, date("ddmmyy"), [](const remessa_901& r) { return r.run.DataArquivo; } },
     { 101, 294, blanks },
-    { 395,   6, num,   [](const remessa_901& r) { return std::to_string(r.sequencia); } },
+    { 395,   6, counter,   [](const remessa_901& r) { return std::to_string(r.sequence); } },
 }};
 
 const record_layout<remessa_901> detalhe_400{"901 CNAB 400 detalhe", 400, {
     {   1,   1, fixed("1") },
-    {   2,  20, num,   [](const remessa_901& r) { return r.titulo.NossoNumero; } },
-    {  22,  10, alfa,  [](const remessa_901& r) { return r.titulo.SeuNumero; } },
-    {  32,   2, raw,   [](const remessa_901& r) { return r.titulo.TipoOcorrenciaInt; } },
-    {  34,   6, date("ddmmyy"), [](const remessa_901& r) { return r.titulo.DataVencimento; } },
-    {  40,  13, cents, [](const remessa_901& r) { return r.titulo.ValorDocumento; } },
+    {   2,  20, num,   [](const remessa_901& r) { return r.item.NossoNumero; } },
+    {  22,  10, alfa,  [](const remessa_901& r) { return r.item.SeuNumero; } },
+    {  32,   2, raw,   [](const remessa_901& r) { return r.item.TipoOcorrenciaInt; } },
+    {  34,   6, date("ddmmyy"), [](const remessa_901& r) { return r.item.DataVencimento; } },
+    {  40,  13, cents, [](const remessa_901& r) { return r.item.ValorDocumento; } },
     {  53,   8, date("ddmmyyyy"), [](const remessa_901& r) -> value {
-           if (r.titulo.DataDesconto > 0) return r.titulo.DataDesconto;
+           if (r.item.DataDesconto > 0) return r.item.DataDesconto;
            return {};  // zeros without a discount date
        } },
-    {  61,  40, alfa,  [](const remessa_901& r) { return r.titulo.Sacado.Nome; } },
-    { 101,   8, alfa_zeros, [](const remessa_901& r) { return r.titulo.Sacado.Endereco.CEP(); } },
+    {  61,  40, alfa,  [](const remessa_901& r) { return r.item.Sacado.Nome; } },
+    { 101,   8, alfa_zeros, [](const remessa_901& r) { return r.item.Sacado.Endereco.CEP(); } },
     { 109, 286, blanks },
-    { 395,   6, num,   [](const remessa_901& r) { return std::to_string(r.sequencia); } },
+    { 395,   6, counter,   [](const remessa_901& r) { return std::to_string(r.sequence); } },
 }};
 
 const record_layout<remessa_901> trailer_400{"901 CNAB 400 trailer", 400, {
     {   1,   1, fixed("9") },
     {   2, 393, blanks },
-    { 395,   6, num,   [](const remessa_901& r) { return std::to_string(r.sequencia); } },
+    { 395,   6, counter,   [](const remessa_901& r) { return std::to_string(r.sequence); } },
 }};
 
 // Return, CNAB 240.
@@ -90,43 +86,25 @@ std::string GetCampoLivreCodigoBarra901(const TgbTitulo& t)
 bool GerarRemessa901(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     if (ACobranca.LayoutArquivo != laCNAB400) return false;
-    int sequencia = 1;
-    const TgbTitulo& primeiro = ACobranca.Titulos[0];
-    Remessa.Add(header_400.write({ACobranca, primeiro, sequencia++}));
-    for (int i = 0; i < ACobranca.Titulos.Count(); ++i)
-        Remessa.Add(detalhe_400.write({ACobranca, ACobranca.Titulos[i], sequencia++}));
-    Remessa.Add(trailer_400.write({ACobranca, primeiro, sequencia}));
+    static const remittance_400<TgbTitulo> remessa{
+        .header = header_400, .details = {{detalhe_400}}, .trailer = trailer_400};
+    remessa.write(ACobranca, Remessa);
     return true;
 }
 
 bool LerRetorno901(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0)
-        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
-    if (header.length() != 240) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error("Tamanho de registro diferente de 240 bytes. Tamanho = " +
-                                 std::to_string(header.length()) + " bytes");
-    }
-    ACobranca.LayoutArquivo = laCNAB240;
-    if (header.text(1, 3) != codigo_901)
-        throw std::runtime_error("Este não é um retorno de cobrança do banco 901 - BANCO DE TESTE");
-    TgbTitulo titulo;
-    read_segment_groups(
-        Retorno, 2, Retorno.Count() - 3,
-        {{'T', [&](const record& r) {
-              segmento_t.read(r, titulo);
-              titulo.DescricaoMotivoRejeicaoComando =
-                  describe_reasons(titulo.MotivoRejeicaoComando, motivo_901);
-          }},
-         {'U', [&](const record& r) { segmento_u.read(r, titulo); }}},
-        [&] {
-            titulo.Cedente.ContaBancaria.Banco.SetCodigo(codigo_901);
-            ACobranca.Titulos.Add(titulo);
-        });
-    return true;
+    return return_240<TgbTitulo>{
+        .checks = {{1, 1, 3, codigo_901,
+                    [] { return std::string("Este não é um retorno de cobrança do banco 901 - BANCO DE TESTE"); }}},
+        .group = {{'T', [](const record& r, TgbTitulo& titulo) {
+                       segmento_t.read(r, titulo);
+                       titulo.DescricaoMotivoRejeicaoComando =
+                           describe_reasons(titulo.MotivoRejeicaoComando, motivo_901);
+                   }},
+                  {'U', [](const record& r, TgbTitulo& titulo) { segmento_u.read(r, titulo); }}},
+        .close = [](TgbTitulo& titulo) { titulo.Cedente.ContaBancaria.Banco.SetCodigo(codigo_901); },
+    }.read(ACobranca, Retorno);
 }
 
 // ---- bank 902: scripted ----

@@ -1,0 +1,275 @@
+#include "collection/host/gbCnab.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "runtime/format.h"
+#include "runtime/strutils.h"
+#include "runtime/text.h"
+#include "runtime/text_format.h"
+
+namespace cnab {
+
+namespace {
+
+[[noreturn]] void na_linha(int index, const std::string& texto)
+{
+    throw std::runtime_error("Linha " + std::to_string(index + 1) + " do retorno: " + texto);
+}
+
+bool blank_or_zeros(std::string_view v)
+{
+    return v.find_first_not_of(" 0") == std::string_view::npos;
+}
+
+// A count of a trailer against what was read; one left blank or zero is not checked.
+void check_count(const record& r, int index, int from, int width, int counted, const char* what)
+{
+    const std::string_view v = r.field(from, width).bytes();
+    if (blank_or_zeros(v)) return;
+    if (v != std::string_view(PreencherCampo(IntToStr(counted), width, false, '0')))
+        na_linha(index, "o trailer conta " + std::string(v) + " " + what + ", mas o retorno tem " +
+                            std::to_string(counted));
+}
+
+// Record numbers run 1, 2, 3 from the first record that has one; a file whose first record has
+// none has none at all.
+class sequence_check {
+public:
+    sequence_check(int from, int width) : m_from(from), m_width(width) {}
+    void restart() { m_next = 1; }
+    void next(const record& r, int index)
+    {
+        const std::string_view v = r.field(m_from, m_width).bytes();
+        const bool blank = v.find_first_not_of(' ') == std::string_view::npos;
+        if (m_numbered < 0) m_numbered = blank ? 0 : 1;
+        if (m_numbered == 0) {
+            if (!blank) na_linha(index, "número sequencial " + std::string(v) + " num retorno sem números");
+            return;
+        }
+        const std::string expected = PreencherCampo(IntToStr(m_next), m_width, false, '0');
+        if (v != std::string_view(expected))
+            na_linha(index, "número sequencial " + std::string(v) + " onde se esperava " + expected);
+        ++m_next;
+    }
+
+private:
+    int m_from, m_width;
+    int m_numbered = -1;
+    int m_next = 1;
+};
+
+}  // namespace
+
+// ---- helpers ----
+
+TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
+                              std::string_view juridica)
+{
+    if (codigo == fisica) return tiPessoaFisica;
+    if (codigo == juridica) return tiPessoaJuridica;
+    return tiOutro;
+}
+
+Currency centavos_sem_brancos(const cut& v)
+{
+    std::string_view b = v.bytes();
+    while (!b.empty() && static_cast<unsigned char>(b.front()) <= ' ') b.remove_prefix(1);
+    while (!b.empty() && static_cast<unsigned char>(b.back()) <= ' ') b.remove_suffix(1);
+    return cut(b).cents();
+}
+
+TDateTime data_ou_zero(const cut& v)
+{
+    const std::string_view b = v.bytes();
+    if (b.size() == 8 && b.find_first_not_of("0123456789") == std::string_view::npos) {
+        TDateTime data = 0;
+        const auto n = [&](std::size_t from, std::size_t len) { return std::stoi(std::string(b.substr(from, len))); };
+        return TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), data) ? data : 0;
+    }
+    int dia = 0, mes = 0, ano = 0;
+    TDateTime data = 0;
+    const std::string t = v.text();
+    if (Length(t) != 8 || !TryStrToInt(Copy(t, 1, 2), dia) || !TryStrToInt(Copy(t, 3, 2), mes) ||
+        !TryStrToInt(Copy(t, 5, 4), ano) || !TryEncodeDate(ano, mes, dia, data))
+        return 0;
+    return data;
+}
+
+std::string dias_de_protesto(std::int64_t dias, int width)
+{
+    const std::string texto = IntToStr(dias);
+    if (static_cast<int>(texto.size()) > width)
+        throw std::runtime_error("Quantidade de dias para protesto maior que " + std::string(width, '9'));
+    return PreencherCampo(texto, width, false, '0');
+}
+
+// ---- writing ----
+
+file_writer::file_writer(std::size_t records, int length)
+{
+    m_bytes.reserve(records * static_cast<std::size_t>(length));
+    m_ends.reserve(records);
+}
+
+void file_writer::move_to(TStringList& lines)
+{
+    const bool plain = SomenteAscii(m_bytes);
+    std::size_t start = 0;
+    for (const std::size_t end : m_ends) {
+        const std::string_view r(m_bytes.data() + start, end - start);
+        if (plain)
+            lines.Add(r);
+        else
+            lines.Add(runtime::cp1252_to_utf8(r));
+        start = end;
+    }
+    m_bytes.clear();
+    m_ends.clear();
+}
+
+// ---- reading ----
+
+record check_first_record(TgbCobranca& run, const TStringList& lines, int length)
+{
+    if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
+    record header(lines[0]);
+    if (header.length() != length) {
+        run.LayoutArquivo = laOutro;
+        throw std::runtime_error(Format("Tamanho de registro diferente de %d bytes. Tamanho = %d bytes",
+                                        {length, header.length()}));
+    }
+    return header;
+}
+
+file_lines::file_lines(const TStringList& lines, int length) : m_length(length)
+{
+    const std::size_t w = static_cast<std::size_t>(length);
+    m_lines.reserve(static_cast<std::size_t>(lines.Count()));
+    m_lengths.reserve(static_cast<std::size_t>(lines.Count()));
+    m_own.reserve(static_cast<std::size_t>(lines.Count()));  // never moved: the views stay valid
+    int count = 0;
+    for (const std::string& l : lines) {
+        const bool plain = SomenteAscii(l);
+        ++count;
+        if (plain && l.size() == w) {
+            // The usual line: read where the list keeps it.
+            m_lines.emplace_back(l);
+            m_lengths.push_back(length);
+        } else {
+            std::string b = plain ? std::string(l, 0, std::min(l.size(), w)) : runtime::utf8_to_cp1252(l);
+            m_lengths.push_back(static_cast<int>(plain ? l.size() : b.size()));
+            b.resize(w, ' ');
+            m_own.push_back(std::move(b));
+            m_lines.emplace_back(m_own.back());
+        }
+        if (m_lengths.back() > length || m_lines.back().find_first_not_of(' ') != std::string_view::npos)
+            m_count = count;
+    }
+}
+
+record file_lines::line(int index) const
+{
+    static const std::string blanks(1000, ' ');
+    if (index < 0 || index >= static_cast<int>(m_lines.size()))
+        return record::view(std::string_view(blanks).substr(0, static_cast<std::size_t>(m_length)));
+    return record::view(m_lines[static_cast<std::size_t>(index)]);
+}
+
+void file_lines::check_bytes() const
+{
+    for (int i = 0; i < m_count; ++i) {
+        if (m_lengths[static_cast<std::size_t>(i)] > m_length)
+            na_linha(i, "o registro tem " + std::to_string(m_lengths[static_cast<std::size_t>(i)]) +
+                            " posições, mais que as " + std::to_string(m_length) + " do layout");
+        const std::string_view b = line(i).bytes();
+        // Eight bytes at a time: the test is exact for a byte below 32.
+        std::size_t p = 0;
+        for (; p + 8 <= b.size(); p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, b.data() + p, 8);
+            if (((w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL) != 0) break;
+        }
+        for (; p < b.size(); ++p)
+            if (static_cast<unsigned char>(b[p]) < 32)
+                na_linha(i, "caractere de controle na posição " + std::to_string(p + 1));
+    }
+}
+
+void file_lines::check_headers(const std::vector<header_check>& checks) const
+{
+    for (const auto& c : checks)
+        if (line(c.line - 1).text(c.from, c.width) != c.expected) throw std::runtime_error(c.message());
+}
+
+void check_structure_240(const file_lines& f, std::string_view group, int letter_column)
+{
+    f.check_bytes();
+    const int n = f.count();
+    if (n < 4 || f.line(n - 1).at(8) != '9')
+        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer de arquivo (registro tipo 9)");
+    if (f.line(n - 2).at(8) != '5')
+        na_linha(n - 2, "falta o trailer de lote (registro tipo 5) antes do trailer de arquivo");
+
+    sequence_check numbers(9, 5);
+    int batch_start = 1;  // the line after the file header opens the first batch
+    int batches = 0;
+    int at = -1;          // the group member read last in the open group
+    for (int i = 2; i < n - 1; ++i) {
+        const record r = f.line(i);
+        const char kind = r.at(8);
+        if (kind == '1') {
+            if (batch_start >= 0) na_linha(i, "header de lote sem o trailer do lote anterior");
+            batch_start = i;
+            numbers.restart();
+            at = -1;
+            continue;
+        }
+        if (batch_start < 0) na_linha(i, "registro fora de lote");
+        if (kind == '5') {
+            check_count(r, i, 18, 6, i - batch_start + 1, "registros");
+            batch_start = -1;
+            ++batches;
+            at = -1;
+            continue;
+        }
+        if (kind == '0' || kind == '9') na_linha(i, "header ou trailer de arquivo no meio do retorno");
+        numbers.next(r, i);
+        const char letter = r.at(letter_column);
+        const auto j = group.find(letter);
+        if (j == std::string_view::npos) {
+            at = -1;
+        } else if (j == 0) {
+            at = 0;
+        } else if (at < 0 || static_cast<int>(j) <= at) {
+            na_linha(i, std::string("segmento ") + letter + " sem o segmento " + group[0] +
+                            " que abre o grupo");
+        } else {
+            at = static_cast<int>(j);
+        }
+    }
+    const record trailer = f.line(n - 1);
+    check_count(trailer, n - 1, 18, 6, batches, "lotes");
+    check_count(trailer, n - 1, 24, 6, n, "registros");
+}
+
+void check_structure_400(const file_lines& f, char kind, std::string_view passed_over)
+{
+    f.check_bytes();
+    const int n = f.count();
+    if (n < 2 || f.line(n - 1).at(1) != '9')
+        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer (registro tipo 9)");
+    sequence_check numbers(395, 6);
+    for (int i = 0; i < n; ++i) {
+        const record r = f.line(i);
+        numbers.next(r, i);
+        if (i == 0 || i == n - 1) continue;
+        const char k = r.at(1);
+        if (k != kind && passed_over.find(k) == std::string_view::npos)
+            na_linha(i, std::string("registro tipo ") + k + " onde o layout lê registros tipo " + kind);
+    }
+}
+
+}  // namespace cnab

@@ -1,0 +1,509 @@
+#pragma once
+// The file drivers every bank plug-in shares (collection, payments, cheque custody), on the
+// layout toolkit of gbLayout.h: a plug-in gives its record tables, its code tables and the few
+// rules that differ; the drivers write the records in file order with their numbers and counts,
+// and read a return only after checking the file's structure.
+//
+// Writing. Every record of a remittance is written from a cnab::position, which the driver
+// fills: the item (title or cheque) and the numbers and counts of the record's place in the
+// file. Record numbers and counts go in cnab::counter fields, which refuse a number too long
+// for them instead of cutting it.
+//
+//   using P = cnab::position<TgbTitulo>;
+//   const cnab::record_layout<P> segmento_p{"999 CNAB 240 segmento P", 240, cnab::juntar<P>({
+//       inicio_segmento("P"),                       // runs that several records share
+//       {{ 16, 2, cnab::raw, [](const P& p) { return p.item.TipoOcorrenciaInt; } }, ...},
+//   })};
+//   ...
+//   const cnab::remittance_240<TgbTitulo> remessa{
+//       .file_header = header_arquivo, .batch_header = header_lote,
+//       .segments = {{segmento_p}, {segmento_q},
+//                    {segmento_r, [](const TgbTitulo& t) { return t.ValMulta > Currency(); }}},
+//       .batch_trailer = trailer_lote, .file_trailer = trailer_arquivo,
+//   };
+//   remessa.write(ACobranca, Remessa);
+//
+// Payments group their batches with .same_batch (by FormaLancamento) and pick segments A and B,
+// J or O with each segment's rule; custody is the same driver on the run's cheques
+// (remittance_240<TgbCheque>, segment D), with .amount for the trailers' totals.
+//
+// Reading. The reader gives its first-line checks, in order, with their messages, what it reads
+// of the headers, and the segment readers of one group (or the detail variants of CNAB 400);
+// the lambdas keep what the run needs in the reader's own variables, by reference:
+//
+//   return cnab::return_240<TgbTitulo>{
+//       .checks = {{1, 143, 1, "2", [&] { return ACobranca.NomeArquivo + " não é ..."; }},
+//                  {2, 9, 3, "T01", [] { return std::string("Este não é um lote ..."); }}},
+//       .headers = [&](const cnab::record& arquivo, const cnab::record& lote) { ... },
+//       .group = {{'T', [&](const cnab::record& r, TgbTitulo& t) { segmento_t.read(r, t); }},
+//                 {'U', [&](const cnab::record& r, TgbTitulo& t) { segmento_u.read(r, t); }}},
+//   }.read(ACobranca, Retorno);
+//
+// Each group or detail becomes a new item handed to the run's list without a copy. An optional
+// segment missing from a group is read again from its last line, so the item keeps what the
+// group before left there, as with one working title for the whole file; carry_over = true
+// makes every item a copy of the one before instead, for readers whose records leave other
+// fields unset. A file whose structure is broken (trailers missing, records out of their batch,
+// numbers that skip or repeat, counts that differ, a group without its first segment, a line
+// too long or holding a control character) is refused before any item is made, with
+// "Linha N do retorno: ..." naming the line.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collection/host/gbCobranca.h"
+#include "collection/host/gbLayout.h"
+#include "runtime/stringlist.h"
+
+namespace cnab {
+
+// ---- small helpers of the plug-ins ----
+
+// One record's fields from runs that several records share, in order.
+template <class C>
+std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes)
+{
+    std::vector<field<C>> campos{};
+    for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
+    return campos;
+}
+
+// A family member's record: Base with the difference Rows in place, each row taking the place of
+// every field of Base that it overlaps ("like bank X but"); the layout check finds a gap left.
+template <class C>
+std::vector<field<C>> com_diferencas(std::vector<field<C>> base, std::vector<field<C>> rows)
+{
+    for (auto& r : rows) {
+        std::erase_if(base, [&](const field<C>& f) {
+            return f.from < r.from + r.width && r.from < f.from + f.width;
+        });
+        auto at = base.begin();
+        while (at != base.end() && at->from < r.from) ++at;
+        base.insert(at, std::move(r));
+    }
+    return base;
+}
+
+// The text of a code table whose every text begins with its own code of Width characters
+// ("06-Liquidação"): the one whose code is Codigo, or "" (always for a code of another width).
+template <std::size_t N>
+std::string texto_do_codigo(const std::array<const char*, N>& textos, std::string_view codigo,
+                            std::size_t width = 2)
+{
+    for (const char* t : textos)
+        if (std::string_view(t).substr(0, width) == codigo) return t;
+    return {};
+}
+
+// The same for a number, as two digits; numbers outside 0-99 have no text.
+template <std::size_t N>
+std::string texto_do_numero(const std::array<const char*, N>& textos, std::int64_t numero)
+{
+    if (numero < 0 || numero > 99) return {};
+    const char digitos[2] = {static_cast<char>('0' + numero / 10), static_cast<char>('0' + numero % 10)};
+    return texto_do_codigo(textos, std::string_view(digitos, 2));
+}
+
+// The code of an inscription kind in a remittance: for a person, a company, anything else.
+inline std::string inscricao(TTipoInscricao t, const char* fisica, const char* juridica,
+                             const char* outro)
+{
+    return t == tiPessoaFisica ? fisica : t == tiPessoaJuridica ? juridica : outro;
+}
+
+// The inscription kind read from a return: the person's code, the company's, anything else.
+TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
+                              std::string_view juridica);
+
+// Cents of a field that the bank may leave blank around the digits.
+Currency centavos_sem_brancos(const cut& v);
+
+// A ddmmyyyy date that the bank leaves as zeros (or anything that is no date) is no date: 0.
+TDateTime data_ou_zero(const cut& v);
+
+// Protest days in a field of Width digits: more than fit are refused (never cut to their last
+// digits, which the bank would read as an earlier protest).
+std::string dias_de_protesto(std::int64_t dias, int width = 2);
+
+// ---- the run's lists ----
+
+template <class Item>
+gb_owning_list<Item>& list_of(TgbCobranca& run);
+template <>
+inline TgbTituloList& list_of<TgbTitulo>(TgbCobranca& run) { return run.Titulos; }
+template <>
+inline TgbChequeList& list_of<TgbCheque>(TgbCobranca& run) { return run.Cheques; }
+template <class Item>
+const gb_owning_list<Item>& list_of(const TgbCobranca& run)
+{
+    return list_of<Item>(const_cast<TgbCobranca&>(run));
+}
+
+// ---- writing ----
+
+// What every record of a remittance is written from. Headers and the file trailer get the
+// file's first item, a batch header its batch's first, a batch trailer its batch's last.
+template <class Item>
+struct position {
+    const TgbCobranca& run;
+    const Item& item;
+    int index = 0;          // the item's index in its list
+    int sequence = 0;       // CNAB 240: the segment's number in its batch; CNAB 400: the line's in the file
+    int batch = 0;          // the batch's number, from 1 (CNAB 240)
+    int batch_records = 0;  // batch trailer: the batch's records, its header and trailer included
+    int batch_items = 0;    // batch trailer: the batch's items
+    Currency batch_total{};  // batch trailer: the sum of the batch's amounts
+    int batches = 0;        // file trailer: the file's batches
+    int file_records = 0;   // trailers: the file's records up to and including this one
+    int file_items = 0;     // file trailer: the file's items
+    Currency file_total{};   // file trailer: the sum of every amount
+};
+
+// One detail record of an item, written when the rule says so (always without one).
+template <class Item>
+struct segment_writer {
+    const record_layout<position<Item>>& layout;
+    std::function<bool(const Item&)> when{};
+};
+
+// Collects a file's records as Windows-1252 bytes, built in place, and hands them to the
+// plug-in's list, converted once, when the whole file is written.
+class file_writer {
+public:
+    file_writer(std::size_t records, int length);
+    template <class C>
+    void add(const record_layout<C>& layout, const C& context)
+    {
+        layout.write_to(m_bytes, context);
+        m_ends.push_back(m_bytes.size());
+    }
+    int count() const { return static_cast<int>(m_ends.size()); }
+    void move_to(TStringList& lines);
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends{};
+};
+
+// A CNAB 240 remittance: file header, batches of detail segments, batch trailer, file trailer.
+// A batch is a run of consecutive items that same_batch keeps together with the batch's first
+// (every item in one batch without it); items are never sorted or regrouped.
+template <class Item>
+struct remittance_240 {
+    using context = position<Item>;
+    const record_layout<context>& file_header;
+    const record_layout<context>& batch_header;
+    std::vector<segment_writer<Item>> segments{};
+    const record_layout<context>& batch_trailer;
+    const record_layout<context>& file_trailer;
+    std::function<bool(const Item& first, const Item& item)> same_batch{};
+    std::function<void(const Item&)> check{};       // each item, before its segments
+    std::function<Currency(const Item&)> amount{};  // summed into the totals
+
+    // Appends the whole file to Lines, or nothing when a record fails.
+    void write(const TgbCobranca& run, TStringList& lines) const
+    {
+        const auto& items = list_of<Item>(run);
+        const int n = items.Count();
+        if (n == 0) return;
+        file_writer out(static_cast<std::size_t>(n) * segments.size() + 4, 240);
+        const Item& first = items[0];
+        out.add(file_header, context{run, first});
+        int batch = 0, i = 0, file_items = 0;
+        Currency file_total;
+        while (i < n) {
+            const Item& head = items[i];
+            ++batch;
+            out.add(batch_header, context{run, head, i, 0, batch});
+            int sequence = 0, batch_items = 0;
+            Currency batch_total;
+            for (; i < n && (batch_items == 0 || !same_batch || same_batch(head, items[i])); ++i) {
+                const Item& item = items[i];
+                if (check) check(item);
+                for (const auto& s : segments)
+                    if (!s.when || s.when(item))
+                        out.add(s.layout, context{run, item, i, ++sequence, batch});
+                if (amount) batch_total += amount(item);
+                ++batch_items;
+            }
+            context trailer{run, items[i - 1], i - 1, sequence, batch, sequence + 2, batch_items};
+            trailer.batch_total = batch_total;
+            trailer.file_records = out.count() + 1;
+            out.add(batch_trailer, trailer);
+            file_items += batch_items;
+            file_total += batch_total;
+        }
+        context trailer{run, first};
+        trailer.batches = batch;
+        trailer.file_records = out.count() + 1;
+        trailer.file_items = file_items;
+        trailer.file_total = file_total;
+        trailer.sequence = trailer.file_records;
+        out.add(file_trailer, trailer);
+        out.move_to(lines);
+    }
+};
+
+// A CNAB 400 remittance: header, each item's detail records, trailer; every record numbered in
+// the file from 1 (position::sequence).
+template <class Item>
+struct remittance_400 {
+    using context = position<Item>;
+    const record_layout<context>& header;
+    std::vector<segment_writer<Item>> details{};
+    const record_layout<context>& trailer;
+    std::function<void(const Item&)> check{};
+    std::function<Currency(const Item&)> amount{};
+
+    void write(const TgbCobranca& run, TStringList& lines) const
+    {
+        const auto& items = list_of<Item>(run);
+        const int n = items.Count();
+        if (n == 0) return;
+        file_writer out(static_cast<std::size_t>(n) * details.size() + 2, 400);
+        const Item& first = items[0];
+        out.add(header, context{run, first, 0, 1});
+        Currency total;
+        for (int i = 0; i < n; ++i) {
+            const Item& item = items[i];
+            if (check) check(item);
+            for (const auto& d : details)
+                if (!d.when || d.when(item)) out.add(d.layout, context{run, item, i, out.count() + 1});
+            if (amount) total += amount(item);
+        }
+        context fim{run, first, 0, out.count() + 1};
+        fim.file_records = fim.sequence;
+        fim.file_items = n;
+        fim.file_total = total;
+        out.add(trailer, fim);
+        out.move_to(lines);
+    }
+};
+
+// ---- reading ----
+
+// A check of the file's first lines, made in order before anything is read: the text at From,
+// Width of that line (1 the file header, 2 the line after it) must be Expected, otherwise the
+// message is raised.
+struct header_check {
+    int line;
+    int from;
+    int width;
+    std::string expected;
+    std::function<std::string()> message{};
+};
+
+// The lines of a return as Windows-1252 bytes, each padded with blanks to the record's length (a
+// line that lost its trailing blanks in transfer reads as it was written). A line of plain ASCII
+// of the right length, the usual one, is read where the list keeps it; others are converted
+// once. Blank lines at the end of the file are not records. Lines must outlive this object.
+class file_lines {
+public:
+    file_lines(const TStringList& lines, int length);
+    int count() const { return m_count; }
+    // A view on the line (from 0), or a blank record past the end.
+    record line(int index) const;
+    // A record longer than the layout's or holding a control character: refused, naming the line.
+    void check_bytes() const;
+    void check_headers(const std::vector<header_check>& checks) const;
+
+private:
+    int m_length;
+    int m_count = 0;
+    std::vector<std::string_view> m_lines{};  // each line's bytes, exactly the record's length
+    std::vector<int> m_lengths{};             // as the file held them
+    std::vector<std::string> m_own{};         // lines padded or converted
+};
+
+// The first record of a return, refused alike by every reader when the list is empty or the
+// record is not Length long (the layout is then laOutro). Empties the run's list of Item first.
+record check_first_record(TgbCobranca& run, const TStringList& lines, int length);
+template <class Item>
+record primeiro_registro(TgbCobranca& run, const TStringList& lines, int length)
+{
+    list_of<Item>(run).Clear();
+    return check_first_record(run, lines, length);
+}
+
+// Refuses, naming the line, a CNAB 240 file whose structure is broken: the last two records not
+// a batch trailer and a file trailer, a record of a batch outside one, segment numbers that do
+// not run 1, 2, 3 in each batch (or are not blank throughout), trailer counts other than the
+// records read (a count left blank or zero is not checked), or a segment of Group other than
+// its first without that first segment before it.
+void check_structure_240(const file_lines& f, std::string_view group, int letter_column);
+// The same for CNAB 400: the last record not the trailer ("9"), a detail of another kind than
+// Kind (or Passed_over), line numbers (395-400) that do not run 1, 2, 3 (or are not blank
+// throughout).
+void check_structure_400(const file_lines& f, char kind, std::string_view passed_over);
+
+// One segment of a CNAB 240 group, by its letter; null Read only passes it.
+template <class Item>
+struct segment_reader {
+    char letter;
+    std::function<void(const record&, Item&)> read{};
+};
+
+// A CNAB 240 return: first record checked, the checks in order, the headers read, the structure
+// checked, then one item per group. A group is the first segment of Group followed by any of
+// the others in their order; lines of other segments, batch headers and trailers are passed.
+template <class Item>
+struct return_240 {
+    std::vector<header_check> checks{};
+    std::function<void(const record& file_header, const record& batch_header)> headers{};
+    std::vector<segment_reader<Item>> group{};
+    std::function<void(Item&)> close{};  // the group's item, before it goes to the list
+    bool carry_over = false;
+    int letter_column = 14;
+
+    bool read(TgbCobranca& run, const TStringList& lines) const
+    {
+        auto& list = list_of<Item>(run);
+        primeiro_registro<Item>(run, lines, 240);
+        run.LayoutArquivo = laCNAB240;
+        const file_lines f(lines, 240);
+        f.check_headers(checks);
+        if (headers) headers(f.line(0), f.line(1));
+        std::string letters;
+        for (const auto& s : group) letters += s.letter;
+        check_structure_240(f, letters, letter_column);
+
+        constexpr int none = -1;
+        std::vector<int> last(group.size(), none), current(group.size(), none);
+        int at = none;  // the group member read last in the open group
+        const Item* before = nullptr;
+        auto close_group = [&] {
+            if (at == none) return;
+            auto item = std::make_unique<Item>();
+            if (carry_over && before) item->Assign(*before);
+            for (std::size_t j = 0; j < group.size(); ++j) {
+                const int l = current[j] != none ? current[j] : carry_over ? none : last[j];
+                if (l != none && group[j].read) group[j].read(f.line(l), *item);
+                if (current[j] != none) last[j] = current[j];
+                current[j] = none;
+            }
+            if (close) close(*item);
+            before = item.get();
+            list.Append(std::move(item));
+            at = none;
+        };
+        for (int i = 2; i < f.count() - 2; ++i) {
+            const record r = f.line(i);
+            const char kind = r.at(8);
+            const char letter = r.at(letter_column);
+            const auto j = kind == '1' || kind == '5' ? std::string::npos : letters.find(letter);
+            if (j == 0 || j == std::string::npos || static_cast<int>(j) <= at) close_group();
+            if (j == std::string::npos) continue;
+            current[j] = i;
+            at = static_cast<int>(j);
+        }
+        close_group();
+        return true;
+    }
+};
+
+// One detail variant of a CNAB 400 return: the record kind (first character) it reads and the
+// layout it sets.
+template <class Item>
+struct detail_reader {
+    char kind;
+    TLayoutArquivo layout;
+    std::function<void(const record&, Item&)> read{};
+};
+
+// A CNAB 400 return: first record checked, the checks in order, the header read, the variant
+// picked by the first character of line 2 (the first variant when none has it), the structure
+// checked, then one item per detail; details of the kinds in passed_over are passed.
+template <class Item>
+struct return_400 {
+    std::vector<header_check> checks{};
+    std::function<void(const record& header)> header{};
+    std::vector<detail_reader<Item>> variants{};
+    std::string passed_over{};
+    std::function<void(Item&)> close{};
+    bool carry_over = false;
+
+    bool read(TgbCobranca& run, const TStringList& lines) const
+    {
+        auto& list = list_of<Item>(run);
+        primeiro_registro<Item>(run, lines, 400);
+        const file_lines f(lines, 400);
+        f.check_headers(checks);
+        if (header) header(f.line(0));
+        if (variants.empty()) throw std::logic_error("return_400 sem variantes de detalhe");
+        const char second = f.line(1).at(1);
+        const detail_reader<Item>* variant = &variants.front();
+        for (const auto& v : variants)
+            if (v.kind == second) variant = &v;
+        run.LayoutArquivo = variant->layout;
+        check_structure_400(f, variant->kind, passed_over);
+
+        const Item* before = nullptr;
+        for (int i = 1; i < f.count() - 1; ++i) {
+            const record r = f.line(i);
+            if (passed_over.find(r.at(1)) != std::string::npos) continue;
+            auto item = std::make_unique<Item>();
+            if (carry_over && before) item->Assign(*before);
+            variant->read(r, *item);
+            if (close) close(*item);
+            before = item.get();
+            list.Append(std::move(item));
+        }
+        return true;
+    }
+};
+
+// ---- the entry points of a bank with CNAB 240 and CNAB 400 returns ----
+
+// The run's list emptied, then the reader chosen by the first line's length, the layout set
+// first; any other length leaves laOutro and is refused. True once the reader has finished,
+// whatever it gave.
+template <class Read240, class Read400>
+bool ler_retorno_por_tamanho(TgbCobranca& run, const TStringList& lines, Read240&& cnab240,
+                             Read400&& cnab400)
+{
+    run.Titulos.Clear();
+    if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
+    const int length = record(lines[0]).length();
+    if (length == 240) {
+        run.LayoutArquivo = laCNAB240;
+        cnab240(run, lines);
+    } else if (length == 400) {
+        run.LayoutArquivo = laCNAB400;
+        cnab400(run, lines);
+    } else {
+        run.LayoutArquivo = laOutro;
+        throw std::runtime_error("Tamanho de registro inválido: " + std::to_string(length));
+    }
+    return true;
+}
+
+// "Este não é um retorno de cobrança do banco 001 - BANCO DO BRASIL"
+inline std::string nao_e_retorno_do_banco(const std::string& codigo, const std::string& nome)
+{
+    return "Este não é um retorno de cobrança do banco " + codigo + " - " + nome;
+}
+
+// The checks of a CNAB 240 collection return's first two lines, in order: a return, of this
+// bank, a file header, a collection batch.
+inline std::vector<header_check> checks_240(const TgbCobranca& run, const std::string& codigo,
+                                            const std::string& nome)
+{
+    return {{1, 143, 1, "2", [&run] {
+                 return run.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240";
+             }},
+            {1, 1, 3, codigo, [codigo, nome] { return nao_e_retorno_do_banco(codigo, nome); }},
+            {1, 8, 1, "0", [] {
+                 return std::string("Este não é um registro HEADER válido para arquivo de retorno "
+                                    "de cobrança com layout CNAB240");
+             }},
+            {2, 9, 3, "T01", [] { return std::string("Este não é um lote de retorno de cobrança"); }}};
+}
+
+}  // namespace cnab
