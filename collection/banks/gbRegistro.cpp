@@ -7,6 +7,7 @@
 
 void install_collection_host();  // collection/host/gbHost.cpp
 void register_TgbBanco001();     // gbCob001.cpp
+void register_TgbBanco104();     // gbCob104.cpp
 
 void register_collection_plugins()
 {
@@ -14,5 +15,6 @@ void register_collection_plugins()
     std::call_once(once, [] {
         install_collection_host();
         register_TgbBanco001();
+        register_TgbBanco104();
     });
 }

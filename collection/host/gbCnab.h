@@ -39,11 +39,13 @@
 // group before left there, as with one working title for the whole file; carry_over = true
 // makes every item a copy of the one before instead, for readers whose records leave other
 // fields unset.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +66,24 @@ std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes
     std::vector<field<C>> campos{};
     for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
     return campos;
+}
+
+// A record that a bank describes as another one with some fields changed: the base fields with
+// the difference rows in their places. A base field that shares any position with a row is
+// dropped, so the rows must cover it whole (the coverage test of layouts() finds a gap).
+template <class C>
+std::vector<field<C>> com_diferencas(std::vector<field<C>> base, std::vector<field<C>> linhas)
+{
+    std::erase_if(base, [&](const field<C>& f) {
+        return std::any_of(linhas.begin(), linhas.end(), [&](const field<C>& d) {
+            return f.from < d.from + d.width && d.from < f.from + f.width;
+        });
+    });
+    base.insert(base.end(), std::make_move_iterator(linhas.begin()),
+                std::make_move_iterator(linhas.end()));
+    std::stable_sort(base.begin(), base.end(),
+                     [](const field<C>& a, const field<C>& b) { return a.from < b.from; });
+    return base;
 }
 
 // The text of a code table whose every text begins with its own code of Width characters
