@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
@@ -40,33 +41,10 @@ std::string aceite(TAceiteDocumento a)
     return a == adSim ? "A" : "N";
 }
 
+// Bank 001's species codes and the insurance policy.
 std::string especie_240(TEspecieDocumento e)
 {
-    switch (e) {
-    case edApoliceSeguro: return "20";
-    case edCheque: return "01";
-    case edDuplicataMercantil: return "02";
-    case edDuplicataMercantialIndicacao: return "03";
-    case edDuplicataRural: return "06";
-    case edDuplicataServico: return "04";
-    case edDuplicataServicoIndicacao: return "05";
-    case edFatura: return "18";
-    case edLetraCambio: return "07";
-    case edMensalidadeEscolar: return "21";
-    case edNotaCreditoComercial: return "08";
-    case edNotaCreditoExportacao: return "09";
-    case edNotaCreditoIndustrial: return "10";
-    case edNotaCreditoRural: return "11";
-    case edNotaDebito: return "19";
-    case edNotaPromissoria: return "12";
-    case edNotaPromissoriaRural: return "13";
-    case edNotaSeguro: return "16";
-    case edParcelaConsorcio: return "22";
-    case edRecibo: return "17";
-    case edTriplicataMercantil: return "14";
-    case edTriplicataServico: return "15";
-    default: return "99";
-    }
+    return e == edApoliceSeguro ? std::string("20") : cob001::especie_remessa_240(e);
 }
 
 // Segment P, positions 61-62: who prints the slip and who delivers it.
@@ -761,6 +739,8 @@ const auto motivos_400 = std::to_array<const char*>({
     "77 - Alteracao de  Prazo  de  Devolução  Inválida", "81 - CEP  do  Sacado  Inválido",
     "82 - CGC/CPF  do  Sacado  Inválido  (Dígito  não  Confere)",
 });
+
+static_assert(motivos_240.size() == 99 && motivos_sigcb.size() == 142 && motivos_400.size() == 22);
 
 const ocorrencia* ocorrencia_240(int codigo, bool sigcb)
 {

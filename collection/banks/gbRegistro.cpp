@@ -8,6 +8,8 @@
 void install_collection_host();  // collection/host/gbHost.cpp
 void register_TgbBanco001();     // gbCob001.cpp
 void register_TgbBanco104();     // gbCob104.cpp
+void register_TgbBanco041();     // gbCob041.cpp
+void register_TgbBanco085();     // gbCob085.cpp
 
 void register_collection_plugins()
 {
@@ -16,5 +18,7 @@ void register_collection_plugins()
         install_collection_host();
         register_TgbBanco001();
         register_TgbBanco104();
+        register_TgbBanco041();
+        register_TgbBanco085();
     });
 }
