@@ -13,32 +13,12 @@
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "tests/collection/test_arquivos.h"
 #include "tests/collection/test_temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string dados(const std::string& nome)
-{
-    return std::string(TEST_DATA_DIR) + "/" + nome;
-}
-
-template <class F>
-std::string mensagem(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
-Currency centavos(std::int64_t c)
-{
-    return Currency::from_cents(c);
-}
 
 const char* const m1 = "Sr. Caixa, não receber após 30 dias do vencimento.";
 const char* const m2 = "Após o vencimento cobrar multa de 2% e juros de 0,33% ao dia.";
@@ -465,24 +445,6 @@ TEST_F(Bank104, Cnab400Remittance)
 }
 
 // ---- returns ----
-
-namespace {
-
-std::string linha(int tamanho, std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l(tamanho, ' ');
-    for (const auto& [pos, texto] : partes) l.replace(pos - 1, texto.size(), texto);
-    return l;
-}
-
-TStringList carregar(const std::string& nome)
-{
-    TStringList l;
-    l.LoadFromFile(dados(nome));
-    return l;
-}
-
-}  // namespace
 
 TEST_F(Bank104, Cnab240StandardReturn)
 {
