@@ -425,20 +425,8 @@ bool TgbBanco041::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 bool TgbBanco041::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const int tamanho = record(Retorno[0]).length();
-    if (tamanho == 240) {
-        ACobranca.LayoutArquivo = laCNAB240;
-        LerRetornoCNAB240(ACobranca, Retorno);
-    } else if (tamanho == 400) {
-        ACobranca.LayoutArquivo = laCNAB400;
-        LerRetornoCNAB400(ACobranca, Retorno);
-    } else {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
-    }
-    return true;
+    return ler_pelo_tamanho(ACobranca, Retorno, [&] { return LerRetornoCNAB240(ACobranca, Retorno); },
+                            [&] { return LerRetornoCNAB400(ACobranca, Retorno); });
 }
 
 // ---- remittances ----

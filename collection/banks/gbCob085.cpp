@@ -307,17 +307,8 @@ bool TgbBanco085::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 bool TgbBanco085::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const int tamanho = record(Retorno[0]).length();
-    if (tamanho == 240) {
-        ACobranca.LayoutArquivo = laCNAB240;
-        LerRetornoCNAB240(ACobranca, Retorno);
-        return true;
-    }
-    if (tamanho == 400) throw std::runtime_error("O retorno para Layout CNAB400 não disponível.");
-    ACobranca.LayoutArquivo = laOutro;
-    throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
+    return ler_pelo_tamanho(ACobranca, Retorno, [&] { return LerRetornoCNAB240(ACobranca, Retorno); },
+                            []() -> bool { throw std::runtime_error("O retorno para Layout CNAB400 não disponível."); });
 }
 
 bool TgbBanco085::GerarRemessaCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)

@@ -1126,11 +1126,7 @@ bool TgbBanco104::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 bool TgbBanco104::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    const int tamanho = record(Retorno[0]).length();
-    if (tamanho == 240) {
-        ACobranca.LayoutArquivo = laCNAB240;
+    auto cnab240 = [&] {
         // A file the chosen reader cannot take is read once more as a standard one.
         try {
             return ACobranca.CobrancaCaixa == "SIGCB" ? LerRetornoCNAB240SIGCB(ACobranca, Retorno)
@@ -1138,13 +1134,8 @@ bool TgbBanco104::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
         } catch (const std::exception&) {
         }
         return LerRetornoCNAB240(ACobranca, Retorno);
-    }
-    if (tamanho == 400) {
-        ACobranca.LayoutArquivo = laCNAB400;
-        return LerRetornoCNAB400(ACobranca, Retorno);
-    }
-    ACobranca.LayoutArquivo = laOutro;
-    throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
+    };
+    return ler_pelo_tamanho(ACobranca, Retorno, cnab240, [&] { return LerRetornoCNAB400(ACobranca, Retorno); });
 }
 
 // ---- remittances ----

@@ -315,6 +315,12 @@ private:
     std::vector<int> m_lengths{};
 };
 
+// The return entry point of a bank: the run's titles emptied, then by the first line's length the
+// CNAB 240 or the CNAB 400 reader, with the layout set first, and that reader's result; a list
+// without lines or another length is refused (the layout is then laOutro).
+bool ler_pelo_tamanho(TgbCobranca& run, const TStringList& lines, const std::function<bool()>& cnab240,
+                      const std::function<bool()>& cnab400);
+
 // The first record of a return, refused alike by every reader when the list is empty or the
 // record is not Length long (the layout is then laOutro). Empties the run's list of Item first.
 record check_first_record(TgbCobranca& run, const TStringList& lines, int length);

@@ -35,17 +35,12 @@ void cedente_041(TgbTitulo& t)
 
 void pagador(TgbTitulo& t, bool pessoa)
 {
-    auto& s = t.Sacado;
-    s.TipoInscricao = pessoa ? tiPessoaFisica : tiPessoaJuridica;
-    s.NumeroCPFCGC = pessoa ? "12345678909" : "98765432000110";
-    s.Nome = pessoa ? "João Pereira" : "Comércio Rio Grande";
-    s.Endereco.Rua = pessoa ? "Rua da Praia" : "Av. Ipiranga";
-    s.Endereco.Numero = pessoa ? "50" : "1000";
-    s.Endereco.Complemento = pessoa ? "sala 2" : "";
-    s.Endereco.Bairro = pessoa ? "Centro Histórico" : "Azenha";
-    s.Endereco.SetCEP(pessoa ? "90010000" : "90160");
-    s.Endereco.Cidade = "Porto Alegre";
-    s.Endereco.SetEstado("RS");
+    if (pessoa)
+        sacado(t, tiPessoaFisica, "12345678909", "João Pereira", "Rua da Praia", "50", "sala 2",
+               "Centro Histórico", "90010000", "Porto Alegre", "RS");
+    else
+        sacado(t, tiPessoaJuridica, "98765432000110", "Comércio Rio Grande", "Av. Ipiranga", "1000", "",
+               "Azenha", "90160", "Porto Alegre", "RS");
 }
 
 }  // namespace

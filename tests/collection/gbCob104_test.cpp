@@ -24,24 +24,6 @@ const char* const m1 = "Sr. Caixa, não receber após 30 dias do vencimento.";
 const char* const m2 = "Após o vencimento cobrar multa de 2% e juros de 0,33% ao dia.";
 const char* const m3 = "Pagável em qualquer agência.";
 
-void sacado(TgbTitulo& t, TTipoInscricao tipo, const std::string& cpf, const std::string& nome,
-            const std::string& rua, const std::string& numero, const std::string& complemento,
-            const std::string& bairro, const std::string& cep, const std::string& cidade,
-            const std::string& uf)
-{
-    auto& s = t.Sacado;
-    s.TipoInscricao = tipo;
-    s.NumeroCPFCGC = cpf;
-    s.Nome = nome;
-    s.Endereco.Rua = rua;
-    s.Endereco.Numero = numero;
-    s.Endereco.Complemento = complemento;
-    s.Endereco.Bairro = bairro;
-    s.Endereco.SetCEP(cep);
-    s.Endereco.Cidade = cidade;
-    s.Endereco.SetEstado(uf);
-}
-
 void cedente(TgbTitulo& t)
 {
     auto& c = t.Cedente;

@@ -1,12 +1,13 @@
 #pragma once
 // What the bank plug-in tests share: the expected files of data/, the message of a failure, money
-// in cents and fixed-width lines built from their fields.
+// in cents, a title's payer and fixed-width lines built from their fields.
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
+#include "collection/host/gbCobranca.h"
 #include "runtime/currency.h"
 #include "runtime/stringlist.h"
 
@@ -36,6 +37,25 @@ std::string mensagem(F&& f)
 inline Currency centavos(std::int64_t c)
 {
     return Currency::from_cents(c);
+}
+
+// The payer of a title, address and all.
+inline void sacado(TgbTitulo& t, TTipoInscricao tipo, const std::string& cpf, const std::string& nome,
+                   const std::string& rua, const std::string& numero, const std::string& complemento,
+                   const std::string& bairro, const std::string& cep, const std::string& cidade,
+                   const std::string& uf)
+{
+    auto& s = t.Sacado;
+    s.TipoInscricao = tipo;
+    s.NumeroCPFCGC = cpf;
+    s.Nome = nome;
+    s.Endereco.Rua = rua;
+    s.Endereco.Numero = numero;
+    s.Endereco.Complemento = complemento;
+    s.Endereco.Bairro = bairro;
+    s.Endereco.SetCEP(cep);
+    s.Endereco.Cidade = cidade;
+    s.Endereco.SetEstado(uf);
 }
 
 // A line of Tamanho blanks with each text placed at its position (from 1).
