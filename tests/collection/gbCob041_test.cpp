@@ -88,16 +88,6 @@ void titulo_041_dois(TgbTitulo& t)
 
 namespace {
 
-using preencher = void (*)(TgbTitulo&);
-
-void adicionar(TgbCobranca& run, preencher f, const std::function<void(TgbTitulo&)>& muda = {})
-{
-    TgbTitulo t;
-    f(t);
-    if (muda) muda(t);
-    run.Titulos.Add(t);
-}
-
 class Bank041 : public ::testing::Test {
 protected:
     Bank041()

@@ -42,14 +42,6 @@ void titulo_dois(TgbTitulo& t)
     t.DataProtesto = t.DataVencimento;
 }
 
-void adicionar(TgbCobranca& run, void (*f)(TgbTitulo&), const std::function<void(TgbTitulo&)>& muda = {})
-{
-    TgbTitulo t;
-    f(t);
-    if (muda) muda(t);
-    run.Titulos.Add(t);
-}
-
 class Bank085 : public ::testing::Test {
 protected:
     Bank085()

@@ -99,16 +99,6 @@ void titulo_tres(TgbTitulo& t)
            "Belo Horizonte", "MG");
 }
 
-using preencher = void (*)(TgbTitulo&);
-
-void adicionar(TgbCobranca& run, preencher f, const std::function<void(TgbTitulo&)>& muda = {})
-{
-    TgbTitulo t;
-    f(t);
-    if (muda) muda(t);
-    run.Titulos.Add(t);
-}
-
 class Bank104 : public ::testing::Test {
 protected:
     Bank104()

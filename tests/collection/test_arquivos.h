@@ -3,6 +3,7 @@
 // in cents, a title's payer and fixed-width lines built from their fields.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -56,6 +57,16 @@ inline void sacado(TgbTitulo& t, TTipoInscricao tipo, const std::string& cpf, co
     s.Endereco.SetCEP(cep);
     s.Endereco.Cidade = cidade;
     s.Endereco.SetEstado(uf);
+}
+
+// A title made by F, changed by Muda, added to the run.
+inline void adicionar(TgbCobranca& run, void (*f)(TgbTitulo&),
+                      const std::function<void(TgbTitulo&)>& muda = {})
+{
+    TgbTitulo t;
+    f(t);
+    if (muda) muda(t);
+    run.Titulos.Add(t);
 }
 
 // A line of Tamanho blanks with each text placed at its position (from 1).
