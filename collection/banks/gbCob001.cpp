@@ -1130,7 +1130,7 @@ bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& R
 bool ler_retorno_240_001(TgbCobranca& ACobranca, const TStringList& Retorno, const char* codigo,
                          const char* nome, std::string (*ocorrencia)(std::string_view))
 {
-    TgbCedente cedente;
+    record arquivo = record::view({});
     return return_240<TgbTitulo>{
         .checks = {{1, 143, 1, "2", [&] {
                         return ACobranca.NomeArquivo +
@@ -1143,11 +1143,11 @@ bool ler_retorno_240_001(TgbCobranca& ACobranca, const TStringList& Retorno, con
                     }},
                    {2, 9, 3, "T01", [] { return std::string("Este não é um lote de retorno de cobrança"); }}},
         .headers = [&](const record& header, const record& lote) {
-            header_arquivo_240_retorno.read(header, cedente);
+            arquivo = header;
             header_lote_240_retorno.read(lote, ACobranca);
         },
         .group = {{'T', [&](const record& r, TgbTitulo& titulo) {
-                       titulo.Cedente.Assign(cedente);
+                       header_arquivo_240_retorno.read(arquivo, titulo.Cedente);
                        segmento_t_240_retorno.read(r, titulo);
                        const std::string movimento = r.text(16, 2);
                        titulo.DescricaoMotivoRejeicaoComando =

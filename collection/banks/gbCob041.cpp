@@ -479,7 +479,14 @@ bool TgbBanco041::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     const std::string numero = header.field(386, 9).trimmed();
     ACobranca.NumeroArquivo = numero.empty() ? 0 : StrToInt(numero);
     ACobranca.LayoutArquivo = laCNAB400;
-    f.check_bytes();
+    // A detail may begin with any character; the trailer and the line numbers still show a file
+    // that lost or repeated lines.
+    static const std::string qualquer_tipo = [] {
+        std::string tipos;
+        for (int c = 1; c < 256; ++c) tipos += static_cast<char>(c);
+        return tipos;
+    }();
+    check_structure_400(f, '1', qualquer_tipo);
 
     TgbTitulo titulo;
     for (int i = 1; i < f.count() - 1; ++i) {

@@ -954,8 +954,8 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
     cedente.DigitoCodigoCedente = "0";
     if (!sigcb) cedente.ContaBancaria.DigitoConta = "0";
     header_lote_retorno.read(f.line(1), run);
-    // Segments U and W may follow one another without a T between them.
-    check_structure_240(f, "T", 14);
+    // A U without its T is a damaged file; W records stand alone.
+    check_structure_240(f, "TU", 14);
 
     const auto& segmento_t = sigcb ? segmento_t_sigcb : segmento_t_padrao;
     const auto& segmento_w = sigcb ? segmento_w_sigcb : segmento_w_padrao;
@@ -1043,15 +1043,6 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"104 CNAB 400 retorno detalhe
     { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos(v); } },
     { 294,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_400(v); } },
 }};
-
-// Every kind of record but the detail "1" is passed over.
-std::string tipos_passados()
-{
-    std::string tipos;
-    for (int c = 1; c < 256; ++c)
-        if (c != '1') tipos += static_cast<char>(c);
-    return tipos;
-}
 
 }  // namespace
 
@@ -1188,7 +1179,6 @@ bool TgbBanco104::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     check_first_record(ACobranca, Retorno, 400);
     ACobranca.LayoutArquivo = laCNAB400;
     std::string banco, empresa;
-    static const std::string passados = tipos_passados();
     return return_400<TgbTitulo>{
         .checks = {{1, 1, 19, "02RETORNO01COBRANCA", [&] {
                         return ACobranca.NomeArquivo +
@@ -1206,7 +1196,6 @@ bool TgbBanco104::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
                           titulo.Cedente.Nome = empresa;
                           detalhe_400_retorno.read(r, titulo);
                       }}},
-        .passed_over = passados,
         // One working title for the file: a reason stays until the next refusal.
         .carry_over = true,
     }.read(ACobranca, Retorno);

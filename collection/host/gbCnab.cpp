@@ -1,5 +1,7 @@
 #include "collection/host/gbCnab.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "runtime/format.h"
@@ -72,11 +74,20 @@ TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
 
 Currency centavos_sem_brancos(const cut& v)
 {
-    return StrToCurr(v.trimmed()) / 100;
+    std::string_view b = v.bytes();
+    while (!b.empty() && static_cast<unsigned char>(b.front()) <= ' ') b.remove_prefix(1);
+    while (!b.empty() && static_cast<unsigned char>(b.back()) <= ' ') b.remove_suffix(1);
+    return cut(b).cents();
 }
 
 TDateTime data_ou_zero(const cut& v)
 {
+    const std::string_view b = v.bytes();
+    if (b.size() == 8 && b.find_first_not_of("0123456789") == std::string_view::npos) {
+        TDateTime data = 0;
+        const auto n = [&](std::size_t from, std::size_t len) { return std::stoi(std::string(b.substr(from, len))); };
+        return TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), data) ? data : 0;
+    }
     int dia = 0, mes = 0, ano = 0;
     TDateTime data = 0;
     const std::string t = v.text();
@@ -104,7 +115,7 @@ file_writer::file_writer(std::size_t records, int length)
 
 void file_writer::move_to(TStringList& lines)
 {
-    const bool plain = ascii(m_bytes);
+    const bool plain = SomenteAscii(m_bytes);
     std::size_t start = 0;
     for (const std::size_t end : m_ends) {
         const std::string_view r(m_bytes.data() + start, end - start);
@@ -158,12 +169,12 @@ file_lines::file_lines(const TStringList& lines, int length) : m_length(length)
     int count = 0;
     for (const std::string& l : lines) {
         const std::size_t start = m_bytes.size();
-        if (ascii(l))
+        if (SomenteAscii(l))
             m_bytes.append(l, 0, std::min(l.size(), w));
         else
             m_bytes += runtime::utf8_to_cp1252(l);
         const std::size_t n = m_bytes.size() - start;
-        m_lengths.push_back(static_cast<int>(ascii(l) ? l.size() : n));
+        m_lengths.push_back(static_cast<int>(SomenteAscii(l) ? l.size() : n));
         if (n > w)
             m_bytes.resize(start + w);
         else
@@ -192,7 +203,14 @@ void file_lines::check_bytes() const
             na_linha(i, "o registro tem " + std::to_string(m_lengths[static_cast<std::size_t>(i)]) +
                             " posições, mais que as " + std::to_string(m_length) + " do layout");
         const std::string_view b = line(i).bytes();
-        for (std::size_t p = 0; p < b.size(); ++p)
+        // Eight bytes at a time: the test is exact for a byte below 32.
+        std::size_t p = 0;
+        for (; p + 8 <= b.size(); p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, b.data() + p, 8);
+            if (((w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL) != 0) break;
+        }
+        for (; p < b.size(); ++p)
             if (static_cast<unsigned char>(b[p]) < 32)
                 na_linha(i, "caractere de controle na posição " + std::to_string(p + 1));
     }

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "runtime/format.h"
@@ -317,8 +319,10 @@ int gb_owning_list<T>::IndexOf(const T* AItem) const
 
 // ---- field formatting and check digits ----
 
-std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
-                           char Preenchimento)
+namespace {
+
+std::string preencher_completo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                               char Preenchimento)
 {
     if (Tamanho <= 0) return {};
     const char fill = is_ascii_alnum(Preenchimento) ? ascii_upper(Preenchimento) : ' ';
@@ -339,6 +343,103 @@ std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsqu
         return AlinharEsquerda ? texto.substr(0, width) : texto.substr(texto.size() - width);
     const std::string padding(width - texto.size(), fill);
     return AlinharEsquerda ? texto + padding : padding + texto;
+}
+
+unsigned upper_latin1(unsigned c)
+{
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 224 && c <= 254 && c != 247) return c - 32;
+    return c;
+}
+
+// PreencherCampo appended in place, for a value of ASCII and Latin-1 letters (the usual names
+// and addresses): upper case, blanks and control characters dropped at either end, accents
+// made plain, anything else blanked, padded or cut. Any other text takes the full formatter.
+}  // namespace
+
+void PreencherCampoEm(char* dest, std::string_view text, int width, bool left, char fill)
+{
+    if (width <= 0) return;
+    const char pad = is_ascii_alnum(fill) ? ascii_upper(fill) : ' ';
+    const std::size_t w = static_cast<std::size_t>(width);
+    // What each ASCII character becomes in a field.
+    static const auto mapa = [] {
+        std::array<char, 128> m{};
+        for (unsigned c = 0; c < 128; ++c) m[c] = plain_letter(upper_latin1(c));
+        return m;
+    }();
+    constexpr std::size_t most = 256;
+    unsigned chars[most];
+    std::size_t n = 0;
+    bool latin1 = false;
+    if (!SomenteAscii(text)) {
+        // Latin-1 letters in two bytes; anything else (and µ and ÿ, whose upper cases lie
+        // outside Latin-1) takes the full formatter.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            unsigned c = b;
+            if (b >= 0x80) {
+                if ((b != 0xC2 && b != 0xC3) || i + 1 >= text.size() ||
+                    (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+                    n = most;
+                else
+                    c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+                if (c == 0xB5 || c == 0xFF) n = most;
+            }
+            if (n == most) {
+                const std::string campo = preencher_completo(text, width, left, fill);
+                std::memcpy(dest, campo.data(), w);
+                return;
+            }
+            chars[n++] = c;
+        }
+        latin1 = true;
+    }
+    const std::size_t count = latin1 ? n : text.size();
+    auto at = [&](std::size_t k) -> unsigned {
+        return latin1 ? chars[k] : static_cast<unsigned char>(text[k]);
+    };
+    std::size_t first = 0, last = count;
+    while (first < last && at(first) <= 32) ++first;
+    while (last > first && at(last - 1) <= 32) --last;
+    const std::size_t size = last - first;
+    const std::size_t keep = std::min(size, w);
+    const std::size_t from = left ? first : last - keep;
+    if (keep < w) std::memset(left ? dest + keep : dest, pad, w - keep);
+    char* d = left ? dest : dest + (w - keep);
+    if (latin1)
+        for (std::size_t k = 0; k < keep; ++k) d[k] = plain_letter(upper_latin1(chars[from + k]));
+    else
+        for (std::size_t k = 0; k < keep; ++k) d[k] = mapa[static_cast<unsigned char>(text[from + k])];
+}
+
+void AcrescentarCampo(std::string& out, std::string_view text, int width, bool left, char fill)
+{
+    if (width <= 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(width));
+    PreencherCampoEm(out.data() + at, text, width, left, fill);
+}
+
+bool SomenteAscii(std::string_view Texto)
+{
+    std::size_t i = 0;
+    std::uint64_t alto = 0;
+    for (; i + 8 <= Texto.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, Texto.data() + i, 8);
+        alto |= w;
+    }
+    for (; i < Texto.size(); ++i) alto |= static_cast<unsigned char>(Texto[i]);
+    return (alto & 0x8080808080808080ULL) == 0;
+}
+
+std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                           char Preenchimento)
+{
+    std::string campo;
+    AcrescentarCampo(campo, Texto, Tamanho, AlinharEsquerda, Preenchimento);
+    return campo;
 }
 
 std::string RemoverAcentos(std::string_view Texto)

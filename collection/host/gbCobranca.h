@@ -529,6 +529,14 @@ private:
 // blank; any other non-alphanumeric fill is a blank) or cut from the end that keeps the value.
 std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
                            char Preenchimento = ' ');
+// True when every byte is below 128: Windows-1252 and UTF-8 are then the same bytes.
+bool SomenteAscii(std::string_view Texto);
+// The same field appended to Out, or written over the Tamanho characters at Destino, for
+// writers that build a record in place.
+void AcrescentarCampo(std::string& Out, std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                      char Preenchimento = ' ');
+void PreencherCampoEm(char* Destino, std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                      char Preenchimento = ' ');
 std::string RemoverAcentos(std::string_view Texto);
 std::string ExtrairDigitos(std::string_view Texto);
 std::string SuprimirZerosEsquerda(std::string_view Texto);

@@ -1,12 +1,16 @@
 // The host operations of a run: each finds the bank's plug-in class by name, runs one of its
 // published operations on the run and a list of lines, and saves or reads the file.
 #include <filesystem>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "collection/host/gbCobranca.h"
+#include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/dialogs.h"
 #include "runtime/format.h"
@@ -67,23 +71,69 @@ void salvar_ansi(const TStringList& linhas, const std::string& nome)
     linhas.SaveToFile(nome, TEncoding::ANSI);
 }
 
+// Nothing but blanks and control characters, as Trim sees it.
+bool linha_em_branco(std::string_view linha)
+{
+    for (const char c : linha)
+        if (static_cast<unsigned char>(c) > ' ') return false;
+    return true;
+}
+
 // Bank 001 takes no blank lines and no line break after the last line.
 void salvar_001(const TStringList& linhas, const std::string& nome)
 {
+    std::size_t tamanho = 0;
+    for (const auto& l : linhas) tamanho += l.size() + 2;
     std::string bytes;
+    bytes.reserve(tamanho);
     for (int i = 0; i < linhas.Count(); ++i) {
-        if (Trim(linhas[i]).empty()) continue;
-        bytes += runtime::utf8_to_cp1252(linhas[i]);
+        const std::string& l = linhas[i];
+        if (linha_em_branco(l)) continue;
+        if (SomenteAscii(l))
+            bytes += l;
+        else
+            bytes += runtime::utf8_to_cp1252(l);
         if (i != linhas.Count() - 1) bytes += "\r\n";
     }
     runtime::write_file_bytes(nome, bytes);
 }
 
-// Loads a return file, after the run's list was emptied.
+// Loads a return file, after the run's list was emptied. A file of plain ASCII, the usual bank
+// file, is the same text in every encoding the loader knows: it is split as it stands.
 void carregar(const std::string& nome, TStringList& linhas)
 {
     if (!arquivo_existe(nome)) throw std::runtime_error(com_codigo("O arquivo %s não foi localizado", nome));
-    linhas.LoadFromFile(nome);
+    std::ifstream f(nome, std::ios::binary);
+    std::string bytes;
+    if (f) {
+        f.seekg(0, std::ios::end);
+        const std::streamoff tamanho = f.tellg();
+        f.seekg(0, std::ios::beg);
+        if (tamanho > 0) {
+            bytes.resize(static_cast<std::size_t>(tamanho));
+            f.read(bytes.data(), tamanho);
+        }
+    }
+    if (!f || !SomenteAscii(bytes)) {
+        linhas.LoadFromFile(nome);
+        return;
+    }
+    // Split as the list splits a text: a line ends at CR LF, LF or CR.
+    linhas.Clear();
+    const char* p = bytes.data();
+    const char* const fim = p + bytes.size();
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', bytes.size()));
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', bytes.size()));
+    while (p < fim) {
+        if (cr && cr < p) cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(fim - p)));
+        if (lf && lf < p) lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
+        const char* quebra = !cr ? lf : !lf ? cr : std::min(cr, lf);
+        if (!quebra) quebra = fim;
+        linhas.Add(std::string_view(p, static_cast<std::size_t>(quebra - p)));
+        p = quebra;
+        if (p < fim && *p == '\r') ++p;
+        if (p < fim && *p == '\n') ++p;
+    }
 }
 
 // A reader that fails leaves no half-read file in the run.

@@ -53,7 +53,7 @@ std::string cents_text(Currency v, int width)
     return c < 0 ? "-" + digits : digits;
 }
 
-std::string as_text(const layout_view& layout, const span& f, const value& v)
+std::string_view as_text(const layout_view& layout, const span& f, const value& v)
 {
     if (std::holds_alternative<std::monostate>(v)) return {};
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
@@ -123,46 +123,6 @@ std::vector<std::string> check_layout(const layout_view& layout)
 
 namespace {
 
-bool is_ascii_alnum(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-char ascii_upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// PreencherCampo for a value of plain ASCII, appended in place: upper case, blanks and control
-// characters dropped at either end, control characters and "?" inside blanked, padded or cut.
-// Anything else takes the full formatter.
-void fill_field(std::string& out, std::string_view text, int width, bool left, char fill)
-{
-    if (!ascii(text)) {
-        out += PreencherCampo(text, width, left, fill);
-        return;
-    }
-    const char pad = is_ascii_alnum(fill) ? ascii_upper(fill) : ' ';
-    std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
-    const std::size_t n = last - first;
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t keep = std::min(n, w);
-    const std::size_t from = left ? first : last - keep;
-    if (!left && n < w) out.append(w - n, pad);
-    for (std::size_t i = from; i < from + keep; ++i) {
-        const char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            out += static_cast<char>(c - 'a' + 'A');
-        else if (c < 32 || c == 127 || c == '?')
-            out += ' ';
-        else
-            out += c;
-    }
-    if (left && n < w) out.append(w - n, pad);
-}
-
 // ddmmyyyy, ddmmyy and hhmmss, the patterns of the bank files, without the general formatter.
 bool fast_date(std::string& out, const std::string& pattern, TDateTime d)
 {
@@ -208,44 +168,33 @@ void check_no_line_break(const layout_view& layout, const span& f, std::string_v
 
 }  // namespace
 
-bool ascii(std::string_view bytes)
-{
-    std::size_t i = 0;
-    std::uint64_t high = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        high |= w;
-    }
-    for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
-    return (high & 0x8080808080808080ULL) == 0;
-}
-
 void append_field(std::string& out, const layout_view& layout, const span& f, const value& v)
 {
     const std::size_t start = out.size();
     switch (f.k) {
     case kind::num:
-        fill_field(out, as_text(layout, f, v), f.width, false, '0');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, false, '0');
         break;
     case kind::counter: {
-        const std::string text = as_text(layout, f, v);
-        if (Length(Trim(text)) > f.width) counter_too_long(layout, f, Trim(text));
-        fill_field(out, text, f.width, false, '0');
+        std::string_view text = as_text(layout, f, v);
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+        if (static_cast<int>(text.size()) > f.width) counter_too_long(layout, f, std::string(text));
+        AcrescentarCampo(out, text, f.width, false, '0');
         break;
     }
     case kind::alfa:
-        fill_field(out, as_text(layout, f, v), f.width, true, ' ');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, true, ' ');
         break;
     case kind::alfa_zeros:
-        fill_field(out, as_text(layout, f, v), f.width, true, '0');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, true, '0');
         break;
     case kind::num_blanks:
-        fill_field(out, as_text(layout, f, v), f.width, false, ' ');
+        AcrescentarCampo(out, as_text(layout, f, v), f.width, false, ' ');
         break;
     case kind::raw: {
-        const std::string text = as_text(layout, f, v);
-        if (ascii(text))
+        const std::string_view text = as_text(layout, f, v);
+        if (SomenteAscii(text))
             out += text;
         else
             out += runtime::utf8_to_cp1252(text);
@@ -258,14 +207,14 @@ void append_field(std::string& out, const layout_view& layout, const span& f, co
             // than the field, or a sign, is caught below instead of shifting the record.
             out += cents_text(*c, f.width);
         } else {
-            fill_field(out, as_text(layout, f, v), f.width, false, '0');
+            AcrescentarCampo(out, as_text(layout, f, v), f.width, false, '0');
         }
         break;
     case kind::date:
         if (const auto* d = std::get_if<TDateTime>(&v)) {
             if (!fast_date(out, f.text, *d)) out += FormatDateTime(f.text, *d);
         } else {
-            fill_field(out, as_text(layout, f, v), f.width, false, '0');
+            AcrescentarCampo(out, as_text(layout, f, v), f.width, false, '0');
         }
         break;
     case kind::fixed:
@@ -295,6 +244,46 @@ std::string format_field(const layout_view& layout, const span& f, const value& 
     return bytes;
 }
 
+std::string fixed_fields(const layout_view& layout)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::max(layout.length, 0)));
+    int next = 1;
+    for (const span& f : layout.spans) {
+        if (f.from != next || f.width < 1) return {};
+        try {
+            if (f.has_value)
+                bytes.append(static_cast<std::size_t>(f.width), ' ');
+            else
+                append_field(bytes, layout, f, value{});
+        } catch (const std::exception&) {
+            return {};
+        }
+        next = f.from + f.width;
+    }
+    if (next != layout.length + 1) return {};
+    return bytes;
+}
+
+void place_field(std::string& out, std::size_t start, const layout_view& layout, const span& f,
+                 const value& v)
+{
+    char* const dest = out.data() + start + static_cast<std::size_t>(f.from - 1);
+    const bool text = std::holds_alternative<std::string>(v) || std::holds_alternative<std::monostate>(v);
+    if (text && (f.k == kind::num || f.k == kind::alfa || f.k == kind::alfa_zeros ||
+                 f.k == kind::num_blanks)) {
+        const bool left = f.k == kind::alfa || f.k == kind::alfa_zeros;
+        const char fill = f.k == kind::alfa || f.k == kind::num_blanks ? ' ' : '0';
+        PreencherCampoEm(dest, as_text(layout, f, v), f.width, left, fill);
+        return;
+    }
+    thread_local std::string scratch;
+    scratch.clear();
+    append_field(scratch, layout, f, v);
+    std::memcpy(out.data() + start + static_cast<std::size_t>(f.from - 1), scratch.data(),
+                static_cast<std::size_t>(f.width));
+}
+
 void check_record_length(const layout_view& layout, std::size_t length)
 {
     if (static_cast<int>(length) != layout.length)
@@ -320,13 +309,16 @@ std::string finish_record(const layout_view& layout, const std::string& bytes)
 
 std::string cut::text() const
 {
-    if (ascii(m_bytes)) return std::string(m_bytes);
+    if (SomenteAscii(m_bytes)) return std::string(m_bytes);
     return runtime::cp1252_to_utf8(m_bytes);
 }
 
 std::string cut::trimmed() const
 {
-    return Trim(text());
+    std::string_view v = m_bytes;
+    while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ') v.remove_prefix(1);
+    while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ') v.remove_suffix(1);
+    return cut(v).text();
 }
 
 int cut::integer() const
@@ -336,17 +328,53 @@ int cut::integer() const
 
 Currency cut::cents() const
 {
+    // Plain digits, as the banks write them, are whole cents; anything else (signs, blanks,
+    // too many digits) goes through the platform's conversion and its errors.
+    constexpr std::int64_t most = 922337203685477;  // the largest whole amount of a Currency
+    if (!m_bytes.empty() && m_bytes.size() <= 15) {
+        std::int64_t n = 0;
+        bool digits = true;
+        for (const char c : m_bytes) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + (c - '0');
+        }
+        if (digits && n <= most) return Currency::from_cents(n);
+    }
     return StrToCurr(text()) / 100;
 }
 
+namespace {
+
+// The number of N digits at From of the bytes, or -1 when one of them is no digit.
+int digits(std::string_view b, std::size_t from, std::size_t n)
+{
+    if (from + n > b.size()) return -1;
+    int v = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+        if (b[i] < '0' || b[i] > '9') return -1;
+        v = v * 10 + (b[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
 TDateTime cut::date_ddmmyyyy() const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 4);
+    if (m_bytes.size() == 8 && d >= 0 && m >= 0 && y >= 0) return EncodeDate(y, m, d);
     const std::string t = text();
     return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
 TDateTime cut::date_ddmmyy(int pivot) const
 {
+    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);
+    if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0)
+        return EncodeDate(y > pivot ? 1900 + y : 2000 + y, m, d);
     const std::string t = text();
     const int yy = StrToInt(Copy(t, 5, 2));
     return EncodeDate(yy > pivot ? 1900 + yy : 2000 + yy, StrToInt(Copy(t, 3, 2)),
@@ -354,7 +382,7 @@ TDateTime cut::date_ddmmyy(int pivot) const
 }
 
 record::record(std::string_view utf8_line)
-    : m_own(ascii(utf8_line) ? std::string(utf8_line) : runtime::utf8_to_cp1252(utf8_line)),
+    : m_own(SomenteAscii(utf8_line) ? std::string(utf8_line) : runtime::utf8_to_cp1252(utf8_line)),
       m_bytes(m_own)
 {
 }

@@ -70,9 +70,6 @@ inline format fixed(std::string literal) { return {kind::fixed, std::move(litera
 // given to cents or date is written as num (so "" is zeros there too).
 using value = std::variant<std::monostate, std::string, Currency, TDateTime>;
 
-// True when every byte is below 128: Windows-1252 and UTF-8 are then the same bytes.
-bool ascii(std::string_view bytes);
-
 // ---- the list of every layout ----
 
 struct span {
@@ -117,6 +114,13 @@ std::string format_field(const layout_view& layout, const span& field, const val
 void append_field(std::string& out, const layout_view& layout, const span& field, const value& v);
 // Throws, naming the record, when the bytes appended since Start are not the layout's length.
 void check_record_length(const layout_view& layout, std::size_t length);
+// The record with every field that has no value formatted in place and blanks for the others,
+// or "" when the fields do not follow one another from position 1 to the end or one of them
+// cannot be formatted (the record is then built field by field, and fails as it always did).
+std::string fixed_fields(const layout_view& layout);
+// Formats one field and puts it at its place in the record that begins at Start of Out.
+void place_field(std::string& out, std::size_t start, const layout_view& layout, const span& field,
+                 const value& v);
 // The finished record as a line of text; throws, naming the record, when it is not the layout's
 // length or holds a line break.
 std::string finish_record(const layout_view& layout, const std::string& bytes);
@@ -141,6 +145,10 @@ public:
     record_layout(std::string name, int length, std::vector<field<C>> fields)
         : layout_base(make_view(std::move(name), length, fields)), m_fields(std::move(fields))
     {
+        m_fixed = fixed_fields(m_view);
+        if (!m_fixed.empty())
+            for (std::size_t i = 0; i < m_fields.size(); ++i)
+                if (m_fields[i].get) m_variable.push_back(i);
     }
 
     // The record for this context, as a line for the file's list.
@@ -151,15 +159,22 @@ public:
         return finish_record(m_view, bytes);
     }
 
-    // The record's Windows-1252 bytes appended to Out, built in place.
+    // The record's Windows-1252 bytes appended to Out, built in place: the fields without a
+    // value are formatted once, when the table is made, and only the others for each record.
     void write_to(std::string& out, const C& context) const
     {
         const std::size_t start = out.size();
-        for (std::size_t i = 0; i < m_fields.size(); ++i) {
-            const auto& f = m_fields[i];
-            append_field(out, m_view, m_view.spans[i], f.get ? f.get(context) : value{});
+        if (m_fixed.empty()) {
+            for (std::size_t i = 0; i < m_fields.size(); ++i) {
+                const auto& f = m_fields[i];
+                append_field(out, m_view, m_view.spans[i], f.get ? f.get(context) : value{});
+            }
+            check_record_length(m_view, out.size() - start);
+            return;
         }
-        check_record_length(m_view, out.size() - start);
+        out += m_fixed;
+        for (const std::size_t i : m_variable)
+            place_field(out, start, m_view, m_view.spans[i], m_fields[i].get(context));
     }
 
 private:
@@ -171,6 +186,8 @@ private:
         return v;
     }
     std::vector<field<C>> m_fields;
+    std::string m_fixed;                // the record with its fields without a value in place
+    std::vector<std::size_t> m_variable;  // the fields with a value
 };
 
 // ---- reading ----

@@ -839,3 +839,70 @@ TEST_F(Bank001, ReturnIsRoutedByTheFirstLinesLength)
     EXPECT_EQ(run.LayoutArquivo, laOutro);
     EXPECT_EQ(run.Titulos.Count(), 0);
 }
+
+// A damaged or cut return is refused naming the line, never read as fewer, other or doubled
+// payments; a line that only lost its trailing blanks reads as before.
+TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
+{
+    run.NomeArquivo = "retorno.ret";
+    using muda = std::function<void(TStringList&)>;
+    auto apaga = [](int i) { return muda([i](TStringList& l) { l.Delete(i); }); };
+    auto repete = [](int i) { return muda([i](TStringList& l) { l.Insert(i, l[i]); }); };
+    auto troca = [](int i, int pos, const std::string& texto) {
+        return muda([=](TStringList& l) { l[i].replace(static_cast<std::size_t>(pos - 1), texto.size(), texto); });
+    };
+    const struct {
+        const char* arquivo;
+        muda mudar;
+        const char* erro;  // "" reads the same titles as the file untouched
+    } casos[] = {
+        {"cob001_240.ret", apaga(12), "Linha 12 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {"cob001_240.ret", apaga(11), "Linha 11 do retorno: falta o trailer de lote (registro tipo 5) antes do trailer de arquivo"},
+        {"cob001_240.ret", repete(3), "Linha 5 do retorno: número sequencial 00002 onde se esperava 00003"},
+        {"cob001_240.ret", apaga(5), "Linha 6 do retorno: número sequencial 00005 onde se esperava 00004"},
+        {"cob001_240.ret", troca(5, 14, "X"), "Linha 7 do retorno: segmento U sem o segmento T que abre o grupo"},
+        {"cob001_240.ret", troca(2, 14, "U"), "Linha 3 do retorno: segmento U sem o segmento T que abre o grupo"},
+        {"cob001_240.ret", troca(11, 18, "000012"), "Linha 12 do retorno: o trailer conta 000012 registros, mas o retorno tem 11"},
+        {"cob001_240.ret", troca(12, 24, "000012"), "Linha 13 do retorno: o trailer conta 000012 registros, mas o retorno tem 13"},
+        {"cob001_240.ret", troca(11, 18, "000011"), ""},
+        {"cob001_240.ret", muda([](TStringList& l) { l[4] += "0"; }), "Linha 5 do retorno: o registro tem 241 posições, mais que as 240 do layout"},
+        {"cob001_240.ret", troca(2, 100, std::string(1, '\0')), "Linha 3 do retorno: caractere de controle na posição 100"},
+        {"cob001_240.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); l.Add("   "); }), ""},
+        {"cob001_400.ret", apaga(6), "Linha 6 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
+        {"cob001_400.ret", repete(2), "Linha 4 do retorno: número sequencial 000003 onde se esperava 000004"},
+        {"cob001_400.ret", apaga(1), "Linha 2 do retorno: número sequencial 000003 onde se esperava 000002"},
+        {"cob001_400.ret", troca(4, 1, "X"), "Linha 5 do retorno: registro tipo X onde o layout lê registros tipo 1"},
+        {"cob001_400esp.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); }), ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erro);
+        const TStringList original = carregar(c.arquivo);
+        ASSERT_TRUE(TgbBanco001::LerRetorno(run, original));
+        std::vector<gb_titulo_fields> antes;
+        for (int i = 0; i < run.Titulos.Count(); ++i) antes.push_back(run.Titulos[i]);
+        TStringList l = original;
+        c.mudar(l);
+        EXPECT_EQ(mensagem([&] { TgbBanco001::LerRetorno(run, l); }), c.erro);
+        if (*c.erro) {
+            EXPECT_EQ(run.Titulos.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(run.Titulos.Count(), static_cast<int>(antes.size()));
+        for (int i = 0; i < run.Titulos.Count(); ++i)
+            EXPECT_TRUE(static_cast<const gb_titulo_fields&>(run.Titulos[i]) == antes[static_cast<std::size_t>(i)]) << i;
+    }
+}
+
+// A batch numbers its segments in five digits: the one that would be 100000 is refused.
+TEST_F(Bank001, Cnab240RemittanceRefusesARecordNumberPast99999)
+{
+    run.LayoutArquivo = laCNAB240;
+    TgbTitulo t;
+    titulo_240_um(t);
+    for (int i = 0; i < 50000; ++i) run.Titulos.Add(t);
+    TStringList l;
+    EXPECT_EQ(mensagem([&] { TgbBanco001::GerarRemessa(run, l); }),
+              "O registro 001 CNAB 240 segmento Q: o número 100000 passa do limite de 99999 do "
+              "campo das posições 9-13");
+    EXPECT_EQ(l.Count(), 0);
+}

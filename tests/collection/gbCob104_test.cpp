@@ -425,8 +425,8 @@ TEST_F(Bank104, Cnab240StandardReturn)
     EXPECT_EQ(run.LayoutArquivo, laCNAB240);
     EXPECT_EQ(run.NumeroArquivo, 27);
     EXPECT_EQ(run.DataArquivo, EncodeDate(2026, 3, 10));
-    // A T alone adds nothing; two U after one T add two titles; a W adds one.
-    ASSERT_EQ(run.Titulos.Count(), 7);
+    // A T alone adds nothing; a W adds a title of its own.
+    ASSERT_EQ(run.Titulos.Count(), 6);
     for (int i = 0; i < run.Titulos.Count(); ++i) {
         const TgbCedente& c = run.Titulos[i].Cedente;
         EXPECT_EQ(c.ContaBancaria.Banco.Codigo(), "104");
@@ -479,24 +479,27 @@ TEST_F(Bank104, Cnab240StandardReturn)
     EXPECT_EQ(c.DataCredito, 0);  // blank
 
     const TgbTitulo& d = run.Titulos[3];
-    const TgbTitulo& e = run.Titulos[4];
     EXPECT_EQ(d.TipoOcorrencia, toRetornoDebitoTarifas);
     EXPECT_EQ(d.NossoNumero, "00000000555");
-    EXPECT_EQ(e.NossoNumero, "00000000555");
     EXPECT_EQ(d.DataOcorrencia, EncodeDate(2026, 4, 15));
-    EXPECT_EQ(e.DataOcorrencia, EncodeDate(2026, 4, 16));
 
     // W: the remittance was processed; the rest is the title before.
-    const TgbTitulo& w = run.Titulos[5];
+    const TgbTitulo& w = run.Titulos[4];
     EXPECT_EQ(w.OcorrenciaOriginal, "01");
     EXPECT_EQ(w.DescricaoOcorrenciaOriginal, "01-Remessa Processada");
     EXPECT_EQ(w.TipoOcorrencia, toRemessaProcessada);
     EXPECT_EQ(w.NossoNumero, "00000000555");
-    EXPECT_EQ(w.DataOcorrencia, EncodeDate(2026, 4, 16));
+    EXPECT_EQ(w.DataOcorrencia, EncodeDate(2026, 4, 15));
 
-    const TgbTitulo& f = run.Titulos[6];
+    const TgbTitulo& f = run.Titulos[5];
     EXPECT_EQ(f.DescricaoOcorrenciaOriginal, "99- Ocorrencia não tratada");
     EXPECT_EQ(f.TipoOcorrencia, toRetornoOutrasOcorrencias);
+
+    // A second U after one T is taken for a damaged file, not for a second title.
+    TStringList l = carregar("cob104_240.ret");
+    const std::string u = l[10];
+    l.Insert(11, u);
+    EXPECT_NE(mensagem([&] { TgbBanco104::LerRetornoCNAB240(run, l); }), "");
 }
 
 TEST_F(Bank104, Cnab240SigcbReturn)
@@ -702,7 +705,7 @@ TEST_F(Bank104, Cnab400Return)
     EXPECT_EQ(run.LayoutArquivo, laCNAB400);
     EXPECT_EQ(run.NumeroArquivo, 27);
     EXPECT_EQ(run.DataArquivo, EncodeDate(2026, 3, 9));
-    ASSERT_EQ(run.Titulos.Count(), 4);  // the line beginning "7" gives none
+    ASSERT_EQ(run.Titulos.Count(), 4);
     for (int i = 0; i < run.Titulos.Count(); ++i) {
         const TgbTitulo& t = run.Titulos[i];
         EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), "104");
@@ -747,6 +750,12 @@ TEST_F(Bank104, Cnab400Return)
         EXPECT_EQ(t.DataCredito, casos[i].credito);
         EXPECT_EQ(t.MotivoRejeicaoComando, casos[i].motivo);
     }
+
+    // A record of another kind between the details is taken for a damaged detail, not passed over.
+    TStringList l = carregar("cob104_400.ret");
+    l[2].replace(0, 1, "7");
+    EXPECT_EQ(mensagem([&] { TgbBanco104::LerRetorno(run, l); }),
+              "Linha 3 do retorno: registro tipo 7 onde o layout lê registros tipo 1");
 }
 
 TEST_F(Bank104, Cnab400ReturnChecksAndCodes)

@@ -533,3 +533,23 @@ TEST(TgbCobCodBar, PictureFollowsTheBarPattern)
     EXPECT_EQ(erro.height(), 50);
     EXPECT_GT(erro.width(), 0);  // wide enough to show the word
 }
+
+// A plain ASCII file is split by the host itself: the same lines as the list's own split.
+TEST_F(Host, AsciiReturnFilesSplitLikeTheList)
+{
+    const std::string l1 = linha(240, {{1, "902"}, {143, "2"}});
+    for (const std::string fim : {"\r\n", "\n", "\r", "\r\r\n", "\n\r"}) {
+        for (const bool quebra_final : {true, false}) {
+            std::string bytes = l1 + fim + "segunda" + fim + fim + "x" + fim + "y";
+            if (quebra_final) bytes += fim;
+            TgbCobranca run;
+            run.NomeArquivo = pasta / "retorno.ret";
+            grava(run.NomeArquivo, bytes);
+            roteiro().lidas.Clear();
+            EXPECT_TRUE(run.LerRetorno());
+            TStringList esperado;
+            esperado.Text(bytes);
+            EXPECT_EQ(roteiro().lidas, esperado) << quebra_final;
+        }
+    }
+}

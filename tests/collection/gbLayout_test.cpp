@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/datetime.h"
+#include "runtime/format.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/collection/test_plugins.h"
@@ -436,4 +439,302 @@ TEST(ReturnReaders, DamagedFilesGiveAResultOrAClearError)
         }
     }
     EXPECT_GT(arquivos, 1000);
+}
+
+namespace {
+
+std::string numero(int n, int largura)
+{
+    return PreencherCampo(std::to_string(n), largura, false, '0');
+}
+
+// A return that a reader of that bank accepts: CNAB 240 with three groups T and U, or CNAB 400
+// with three type-1 details, numbered and counted as the banks write them.
+std::vector<std::string> retorno_valido(const std::string& banco, bool cnab240)
+{
+    std::vector<std::string> l;
+    if (cnab240) {
+        l.push_back(linha(240, {{1, banco + "00000"}, {18, "212345678000195"}, {143, "2"}}));
+        l.push_back(linha(240, {{1, banco + "00011T01"}, {184, "00000001"}, {192, "01012026"}}));
+        for (int g = 0; g < 3; ++g) {
+            l.push_back(linha(240, {{1, banco + "00013" + numero(2 * g + 1, 5) + "T 06"},
+                                    {38, "NN" + std::to_string(g)}, {82, numero(12345 + g, 15)},
+                                    {149, "PAGADOR " + std::to_string(g)},
+                                    {199, "000000000000150"}, {214, "01"}}));
+            l.push_back(linha(240, {{1, banco + "00013" + numero(2 * g + 2, 5) + "U 06"},
+                                    {18, std::string(60, '0') + numero(12345 + g, 15)},
+                                    {108, std::string(30, '0')}, {138, "0101202602012026"}}));
+        }
+        l.push_back(linha(240, {{1, banco + "00015"}, {18, "000008"}}));
+        l.push_back(linha(240, {{1, banco + "99999"}, {18, "000001000010"}}));
+    } else {
+        l.push_back(linha(400, {{1, "02RETORNO01COBRANCA"}, {77, banco}, {95, "0101260000001"},
+                                {395, "000001"}}));
+        for (int d = 0; d < 3; ++d)
+            l.push_back(linha(400, {{1, "102"}, {38, "SEU" + std::to_string(d)}, {63, "NN" + std::to_string(d)},
+                                    {109, "06010126"}, {153, numero(12345 + d, 13)},
+                                    {182, std::string(111, '0')}, {306, std::string(13, '0')},
+                                    {395, numero(d + 2, 6)}}));
+        l.push_back(linha(400, {{1, "9"}, {395, "000005"}}));
+    }
+    return l;
+}
+
+std::string bytes_de(const std::vector<std::string>& linhas)
+{
+    std::string b;
+    for (const auto& l : linhas) b += l + "\r\n";
+    return b;
+}
+
+// What a reader made of a file: its titles and cheques, or its error.
+struct leitura {
+    std::string erro;
+    std::vector<gb_titulo_fields> titulos;
+    int cheques = 0;
+};
+
+leitura ler(gb_op_ler* op, const std::string& bytes)
+{
+    TStringList retorno;
+    retorno.Text(runtime::cp1252_to_utf8(bytes));  // split as the host splits a loaded file
+    TgbCobranca run;
+    run.NomeArquivo = "retorno.ret";
+    leitura r;
+    try {
+        if (!op(run, retorno)) r.erro = "false";
+    } catch (const std::exception& e) {
+        r.erro = e.what();
+        if (r.erro.empty()) r.erro = "(sem mensagem)";
+    }
+    for (int i = 0; i < run.Titulos.Count(); ++i) r.titulos.push_back(run.Titulos[i]);
+    r.cheques = run.Cheques.Count();
+    return r;
+}
+
+}  // namespace
+
+// Every registered reader, on the files it accepts, cut, doubled or damaged in their structure:
+// either a clear error or exactly the titles of the file untouched, never fewer, other or more.
+TEST(ReturnReaders, DamagedFilesGiveTheOriginalTitlesOrAClearError)
+{
+    register_test_plugins();
+    register_collection_plugins();
+    std::mt19937 aleatorio(20260512);
+    long comparados = 0;
+    std::set<std::string> aceitos;
+    for (const auto* c : runtime::class_registry::instance().classes()) {
+        for (const char* nome_op : {"LerRetorno", "LerRetpagto", "LerRetDeposito"}) {
+            if (!c->publishes<gb_op_ler>(nome_op)) continue;
+            gb_op_ler* op = c->method<gb_op_ler>(nome_op);
+            const std::string banco = c->name().substr(c->name().size() - 3);
+            for (const bool cnab240 : {true, false}) {
+                const std::vector<std::string> base = retorno_valido(banco, cnab240);
+                const leitura original = ler(op, bytes_de(base));
+                if (!original.erro.empty()) continue;  // not a file this reader takes
+                aceitos.insert(c->name() + (cnab240 ? " 240" : " 400"));
+                for (int k = 0; k < 300; ++k) {
+                    std::vector<std::string> l = base;
+                    std::string bytes;
+                    const std::size_t alvo = aleatorio() % l.size();
+                    switch (k % 6) {
+                    case 0:  // a line lost
+                        l.erase(l.begin() + static_cast<long>(alvo));
+                        bytes = bytes_de(l);
+                        break;
+                    case 1:  // a line repeated
+                        l.insert(l.begin() + static_cast<long>(alvo), l[alvo]);
+                        bytes = bytes_de(l);
+                        break;
+                    case 2:  // the file cut short
+                        bytes = bytes_de(l);
+                        bytes.resize(aleatorio() % bytes.size());
+                        break;
+                    case 3: {  // a line break or a NUL put in
+                        bytes = bytes_de(l);
+                        const std::string que[] = {"\r", "\n", "\r\n", std::string(1, '\0')};
+                        bytes.insert(aleatorio() % bytes.size(), que[aleatorio() % 4]);
+                        break;
+                    }
+                    case 4: {  // a structural byte damaged: record kind, number, letter, count
+                        const int detalhe240[] = {8, 9, 10, 11, 12, 13, 14};
+                        const int trailer240[] = {8, 18, 23, 24, 29};
+                        const int colunas400[] = {1, 395, 396, 399, 400};
+                        const char tipo = l[alvo][7];
+                        const int col = !cnab240 ? colunas400[aleatorio() % 5]
+                                        : tipo == '5' || tipo == '9' ? trailer240[aleatorio() % 5]
+                                                                     : detalhe240[aleatorio() % 7];
+                        char& b = l[alvo][static_cast<std::size_t>(col - 1)];
+                        const char novo = "0123456789TUY9 "[aleatorio() % 15];
+                        // A completing segment turned into an opening one is a group of its own:
+                        // nothing in the file tells it from a title without its second segment.
+                        if (col == 14 && (b == 'U' || novo == 'T')) continue;
+                        if (novo == b) continue;
+                        b = novo;
+                        bytes = bytes_de(l);
+                        break;
+                    }
+                    default:  // trailing blanks lost in transfer
+                        l[alvo] = TrimRight(l[alvo]);
+                        bytes = bytes_de(l);
+                        break;
+                    }
+                    const leitura r = ler(op, bytes);
+                    ++comparados;
+                    // A failed read is an error with its text; the host empties the list.
+                    if (!r.erro.empty() && r.erro != "false") continue;
+                    EXPECT_EQ(r.erro, original.erro) << c->name();
+                    EXPECT_EQ(r.cheques, original.cheques) << c->name();
+                    ASSERT_EQ(r.titulos.size(), original.titulos.size())
+                        << c->name() << "." << nome_op << " mutation " << k % 6;
+                    for (std::size_t i = 0; i < r.titulos.size(); ++i)
+                        EXPECT_TRUE(r.titulos[i] == original.titulos[i]) << c->name() << " " << i << " mutation " << k % 6;
+                }
+            }
+        }
+    }
+    EXPECT_GT(comparados, 1000);
+    for (const char* leitor : {"TgbBanco001 240", "TgbBanco001 400", "TgbBanco901 240"})
+        EXPECT_EQ(aceitos.count(leitor), 1u) << leitor;
+}
+
+// ---- the remittance drivers as the payment and custody plug-ins take them ----
+
+namespace {
+
+using PT = position<TgbTitulo>;
+using PC = position<TgbCheque>;
+
+const record_layout<PT> teste_header{"teste header", 10, {{1, 1, fixed("0")}, {2, 9, blanks}}};
+const record_layout<PT> teste_lote{"teste lote", 10, {
+    {1, 1, fixed("1")},
+    {2, 2, counter, [](const PT& p) { return IntToStr(p.batch); }},
+    {4, 2, num, [](const PT& p) { return IntToStr(p.item.FormaLancamento); }},
+    {6, 5, blanks},
+}};
+std::vector<field<PT>> inicio_teste(const char* letra)
+{
+    return {{1, 1, fixed(letra)}, {2, 3, counter, [](const PT& p) { return IntToStr(p.sequence); }}};
+}
+const record_layout<PT> teste_a{"teste segmento A", 10, juntar<PT>({inicio_teste("A"), {
+    {5, 6, alfa, [](const PT& p) { return p.item.NossoNumero; }},
+}})};
+const record_layout<PT> teste_b{"teste segmento B", 10, juntar<PT>({inicio_teste("B"), {{5, 6, blanks}}})};
+const record_layout<PT> teste_j{"teste segmento J", 10, juntar<PT>({inicio_teste("J"), {
+    {5, 6, alfa, [](const PT& p) { return p.item.CodBarraPgto; }},
+}})};
+const record_layout<PT> teste_trailer_lote{"teste trailer de lote", 10, {
+    {1, 1, fixed("5")},
+    {2, 2, counter, [](const PT& p) { return IntToStr(p.batch_records); }},
+    {4, 1, counter, [](const PT& p) { return IntToStr(p.batch_items); }},
+    {5, 6, cents, [](const PT& p) { return p.batch_total; }},
+}};
+const record_layout<PT> teste_trailer{"teste trailer de arquivo", 10, {
+    {1, 1, fixed("9")},
+    {2, 1, counter, [](const PT& p) { return IntToStr(p.batches); }},
+    {3, 2, counter, [](const PT& p) { return IntToStr(p.file_records); }},
+    {5, 6, cents, [](const PT& p) { return p.file_total; }},
+}};
+
+bool com_codigo_de_barras(const TgbTitulo& t)
+{
+    return !t.CodBarraPgto.empty();
+}
+
+const remittance_240<TgbTitulo> pagamentos{
+    .file_header = teste_header,
+    .batch_header = teste_lote,
+    .segments = {{teste_a, [](const TgbTitulo& t) { return !com_codigo_de_barras(t); }},
+                 {teste_b, [](const TgbTitulo& t) { return !com_codigo_de_barras(t); }},
+                 {teste_j, com_codigo_de_barras}},
+    .batch_trailer = teste_trailer_lote,
+    .file_trailer = teste_trailer,
+    .same_batch = [](const TgbTitulo& a, const TgbTitulo& b) { return a.FormaLancamento == b.FormaLancamento; },
+    .amount = [](const TgbTitulo& t) { return t.Valorpagamento; },
+};
+
+const record_layout<PC> cheque_header{"teste custódia header", 10, {{1, 1, fixed("0")}, {2, 9, blanks}}};
+const record_layout<PC> cheque_lote{"teste custódia lote", 10, {
+    {1, 1, fixed("1")},
+    {2, 1, raw, [](const PC& p) { return p.item.FormaLancamento == flChequeAVista ? "1" : "2"; }},
+    {3, 8, blanks},
+}};
+const record_layout<PC> cheque_d{"teste custódia segmento D", 10, {
+    {1, 1, fixed("D")},
+    {2, 2, counter, [](const PC& p) { return IntToStr(p.sequence); }},
+    {4, 7, cents, [](const PC& p) { return p.item.ValorCheque; }},
+}};
+const record_layout<PC> cheque_trailer_lote{"teste custódia trailer de lote", 10, {
+    {1, 1, fixed("5")},
+    {2, 2, counter, [](const PC& p) { return IntToStr(p.batch_records); }},
+    {4, 7, cents, [](const PC& p) { return p.batch_total; }},
+}};
+const record_layout<PC> cheque_trailer{"teste custódia trailer", 10, {
+    {1, 1, fixed("9")},
+    {2, 2, counter, [](const PC& p) { return IntToStr(p.file_records); }},
+    {4, 7, cents, [](const PC& p) { return p.file_total; }},
+}};
+
+}  // namespace
+
+TEST(Remittance240, BatchesByFormSegmentsByRuleAndTheCountsOfWhatWasWritten)
+{
+    register_collection_plugins();
+    TgbCobranca run;
+    const struct {
+        TFormaLancamento forma;
+        const char* nosso;
+        const char* barras;
+        std::int64_t centavos;
+    } titulos[] = {
+        {flcreditocontacorrente, "N1", "", 100},
+        {flcreditocontacorrente, "N2", "B2", 250},
+        {flDOC, "N3", "", 1},
+        {flcreditocontacorrente, "N4", "", 1000},  // the form comes back: a batch of its own
+    };
+    for (const auto& d : titulos) {
+        TgbTitulo t;
+        t.FormaLancamento = d.forma;
+        t.NossoNumero = d.nosso;
+        t.CodBarraPgto = d.barras;
+        t.Valorpagamento = Currency::from_cents(d.centavos);
+        run.Titulos.Add(t);
+    }
+    TStringList l;
+    pagamentos.write(run, l);
+    const std::vector<std::string> esperado = {
+        "0         ",
+        "10100     ", "A001N1    ", "B002      ", "J003B2    ", "5052000350",
+        "10203     ", "A001N3    ", "B002      ", "5041000001",
+        "10300     ", "A001N4    ", "B002      ", "5041001000",
+        "9315001351",
+    };
+    ASSERT_EQ(l.Count(), static_cast<int>(esperado.size()));
+    for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(l[i], esperado[static_cast<std::size_t>(i)]) << i;
+
+    // Cheques in custody: the same driver on the run's cheques.
+    const remittance_240<TgbCheque> custodia{
+        .file_header = cheque_header, .batch_header = cheque_lote, .segments = {{cheque_d}},
+        .batch_trailer = cheque_trailer_lote, .file_trailer = cheque_trailer,
+        .same_batch = [](const TgbCheque& a, const TgbCheque& b) { return a.FormaLancamento == b.FormaLancamento; },
+        .amount = [](const TgbCheque& c) { return c.ValorCheque; },
+    };
+    for (const auto forma : {flChequeAVista, flChequeAVista, flCustodiaSimples}) {
+        TgbCheque c;
+        c.FormaLancamento = forma;
+        c.ValorCheque = Currency::from_cents(run.Cheques.Count() + 5);
+        run.Cheques.Add(c);
+    }
+    TStringList d;
+    custodia.write(run, d);
+    EXPECT_EQ(d.Text(), "0         \r\n11        \r\nD010000005\r\nD020000006\r\n5040000011\r\n"
+                        "12        \r\nD010000007\r\n5030000007\r\n9090000018\r\n");
+
+    // A count that outgrows its field is refused, naming the limit; nothing is written.
+    for (int i = 0; i < 9; ++i) run.Titulos.Add(run.Titulos[0]);
+    TStringList muitos;
+    EXPECT_EQ(mensagem([&] { pagamentos.write(run, muitos); }),
+              "O registro teste trailer de lote: o número 10 passa do limite de 9 do campo das "
+              "posições 4-4");
+    EXPECT_EQ(muitos.Count(), 0);
 }
