@@ -1,5 +1,6 @@
 #include "collection/host/gbCnab.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -164,24 +165,25 @@ record check_first_record(TgbCobranca& run, const TStringList& lines, int length
 file_lines::file_lines(const TStringList& lines, int length) : m_length(length)
 {
     const std::size_t w = static_cast<std::size_t>(length);
-    m_bytes.reserve(static_cast<std::size_t>(lines.Count()) * w);
+    m_lines.reserve(static_cast<std::size_t>(lines.Count()));
     m_lengths.reserve(static_cast<std::size_t>(lines.Count()));
+    m_own.reserve(static_cast<std::size_t>(lines.Count()));  // never moved: the views stay valid
     int count = 0;
     for (const std::string& l : lines) {
-        const std::size_t start = m_bytes.size();
-        if (SomenteAscii(l))
-            m_bytes.append(l, 0, std::min(l.size(), w));
-        else
-            m_bytes += runtime::utf8_to_cp1252(l);
-        const std::size_t n = m_bytes.size() - start;
-        m_lengths.push_back(static_cast<int>(SomenteAscii(l) ? l.size() : n));
-        if (n > w)
-            m_bytes.resize(start + w);
-        else
-            m_bytes.append(w - n, ' ');
-        const std::string_view kept(m_bytes.data() + start, w);
+        const bool plain = SomenteAscii(l);
         ++count;
-        if (kept.find_first_not_of(' ') != std::string_view::npos || m_lengths.back() > length)
+        if (plain && l.size() == w) {
+            // The usual line: read where the list keeps it.
+            m_lines.emplace_back(l);
+            m_lengths.push_back(length);
+        } else {
+            std::string b = plain ? std::string(l, 0, std::min(l.size(), w)) : runtime::utf8_to_cp1252(l);
+            m_lengths.push_back(static_cast<int>(plain ? l.size() : b.size()));
+            b.resize(w, ' ');
+            m_own.push_back(std::move(b));
+            m_lines.emplace_back(m_own.back());
+        }
+        if (m_lengths.back() > length || m_lines.back().find_first_not_of(' ') != std::string_view::npos)
             m_count = count;
     }
 }
@@ -189,11 +191,9 @@ file_lines::file_lines(const TStringList& lines, int length) : m_length(length)
 record file_lines::line(int index) const
 {
     static const std::string blanks(1000, ' ');
-    if (index < 0 || index >= static_cast<int>(m_lengths.size()))
+    if (index < 0 || index >= static_cast<int>(m_lines.size()))
         return record::view(std::string_view(blanks).substr(0, static_cast<std::size_t>(m_length)));
-    return record::view(std::string_view(m_bytes).substr(
-        static_cast<std::size_t>(index) * static_cast<std::size_t>(m_length),
-        static_cast<std::size_t>(m_length)));
+    return record::view(m_lines[static_cast<std::size_t>(index)]);
 }
 
 void file_lines::check_bytes() const
@@ -227,7 +227,7 @@ void check_structure_240(const file_lines& f, std::string_view group, int letter
     f.check_bytes();
     const int n = f.count();
     if (n < 4 || f.line(n - 1).at(8) != '9')
-        na_linha(n - 1, "o retorno termina sem o trailer de arquivo (registro tipo 9)");
+        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer de arquivo (registro tipo 9)");
     if (f.line(n - 2).at(8) != '5')
         na_linha(n - 2, "falta o trailer de lote (registro tipo 5) antes do trailer de arquivo");
 
@@ -278,7 +278,7 @@ void check_structure_400(const file_lines& f, char kind, std::string_view passed
     f.check_bytes();
     const int n = f.count();
     if (n < 2 || f.line(n - 1).at(1) != '9')
-        na_linha(n - 1, "o retorno termina sem o trailer (registro tipo 9)");
+        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer (registro tipo 9)");
     sequence_check numbers(395, 6);
     for (int i = 0; i < n; ++i) {
         const record r = f.line(i);

@@ -21,14 +21,19 @@
 //                    {segmento_r, [](const TgbTitulo& t) { return t.ValMulta > Currency(); }}},
 //       .batch_trailer = trailer_lote, .file_trailer = trailer_arquivo,
 //   };
-//   remessa.write(ACobranca, Remessa);    // payments: .same_batch groups by FormaLancamento
+//   remessa.write(ACobranca, Remessa);
+//
+// Payments group their batches with .same_batch (by FormaLancamento) and pick segments A and B,
+// J or O with each segment's rule; custody is the same driver on the run's cheques
+// (remittance_240<TgbCheque>, segment D), with .amount for the trailers' totals.
 //
 // Reading. The reader gives its first-line checks, in order, with their messages, what it reads
-// of the headers, and the segment readers of one group (or the detail variants of CNAB 400):
+// of the headers, and the segment readers of one group (or the detail variants of CNAB 400);
+// the lambdas keep what the run needs in the reader's own variables, by reference:
 //
-//   TgbCedente cedente;
 //   return cnab::return_240<TgbTitulo>{
-//       .checks = {{1, 143, "2", [&] { return ACobranca.NomeArquivo + " não é ..."; }}},
+//       .checks = {{1, 143, 1, "2", [&] { return ACobranca.NomeArquivo + " não é ..."; }},
+//                  {2, 9, 3, "T01", [] { return std::string("Este não é um lote ..."); }}},
 //       .headers = [&](const cnab::record& arquivo, const cnab::record& lote) { ... },
 //       .group = {{'T', [&](const cnab::record& r, TgbTitulo& t) { segmento_t.read(r, t); }},
 //                 {'U', [&](const cnab::record& r, TgbTitulo& t) { segmento_u.read(r, t); }}},
@@ -38,7 +43,10 @@
 // segment missing from a group is read again from its last line, so the item keeps what the
 // group before left there, as with one working title for the whole file; carry_over = true
 // makes every item a copy of the one before instead, for readers whose records leave other
-// fields unset.
+// fields unset. A file whose structure is broken (trailers missing, records out of their batch,
+// numbers that skip or repeat, counts that differ, a group without its first segment, a line
+// too long or holding a control character) is refused before any item is made, with
+// "Linha N do retorno: ..." naming the line.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -47,6 +55,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -295,9 +304,10 @@ struct header_check {
     std::function<std::string()> message{};
 };
 
-// The lines of a return as Windows-1252 bytes, converted once, each padded with blanks to the
-// record's length (a line that lost its trailing blanks in transfer reads as it was written).
-// Blank lines at the end of the file are not records.
+// The lines of a return as Windows-1252 bytes, each padded with blanks to the record's length (a
+// line that lost its trailing blanks in transfer reads as it was written). A line of plain ASCII
+// of the right length, the usual one, is read where the list keeps it; others are converted
+// once. Blank lines at the end of the file are not records. Lines must outlive this object.
 class file_lines {
 public:
     file_lines(const TStringList& lines, int length);
@@ -311,8 +321,9 @@ public:
 private:
     int m_length;
     int m_count = 0;
-    std::string m_bytes;
-    std::vector<int> m_lengths{};
+    std::vector<std::string_view> m_lines{};  // each line's bytes, exactly the record's length
+    std::vector<int> m_lengths{};             // as the file held them
+    std::vector<std::string> m_own{};         // lines padded or converted
 };
 
 // The return entry point of a bank: the run's titles emptied, then by the first line's length the
@@ -435,6 +446,7 @@ struct return_400 {
         const file_lines f(lines, 400);
         f.check_headers(checks);
         if (header) header(f.line(0));
+        if (variants.empty()) throw std::logic_error("return_400 sem variantes de detalhe");
         const char second = f.line(1).at(1);
         const detail_reader<Item>* variant = &variants.front();
         for (const auto& v : variants)

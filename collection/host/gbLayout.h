@@ -279,6 +279,8 @@ struct segment {
     std::function<void(const record&)> read;  // fills the working title
 };
 
+// The bare group loop, without the file checks: plug-ins read their returns with
+// cnab::return_240 (gbCnab.h), which checks the file's structure first.
 // Reads the detail lines first..last (indexes into lines, inclusive) in groups: a group is the
 // given segments in their order, each of them optional; when a group has read at least one
 // line, close() runs (the reader adds its title). A line that starts no group is passed over, so

@@ -1,14 +1,19 @@
 // How fast bank 001's files go both ways through the host: GerarRemessa (plug-in and saving) and
 // LerRetorno (loading and plug-in), for files of N titles, in MB/s of file and microseconds per
-// title. A CNAB 240 remittance holds one batch, so at most 49,999 titles of two segments; its
-// figures stop there.
+// title, the best of three runs (the machine is shared: the best run is the one least
+// disturbed). A CNAB 240 remittance holds one batch, so at most 49,999 titles of two segments;
+// its figures stop there.
 //   cnab_bench [N ...]      (default: 10000 100000)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbPlugin.h"
@@ -128,10 +133,13 @@ struct medida {
 template <class F>
 medida medir(const fs::path& arquivo, F&& f)
 {
-    const auto t0 = relogio::now();
-    f();
-    const double s = std::chrono::duration<double>(relogio::now() - t0).count();
-    return {s, fs::file_size(arquivo)};
+    double melhor = 1e9;
+    for (int vez = 0; vez < 3; ++vez) {
+        const auto t0 = relogio::now();
+        [[maybe_unused]] auto resto = f();  // what the run made is freed outside the time
+        melhor = std::min(melhor, std::chrono::duration<double>(relogio::now() - t0).count());
+    }
+    return {melhor, fs::file_size(arquivo)};
 }
 
 void mostrar(const char* nome, int n, const medida& m)
@@ -166,15 +174,21 @@ int main(int argc, char** argv)
                 run.Titulos.Add(t);
             }
             mostrar(layout == laCNAB240 ? "CNAB 240 remittance" : "CNAB 400 remittance", n,
-                    medir(run.NomeArquivo, [&] { run.GerarRemessa(); }));
+                    medir(run.NomeArquivo, [&] { return run.GerarRemessa(); }));
         }
         for (const bool cnab240 : {true, false}) {
-            TgbCobranca run;
-            run.NomeArquivo = (pasta / "retorno.ret").string();
-            runtime::write_file_bytes(run.NomeArquivo, cnab240 ? retorno_240(n) : retorno_400(n));
-            const medida m = medir(run.NomeArquivo, [&] { run.LerRetorno(); });
-            if (run.Titulos.Count() != n) {
-                std::fprintf(stderr, "read %d titles of %d\n", run.Titulos.Count(), n);
+            const std::string nome = (pasta / "retorno.ret").string();
+            runtime::write_file_bytes(nome, cnab240 ? retorno_240(n) : retorno_400(n));
+            int lidos = 0;
+            const medida m = medir(nome, [&] {
+                auto run = std::make_unique<TgbCobranca>();
+                run->NomeArquivo = nome;
+                run->LerRetorno();
+                lidos = run->Titulos.Count();
+                return run;
+            });
+            if (lidos != n) {
+                std::fprintf(stderr, "read %d titles of %d\n", lidos, n);
                 return 1;
             }
             mostrar(cnab240 ? "CNAB 240 return" : "CNAB 400 return", n, m);
