@@ -205,7 +205,9 @@ protesto_400 protesto(const TgbCobranca& run, const TgbTitulo& t)
 
 using R240 = position<TgbTitulo>;
 
-const record_layout<R240> header_arquivo_240{"001 CNAB 240 header de arquivo", 240, {
+std::vector<field<R240>> campos_header_arquivo_240()
+{
+    return {
     //  from width  format         value
     {   1,   3, fixed("001") },
     {   4,   4, fixed("0000") },
@@ -235,9 +237,14 @@ const record_layout<R240> header_arquivo_240{"001 CNAB 240 header de arquivo", 2
     { 226,   3, fixed("000") },
     { 229,   2, blanks },
     { 231,  10, blanks },
-}};
+    };
+}
 
-const record_layout<R240> header_lote_240{"001 CNAB 240 header de lote", 240, {
+const record_layout<R240> header_arquivo_240{"001 CNAB 240 header de arquivo", 240, campos_header_arquivo_240()};
+
+std::vector<field<R240>> campos_header_lote_240()
+{
+    return {
     {   1,   3, fixed("001") },
     {   4,   4, fixed("0001") },
     {   8,   1, fixed("1") },
@@ -263,7 +270,10 @@ const record_layout<R240> header_lote_240{"001 CNAB 240 header de lote", 240, {
     { 208,  18, blanks },
     { 226,   3, blanks },
     { 229,  12, blanks },
-}};
+    };
+}
+
+const record_layout<R240> header_lote_240{"001 CNAB 240 header de lote", 240, campos_header_lote_240()};
 
 // Every segment of a batch opens alike but for its letter.
 std::vector<field<R240>> inicio_segmento_240(const char* letra)
@@ -278,7 +288,9 @@ std::vector<field<R240>> inicio_segmento_240(const char* letra)
     };
 }
 
-const record_layout<R240> segmento_p_240{"001 CNAB 240 segmento P", 240, juntar<R240>({
+std::vector<field<R240>> campos_segmento_p_240()
+{
+    return juntar<R240>({
     inicio_segmento_240("P"),
     {
     {  16,   2, raw,   [](const R240& r) { return r.item.TipoOcorrenciaInt; } },
@@ -342,14 +354,19 @@ const record_layout<R240> segmento_p_240{"001 CNAB 240 segmento P", 240, juntar<
     { 230,  10, zeros },
     { 240,   1, blanks },
     },
-})};
+    });
+}
+
+const record_layout<R240> segmento_p_240{"001 CNAB 240 segmento P", 240, campos_segmento_p_240()};
 
 std::string endereco_240(const TgbEndereco& e)
 {
     return Copy(Trim(e.Rua), 1, 40) + " " + Trim(e.Numero) + " " + Trim(e.Complemento);
 }
 
-const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, juntar<R240>({
+std::vector<field<R240>> campos_segmento_q_240()
+{
+    return juntar<R240>({
     inicio_segmento_240("Q"),
     {
     {  16,   2, raw,   [](const R240& r) { return r.item.TipoOcorrenciaInt; } },
@@ -369,9 +386,14 @@ const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, juntar<
     { 213,  20, blanks },
     { 233,   8, blanks },
     },
-})};
+    });
+}
 
-const record_layout<R240> segmento_r_240{"001 CNAB 240 segmento R", 240, juntar<R240>({
+const record_layout<R240> segmento_q_240{"001 CNAB 240 segmento Q", 240, campos_segmento_q_240()};
+
+std::vector<field<R240>> campos_segmento_r_240()
+{
+    return juntar<R240>({
     inicio_segmento_240("R"),
     {
     {  16,   2, raw,   [](const R240& r) { return movimento_240(r.item); } },
@@ -400,9 +422,14 @@ const record_layout<R240> segmento_r_240{"001 CNAB 240 segmento R", 240, juntar<
     { 231,   1, fixed("0") },
     { 232,   9, blanks },
     },
-})};
+    });
+}
 
-const record_layout<R240> trailer_lote_240{"001 CNAB 240 trailer de lote", 240, {
+const record_layout<R240> segmento_r_240{"001 CNAB 240 segmento R", 240, campos_segmento_r_240()};
+
+std::vector<field<R240>> campos_trailer_lote_240()
+{
+    return {
     {   1,   3, fixed("001") },
     {   4,   4, fixed("0001") },
     {   8,   1, fixed("5") },
@@ -418,9 +445,14 @@ const record_layout<R240> trailer_lote_240{"001 CNAB 240 trailer de lote", 240, 
     {  99,  17, zeros },
     { 116,   8, blanks },
     { 124, 117, blanks },
-}};
+    };
+}
 
-const record_layout<R240> trailer_arquivo_240{"001 CNAB 240 trailer de arquivo", 240, {
+const record_layout<R240> trailer_lote_240{"001 CNAB 240 trailer de lote", 240, campos_trailer_lote_240()};
+
+std::vector<field<R240>> campos_trailer_arquivo_240()
+{
+    return {
     {   1,   3, fixed("001") },
     {   4,   4, fixed("9999") },
     {   8,   1, fixed("9") },
@@ -429,7 +461,10 @@ const record_layout<R240> trailer_arquivo_240{"001 CNAB 240 trailer de arquivo",
     {  24,   6, counter, [](const R240& r) { return IntToStr(r.file_records); } },
     {  30,   6, zeros },
     {  36, 205, blanks },
-}};
+    };
+}
+
+const record_layout<R240> trailer_arquivo_240{"001 CNAB 240 trailer de arquivo", 240, campos_trailer_arquivo_240()};
 
 // ---- CNAB 400 remittance ----
 
@@ -962,12 +997,33 @@ const return_layout<TgbTitulo> detalhe_400_retorno_tipo_7{"001 CNAB 400 retorno 
     {  64,  17, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
 }};
 
-std::string nao_e_do_banco()
+std::string nao_e_do_banco(const char* codigo = codigo_001, const char* nome = nome_001)
 {
-    return nao_e_retorno_do_banco(codigo_001, nome_001);
+    return nao_e_retorno_do_banco(codigo, nome);
 }
 
 }  // namespace
+
+namespace cob001 {
+
+campos_remessa_240 remessa_240()
+{
+    return {campos_header_arquivo_240(), campos_header_lote_240(), campos_segmento_p_240(),
+            campos_segmento_q_240(), campos_segmento_r_240(), campos_trailer_lote_240(),
+            campos_trailer_arquivo_240()};
+}
+
+std::string movimento_remessa_240(const TgbTitulo& t)
+{
+    return movimento_240(t);
+}
+
+std::string especie_remessa_240(TEspecieDocumento e)
+{
+    return especie_240(e);
+}
+
+}  // namespace cob001
 
 // ---- the slip ----
 
@@ -1016,7 +1072,8 @@ bool TgbBanco001::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 bool TgbBanco001::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    return ler_retorno_por_tamanho(ACobranca, Retorno, LerRetornoCNAB240, LerRetornoCNAB400);
+    return ler_pelo_tamanho(ACobranca, Retorno, [&] { return LerRetornoCNAB240(ACobranca, Retorno); },
+                            [&] { return LerRetornoCNAB400(ACobranca, Retorno); });
 }
 
 // ---- remittances ----
@@ -1067,9 +1124,15 @@ bool TgbBanco001::GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remes
 
 bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
+    return ler_retorno_240_001(ACobranca, Retorno, codigo_001, nome_001, &VerificaOcorrenciaOriginal);
+}
+
+bool ler_retorno_240_001(TgbCobranca& ACobranca, const TStringList& Retorno, const char* codigo,
+                         const char* nome, std::string (*ocorrencia)(std::string_view))
+{
     record arquivo = record::view({});
     return return_240<TgbTitulo>{
-        .checks = checks_240(ACobranca, codigo_001, nome_001),
+        .checks = checks_240(ACobranca, codigo, nome),
         .headers = [&](const record& header, const record& lote) {
             arquivo = header;
             header_lote_240_retorno.read(lote, ACobranca);
@@ -1080,10 +1143,10 @@ bool TgbBanco001::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& R
                        const std::string movimento = r.text(16, 2);
                        titulo.DescricaoMotivoRejeicaoComando =
                            describe_reasons(titulo.MotivoRejeicaoComando, [&](std::string_view motivo) {
-                               return VerificaMotivoRejeicaoComando240(motivo, movimento);
+                               return TgbBanco001::VerificaMotivoRejeicaoComando240(motivo, movimento);
                            });
-                       titulo.DescricaoOcorrenciaOriginal = VerificaOcorrenciaOriginal(movimento) +
-                                                            " - " + titulo.DescricaoMotivoRejeicaoComando;
+                       titulo.DescricaoOcorrenciaOriginal =
+                           ocorrencia(movimento) + " - " + titulo.DescricaoMotivoRejeicaoComando;
                    }},
                   {'U', [](const record& r, TgbTitulo& titulo) { segmento_u_240_retorno.read(r, titulo); }}},
     }.read(ACobranca, Retorno);
@@ -1106,7 +1169,7 @@ bool TgbBanco001::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
                         return ACobranca.NomeArquivo +
                                " não é um arquivo de retorno de cobrança com layout CNAB400";
                     }},
-                   {1, 77, 3, codigo_001, nao_e_do_banco}},
+                   {1, 77, 3, codigo_001, [] { return nao_e_do_banco(); }}},
         .header = [&](const record& header) {
             banco = header.text(77, 3);
             empresa = header.field(47, 30).trimmed();

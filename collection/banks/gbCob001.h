@@ -3,7 +3,9 @@
 // CNAB 240 and CNAB 400 remittance and return files.
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/stringlist.h"
@@ -32,6 +34,25 @@ public:
     static std::string VerificaMotivoRejeicaoComando240(std::string_view motivo,
                                                         std::string_view movimento);
 };
+
+// The CNAB 240 return read as bank 001 reads it, for a bank whose return is the same file but for
+// its bank code and name and the texts of its movement codes (bank 041).
+bool ler_retorno_240_001(TgbCobranca& ACobranca, const TStringList& Retorno, const char* codigo,
+                         const char* nome, std::string (*ocorrencia)(std::string_view));
+
+// The bank 001 CNAB 240 remittance as field tables, for the banks whose file is this one with
+// fields of their own (bank 041, and 085 through it).
+namespace cob001 {
+using campos = std::vector<cnab::field<cnab::position<TgbTitulo>>>;
+struct campos_remessa_240 {
+    campos header_arquivo, header_lote, segmento_p, segmento_q, segmento_r, trailer_lote,
+        trailer_arquivo;
+};
+campos_remessa_240 remessa_240();
+// The movement code of segments P, Q and R from TipoOcorrencia; refuses a command it has none for.
+std::string movimento_remessa_240(const TgbTitulo& t);
+std::string especie_remessa_240(TEspecieDocumento e);
+}  // namespace cob001
 
 // Registers TgbBanco001 (collection/banks/gbRegistro.cpp).
 void register_TgbBanco001();

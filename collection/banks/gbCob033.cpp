@@ -861,7 +861,8 @@ bool TgbBanco033::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 bool TgbBanco033::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    return ler_retorno_por_tamanho(ACobranca, Retorno, LerRetornoCNAB240, LerRetornoCNAB400);
+    return ler_pelo_tamanho(ACobranca, Retorno, [&] { return LerRetornoCNAB240(ACobranca, Retorno); },
+                            [&] { return LerRetornoCNAB400(ACobranca, Retorno); });
 }
 
 // ---- remittances ----

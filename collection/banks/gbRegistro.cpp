@@ -13,6 +13,9 @@ void register_TgbBanco044();     // gbCob044.cpp
 void register_TgbBanco074();     // gbCob074.cpp
 void register_TgbBanco224();     // gbCob224.cpp
 void register_TgbBanco246();     // gbCob246.cpp
+void register_TgbBanco104();     // gbCob104.cpp
+void register_TgbBanco041();     // gbCob041.cpp
+void register_TgbBanco085();     // gbCob085.cpp
 
 void register_collection_plugins()
 {
@@ -26,5 +29,8 @@ void register_collection_plugins()
         register_TgbBanco074();
         register_TgbBanco224();
         register_TgbBanco246();
+        register_TgbBanco104();
+        register_TgbBanco041();
+        register_TgbBanco085();
     });
 }

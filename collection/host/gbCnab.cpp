@@ -132,6 +132,24 @@ void file_writer::move_to(TStringList& lines)
 
 // ---- reading ----
 
+bool ler_pelo_tamanho(TgbCobranca& run, const TStringList& lines, const std::function<bool()>& cnab240,
+                      const std::function<bool()>& cnab400)
+{
+    run.Titulos.Clear();
+    if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
+    const int tamanho = record(lines[0]).length();
+    if (tamanho == 240) {
+        run.LayoutArquivo = laCNAB240;
+        return cnab240();
+    }
+    if (tamanho == 400) {
+        run.LayoutArquivo = laCNAB400;
+        return cnab400();
+    }
+    run.LayoutArquivo = laOutro;
+    throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
+}
+
 record check_first_record(TgbCobranca& run, const TStringList& lines, int length)
 {
     if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");

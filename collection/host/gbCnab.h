@@ -47,11 +47,13 @@
 // numbers that skip or repeat, counts that differ, a group without its first segment, a line
 // too long or holding a control character) is refused before any item is made, with
 // "Linha N do retorno: ..." naming the line.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,19 +77,21 @@ std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes
     return campos;
 }
 
-// A family member's record: Base with the difference Rows in place, each row taking the place of
-// every field of Base that it overlaps ("like bank X but"); the layout check finds a gap left.
+// A record that a bank describes as another one with some fields changed: the base fields with
+// the difference rows in their places. A base field that shares any position with a row is
+// dropped, so the rows must cover it whole (the coverage test of layouts() finds a gap).
 template <class C>
-std::vector<field<C>> com_diferencas(std::vector<field<C>> base, std::vector<field<C>> rows)
+std::vector<field<C>> com_diferencas(std::vector<field<C>> base, std::vector<field<C>> linhas)
 {
-    for (auto& r : rows) {
-        std::erase_if(base, [&](const field<C>& f) {
-            return f.from < r.from + r.width && r.from < f.from + f.width;
+    std::erase_if(base, [&](const field<C>& f) {
+        return std::any_of(linhas.begin(), linhas.end(), [&](const field<C>& d) {
+            return f.from < d.from + d.width && d.from < f.from + f.width;
         });
-        auto at = base.begin();
-        while (at != base.end() && at->from < r.from) ++at;
-        base.insert(at, std::move(r));
-    }
+    });
+    base.insert(base.end(), std::make_move_iterator(linhas.begin()),
+                std::make_move_iterator(linhas.end()));
+    std::stable_sort(base.begin(), base.end(),
+                     [](const field<C>& a, const field<C>& b) { return a.from < b.from; });
     return base;
 }
 
@@ -322,6 +326,12 @@ private:
     std::vector<std::string> m_own{};         // lines padded or converted
 };
 
+// The return entry point of a bank: the run's titles emptied, then by the first line's length the
+// CNAB 240 or the CNAB 400 reader, with the layout set first, and that reader's result; a list
+// without lines or another length is refused (the layout is then laOutro).
+bool ler_pelo_tamanho(TgbCobranca& run, const TStringList& lines, const std::function<bool()>& cnab240,
+                      const std::function<bool()>& cnab400);
+
 // The first record of a return, refused alike by every reader when the list is empty or the
 // record is not Length long (the layout is then laOutro). Empties the run's list of Item first.
 record check_first_record(TgbCobranca& run, const TStringList& lines, int length);
@@ -459,30 +469,7 @@ struct return_400 {
     }
 };
 
-// ---- the entry points of a bank with CNAB 240 and CNAB 400 returns ----
-
-// The run's list emptied, then the reader chosen by the first line's length, the layout set
-// first; any other length leaves laOutro and is refused. True once the reader has finished,
-// whatever it gave.
-template <class Read240, class Read400>
-bool ler_retorno_por_tamanho(TgbCobranca& run, const TStringList& lines, Read240&& cnab240,
-                             Read400&& cnab400)
-{
-    run.Titulos.Clear();
-    if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const int length = record(lines[0]).length();
-    if (length == 240) {
-        run.LayoutArquivo = laCNAB240;
-        cnab240(run, lines);
-    } else if (length == 400) {
-        run.LayoutArquivo = laCNAB400;
-        cnab400(run, lines);
-    } else {
-        run.LayoutArquivo = laOutro;
-        throw std::runtime_error("Tamanho de registro inválido: " + std::to_string(length));
-    }
-    return true;
-}
+// ---- the opening checks of a bank's returns ----
 
 // "Este não é um retorno de cobrança do banco 001 - BANCO DO BRASIL"
 inline std::string nao_e_retorno_do_banco(const std::string& codigo, const std::string& nome)
