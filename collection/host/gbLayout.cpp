@@ -130,7 +130,9 @@ bool fast_date(std::string& out, const std::string& pattern, TDateTime d)
         out += static_cast<char>('0' + n / 10 % 10);
         out += static_cast<char>('0' + n % 10);
     };
-    if (pattern == "ddmmyyyy" || pattern == "ddmmyy") {
+    const bool ddmm = pattern.size() >= 6 && pattern.compare(0, 4, "ddmm") == 0;
+    if (ddmm && (pattern.size() == 8 ? pattern.compare(4, 4, "yyyy") == 0
+                                     : pattern.size() == 6 && pattern.compare(4, 2, "yy") == 0)) {
         int y = 0, m = 0, day = 0;
         DecodeDate(d, y, m, day);
         two(day);
@@ -276,6 +278,19 @@ void place_field(std::string& out, std::size_t start, const layout_view& layout,
         const char fill = f.k == kind::alfa || f.k == kind::num_blanks ? ' ' : '0';
         PreencherCampoEm(dest, as_text(layout, f, v), f.width, left, fill);
         return;
+    }
+    if (f.k == kind::cents) {
+        if (const auto* c = std::get_if<Currency>(&v)) {
+            // Whole cents, digit by digit from the right; a negative amount or one too long
+            // takes the path below and its error.
+            std::int64_t n = c->cents();
+            std::size_t i = static_cast<std::size_t>(f.width);
+            for (; i > 0 && n > 0; n /= 10) dest[--i] = static_cast<char>('0' + n % 10);
+            if (n == 0 && c->cents() >= 0) {
+                std::memset(dest, '0', i);
+                return;
+            }
+        }
     }
     thread_local std::string scratch;
     scratch.clear();

@@ -558,9 +558,11 @@ TEST(ReturnReaders, DamagedFilesGiveTheOriginalTitlesOrAClearError)
                                                                      : detalhe240[aleatorio() % 7];
                         char& b = l[alvo][static_cast<std::size_t>(col - 1)];
                         const char novo = "0123456789TUY9 "[aleatorio() % 15];
-                        // A completing segment turned into an opening one is a group of its own:
-                        // nothing in the file tells it from a title without its second segment.
+                        // A completing segment turned into an opening one is a group of its own,
+                        // and a detail turned into a kind the reader passes over ("5") is passed:
+                        // nothing in the file tells either from a file written so.
                         if (col == 14 && (b == 'U' || novo == 'T')) continue;
+                        if (!cnab240 && col == 1 && novo == '5') continue;
                         if (novo == b) continue;
                         b = novo;
                         bytes = bytes_de(l);
