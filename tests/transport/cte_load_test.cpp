@@ -57,10 +57,18 @@ insert into tab_tr_conhecimento_frete (seq_conhecimento, cod_empresa, num_conhec
   cod_situacao_cte) values
   (12, 1, 0, '1', '2024-03-05', '14:30:00', '01', '0', '0', '1', '0', '0', 10, 11, 12, 0, 0, 1, 3550308,
    4106902, 1, 1, 1, 1, 1500, 12, 180, 1500, 1500, '2024-03-08', ' : ', 'N', 'Frágil', 'P', ''),
-  (15, 1, 77, '1', '2024-03-05', 'xx', '01', '0', '0', '1', '4', '0', 10, 11, 12, 0, 0, 1, 3550308, 4106902,
+  (15, 1, 77, '1', '2024-03-05', 'xx', '02', '0', '0', '1', '4', '0', 10, 11, 12, 0, 0, 1, 3550308, 4106902,
    1, 1, 1, 1, 100, 12, 12, 100, 100, null, '10:15', 'S', '', 'A', '100'),
   (16, 1, 5, '1', '2024-03-05', '08:00:00', '01', '0', '6', '1', '0', '0', 10, 0, 0, 0, 0, 2, 3550308,
    3550308, 1, 1, 1, 1, 200, 12, 24, 200, 200, '2024-03-06', '', '', '', 'P', '');
+update tab_tr_conhecimento_frete set des_servico_os = 'Fretamento eventual', qtd_carga_os = 1
+  where seq_conhecimento = 16;
+insert into tab_tr_item_conhecimento (seq_conhecimento, seq_item, cod_item, cod_unidade, qtd_item, qtd_peso_bruto,
+  qtd_peso_liquido, ind_predominante) values (12, 1, 1, 1, 3, 1250.556, 1200, 'S'), (15, 1, 1, 1, 3, 10, 9, 'S');
+insert into tab_tr_nfe_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_chave, num_nota) values
+  (12, 1, 20, '35240355666777000188550010000001231000000126', 123),
+  (15, 1, 20, '35240355666777000188550010000001231000000126', 123),
+  (16, 1, 20, '35240355666777000188550010000001231000000126', 123);
 insert into tab_tr_obs_conhecimento values (12, 1, 'C', 'Pedido', 'P-991'), (12, 2, 'F', 'Lei', 'Art. 3');
 insert into tab_conhecimento_proprio values (1, 12, 0);
 insert into tab_titulo_receber values (1, 12, 0, 'A'), (2, 12, 0, 'B');
@@ -129,7 +137,7 @@ protected:
 TEST_F(CTeLoad, PesquisaJoinsInvoiceNumbersAndFindsTheBill)
 {
     db->exec("insert into tab_tr_nfe_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_nota) values "
-             "(12, 2, 20, 124), (12, 1, 20, 123);"
+             "(12, 2, 20, 124);"
              "insert into tab_tr_nota_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_nota) values "
              "(12, 1, 20, 77)");
     lib->Pesquisa(12);
@@ -138,6 +146,7 @@ TEST_F(CTeLoad, PesquisaJoinsInvoiceNumbersAndFindsTheBill)
     EXPECT_EQ(lib->QryCTe->FieldByName("des_modal").AsString(), "Rodoviário");
     EXPECT_EQ(lib->QryCTe->FieldByName("cod_cidade_ini").AsString(), "3550308");
     EXPECT_EQ(lib->QryCTe->FieldByName("num_campo_serie").AsInteger(), 1);
+    db->exec("delete from tab_tr_nfe_conhecimento where seq_conhecimento = 15");
     lib->Pesquisa(15);
     EXPECT_EQ(lib->NumNotas, "");
 

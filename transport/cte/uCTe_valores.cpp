@@ -6,17 +6,27 @@ using fiscal::xml::group;
 
 void TCTeLib::CarregaValores(TConhecimento& cte)
 {
-    carga c{*this, cte};
+    carga c{*this, cte, CarregandoOld};
     group& inf = cte.infCte();
     group& vPrest = inf.child("vPrest");
     c.valor(vPrest, "vTPrest", "val_servico");
     c.valor(vPrest, "vRec", "val_receber");
-    for (QryComponente->First(); !QryComponente->Eof(); QryComponente->Next()) {
+    const auto componente = [&](const std::string& nome, double v) {
         group& comp = vPrest.add("Comp");
-        comp.set_text("xNome", QryComponente->FieldByName("des_componente").AsString());
-        carga::valor(comp, "vComp", QryComponente->FieldByName("val_componente").AsFloat());
+        comp.set_text("xNome", nome);
+        carga::valor(comp, "vComp", v);
+    };
+    if (c.antigo) {
+        componente("FRETE VALOR", c.f("val_frete").AsFloat());
+        if (const double ressarcir = c.f("val_icms_ressarcir").AsFloat();
+            Currency::from_double(ressarcir) > Currency())
+            componente("ICMS RESSARCIR", ressarcir);
+    } else {
+        for (QryComponente->First(); !QryComponente->Eof(); QryComponente->Next())
+            componente(QryComponente->FieldByName("des_componente").AsString(),
+                       QryComponente->FieldByName("val_componente").AsFloat());
+        QryComponente->First();
     }
-    QryComponente->First();
 
     group& imp = inf.child("imp");
     group& icms = imp.child("ICMS");
@@ -36,7 +46,7 @@ void TCTeLib::CarregaValores(TConhecimento& cte)
         c.valor(g, "vBC", "val_base_icms");
         c.valor(g, "pICMS", "per_icms");
         c.valor(g, "vICMS", "val_icms");
-        if (Currency::from_double(c.f("per_reducao_bc").AsFloat()) <= Currency())
+        if (!c.antigo && Currency::from_double(c.f("per_reducao_bc").AsFloat()) <= Currency())
             throw std::runtime_error("% Reducao BC ICMS nao informado");
     } else if (cst == "40" || cst == "41" || cst == "51") {
         icms.child("ICMS45").set_text("CST", cst);
@@ -68,8 +78,10 @@ void TCTeLib::CarregaValores(TConhecimento& cte)
         g.set_text("indSN", "1");
     }
 
-    carga::valor(imp, "vTotTrib", c.f2("val_tributos").AsFloat());
-    imp.set_text("infAdFisco", c.f2("des_obs_fisco").AsString());
+    if (!c.antigo) {
+        carga::valor(imp, "vTotTrib", c.f2("val_tributos").AsFloat());
+        imp.set_text("infAdFisco", c.f2("des_obs_fisco").AsString());
+    }
 
     if (c.s("ind_contrib_icms_tom") == "N" &&
         Currency::from_double(c.f("per_icms_uf_fim").AsFloat()) > Currency()) {
@@ -85,6 +97,8 @@ void TCTeLib::CarregaValores(TConhecimento& cte)
         c.valor(g, "vICMSUFIni", "val_icms_uf_ini");
     }
 
+    if (c.antigo)
+        return;
     group& fed = imp.child("infTribFed");
     for (const auto& [tag, coluna] : {std::pair{"vPIS", "val_pis"}, {"vCOFINS", "val_cofins"}, {"vIR", "val_ir"},
                                       {"vINSS", "val_inss"}, {"vCSLL", "val_csll"}})
