@@ -33,45 +33,32 @@ void TCTeLib::CarregaValores(TConhecimento& cte)
     std::string cst = c.s("cod_cst");
     if (cst.size() > 2)
         cst = cst.substr(cst.size() - 2);
+    using campos = std::initializer_list<std::pair<const char*, const char*>>;
+    const auto grupo = [&](const char* tag, const std::string& codigo, campos lista) {
+        group& g = icms.child(tag);
+        g.set_text("CST", codigo);
+        for (const auto& [campo, coluna] : lista)
+            c.valor(g, campo, coluna);
+    };
+    const campos tributado = {{"pRedBC", "per_reducao_bc"}, {"vBC", "val_base_icms"}, {"pICMS", "per_icms"},
+                              {"vICMS", "val_icms"}};
     if (cst == "00") {
-        group& g = icms.child("ICMS00");
-        g.set_text("CST", "00");
-        c.valor(g, "vBC", "val_base_icms");
-        c.valor(g, "pICMS", "per_icms");
-        c.valor(g, "vICMS", "val_icms");
+        grupo("ICMS00", cst, {{"vBC", "val_base_icms"}, {"pICMS", "per_icms"}, {"vICMS", "val_icms"}});
     } else if (cst == "20") {
-        group& g = icms.child("ICMS20");
-        g.set_text("CST", "20");
-        c.valor(g, "pRedBC", "per_reducao_bc");
-        c.valor(g, "vBC", "val_base_icms");
-        c.valor(g, "pICMS", "per_icms");
-        c.valor(g, "vICMS", "val_icms");
+        grupo("ICMS20", cst, tributado);
         if (!c.antigo && Currency::from_double(c.f("per_reducao_bc").AsFloat()) <= Currency())
             throw std::runtime_error("% Reducao BC ICMS nao informado");
     } else if (cst == "40" || cst == "41" || cst == "51") {
-        icms.child("ICMS45").set_text("CST", cst);
+        grupo("ICMS45", cst, {});
     } else if (cst == "60") {
-        group& g = icms.child("ICMS60");
-        g.set_text("CST", "60");
-        c.valor(g, "vBCSTRet", "val_base_icms_st");
-        c.valor(g, "vICMSSTRet", "val_icms_st");
-        c.valor(g, "pICMSSTRet", "per_icms_st");
-        c.valor(g, "vCred", "val_credito_icms");
+        grupo("ICMS60", cst, {{"vBCSTRet", "val_base_icms_st"}, {"vICMSSTRet", "val_icms_st"},
+                              {"pICMSSTRet", "per_icms_st"}, {"vCred", "val_credito_icms"}});
     } else if (cst == "90" && c.s("sgl_uf_emi") != c.s("sgl_uf_ini")) {
-        group& g = icms.child("ICMSOutraUF");
-        g.set_text("CST", "90");
-        c.valor(g, "pRedBCOutraUF", "per_reducao_bc");
-        c.valor(g, "vBCOutraUF", "val_base_icms");
-        c.valor(g, "pICMSOutraUF", "per_icms");
-        c.valor(g, "vICMSOutraUF", "val_icms");
+        grupo("ICMSOutraUF", cst, {{"pRedBCOutraUF", "per_reducao_bc"}, {"vBCOutraUF", "val_base_icms"},
+                                   {"pICMSOutraUF", "per_icms"}, {"vICMSOutraUF", "val_icms"}});
     } else if (cst == "90") {
-        group& g = icms.child("ICMS90");
-        g.set_text("CST", "90");
-        c.valor(g, "pRedBC", "per_reducao_bc");
-        c.valor(g, "vBC", "val_base_icms");
-        c.valor(g, "pICMS", "per_icms");
-        c.valor(g, "vICMS", "val_icms");
-        c.valor(g, "vCred", "val_credito_icms");
+        grupo("ICMS90", cst, tributado);
+        c.valor(icms.child("ICMS90"), "vCred", "val_credito_icms");
     } else if (cst == "SN") {
         group& g = icms.child("ICMSSN");
         g.set_text("CST", "90");
