@@ -429,6 +429,21 @@ TEST_F(TransportDatabase, SetEmitenteReadsTheCompany)
     EXPECT_EQ(cte->ACBrCTe.Configuracoes.NumeroSerie, "");
 }
 
+TEST_F(TransportDatabase, SetEmitenteShowsAStoreThatFailsAndGoesOn)
+{
+    // A store password that the cipher cannot read.
+    write(folder / "ServicosFiscais.ini", "[Geral]\r\nSenhaCertificados=not hex\r\n");
+    db->exec("drop table tab_certificado");
+    auto mdfe = TMDFeLib::Configure();
+    mdfe->ACBrMDFe.Configuracoes.NumeroSerie = "ANTERIOR";
+    scripted_dialogs dialogs;
+    EXPECT_NO_THROW(mdfe->SetEmitente(1));
+    EXPECT_EQ(mdfe->ACBrMDFe.Configuracoes.NumeroSerie, "");
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].caption, "Informação");
+    EXPECT_EQ(mdfe->Emitente.CNPJ, "11222333000181");
+}
+
 TEST_F(TransportDatabase, TipoSSLTakesTheExactNamesOnly)
 {
     const std::vector<std::pair<std::string, fiscal::TSSLType>> cases = {

@@ -114,6 +114,16 @@ TBibliotecaFiscal::TBibliotecaFiscal(TComponenteFiscal& componente, bool preench
 {
 }
 
+void TBibliotecaFiscal::ConfiguraComponente(const std::string& pasta)
+{
+    fiscal::settings& c = m_componente.Configuracoes;
+    c.FormaEmissao = fiscal::teNormal;
+    c.PathSalvar = runtime::program_path(pasta + "\\XML");
+    c.PathSchemas = runtime::program_path(pasta + "\\Schemas");
+    c.Ambiente = EmpresaHomologacao(DadosEmpresa.CNPJ) ? fiscal::taHomologacao : fiscal::taProducao;
+    c.Visualizar = false;
+}
+
 void TBibliotecaFiscal::SetEmitente(int Value)
 {
     auto q = consulta_empresa(

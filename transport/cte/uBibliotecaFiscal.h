@@ -66,6 +66,10 @@ protected:
     // preenche_uf: whether SetEmitente also fills Emitente.UF.
     TBibliotecaFiscal(TComponenteFiscal& componente, bool preenche_uf);
     ~TBibliotecaFiscal() = default;
+    // What both constructors set: normal emission, the save and schema folders under the
+    // document's folder ("CTe", "MDFe") beside the program, no preview, and the environment:
+    // homologation for a company of the test-company list, else production.
+    void ConfiguraComponente(const std::string& pasta);
 
 private:
     // Keeps the chosen serial and its expiry (as a date, or with the time) in tab_empresa.

@@ -18,15 +18,11 @@ std::unique_ptr<TCTeLib> TCTeLib::Configure()
 
 TCTeLib::TCTeLib() : TBibliotecaFiscal(ACBrCTe, true)
 {
+    ConfiguraComponente("CTe");
     fiscal::settings& c = ACBrCTe.Configuracoes;
     c.SSLType = fiscal::LT_all;
-    c.FormaEmissao = fiscal::teNormal;
     c.VersaoDF = fiscal::ve400;
     c.Modelo = 57;
-    c.PathSalvar = runtime::program_path("CTe\\XML");
-    c.PathSchemas = runtime::program_path("CTe\\Schemas");
-    c.Ambiente = EmpresaHomologacao(DadosEmpresa.CNPJ) ? fiscal::taHomologacao : fiscal::taProducao;
-    c.Visualizar = false;
     c.ValidarDigest = false;
     ExtraiSchemasCTe();
     SoftVersion = ObtemVersaoSistema();

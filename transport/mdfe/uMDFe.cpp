@@ -44,16 +44,11 @@ std::unique_ptr<TMDFeLib> TMDFeLib::Configure()
 
 TMDFeLib::TMDFeLib() : TBibliotecaFiscal(ACBrMDFe, false)
 {
-    fiscal::settings& c = ACBrMDFe.Configuracoes;
-    c.SSLLib = fiscal::libWinCrypt;
-    c.FormaEmissao = fiscal::teNormal;
-    c.Modelo = 58;
-    c.PathSalvar = runtime::program_path("MDFe\\XML");
-    c.PathSchemas = runtime::program_path("MDFe\\Schemas");
-    // A test company's manifests go to homologation, as its freight bills do: in production
+    // A test company's manifests go to homologation too, as its freight bills do: in production
     // they would be legal documents.
-    c.Ambiente = EmpresaHomologacao(DadosEmpresa.CNPJ) ? fiscal::taHomologacao : fiscal::taProducao;
-    c.Visualizar = false;
+    ConfiguraComponente("MDFe");
+    ACBrMDFe.Configuracoes.SSLLib = fiscal::libWinCrypt;
+    ACBrMDFe.Configuracoes.Modelo = 58;
     ExtraiSchemasMDFe();
     SoftVersion = ObtemVersaoSistema();
 }
