@@ -81,6 +81,7 @@ protected:
         folder = fiscal_test::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         runtime::set_program_folder(folder);
         std::ofstream(folder / "ServicosFiscais.ini", std::ios::binary)
+            << "[Geral]\r\nCNPJAutorizadoXML=10999888000177\r\n"
             << "[CTe_SP_1]\r\nQRCode=https://dfe-portal.example/CTe/qrCode\r\n";
         db = std::make_unique<test_support::scratch_database>("transport/erp_transport.sql", "LATIN1");
         db->exec(dados);
@@ -95,7 +96,6 @@ protected:
         VersaoBanco = 20;
         DadosEmpresa.CodEmpresa = 1;
         DadosUsuario.NomUsuario = "operador";
-        CNPJAutorizadoXML = "10999888000177";
         lib = TCTeLib::Configure();
         lib->SoftVersion = "Varnel 1.0";
     }
@@ -108,7 +108,6 @@ protected:
         VersaoBanco = 0;
         DadosEmpresa = {};
         DadosUsuario = {};
-        CNPJAutorizadoXML.clear();
         conexao.reset();
         db.reset();
         runtime::set_program_folder({});

@@ -82,8 +82,8 @@ void TCTeLib::CarregaConhecimento()
     if (CarregandoOld) {
         for (const std::string& doc : DivideTexto(QryCTe->FieldByName("des_cnpj_cpf_aut_xml").AsString(), ';'))
             carga::documento(inf.add("autXML"), doc);
-    } else if (!CNPJAutorizadoXML.empty()) {
-        inf.add("autXML").set_text("CNPJ", CNPJAutorizadoXML);
+    } else if (const std::string autorizado = CNPJAutorizadoXML(ACBrCTe.ArquivoServicos); !autorizado.empty()) {
+        inf.add("autXML").set_text("CNPJ", autorizado);
     }
     c.chave(inf);
 }

@@ -8,8 +8,13 @@
 #include <stdexcept>
 
 #include "runtime/currency.h"
+#include "runtime/inifile.h"
+#include "runtime/strutils.h"
 
-std::string CNPJAutorizadoXML;
+std::string CNPJAutorizadoXML(const std::filesystem::path& arquivo_servicos)
+{
+    return Trim(TIniFile(arquivo_servicos).ReadString("Geral", "CNPJAutorizadoXML", ""));
+}
 
 namespace {
 

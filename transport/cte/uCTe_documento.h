@@ -3,6 +3,7 @@
 // holding every group the loaders fill, whatever its model; the writer writes of it what the
 // layout of its model has (4.00: "CTe" for model 57, "CTeOS" for model 67), in that layout's
 // order.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,9 +11,10 @@
 
 #include "transport/fiscal/xml_engine.h"
 
-// The tax number allowed to download every issued CT-e XML (autXML). Set by the host; the
-// loaders add no autXML entry while it is empty.
-extern std::string CNPJAutorizadoXML;
+// The tax number allowed to download every issued CT-e and MDF-e XML (autXML): the key
+// "CNPJAutorizadoXML" of section [Geral] of the operator's fiscal settings file. Empty when not
+// set; the loaders then add no autXML entry.
+std::string CNPJAutorizadoXML(const std::filesystem::path& arquivo_servicos);
 
 inline constexpr const char* NamespaceCTe = "http://www.portalfiscal.inf.br/cte";
 
