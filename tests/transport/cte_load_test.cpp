@@ -3,10 +3,14 @@
 // signed and checked against the embedded schemas.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "base/TkBibl.h"
+#include "runtime/base64.h"
 #include "runtime/format.h"
 #include "runtime/program.h"
 #include "tests/support/scratch_database.h"
@@ -747,6 +751,40 @@ TEST_F(CTeLoad, OlderVariantFillsTheOlderGroups)
     EXPECT_EQ(rodo.find("moto")->text("xNome"), "Dono do caminhão");
     EXPECT_EQ(inf.child("vPrest").find("Comp")->text("xNome"), "FRETE VALOR");
     EXPECT_EQ(lib->ACBrCTe.Configuracoes.Modelo, 67) << "left as the ordinary load set it";
+}
+
+
+TEST_F(CTeLoad, ContingencySignsTheKeyOfTheQrCode)
+{
+    fiscal_test::pfx_options o;
+    const auto pfx = fiscal_test::make_pfx(folder, o);
+    fiscal::settings& conf = lib->ACBrCTe.Configuracoes;
+    conf.FormaEmissao = fiscal::teFSDA;
+    conf.DadosPFX = pfx.bytes;
+    conf.Senha = o.password;
+    lib->Contingencia = {EncodeDate(2024, 3, 5) + 0.5, "Falha na comunicação"};
+    lib->Carrega("12");
+    group& ide = doc(0).child("ide");
+    EXPECT_EQ(ide.text("tpEmis"), "5");
+    EXPECT_EQ(ide.text("xJust"), "Falha na comunicação");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", ide.date("dhCont")), "2024-03-05 12:00");
+    const std::string chave = lib->Conhecimentos.Items(0).Chave();
+    EXPECT_EQ(chave.substr(34, 1), "5");
+    const std::string qr = lib->Conhecimentos.Items(0).CTe.child("infCTeSupl").text("qrCodCTe");
+    const std::string prefixo = "https://dfe-portal.example/CTe/qrCode?chCTe=" + chave + "&tpAmb=1&sign=";
+    ASSERT_EQ(qr.substr(0, prefixo.size()), prefixo);
+    const std::string assinatura = runtime::base64_decode(qr.substr(prefixo.size()));
+    const fiscal::certificate cert = fiscal::certificate::from_pfx(pfx.bytes, o.password);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    ASSERT_EQ(EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, X509_get0_pubkey(cert.x509())), 1);
+    EXPECT_EQ(EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(assinatura.data()),
+                               assinatura.size(), reinterpret_cast<const unsigned char*>(chave.data()), chave.size()),
+              1);
+
+    // Without a certificate the contingency document cannot carry its QR code.
+    conf.DadosPFX.clear();
+    conf.NumeroSerie.clear();
+    EXPECT_NE(carga_falha("12"), "");
 }
 
 }  // namespace

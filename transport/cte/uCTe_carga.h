@@ -277,8 +277,12 @@ struct carga {
         const std::string base = fiscal::service_addresses(lib.ACBrCTe.ArquivoServicos)
                                      .qr_code_base(fiscal::document_kind::CTe, s("sgl_uf_emi"),
                                                    StrToIntDef(tpAmb, 1));
-        if (!base.empty())
-            cte.CTe.child("infCTeSupl").set_text("qrCodCTe", TextoQRCodeCTe(base, key, tpAmb));
+        if (base.empty())
+            return;
+        std::string qr = TextoQRCodeCTe(base, key, tpAmb);
+        if (conf.FormaEmissao == fiscal::teDPEC || conf.FormaEmissao == fiscal::teFSDA)
+            qr += "&sign=" + AssinaturaQRCodeCTe(key, fiscal::certificate_of(conf));
+        cte.CTe.child("infCTeSupl").set_text("qrCodCTe", qr);
     }
 
     static Variant ValorLido(const std::string& sql, const ParametrosSQL& parametros)

@@ -7,6 +7,9 @@
 #include <map>
 #include <stdexcept>
 
+#include <openssl/evp.h>
+
+#include "runtime/base64.h"
 #include "runtime/currency.h"
 #include "runtime/inifile.h"
 #include "runtime/strutils.h"
@@ -405,6 +408,22 @@ std::string TextoDecimal4(double valor, int casas)
 std::string TextoQRCodeCTe(std::string_view base, std::string_view chave, std::string_view tpAmb)
 {
     return std::string(base) + "?chCTe=" + std::string(chave) + "&tpAmb=" + std::string(tpAmb);
+}
+
+std::string AssinaturaQRCodeCTe(std::string_view chave, const fiscal::certificate& emitente)
+{
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::size_t tamanho = 0;
+    const auto* dados = reinterpret_cast<const unsigned char*>(chave.data());
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, emitente.private_key()) != 1 ||
+        EVP_DigestSign(ctx.get(), nullptr, &tamanho, dados, chave.size()) != 1)
+        throw fiscal::certificate_error("Não foi possível assinar a chave do QR Code");
+    std::string assinatura(tamanho, '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho, dados,
+                       chave.size()) != 1)
+        throw fiscal::certificate_error("Não foi possível assinar a chave do QR Code");
+    assinatura.resize(tamanho);
+    return runtime::base64_encode(assinatura);
 }
 
 TConhecimento::TConhecimento() : CTe(TabelaModeloCTe())

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "transport/fiscal/certificate.h"
 #include "transport/fiscal/xml_engine.h"
 
 // The tax number allowed to download every issued CT-e and MDF-e XML (autXML): the key
@@ -61,3 +62,6 @@ std::string TextoDecimal4(double valor, int casas = 4);
 
 // The QR-code text of infCTeSupl: the base address, the key and the environment code.
 std::string TextoQRCodeCTe(std::string_view base, std::string_view chave, std::string_view tpAmb);
+// What a contingency document (EPEC, FS-DA) adds after "&sign=": the key signed with the
+// issuer's certificate (RSA-SHA1), in Base64.
+std::string AssinaturaQRCodeCTe(std::string_view chave, const fiscal::certificate& emitente);
