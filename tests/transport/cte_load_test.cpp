@@ -403,6 +403,8 @@ TEST_F(CTeLoad, LoadedDocumentsOfBothModelsValidateOnceSigned)
     // What each layout leaves out of the model.
     const std::string x57 = lib->Conhecimentos.Items(0).XML(), x67 = lib->Conhecimentos.Items(1).XML();
     EXPECT_EQ(x57.find("<forPag>"), std::string::npos);
+    EXPECT_EQ(x57.find("<indGlobalizado>"), std::string::npos) << "\"0\" is not written";
+    EXPECT_EQ(x57.find("<infGlobalizado>"), std::string::npos) << "nor an empty global text";
     EXPECT_EQ(x57.find("<toma><"), std::string::npos);
     EXPECT_EQ(x57.find("<infTribFed>"), std::string::npos);
     EXPECT_NE(x67.find("<toma><CNPJ>12345678000195</CNPJ>"), std::string::npos);

@@ -499,7 +499,9 @@ struct corpo : carga {
             substituicao(norm);
         if (antigo)
             return;
-        norm.child("infGlobalizado").set_text("xObs", f2("des_global").AsString());
+        // An empty text leaves the group out: the layout wants its text.
+        if (const std::string global = f2("des_global").AsString(); !Trim(global).empty())
+            norm.child("infGlobalizado").set_text("xObs", global);
         if (mod == 67)
             servico(norm, ide);
     }

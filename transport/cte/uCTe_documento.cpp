@@ -450,7 +450,13 @@ std::string TConhecimento::Chave() const
 
 std::string TConhecimento::XML() const
 {
-    return fiscal::xml::write(ProjetaGrupo(CTe, TabelaLayoutCTe(Modelo())));
+    group documento = ProjetaGrupo(CTe, TabelaLayoutCTe(Modelo()));
+    // The layout knows only the "1" of the global indicator; "0" is written as its absence.
+    group& ide = documento.child("infCte").child("ide");
+    for (const auto& r : ide.table().tags)
+        if (r.tag == "indGlobalizado" && ide.text(r.tag) != "1")
+            ide.remove(r.tag);
+    return fiscal::xml::write(documento);
 }
 
 TConhecimento& TConhecimentos::Add()
