@@ -3,16 +3,19 @@
 // holding every group the loaders fill, whatever its model; the writer writes of it what the
 // layout of its model has (4.00: "CTe" for model 57, "CTeOS" for model 67), in that layout's
 // order.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "transport/fiscal/certificate.h"
 #include "transport/fiscal/xml_engine.h"
 
-// The tax number allowed to download every issued CT-e XML (autXML). Set by the host; the
-// loaders add no autXML entry while it is empty.
-extern std::string CNPJAutorizadoXML;
+// The tax number allowed to download every issued CT-e and MDF-e XML (autXML): the key
+// "CNPJAutorizadoXML" of section [Geral] of the operator's fiscal settings file. Empty when not
+// set; the loaders then add no autXML entry.
+std::string CNPJAutorizadoXML(const std::filesystem::path& arquivo_servicos);
 
 inline constexpr const char* NamespaceCTe = "http://www.portalfiscal.inf.br/cte";
 
@@ -53,8 +56,12 @@ private:
 // A copy of the group holding only what the table names, in the table's order.
 fiscal::xml::group ProjetaGrupo(const fiscal::xml::group& origem, const fiscal::xml::group_table& destino);
 
-// An amount or rate as the model keeps it: four places, halves to the even digit.
-std::string TextoDecimal4(double valor);
+// An amount, rate or quantity as the model keeps it: four places, first rounded to `casas`,
+// halves to the even digit.
+std::string TextoDecimal4(double valor, int casas = 4);
 
 // The QR-code text of infCTeSupl: the base address, the key and the environment code.
 std::string TextoQRCodeCTe(std::string_view base, std::string_view chave, std::string_view tpAmb);
+// What a contingency document (EPEC, FS-DA) adds after "&sign=": the key signed with the
+// issuer's certificate (RSA-SHA1), in Base64.
+std::string AssinaturaQRCodeCTe(std::string_view chave, const fiscal::certificate& emitente);
