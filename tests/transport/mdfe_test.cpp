@@ -34,6 +34,8 @@ protected:
     {
         folder = fiscal_test::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         runtime::set_program_folder(folder);
+        std::ofstream(folder / "ServicosFiscais.ini", std::ios::binary)
+            << "[Geral]\r\nCNPJAutorizadoXML=13937073000156\r\n";
         db = std::make_unique<test_support::scratch_database>("transport/erp_transport.sql", "LATIN1");
         db->exec(read_file(std::string(TEST_FIXTURE_DIR) + "/transport/erp_mdfe.sql"));
         auto s = db->settings();
@@ -45,12 +47,10 @@ protected:
         DMBiblioteca = &modulo;
         TipoBanco = 2;
         VersaoBanco = 20;
-        CNPJAutorizadoXML = "13937073000156";
     }
     void TearDown() override
     {
         lib.reset();
-        CNPJAutorizadoXML.clear();
         TConnectionManager::SetDefault(nullptr);
         DMBiblioteca = nullptr;
         TipoBanco = 0;
