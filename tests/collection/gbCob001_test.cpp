@@ -13,6 +13,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/source_path.h"
 
 namespace fs = std::filesystem;
 
@@ -327,7 +328,9 @@ TEST_F(Bank001, Cnab240RemittanceFailures)
         });
         fs::remove(run.NomeArquivo);
         const std::string m = mensagem([&] { run.GerarRemessa(); });
-        if (!m.empty()) EXPECT_FALSE(fs::exists(run.NomeArquivo)) << m;
+        if (!m.empty()) {
+            EXPECT_FALSE(fs::exists(run.NomeArquivo)) << m;
+        }
         return m;
     };
     EXPECT_EQ(segundo([](TgbTitulo& t) { t.Cedente.ContaBancaria.Banco.SetCodigo("237"); }),

@@ -31,6 +31,7 @@
 #include "tests/support/mail_text.h"
 #include "tests/support/scratch_database.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/source_path.h"
 
 using namespace std::chrono_literals;
 using integration::jobs_ciclo;

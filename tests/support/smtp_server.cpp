@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/source_path.h"
+
 extern char** environ;
 
 namespace test_support {
