@@ -14,6 +14,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/source_path.h"
 
 namespace fs = std::filesystem;
 

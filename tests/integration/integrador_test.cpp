@@ -4,7 +4,6 @@
 // without losing anything: the WMS restarted mid-cycle, the ERP connection killed between a
 // job's WMS commit and its queue deletion, the SMTP server down, the log folder removed.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +12,8 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -31,8 +28,8 @@
 #include "tests/support/mail_text.h"
 #include "tests/support/scratch_database.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/source_path.h"
 
-using namespace std::chrono_literals;
 using integration::jobs_ciclo;
 
 namespace {
@@ -40,19 +37,6 @@ namespace {
 const std::string tracos(integration::logs::linha_tracos);
 const std::string estrelas(integration::logs::linha_estrelas);
 const std::string assunto_erro = "Erro na Integração do Torvik com o WMS";
-
-template <class F>
-bool espera(F condicao, std::chrono::milliseconds limite = 120s)
-{
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (!condicao()) {
-        if (std::chrono::steady_clock::now() > fim)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 std::string le_arquivo(const std::string& caminho)
 {
@@ -357,7 +341,7 @@ TEST_F(Integrador, OneCycleOfEachTaskBringsBothDatabasesInStep)
     guarda_fila_estoque();
     test_support::smtp_server smtp;
     escreve_ini(smtp.port());
-    inicia(500, 600);  // long pauses: one cycle each, then "Parar"
+    inicia(minutos_ciclo_unico, minutos_ciclo_unico + 1);
     for (int n = 1; n <= 4; ++n)
         ASSERT_TRUE(espera([&] { return ciclos_completos(n, 1); })) << "task " << n;
     para();
@@ -543,15 +527,20 @@ TEST_F(Integrador, OneCycleOfEachTaskBringsBothDatabasesInStep)
 
 namespace {
 
-// A statement-level trigger that holds the session in pg_sleep while the table falha says so:
-// the test then cuts the session at exactly that point.
+// A trigger that holds the first session to fire it (where the condition holds) in pg_sleep
+// until the test cuts that session: the job stops at exactly that point, however slow the
+// machine. The sequence keeps count outside any transaction, so later firings pass. The hold
+// ends by itself after ten minutes, so that a test that failed before the cut still ends.
 std::string armadilha(const std::string& tabela, const std::string& evento, bool por_linha,
                       const std::string& condicao = "true")
 {
-    return "create table falha (ativo boolean); insert into falha values (true);"
+    return "create sequence armadilha_vez;"
            "create function dorme() returns trigger language plpgsql as $$ begin"
-           "  if (" + condicao + ") and exists (select 1 from falha where ativo) then"
-           "    perform pg_sleep(60); end if;"
+           "  if " + condicao + " then"
+           "    if nextval('armadilha_vez') = 1 then"
+           "      for i in 1..600 loop perform pg_sleep(1); end loop;"
+           "    end if;"
+           "  end if;"
            "  return " + (por_linha ? "new" : "null") + "; end $$;"
            "create trigger armadilha " + evento + " on " + tabela + " for each " +
            (por_linha ? "row" : "statement") + " execute function dorme();";
@@ -586,7 +575,6 @@ TEST_F(Integrador, WmsRestartedMidCycleLosesNothingAndSendsNothingTwice)
                != "0";
     }));
     EXPECT_EQ(cluster->scalar("select count(*) from tb_wms_item"), "48");
-    cluster->exec("wms", "update falha set ativo = false");
     cluster->reinicia();
 
     const std::string cabecalho = "Falha ao atualizar os dados dos itens na integração.";
@@ -642,7 +630,7 @@ TEST_P(IntegradorFila, ErpConnectionKilledBeforeTheQueueDeletionLosesNothing)
         return pid != "0";
     }));
     // The job's WMS side is committed; its ERP session goes before the deletion is.
-    erp_db.exec("update falha set ativo = false; select pg_terminate_backend(" + pid + ")");
+    erp_db.exec("select pg_terminate_backend(" + pid + ")");
 
     std::size_t total = 0;
     ASSERT_TRUE(espera([&] { return algum_email(smtp, GetParam().cabecalho, total); }));
@@ -680,7 +668,7 @@ TEST_F(Integrador, SmtpServerDownLeavesTheReasonInTheTextLog)
         porta = fechado.port();
     }
     escreve_ini(porta);
-    inicia(500, 600);
+    inicia(minutos_ciclo_unico, minutos_ciclo_unico + 1);
     for (int n = 1; n <= 4; ++n)
         ASSERT_TRUE(espera([&] { return ciclos_completos(n, 1); })) << "task " << n;
     para();

@@ -2,16 +2,40 @@
 // A program folder of its own for each test, so "Varnel.ini" and "Log" land in it, and the
 // dialog service answering from a script.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include "runtime/dialogs.h"
 #include "runtime/format.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
+
+// Waits for a condition, GUI events handled meanwhile; false when the time ran out. The limit
+// is generous: a loaded machine running the sanitized suite in parallel is slow, and a wait
+// that gives up early fails a test that would have passed.
+template <class F>
+bool espera(F condicao, std::chrono::milliseconds limite = std::chrono::minutes(2))
+{
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!condicao()) {
+        if (std::chrono::steady_clock::now() > fim)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Minutes for "Tempo de Validação" when a test wants one cycle of each task and nothing more:
+// at the tests' pause scale of 0.001 the pause after the first cycle lasts about half an hour,
+// longer than any cycle takes, and "Parar" cuts it short.
+constexpr double minutos_ciclo_unico = 30000;
 
 class ProgramFolderTest : public ::testing::Test {
 protected:

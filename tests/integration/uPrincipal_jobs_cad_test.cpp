@@ -197,7 +197,8 @@ TEST_F(CadItem, QueueRowCommittedWhileTheRunWritesWaitsForTheNextRun)
     bool resultado = false;
     std::thread job([&] { resultado = w.IntegraCadItem(); });
     bool esperando = false;
-    for (int i = 0; i < 1000 && !esperando; ++i) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!esperando && std::chrono::steady_clock::now() < limite) {
         esperando = sql("select count(*) from pg_locks where locktype = 'advisory' and not granted"
                        " and database = (select oid from pg_database where datname = current_database())") == "1";
         if (!esperando) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -33,20 +33,6 @@ namespace {
 const std::string estrelas(integration::logs::linha_estrelas);
 const std::string tracos(integration::logs::linha_tracos);
 
-// Waits for a condition, GUI events handled meanwhile; false when the time ran out.
-template <class F>
-bool espera(F condicao, std::chrono::milliseconds limite = 15s)
-{
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (!condicao()) {
-        if (std::chrono::steady_clock::now() > fim)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 class Tarefas : public ProgramFolderTest {
 protected:
     void SetUp() override
@@ -215,7 +201,7 @@ TEST_F(Tarefas, AllJobsSwitchedOffWriteOnlyTheSwitchedOffLines)
     std::atomic<int> chamados{0};
     for (auto& j : w.Jobs)
         j = [&] { ++chamados; return true; };
-    iniciar(1000, 1001);  // one cycle each, then a long pause
+    iniciar(minutos_ciclo_unico, minutos_ciclo_unico + 1);
     const char* ultimo[] = {nullptr, jobs_ciclo[3].desligado, jobs_ciclo[5].desligado,
                             jobs_ciclo[6].desligado, jobs_ciclo[7].desligado};
     for (int n = 1; n <= 4; ++n)
@@ -264,7 +250,7 @@ TEST_F(Tarefas, FailedJobWithoutMailHostIsLoggedAndStored)
     w.Jobs[indice_job("CAD_ITEM")] = falha(1, "CAD_ITEM", "Falha no item");
     w.Jobs[indice_job("MOV_TRANSF_ALMOXARIFADO")] =
         falha(2, "MOV_TRANSF_ALMOXARIFADO", "Falha na transferencia");
-    iniciar(1000, 1001);
+    iniciar(minutos_ciclo_unico, minutos_ciclo_unico + 1);
     ASSERT_TRUE(espera([&] { return log_tem(1, V(jobs_ciclo[3].desligado)); }));
     ASSERT_TRUE(espera([&] { return log_tem(2, V(jobs_ciclo[5].desligado)); }));
     w.HostEmail = s.host();  // the stop notice goes out
@@ -324,7 +310,7 @@ TEST_F(Tarefas, PararLetsTheRunningJobCommitAndSkipsTheRestOfTheCycle)
         return true;
     };
     w.Jobs[indice_job("CAD_TRANSPORTE")] = [&] { seguinte = true; return true; };
-    iniciar(1000, 1001);
+    iniciar(minutos_ciclo_unico, minutos_ciclo_unico + 1);
     ASSERT_TRUE(espera([&] { return rodando.load(); }));
     w.btnStopClick();
 
@@ -347,7 +333,7 @@ TEST_F(Tarefas, PararLetsTheRunningJobCommitAndSkipsTheRestOfTheCycle)
 TEST_F(Tarefas, StopWhoseMailFailsWritesTheStopListIntoTheFourLogs)
 {
     configura(todos_exceto({}));
-    iniciar(1000, 1001);
+    iniciar(minutos_ciclo_unico, minutos_ciclo_unico + 1);
     w.btnStopClick();
     std::vector<std::string> esperado = {V("A integração foi parada"),
                                          V("Não foi possível enviar o e-mail: "),

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/source_path.h"
+
 namespace {
 
 std::string read_file(const std::filesystem::path& p)

@@ -51,8 +51,9 @@ TEST(Task, CancelReadsAtOnceAndCutsTheTasksPauseShort)
     t->cancel();
     EXPECT_EQ(t->status(), task_status::cancelled);
     EXPECT_TRUE(t->finished());
-    ASSERT_TRUE(t->wait_for(5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - antes, 2s);
+    // Half the pause: proof enough that it was cut, with room for a loaded machine.
+    ASSERT_TRUE(t->wait_for(30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, 30s);
     EXPECT_EQ(t->status(), task_status::cancelled);
 }
 

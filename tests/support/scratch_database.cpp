@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "tests/support/source_path.h"
+
 namespace test_support {
 
 namespace {

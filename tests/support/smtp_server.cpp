@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/source_path.h"
+
 extern char** environ;
 
 namespace test_support {
@@ -97,7 +99,7 @@ smtp_server::smtp_server(smtp_security security, bool require_auth)
         stop();
         throw std::runtime_error("smtp_server: " + why + "\n" + text);
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (m_port == 0 || !accepts_connections(m_port)) {
         int status = 0;
         if (::waitpid(static_cast<pid_t>(m_pid), &status, WNOHANG) == m_pid) {

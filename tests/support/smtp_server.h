@@ -29,7 +29,7 @@ public:
     std::string host() const { return "127.0.0.1"; }
     std::string ca_file() const;
     // Waits up to timeout_ms for at least count messages, then returns all received so far.
-    std::vector<received_mail> messages(std::size_t count = 1, int timeout_ms = 10000) const;
+    std::vector<received_mail> messages(std::size_t count = 1, int timeout_ms = 60000) const;
 
 private:
     void stop() noexcept;
