@@ -106,107 +106,62 @@ alter table tab_tr_veiculo
   add column if not exists ind_tipo_veiculo varchar(2),
   add column if not exists cod_condutor integer;
 
+-- The loading order and the freight bill carry the same trip columns, and each has its own
+-- invoices, items and crew.
 create table if not exists tab_tr_carregamento_cota (seq_carregamento integer primary key);
-alter table tab_tr_carregamento_cota
-  add column if not exists num_carregamento integer,
-  add column if not exists cod_empresa integer,
-  add column if not exists dta_emissao date,
-  add column if not exists dta_coleta_prev date,
-  add column if not exists hra_coleta_prev varchar(8),
-  add column if not exists dta_entrega_prev date,
-  add column if not exists hra_entrega_prev varchar(8),
-  add column if not exists cod_item integer,
-  add column if not exists ind_unidade_ciot varchar(2),
-  add column if not exists qtd_item numeric(15,3),
-  add column if not exists qtd_peso_bruto numeric(15,3),
-  add column if not exists qtd_peso_liquido numeric(15,3),
-  add column if not exists cod_cidade_origem integer,
-  add column if not exists cod_cidade_destino integer,
-  add column if not exists val_frete_terc_total numeric(15,2),
-  add column if not exists val_adiantamento_terc numeric(15,2),
-  add column if not exists dta_pagamento_terc date,
-  add column if not exists ind_tomador varchar(1),
-  add column if not exists cod_veiculo integer,
-  add column if not exists cod_reboque_1 integer,
-  add column if not exists cod_reboque_2 integer,
-  add column if not exists cod_reboque_3 integer,
-  add column if not exists cod_destinatario integer,
-  add column if not exists cod_tomador integer,
-  add column if not exists num_ciot varchar(30);
-
+alter table tab_tr_carregamento_cota add column if not exists num_carregamento integer;
 create table if not exists tab_tr_conhecimento_frete (seq_conhecimento integer primary key);
 alter table tab_tr_conhecimento_frete
   add column if not exists num_conhecimento integer,
   add column if not exists seq_carregamento integer,
-  add column if not exists ind_status varchar(1),
-  add column if not exists cod_empresa integer,
-  add column if not exists dta_emissao date,
-  add column if not exists dta_coleta_prev date,
-  add column if not exists hra_coleta_prev varchar(8),
-  add column if not exists dta_entrega_prev date,
-  add column if not exists hra_entrega_prev varchar(8),
-  add column if not exists cod_item integer,
-  add column if not exists ind_unidade_ciot varchar(2),
-  add column if not exists qtd_item numeric(15,3),
-  add column if not exists qtd_peso_bruto numeric(15,3),
-  add column if not exists qtd_peso_liquido numeric(15,3),
-  add column if not exists cod_cidade_origem integer,
-  add column if not exists cod_cidade_destino integer,
-  add column if not exists val_frete_terc_total numeric(15,2),
-  add column if not exists val_adiantamento_terc numeric(15,2),
-  add column if not exists dta_pagamento_terc date,
-  add column if not exists ind_tomador varchar(1),
-  add column if not exists cod_veiculo integer,
-  add column if not exists cod_reboque_1 integer,
-  add column if not exists cod_reboque_2 integer,
-  add column if not exists cod_reboque_3 integer,
-  add column if not exists cod_destinatario integer,
-  add column if not exists cod_tomador integer,
-  add column if not exists num_ciot varchar(30);
+  add column if not exists ind_status varchar(1);
 
-create table if not exists tab_tr_nfe_carregamento (seq_carregamento integer);
-alter table tab_tr_nfe_carregamento
-  add column if not exists num_nota integer,
-  add column if not exists num_serie varchar(3),
-  add column if not exists dta_emissao date,
-  add column if not exists val_total_nota numeric(15,2),
-  add column if not exists val_total_produto numeric(15,2);
-
-create table if not exists tab_tr_item_carregamento (seq_carregamento integer);
-alter table tab_tr_item_carregamento
-  add column if not exists num_nota integer,
-  add column if not exists cod_item integer,
-  add column if not exists cod_unidade integer,
-  add column if not exists qtd_item numeric(15,3),
-  add column if not exists qtd_peso_bruto numeric(15,3),
-  add column if not exists qtd_peso_liquido numeric(15,3);
-
-create table if not exists tab_tr_equipe_carregamento (seq_carregamento integer);
-alter table tab_tr_equipe_carregamento
-  add column if not exists cod_pessoa integer,
-  add column if not exists ind_tipo varchar(2);
-
-create table if not exists tab_tr_nfe_conhecimento (seq_conhecimento integer);
-alter table tab_tr_nfe_conhecimento
-  add column if not exists num_nota integer,
-  add column if not exists num_serie varchar(3),
-  add column if not exists dta_emissao date,
-  add column if not exists val_total_nota numeric(15,2),
-  add column if not exists val_total_produto numeric(15,2);
-
-create table if not exists tab_tr_item_conhecimento (seq_conhecimento integer);
-alter table tab_tr_item_conhecimento
-  add column if not exists num_nota integer,
-  add column if not exists cod_item integer,
-  add column if not exists cod_unidade integer,
-  add column if not exists qtd_item numeric(15,3),
-  add column if not exists qtd_peso_bruto numeric(15,3),
-  add column if not exists qtd_peso_liquido numeric(15,3);
-
-create table if not exists tab_tr_equipe_conhecimento (seq_conhecimento integer);
-alter table tab_tr_equipe_conhecimento
-  add column if not exists cod_pessoa integer,
-  add column if not exists ind_tipo varchar(2);
+do $$
+declare
+  documento text[];
+begin
+  foreach documento slice 1 in array array[['tab_tr_carregamento_cota', 'carregamento', 'seq_carregamento'],
+                                           ['tab_tr_conhecimento_frete', 'conhecimento', 'seq_conhecimento']] loop
+    execute format('alter table %I add column if not exists cod_empresa integer,'
+                   'add column if not exists dta_emissao date,'
+                   'add column if not exists dta_coleta_prev date,'
+                   'add column if not exists hra_coleta_prev varchar(8),'
+                   'add column if not exists dta_entrega_prev date,'
+                   'add column if not exists hra_entrega_prev varchar(8),'
+                   'add column if not exists cod_item integer,'
+                   'add column if not exists ind_unidade_ciot varchar(2),'
+                   'add column if not exists qtd_item numeric(15,3),'
+                   'add column if not exists qtd_peso_bruto numeric(15,3),'
+                   'add column if not exists qtd_peso_liquido numeric(15,3),'
+                   'add column if not exists cod_cidade_origem integer,'
+                   'add column if not exists cod_cidade_destino integer,'
+                   'add column if not exists val_frete_terc_total numeric(15,2),'
+                   'add column if not exists val_adiantamento_terc numeric(15,2),'
+                   'add column if not exists dta_pagamento_terc date,'
+                   'add column if not exists ind_tomador varchar(1),'
+                   'add column if not exists cod_veiculo integer,'
+                   'add column if not exists cod_reboque_1 integer,'
+                   'add column if not exists cod_reboque_2 integer,'
+                   'add column if not exists cod_reboque_3 integer,'
+                   'add column if not exists cod_destinatario integer,'
+                   'add column if not exists cod_tomador integer,'
+                   'add column if not exists num_ciot varchar(30) ', documento[1]);
+    execute format('create table if not exists %I (%I integer)', 'tab_tr_nfe_' || documento[2], documento[3]);
+    execute format('alter table %I add column if not exists num_nota integer,'
+                   'add column if not exists num_serie varchar(3), add column if not exists dta_emissao date,'
+                   'add column if not exists val_total_nota numeric(15,2),'
+                   'add column if not exists val_total_produto numeric(15,2)', 'tab_tr_nfe_' || documento[2]);
+    execute format('create table if not exists %I (%I integer)', 'tab_tr_item_' || documento[2], documento[3]);
+    execute format('alter table %I add column if not exists num_nota integer,'
+                   'add column if not exists cod_item integer, add column if not exists cod_unidade integer,'
+                   'add column if not exists qtd_item numeric(15,3),'
+                   'add column if not exists qtd_peso_bruto numeric(15,3),'
+                   'add column if not exists qtd_peso_liquido numeric(15,3)', 'tab_tr_item_' || documento[2]);
+    execute format('create table if not exists %I (%I integer)', 'tab_tr_equipe_' || documento[2], documento[3]);
+    execute format('alter table %I add column if not exists cod_pessoa integer,'
+                   'add column if not exists ind_tipo varchar(2)', 'tab_tr_equipe_' || documento[2]);
+  end loop;
+end $$;
 
 create table if not exists tab_tr_acerto_frete (seq_acerto integer primary key);
 alter table tab_tr_acerto_frete

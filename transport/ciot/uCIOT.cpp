@@ -55,39 +55,28 @@ Variant chave(int valor) { return Variant(valor); }
 // order's unit of measure when it is issued or a trip is added, without it when it is cleared.
 void GravaCIOTCarregamento(int seq_carregamento, const std::string& ciot, bool com_unidade)
 {
-    const std::string unidade =
-        com_unidade ? ObtemTextoChave("tab_tr_carregamento_cota", "ind_unidade_ciot", "seq_carregamento",
-                                      IntToStr(seq_carregamento), "")
-                    : "";
-    ExecutaSQL("UPDATE tab_tr_carregamento_cota SET num_ciot = :num_ciot WHERE seq_carregamento = :seq",
-               {{"num_ciot", Variant(ciot)}, {"seq", chave(seq_carregamento)}});
-    if (com_unidade)
-        ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET num_ciot = :num_ciot, ind_unidade_ciot = :unidade "
-                   "WHERE seq_carregamento = :seq AND COALESCE(ind_status, '') <> 'C'",
-                   {{"num_ciot", Variant(ciot)}, {"unidade", Variant(unidade)}, {"seq", chave(seq_carregamento)}});
-    else
-        ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET num_ciot = :num_ciot "
-                   "WHERE seq_carregamento = :seq AND COALESCE(ind_status, '') <> 'C'",
-                   {{"num_ciot", Variant(ciot)}, {"seq", chave(seq_carregamento)}});
+    const ParametrosSQL p{{"num_ciot", Variant(ciot)}, {"seq", chave(seq_carregamento)}};
+    ExecutaSQL("UPDATE tab_tr_carregamento_cota SET num_ciot = :num_ciot WHERE seq_carregamento = :seq", p);
+    const std::string unidade = com_unidade ? ", ind_unidade_ciot = COALESCE((SELECT ind_unidade_ciot FROM "
+                                              "tab_tr_carregamento_cota WHERE seq_carregamento = :seq), '')"
+                                            : "";
+    ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET num_ciot = :num_ciot" + unidade +
+                   " WHERE seq_carregamento = :seq AND COALESCE(ind_status, '') <> 'C'",
+               p);
 }
 
 // The CIOT on a freight bill and on its loading order, the same way.
 void GravaCIOTConhecimento(int seq_conhecimento, const std::string& ciot, bool com_unidade)
 {
-    const std::string unidade =
-        com_unidade ? ObtemTextoChave("tab_tr_conhecimento_frete", "ind_unidade_ciot", "seq_conhecimento",
-                                      IntToStr(seq_conhecimento), "")
-                    : "";
-    ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET num_ciot = :num_ciot WHERE seq_conhecimento = :seq",
-               {{"num_ciot", Variant(ciot)}, {"seq", chave(seq_conhecimento)}});
-    const std::string ordem = "WHERE seq_carregamento = (SELECT seq_carregamento FROM "
-                              "tab_tr_conhecimento_frete WHERE seq_conhecimento = :seq)";
-    if (com_unidade)
-        ExecutaSQL("UPDATE tab_tr_carregamento_cota SET num_ciot = :num_ciot, ind_unidade_ciot = :unidade " + ordem,
-                   {{"num_ciot", Variant(ciot)}, {"unidade", Variant(unidade)}, {"seq", chave(seq_conhecimento)}});
-    else
-        ExecutaSQL("UPDATE tab_tr_carregamento_cota SET num_ciot = :num_ciot " + ordem,
-                   {{"num_ciot", Variant(ciot)}, {"seq", chave(seq_conhecimento)}});
+    const ParametrosSQL p{{"num_ciot", Variant(ciot)}, {"seq", chave(seq_conhecimento)}};
+    ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET num_ciot = :num_ciot WHERE seq_conhecimento = :seq", p);
+    const std::string unidade = com_unidade ? ", ind_unidade_ciot = COALESCE((SELECT ind_unidade_ciot FROM "
+                                              "tab_tr_conhecimento_frete WHERE seq_conhecimento = :seq), '')"
+                                            : "";
+    ExecutaSQL("UPDATE tab_tr_carregamento_cota SET num_ciot = :num_ciot" + unidade +
+                   " WHERE seq_carregamento = (SELECT seq_carregamento FROM tab_tr_conhecimento_frete "
+                   "WHERE seq_conhecimento = :seq)",
+               p);
 }
 
 // Links a trip document to the settlement once: the old link goes, the new one carries the

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string texto(TFDQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
+std::string texto(TFDQuery& q, const std::string& campo) { return q.FieldByName(campo).AsString(); }
 double numero(TFDQuery& q, const char* campo) { return q.FieldByName(campo).AsFloat(); }
 
 int inteiro_ou(const std::string& valor, int padrao) { return StrToIntDef(Trim(valor), padrao); }
@@ -40,15 +40,14 @@ double peso(TFDQuery& q, const std::string& unidade)
 eEndereco endereco(TFDQuery& q, const std::string& sufixo)
 {
     std::string rua, num;
-    RuaNumeroCIOT(texto(q, ("des_logradouro" + sufixo).c_str()), rua, num);
-    return {texto(q, ("nom_bairro" + sufixo).c_str()), rua, num,
-            texto(q, ("des_complemento" + sufixo).c_str()), texto(q, ("num_cep" + sufixo).c_str()),
-            inteiro_ou(texto(q, ("cod_cidade" + sufixo).c_str()), 0)};
+    RuaNumeroCIOT(texto(q, "des_logradouro" + sufixo), rua, num);
+    return {texto(q, "nom_bairro" + sufixo), rua, num, texto(q, "des_complemento" + sufixo),
+            texto(q, "num_cep" + sufixo), inteiro_ou(texto(q, "cod_cidade" + sufixo), 0)};
 }
 
 void exige_endereco(TFDQuery& q, const std::string& sufixo, const char* mensagem)
 {
-    ExigeEnderecoCIOT(texto(q, ("des_logradouro" + sufixo).c_str()), mensagem);
+    ExigeEnderecoCIOT(texto(q, "des_logradouro" + sufixo), mensagem);
 }
 
 eMotorista motorista(TFDQuery& q)
@@ -59,17 +58,25 @@ eMotorista motorista(TFDQuery& q)
     return {texto(q, "num_cnpj_cpf"), texto(q, "num_habilitacao"), TelefoneCIOT(texto(q, "num_fone_cel"))};
 }
 
+// A party of the operation from the columns whose names end in the suffix; its address must
+// split.
+ePessoa parte(TFDQuery& q, const char* nome, const std::string& sufixo, const char* mensagem)
+{
+    exige_endereco(q, sufixo, mensagem);
+    ePessoa p;
+    p.NomeOuRazaoSocial = texto(q, nome);
+    p.CpfOuCnpj = texto(q, "num_cnpj_cpf" + sufixo);
+    p.Endereco = endereco(q, sufixo);
+    p.EMail = texto(q, "des_email" + sufixo);
+    p.Telefones.Fixo = TelefoneCIOT(texto(q, "num_fone_fixo" + sufixo));
+    return p;
+}
+
 // The issuing company, the same in every kind of operation.
 ePessoa contratante(TFDQuery& q)
 {
-    exige_endereco(q, "_emi", "Endereço do contratante inválido");
-    ePessoa p;
-    p.NomeOuRazaoSocial = texto(q, "nom_emitente");
-    p.CpfOuCnpj = texto(q, "num_cnpj_cpf_emi");
+    ePessoa p = parte(q, "nom_emitente", "_emi", "Endereço do contratante inválido");
     p.RNTRC = texto(q, "num_rntrc_emi");
-    p.Endereco = endereco(q, "_emi");
-    p.EMail = texto(q, "des_email_emi");
-    p.Telefones.Fixo = TelefoneCIOT(texto(q, "num_fone_fixo_emi"));
     p.Telefones.Fax = TelefoneCIOT(texto(q, "num_fone_fax_emi"));
     p.ResponsavelPeloPagamento = true;
     return p;
@@ -204,23 +211,11 @@ eOperacao TCIOTLib::LeOperacaoViagem(int Sequencia, const ConsultasDocumento& c)
     o.Contratado = {texto(d, "num_cnpj_cpf_terc"), texto(d, "num_rntrc_terc")};
     o.Motorista = motorista(c.Motorista);
 
-    exige_endereco(d, "_des", "Endereço do destinatário inválido");
-    o.Destinatario.NomeOuRazaoSocial = texto(d, "nom_destinatario");
-    o.Destinatario.CpfOuCnpj = texto(d, "num_cnpj_cpf_des");
-    o.Destinatario.Endereco = endereco(d, "_des");
-    o.Destinatario.EMail = texto(d, "des_email_des");
+    o.Destinatario = parte(d, "nom_destinatario", "_des", "Endereço do destinatário inválido");
     o.Destinatario.Telefones.Celular = TelefoneCIOT(texto(d, "num_fone_cel_des"));
-    o.Destinatario.Telefones.Fixo = TelefoneCIOT(texto(d, "num_fone_fixo_des"));
-
     o.Contratante = contratante(d);
-
-    exige_endereco(d, "_tom", "Endereço do tomador inválido");
-    o.TomadorServico.NomeOuRazaoSocial = texto(d, "nom_tomador");
-    o.TomadorServico.CpfOuCnpj = texto(d, "num_cnpj_cpf_tom");
-    o.TomadorServico.Endereco = endereco(d, "_tom");
-    o.TomadorServico.EMail = texto(d, "des_email_tom");
+    o.TomadorServico = parte(d, "nom_tomador", "_tom", "Endereço do tomador inválido");
     o.TomadorServico.Telefones.Celular = TelefoneCIOT(texto(d, "num_fone_cel_tom"));
-    o.TomadorServico.Telefones.Fixo = TelefoneCIOT(texto(d, "num_fone_fixo_tom"));
 
     for (const char* placa : {"num_placa", "num_placa_re1", "num_placa_re2", "num_placa_re3"})
         if (const std::string p = texto(d, placa); !p.empty())
