@@ -340,6 +340,18 @@ TEST_F(CIOTLibrary, ACIOTUnknownLocallyGoesForCompanyZero)
     EXPECT_EQ(c.Mensagem, "CIOT encerrado");
 }
 
+TEST_F(CIOTLibrary, AFailedWriteAfterTheServiceAcceptedIsReportedWithoutTheCIOT)
+{
+    db->exec("alter table tab_tr_acerto_frete rename column num_ciot to num_ciot_antigo");
+    stand_ins->answer("efrete", pef, {xml(aceito("AV-CIOT"))});
+    const TResultCIOT r = lib->AdicionaOperacao(901, ocAcertoViagem);
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_EQ(r.CIOT, "");
+    EXPECT_TRUE(has(r.Mensagem, "num_ciot")) << r.Mensagem;
+    // The statements before it stay: the CIOT exists at the service.
+    EXPECT_EQ(sql("select count(*) from tab_tr_ciot where num_ciot = 'AV-CIOT'"), "1");
+}
+
 TEST_F(CIOTLibrary, RegistrationsSendThePersonAndTheVehicle)
 {
     for (const char* path : {"/Services/VeiculosService.asmx", "/Services/ProprietariosService.asmx",

@@ -1,7 +1,6 @@
 #include "transport/ciot/uCIOT.h"
 
 #include <exception>
-#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -172,11 +171,21 @@ std::string DecodificaUTF8(const std::string& texto)
     return bytes;
 }
 
-template <class R>
-void Falha(R& r, const std::exception& e)
+// Runs an operation's body on its result; whatever the body raises becomes the failure.
+template <class R, class F>
+R Protegido(F&& corpo)
 {
-    r.Sucesso = false;
-    r.Mensagem = e.what();
+    R r;
+    try {
+        corpo(r);
+    } catch (const std::exception& e) {
+        r.Sucesso = false;
+        r.Mensagem = e.what();
+    } catch (...) {
+        r.Sucesso = false;
+        r.Mensagem = "Erro inesperado na biblioteca CIOT";
+    }
+    return r;
 }
 
 }  // namespace
@@ -238,19 +247,21 @@ eOperacao TCIOTLib::GetOperacao(int Sequencia, TOrigemCIOT Origem)
 
 TResultCIOT TCIOTLib::AdicionaOperacao(int Sequencia, TOrigemCIOT Origem)
 {
-    TResultCIOT r;
-    try {
+    return Protegido<TResultCIOT>([&](TResultCIOT& r) {
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
         std::string requisicao;
         const std::string resposta = ClienteEFrete(Operacao.Emitente)->AdicionaOperacao(Operacao, requisicao);
         const Resposta lida = LeResposta(resposta);
         r.Sucesso = lida.Sucesso;
         r.Mensagem = lida.Mensagem;
-        r.CIOT = ObtemValorTag(resposta, "CodigoIdentificacaoOperacao");
-        if (!r.Sucesso)
-            return r;
+        // Given to the caller only once it is recorded: a failure after this leaves it empty.
+        const std::string ciot = ObtemValorTag(resposta, "CodigoIdentificacaoOperacao");
+        if (!r.Sucesso) {
+            r.CIOT = ciot;
+            return;
+        }
         ExecutaSQL(QryInsCiot->SQL.Text(),
-                   {{"num_ciot", Variant(r.CIOT)},
+                   {{"num_ciot", Variant(ciot)},
                     {"cod_empresa", Variant(Operacao.Emitente)},
                     {"ind_origem", Variant(CodigoOrigemCIOT(Origem))},
                     {"seq_origem", Variant(Sequencia)},
@@ -261,23 +272,19 @@ TResultCIOT TCIOTLib::AdicionaOperacao(int Sequencia, TOrigemCIOT Origem)
         switch (Origem) {
         case ocAcertoViagem:
             ExecutaSQL("UPDATE tab_tr_acerto_frete SET num_ciot = :num_ciot WHERE seq_acerto = :seq",
-                       {{"num_ciot", Variant(r.CIOT)}, {"seq", chave(Sequencia)}});
+                       {{"num_ciot", Variant(ciot)}, {"seq", chave(Sequencia)}});
             break;
-        case ocOrdemCarregamento: GravaCIOTCarregamento(Sequencia, r.CIOT, true); break;
-        case ocConhecimentoFrete: GravaCIOTConhecimento(Sequencia, r.CIOT, true); break;
+        case ocOrdemCarregamento: GravaCIOTCarregamento(Sequencia, ciot, true); break;
+        case ocConhecimentoFrete: GravaCIOTConhecimento(Sequencia, ciot, true); break;
         }
-    } catch (const std::exception& e) {
-        Falha(r, e);
-        r.CIOT.clear();
-    }
-    return r;
+        r.CIOT = ciot;
+    });
 }
 
 TResultCIOT TCIOTLib::AdicionaViagem(int Sequencia, const std::string& CIOT, TOrigemCIOT Origem)
 {
-    TResultCIOT r;
-    r.CIOT = CIOT;
-    try {
+    return Protegido<TResultCIOT>([&](TResultCIOT& r) {
+        r.CIOT = CIOT;
         if (Origem != ocOrdemCarregamento && Origem != ocConhecimentoFrete)
             throw std::runtime_error("Origem inválida");
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
@@ -285,13 +292,13 @@ TResultCIOT TCIOTLib::AdicionaViagem(int Sequencia, const std::string& CIOT, TOr
         r.Sucesso = lida.Sucesso;
         r.Mensagem = lida.Mensagem;
         if (!r.Sucesso)
-            return r;
+            return;
         const Variant acerto =
             ValorSQL("SELECT seq_acerto FROM tab_tr_acerto_frete WHERE num_ciot = :num_ciot", "num_ciot",
                      Variant(CIOT));
         const int S = acerto.IsNull() ? 0 : acerto.AsInteger();
         if (S <= 0)
-            return r;
+            return;
         if (Origem == ocOrdemCarregamento) {
             GravaCIOTCarregamento(Sequencia, CIOT, true);
             VinculaAcerto("tab_tr_acerto_frete_oc", "tab_tr_carregamento_cota", "seq_carregamento", S, Sequencia);
@@ -299,16 +306,12 @@ TResultCIOT TCIOTLib::AdicionaViagem(int Sequencia, const std::string& CIOT, TOr
             GravaCIOTConhecimento(Sequencia, CIOT, true);
             VinculaAcerto("tab_tr_acerto_frete_ct", "tab_tr_conhecimento_frete", "seq_conhecimento", S, Sequencia);
         }
-    } catch (const std::exception& e) {
-        Falha(r, e);
-    }
-    return r;
+    });
 }
 
 TEncerramentoCIOT TCIOTLib::EncerraOperacao(const std::string& CIOT)
 {
-    TEncerramentoCIOT r;
-    try {
+    return Protegido<TEncerramentoCIOT>([&](TEncerramentoCIOT& r) {
         PreparaQuerys();
         Abre(*QryCiot, "num_ciot", Variant(CIOT));
         const std::string origem = texto(*QryCiot, "ind_origem");
@@ -339,16 +342,12 @@ TEncerramentoCIOT TCIOTLib::EncerraOperacao(const std::string& CIOT)
         r.Protocolo = ObtemValorTag(resposta, "Protocolo");
         r.Data = ObtemDataServidor(false);
         r.Hora = ObtemHoraServidor(false);
-    } catch (const std::exception& e) {
-        Falha(r, e);
-    }
-    return r;
+    });
 }
 
 TCancelamentoCIOT TCIOTLib::CancelaOperacao(const std::string& CIOT, const std::string& Motivo)
 {
-    TCancelamentoCIOT r;
-    try {
+    return Protegido<TCancelamentoCIOT>([&](TCancelamentoCIOT& r) {
         PreparaQuerys();
         Abre(*QryCiot, "num_ciot", Variant(CIOT));
         const std::string origem = Copy(texto(*QryCiot, "ind_origem"), 1, 1);
@@ -369,7 +368,7 @@ TCancelamentoCIOT TCIOTLib::CancelaOperacao(const std::string& CIOT, const std::
             r.Hora.clear();
         }
         if (!r.Sucesso)
-            return r;
+            return;
         if (origem == "1") {
             ExecutaSQL("UPDATE tab_tr_acerto_frete SET num_ciot = '' WHERE seq_acerto = :seq", {{"seq", chave(K)}});
             const auto lista = [&](const std::string& sql) {
@@ -390,16 +389,12 @@ TCancelamentoCIOT TCIOTLib::CancelaOperacao(const std::string& CIOT, const std::
         } else if (origem == "3") {
             GravaCIOTConhecimento(K, "", false);
         }
-    } catch (const std::exception& e) {
-        Falha(r, e);
-    }
-    return r;
+    });
 }
 
 TResultWS TCIOTLib::GravaMotorista(int Codigo)
 {
-    TResultWS r;
-    try {
+    return Protegido<TResultWS>([&](TResultWS& r) {
         PreparaQuerys();
         Abre(*QryPessoa, "cod_pessoa", chave(Codigo));
         TFDQuery& q = *QryPessoa;
@@ -413,16 +408,12 @@ TResultWS TCIOTLib::GravaMotorista(int Codigo)
         EnderecoPessoa(q, m.Endereco, m.Telefones);
         const Resposta lida = LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaMotorista(m));
         r = {lida.Sucesso, lida.Mensagem};
-    } catch (const std::exception& e) {
-        Falha(r, e);
-    }
-    return r;
+    });
 }
 
 TResultWS TCIOTLib::GravaProprietario(int Codigo)
 {
-    TResultWS r;
-    try {
+    return Protegido<TResultWS>([&](TResultWS& r) {
         PreparaQuerys();
         Abre(*QryPessoa, "cod_pessoa", chave(Codigo));
         TFDQuery& q = *QryPessoa;
@@ -436,16 +427,12 @@ TResultWS TCIOTLib::GravaProprietario(int Codigo)
         EnderecoPessoa(q, p.Endereco, p.Telefones);
         const Resposta lida = LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaProprietario(p));
         r = {lida.Sucesso, lida.Mensagem};
-    } catch (const std::exception& e) {
-        Falha(r, e);
-    }
-    return r;
+    });
 }
 
 TResultWS TCIOTLib::GravaVeiculo(int Codigo)
 {
-    TResultWS r;
-    try {
+    return Protegido<TResultWS>([&](TResultWS& r) {
         PreparaQuerys();
         Abre(*QryVeiculo, "cod_veiculo", chave(Codigo));
         TFDQuery& q = *QryVeiculo;
@@ -475,16 +462,12 @@ TResultWS TCIOTLib::GravaVeiculo(int Codigo)
         v.TipoCarroceria = texto(q, "des_tipo_carroceria");
         const Resposta lida = LeResposta(ClienteEFrete(inteiro("cod_empresa"))->GravaVeiculo(v));
         r = {lida.Sucesso, lida.Mensagem};
-    } catch (const std::exception& e) {
-        Falha(r, e);
-    }
-    return r;
+    });
 }
 
 TResultWS TCIOTLib::ObtemMotorista(int Codigo)
 {
-    TResultWS r;
-    try {
+    return Protegido<TResultWS>([&](TResultWS& r) {
         PreparaQuerys();
         Abre(*QryPessoa, "cod_pessoa", chave(Codigo));
         const std::string resposta = ClienteEFrete(DadosEmpresa.CodEmpresa)
@@ -493,7 +476,7 @@ TResultWS TCIOTLib::ObtemMotorista(int Codigo)
         const Resposta lida = LeResposta(resposta);
         r = {lida.Sucesso, lida.Mensagem};
         if (!r.Sucesso)
-            return r;
+            return;
         const std::string motorista = ObtemValorTag(resposta, "Motorista");
         const std::string endereco = ObtemValorTag(resposta, "Endereco");
         const std::string celular = ObtemValorTag(resposta, "Celular");
@@ -521,8 +504,5 @@ TResultWS TCIOTLib::ObtemMotorista(int Codigo)
             if (i + 1 < std::size(linhas))
                 r.Mensagem += i == 4 || i == 9 ? "\r\r\n" : "\r\n";
         }
-    } catch (const std::exception& e) {
-        Falha(r, e);
-    }
-    return r;
+    });
 }
