@@ -35,17 +35,13 @@ const char* const peso_sql =
 
 // The service's word on an operation. An answer without it is an error text of the transport
 // (or a refusal without a reason): that text is then the message, so the reason is not lost.
-struct Resposta {
-    bool Sucesso;
-    std::string Mensagem;
-};
-
-Resposta LeResposta(const std::string& resposta)
+template <class R>
+void LeResposta(const std::string& resposta, R& r)
 {
-    Resposta r{ObtemValorTag(resposta, "Sucesso") == "true", ObtemValorTag(resposta, "Mensagem")};
+    r.Sucesso = ObtemValorTag(resposta, "Sucesso") == "true";
+    r.Mensagem = ObtemValorTag(resposta, "Mensagem");
     if (!r.Sucesso && r.Mensagem.empty())
         r.Mensagem = resposta;
-    return r;
 }
 
 Variant chave(int valor) { return Variant(valor); }
@@ -251,9 +247,7 @@ TResultCIOT TCIOTLib::AdicionaOperacao(int Sequencia, TOrigemCIOT Origem)
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
         std::string requisicao;
         const std::string resposta = ClienteEFrete(Operacao.Emitente)->AdicionaOperacao(Operacao, requisicao);
-        const Resposta lida = LeResposta(resposta);
-        r.Sucesso = lida.Sucesso;
-        r.Mensagem = lida.Mensagem;
+        LeResposta(resposta, r);
         // Given to the caller only once it is recorded: a failure after this leaves it empty.
         const std::string ciot = ObtemValorTag(resposta, "CodigoIdentificacaoOperacao");
         if (!r.Sucesso) {
@@ -288,9 +282,7 @@ TResultCIOT TCIOTLib::AdicionaViagem(int Sequencia, const std::string& CIOT, TOr
         if (Origem != ocOrdemCarregamento && Origem != ocConhecimentoFrete)
             throw std::runtime_error("Origem inválida");
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
-        const Resposta lida = LeResposta(ClienteEFrete(Operacao.Emitente)->AdicionaViagem(CIOT, Operacao));
-        r.Sucesso = lida.Sucesso;
-        r.Mensagem = lida.Mensagem;
+        LeResposta(ClienteEFrete(Operacao.Emitente)->AdicionaViagem(CIOT, Operacao), r);
         if (!r.Sucesso)
             return;
         const Variant acerto =
@@ -336,9 +328,7 @@ TEncerramentoCIOT TCIOTLib::EncerraOperacao(const std::string& CIOT)
                 soma("SELECT " + peso + " FROM tab_tr_conhecimento_frete b WHERE b.seq_conhecimento = :seq");
         const int empresa = QryCiot->FieldByName("cod_empresa").AsInteger();
         const std::string resposta = ClienteEFrete(empresa)->EncerraOperacao(CIOT, Encerramento);
-        const Resposta lida = LeResposta(resposta);
-        r.Sucesso = lida.Sucesso;
-        r.Mensagem = lida.Mensagem;
+        LeResposta(resposta, r);
         r.Protocolo = ObtemValorTag(resposta, "Protocolo");
         r.Data = ObtemDataServidor(false);
         r.Hora = ObtemHoraServidor(false);
@@ -354,9 +344,7 @@ TCancelamentoCIOT TCIOTLib::CancelaOperacao(const std::string& CIOT, const std::
         const int K = QryCiot->FieldByName("seq_origem").AsInteger();
         const int empresa = QryCiot->FieldByName("cod_empresa").AsInteger();
         const std::string resposta = ClienteEFrete(empresa)->CancelaOperacao(CIOT, Motivo);
-        const Resposta lida = LeResposta(resposta);
-        r.Sucesso = lida.Sucesso;
-        r.Mensagem = lida.Mensagem;
+        LeResposta(resposta, r);
         r.Protocolo = ObtemValorTag(resposta, "Protocolo");
         // A date the service wrote in another form does not undo a cancellation it accepted.
         const std::string data = ObtemValorTag(resposta, "Data");
@@ -406,8 +394,7 @@ TResultWS TCIOTLib::GravaMotorista(int Codigo)
         m.DataNascimento = q.FieldByName("dta_nascimento").AsDateTime();
         m.NomeDeSolteiraDaMae = texto(q, "nom_mae");
         EnderecoPessoa(q, m.Endereco, m.Telefones);
-        const Resposta lida = LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaMotorista(m));
-        r = {lida.Sucesso, lida.Mensagem};
+        LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaMotorista(m), r);
     });
 }
 
@@ -425,8 +412,7 @@ TResultWS TCIOTLib::GravaProprietario(int Codigo)
         p.RazaoSocial = texto(q, "nom_pessoa");
         p.RNTRC = texto(q, "num_rntrc");
         EnderecoPessoa(q, p.Endereco, p.Telefones);
-        const Resposta lida = LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaProprietario(p));
-        r = {lida.Sucesso, lida.Mensagem};
+        LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaProprietario(p), r);
     });
 }
 
@@ -460,8 +446,7 @@ TResultWS TCIOTLib::GravaVeiculo(int Codigo)
         v.CapacidadeM3 = truncado("qtd_capacidade_volume");
         v.TipoRodado = texto(q, "des_tipo_rodado");
         v.TipoCarroceria = texto(q, "des_tipo_carroceria");
-        const Resposta lida = LeResposta(ClienteEFrete(inteiro("cod_empresa"))->GravaVeiculo(v));
-        r = {lida.Sucesso, lida.Mensagem};
+        LeResposta(ClienteEFrete(inteiro("cod_empresa"))->GravaVeiculo(v), r);
     });
 }
 
@@ -473,8 +458,7 @@ TResultWS TCIOTLib::ObtemMotorista(int Codigo)
         const std::string resposta = ClienteEFrete(DadosEmpresa.CodEmpresa)
                                          ->ObtemMotorista(texto(*QryPessoa, "num_cnpj_cpf"),
                                                           texto(*QryPessoa, "num_cnh"));
-        const Resposta lida = LeResposta(resposta);
-        r = {lida.Sucesso, lida.Mensagem};
+        LeResposta(resposta, r);
         if (!r.Sucesso)
             return;
         const std::string motorista = ObtemValorTag(resposta, "Motorista");
