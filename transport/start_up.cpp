@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "transport/ciot/uCIOT.h"
 #include "transport/cte/uCTe.h"
 #include "transport/cte/uListaUnidades.h"
 #include "transport/mdfe/uMDFe.h"
@@ -15,6 +16,7 @@ namespace {
 // The application object owns the library objects; these stand for it.
 std::unique_ptr<TMDFeLib> mdfe;
 std::unique_ptr<TCTeLib> cte;
+std::unique_ptr<TCIOTLib> ciot;
 
 }  // namespace
 
@@ -28,6 +30,10 @@ void run_start_up()
         cte = TCTeLib::Configure();
         CTeLib = cte.get();
     }
+    if (!ciot) {
+        ciot = std::make_unique<TCIOTLib>();
+        CIOTLib = ciot.get();
+    }
     ExtraiSchemasReinf();
     if (!ListaUnidades)
         CriaListaUnidades();
@@ -37,6 +43,8 @@ void run_start_up()
 void run_shut_down()
 {
     LiberaListaUnidades();
+    CIOTLib = nullptr;
+    ciot.reset();
     CTeLib = nullptr;
     cte.reset();
     MDFeLib = nullptr;

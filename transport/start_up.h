@@ -1,6 +1,6 @@
 #pragma once
 // The start-up work of the transport units, before the main window: the MDF-e and CT-e library
-// objects (which write their schemas), the REINF schemas, the unit-code list and the SOAP
+// objects (which write their schemas), the CIOT library object, the REINF schemas, the unit-code list and the SOAP
 // registrations; and their end.
 namespace transport {
 

@@ -16,6 +16,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_temp_dir.h"
 #include "runtime/datetime.h"
+#include "tests/support/source_path.h"
 
 namespace custody_test {
 

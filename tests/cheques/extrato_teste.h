@@ -7,6 +7,7 @@
 #include "cheques/statements/uExtratoBancario.h"
 #include "runtime/stringlist.h"
 #include "runtime/strutils.h"
+#include "tests/support/source_path.h"
 
 namespace teste_extrato {
 

@@ -12,6 +12,7 @@
 #include "cheques/custody/gbConvCheque.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/strutils.h"
+#include "tests/support/source_path.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;

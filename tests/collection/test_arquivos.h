@@ -11,6 +11,7 @@
 #include "collection/host/gbCobranca.h"
 #include "runtime/currency.h"
 #include "runtime/stringlist.h"
+#include "tests/support/source_path.h"
 
 inline std::string dados(const std::string& nome)
 {

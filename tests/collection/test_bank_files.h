@@ -16,6 +16,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_temp_dir.h"
 #include "tests/support/mensagem.h"
+#include "tests/support/source_path.h"
 
 using test_support::mensagem;
 

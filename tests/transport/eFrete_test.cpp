@@ -21,6 +21,7 @@
 #include "transport/ciot/eFrete_envelopes.h"
 #include "transport/ciot/eFreteModel.h"
 #include "transport/fiscal/certificate.h"
+#include "tests/support/source_path.h"
 
 using test_support::fiscal_stand_ins;
 

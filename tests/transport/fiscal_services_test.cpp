@@ -19,6 +19,7 @@
 #include "transport/fiscal/xml_engine.h"
 #include "transport/fiscal/store.h"
 #include "transport/fiscal/soap.h"
+#include "tests/support/source_path.h"
 
 using namespace fiscal;
 using test_support::fiscal_stand_ins;

@@ -14,6 +14,7 @@
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
 #include "transport/mdfe/uMDFe.h"
+#include "tests/support/source_path.h"
 
 namespace fs = std::filesystem;
 using fiscal::xml::group;

@@ -35,6 +35,7 @@
 #include "transport/mdfe/uMDFe.h"
 #include "transport/reinf/uReinf.h"
 #include "transport/uInstalaSchemas.h"
+#include "tests/support/source_path.h"
 
 namespace {
 

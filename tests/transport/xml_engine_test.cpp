@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "runtime/text.h"
+#include "tests/support/source_path.h"
 
 using namespace fiscal::xml;
 
