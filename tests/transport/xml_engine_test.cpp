@@ -113,7 +113,7 @@ TEST_F(XmlEngineTest, WritesTheLayoutOrderAndReadsBackAnEqualTree)
 {
     const group root = sample();
     const std::string text = write(root);
-    const std::string expected = runtime::read_file_bytes(TEST_DATA_DIR "/engine_expected.xml");
+    const std::string expected = runtime::read_file_bytes(TEST_DATA_DIR + "/engine_expected.xml");
     EXPECT_EQ(text + "\n", expected);
 
     const group back = read(root_table, text);
