@@ -132,9 +132,9 @@ TEST_F(Principal, MinimisingHidesIntoTheIconAndDoubleClickBringsItBack)
     EXPECT_TRUE(w.TryWMS->isVisible());
     EXPECT_TRUE(w.isMinimized());
 
-    emit w.TryWMS->activated(QSystemTrayIcon::Trigger);
+    Q_EMIT w.TryWMS->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(w.isVisible()) << "only a double click restores";
-    emit w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
     EXPECT_FALSE(w.TryWMS->isVisible());
