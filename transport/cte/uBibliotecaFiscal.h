@@ -6,23 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "base/uBiblPadrao3.h"  // TEmitente, TStatusServico
 #include "runtime/datetime.h"
 #include "transport/fiscal/services.h"
 #include "transport/fiscal/settings.h"
 #include "transport/fiscal/store.h"
 
-struct TEmitente {
-    int Codigo = 0;
-    std::string CNPJ;
-    std::string UF;
-    int DifHorario = 0;  // hours added to emission date-times
-};
-
-struct TStatusServico {
-    int Codigo = 0;
-    std::string Descricao;
-    std::string Detalhes;
-};
 
 // The operator's fiscal settings file beside the program: the service addresses (see
 // transport/fiscal/services.h) and, in its section [Geral], "ArquivoCA" (the PEM bundle of the

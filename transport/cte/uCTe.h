@@ -3,10 +3,12 @@
 // beside the program. Issuer, certificate and service status come from TBibliotecaFiscal.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/ConnLibrary.h"
 #include "runtime/datetime.h"
 #include "transport/cte/uBibliotecaFiscal.h"
+#include "transport/cte/uCTe_documento.h"
 
 struct TContingencia {
     TDateTime Data = 0;
@@ -34,7 +36,13 @@ struct TInfoCTe {
     int SeqCarregamento = 0;
 };
 
+namespace cte_carga {
+struct carga;
+}
+
 class TCTeLib : public TBibliotecaFiscal {
+    friend struct cte_carga::carga;
+
 public:
     // The constructor: configures the component and writes the schemas.
     static std::unique_ptr<TCTeLib> Configure();
@@ -47,13 +55,41 @@ public:
     // The freight bill's queries, made by the first Pesquisa.
     std::unique_ptr<TFDQuery> QryCTe, QryCTe2, QryCarga, QryEquipe, QryNFe, QryNF, QrySeguro,
         QryValePed, QryDocAnt, QryDocOutros, QryObs, QryComponente;
+    // The documents the last Carrega loaded, in the order asked.
+    TConhecimentos Conhecimentos;
+
+    // Opens the twelve queries on one freight bill; raises when it does not exist.
+    void Pesquisa(int Sequencia);
+    // The stored status of one freight bill; zeros and empty texts when there is none.
+    TInfoCTe GetInfoCTe(int Sequencia);
+    // Loads the comma-separated freight bills into Conhecimentos, numbering those without one.
+    void Carrega(const std::string& Sequencias);
+    // The same loading into the document of the older layout generation (always model 57, the
+    // vehicles in the road group, the authorised list from the bill). Nothing writes that
+    // layout: the documents stay in the model.
+    void CarregaOld(const std::string& Sequencias);
 
 private:
     TCTeLib();
+    void PreparaQuerys();
+    void CarregaConhecimento();
+    bool CarregandoOld = false;
+    // The next number of the bill's document model, written where the number goes.
+    int NumeraConhecimento();
+    // The values and taxes, and the body by CT-e type, of the document being loaded.
+    void CarregaValores(TConhecimento& cte);
+    void CarregaCorpo(TConhecimento& cte);
 };
 
 // The single instance; null until the start-up made it.
 extern TCTeLib* CTeLib;
+
+// Only the digits 0 to 9 of the text, in their order.
+std::string ApenasDigitos(std::string_view texto);
+
+// The CT-e unit code of a unit abbreviation, letter case ignored: "00" m3, "01" kg (also any
+// unknown unit), "02" tonnes, "03" units, "04" litres.
+std::string UnidadeMedidaCTe(std::string_view sigla);
 
 // Writes the schemas the build carries into "CTe\Schemas" beside the program.
 void ExtraiSchemasCTe();

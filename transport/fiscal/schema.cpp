@@ -89,6 +89,8 @@ std::string document_schema(std::string_view root_tag, TVersaoDF versao)
     const std::string v = texto_versao(versao);
     if (root_tag == "CTe" && (versao == ve300 || versao == ve400))
         return official() ? "cte_v" + v + ".xsd" : "varnel_cte.xsd";
+    if (root_tag == "CTeOS" && (versao == ve300 || versao == ve400))
+        return official() ? "cteOS_v" + v + ".xsd" : "varnel_cte.xsd";
     if (root_tag == "MDFe" && (versao == ve100 || versao == ve300))
         return official() ? "mdfe_v" + v + ".xsd" : "varnel_mdfe.xsd";
     throw std::invalid_argument("Não há schema para o documento " + std::string(root_tag) +
