@@ -32,3 +32,8 @@ create table tab_mdfe (
   num_mdfe integer,
   ind_modal varchar(2)
 );
+-- The connection check of every form reads it.
+create table tab_parametro_sistema (
+  cod_parametro integer not null primary key,
+  val_parametro varchar(255)
+);
