@@ -11,7 +11,11 @@
 #include <QRadioButton>
 #include <QPrinter>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include <QCoreApplication>
 #include <fstream>
 
 #include "base/TkBibl.h"
@@ -21,7 +25,10 @@
 #include "runtime/stringlist.h"
 #include "runtime/text.h"
 #include "templates/uScriptTemplatePadrao.h"
+#include "base/uEnviaEmailThread.h"
+#include "base/uFrmFilaEmail.h"
 #include "tests/support/scratch_database.h"
+#include "tests/support/smtp_server.h"
 #include "transport/cte/uCTe.h"
 #include "transport/forms/uFrmConfiguraTemplateDACTE.h"
 #include "transport/forms/uFrmConfiguraTemplateDAMDFE.h"
@@ -427,6 +434,95 @@ TEST_F(TemplateForms, InvoicesLieSideBySide)
     db->exec("insert into tab_tr_nota_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_nota) values " +
              notas);
     EXPECT_NE(falha([&] { form->CarregaDados(12); }), "");
+}
+
+// The CT-e outputs: bill 12 authorised with its XML stored.
+class CTeOutputs : public TemplateForms {
+protected:
+    void SetUp() override
+    {
+        TemplateForms::SetUp();
+        proprio(1, 1, "01", "Rodoviário");
+        db->exec("update tab_tr_conhecimento_frete set num_chave_cte = '" + chave + "', xml_cte = " + literal(xml) +
+                 " where seq_conhecimento = 12");
+        lib->Emitente.Codigo = 1;
+    }
+    void TearDown() override
+    {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (TEnviaEmailThread::EmAndamento() > 0 && std::chrono::steady_clock::now() < limite) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        delete TFrmFilaEmail::FrmFilaEmail();
+        EmailHostSMTP.clear();
+        EmailPortaSMTP.clear();
+        EmailRemetente.clear();
+        TemplateForms::TearDown();
+    }
+    scripted_dialogs dialogos;
+    const std::string chave = "35240311222333000181570010000001231000000120";
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc>Autorizado \xC3\xA9</cteProc>";
+};
+
+TEST_F(CTeOutputs, GeraXMLWritesTheStoredBytesAndRefusesBadLists)
+{
+    const auto r = lib->GeraXML("12", folder.string());
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], (folder / ("CTe" + chave + ".xml")).string());
+    EXPECT_EQ(runtime::read_file_bytes(r[0]), xml);
+    for (const char* lista : {"12,x", "12, 1 or 1=1", "1;2"})
+        EXPECT_EQ(falha([&] { lib->GeraXML(lista, folder.string()); }).rfind("Sequência inválida: ", 0), 0u) << lista;
+    EXPECT_EQ(falha([&] { lib->Imprime("12,abc"); }), "Sequência inválida: abc");
+
+    const auto pdfs = lib->GeraDACTE("12,13", folder.string());
+    ASSERT_EQ(pdfs.size(), 2u);
+    EXPECT_EQ(pdfs[0], folder.string() + "/0000000123.pdf");
+    EXPECT_EQ(pdfs[1], "");
+}
+
+TEST_F(CTeOutputs, AjustaMsgReplacesTheTableInOrder)
+{
+    db->exec("update tab_pessoa set nom_pessoa = 'Tomador [chave_cte]' where cod_pessoa = 10");
+    lib->Pesquisa(12);
+    EXPECT_EQ(lib->AjustaMsg("CT-e [numero_conhecimento] - [nome_tomador] [outro] [NUMERO_CONHECIMENTO] "
+                             "[numero_notas] [numero_conhecimento]"),
+              "CT-e 123 - Tomador " + chave + " [outro] [NUMERO_CONHECIMENTO] 123, 124, 77 123");
+}
+
+TEST_F(CTeOutputs, EnviaEmailSendsItsOwnCopyToEachRecipientOnce)
+{
+    test_support::smtp_server servidor;
+    EmailHostSMTP = servidor.host();
+    EmailPortaSMTP = std::to_string(servidor.port());
+    EmailRemetente = "cte@transportes.example";
+    TipoAutenticacaoEmail = "0";
+    db->exec("update tab_tr_conhecimento_frete set cod_remetente = 10 where seq_conhecimento = 12;"
+             "update tab_pessoa set des_email_1 = 'toma@example.com' where cod_pessoa = 10;"
+             "insert into tab_parametro_empresa values (99, 1, 'S'), (100, 1, 'S'),"
+             " (97, 1, 'CT-e [numero_conhecimento]'), (98, 1, 'Segue o CT-e')");
+    lib->EnviaEmail("12");
+    const auto mails = servidor.messages(1);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].rcpt_to, std::vector<std::string>{"toma@example.com"});
+    EXPECT_NE(mails[0].data.find("CT-e 123"), std::string::npos);
+    EXPECT_NE(mails[0].data.find("CTe" + chave + ".xml"), std::string::npos);
+    EXPECT_NE(mails[0].data.find("0000000123.pdf"), std::string::npos);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TEnviaEmailThread::EmAndamento() > 0 && std::chrono::steady_clock::now() < limite) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int restantes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "CTe" / "XML"))
+        restantes += e.is_regular_file();
+    EXPECT_EQ(restantes, 0);
+
+    // Nobody to mail: the files stay in the XML folder.
+    db->exec("delete from tab_parametro_empresa where cod_parametro in (99, 100)");
+    lib->EnviaEmail("12");
+    EXPECT_TRUE(fs::exists(folder / "CTe" / "XML" / ("CTe" + chave + ".xml")));
+    EXPECT_TRUE(fs::exists(folder / "CTe" / "XML" / "0000000123.pdf"));
 }
 
 }  // namespace
