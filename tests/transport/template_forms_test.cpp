@@ -449,16 +449,26 @@ protected:
     }
     void TearDown() override
     {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (TEnviaEmailThread::EmAndamento() > 0 && std::chrono::steady_clock::now() < limite) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        aguarda_envios();
         delete TFrmFilaEmail::FrmFilaEmail();
         EmailHostSMTP.clear();
         EmailPortaSMTP.clear();
         EmailRemetente.clear();
         TemplateForms::TearDown();
+    }
+    static void aguarda_envios()
+    {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (TEnviaEmailThread::EmAndamento() > 0 && std::chrono::steady_clock::now() < limite) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void com_destinatario()
+    {
+        db->exec("update tab_pessoa set des_email_1 = 'toma@example.com' where cod_pessoa = 10;"
+                 "insert into tab_parametro_empresa values (99, 1, 'S'), (100, 1, 'S'),"
+                 " (97, 1, 'CT-e [numero_conhecimento]'), (98, 1, 'Segue o CT-e')");
     }
     scripted_dialogs dialogos;
     const std::string chave = "35240311222333000181570010000001231000000120";
@@ -497,22 +507,19 @@ TEST_F(CTeOutputs, EnviaEmailSendsItsOwnCopyToEachRecipientOnce)
     EmailPortaSMTP = std::to_string(servidor.port());
     EmailRemetente = "cte@transportes.example";
     TipoAutenticacaoEmail = "0";
-    db->exec("update tab_tr_conhecimento_frete set cod_remetente = 10 where seq_conhecimento = 12;"
-             "update tab_pessoa set des_email_1 = 'toma@example.com' where cod_pessoa = 10;"
-             "insert into tab_parametro_empresa values (99, 1, 'S'), (100, 1, 'S'),"
-             " (97, 1, 'CT-e [numero_conhecimento]'), (98, 1, 'Segue o CT-e')");
-    lib->EnviaEmail("12");
-    const auto mails = servidor.messages(1);
-    ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(mails[0].rcpt_to, std::vector<std::string>{"toma@example.com"});
-    EXPECT_NE(mails[0].data.find("CT-e 123"), std::string::npos);
-    EXPECT_NE(mails[0].data.find("CTe" + chave + ".xml"), std::string::npos);
-    EXPECT_NE(mails[0].data.find("0000000123.pdf"), std::string::npos);
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (TEnviaEmailThread::EmAndamento() > 0 && std::chrono::steady_clock::now() < limite) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    db->exec("update tab_tr_conhecimento_frete set cod_remetente = 10 where seq_conhecimento = 12");
+    com_destinatario();
+    // Twice the same bill: each mail keeps its own files.
+    lib->EnviaEmail("12,12");
+    const auto mails = servidor.messages(2);
+    ASSERT_EQ(mails.size(), 2u);
+    for (const auto& m : mails) {
+        EXPECT_EQ(m.rcpt_to, std::vector<std::string>{"toma@example.com"});
+        EXPECT_NE(m.data.find("CT-e 123"), std::string::npos);
+        EXPECT_NE(m.data.find("CTe" + chave + ".xml"), std::string::npos);
+        EXPECT_NE(m.data.find("0000000123.pdf"), std::string::npos);
     }
+    aguarda_envios();
     int restantes = 0;
     for (const auto& e : fs::recursive_directory_iterator(folder / "CTe" / "XML"))
         restantes += e.is_regular_file();
@@ -523,6 +530,32 @@ TEST_F(CTeOutputs, EnviaEmailSendsItsOwnCopyToEachRecipientOnce)
     lib->EnviaEmail("12");
     EXPECT_TRUE(fs::exists(folder / "CTe" / "XML" / ("CTe" + chave + ".xml")));
     EXPECT_TRUE(fs::exists(folder / "CTe" / "XML" / "0000000123.pdf"));
+}
+
+TEST_F(CTeOutputs, AnEmptyPortGoesAs465)
+{
+    EmailHostSMTP = "127.0.0.1";
+    EmailRemetente = "cte@transportes.example";
+    TipoAutenticacaoEmail = "0";
+    com_destinatario();
+    lib->EnviaEmail("12");
+    aguarda_envios();
+    const std::string log = runtime::read_file_bytes(folder / "Email.log");
+    EXPECT_NE(log.find("465"), std::string::npos) << log;
+}
+
+TEST_F(CTeOutputs, EditarDACTeShowsTheIssuersForm)
+{
+    int empresa = 0;
+    std::string titulo;
+    dialogos.push_form([&](QDialog& f) {
+        empresa = dynamic_cast<TFrmConfiguraTemplateDACTE&>(f).CodEmpresa;
+        titulo = f.windowTitle().toStdString();
+    });
+    lib->Emitente.Codigo = 2;
+    lib->EditarDACTe();
+    EXPECT_EQ(empresa, 2);
+    EXPECT_EQ(titulo, "Edição DACTe");
 }
 
 }  // namespace
