@@ -150,6 +150,9 @@ void TCTeLib::Imprime(const std::string& Sequencias)
 std::string TCTeLib::AjustaMsg(const std::string& Msg)
 {
     std::string m = Msg;
+    // Without a freight bill opened there is nothing to put in.
+    if (!QryCTe || !QryCTe->Active() || QryCTe->IsEmpty())
+        return m;
     TFDQuery& c = *QryCTe;
     const auto campo = [&](const char* nome) { return c.FieldByName(nome).AsString(); };
     const TDateTime emissao = c.FieldByName("dta_emissao").IsNull() ? 0 : c.FieldByName("dta_emissao").AsDateTime();
