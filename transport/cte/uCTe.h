@@ -73,6 +73,20 @@ public:
     // one; the manifest's seq_mdfe, or 0 when the route needs none.
     int GeraMDFe(int Sequencia);
 
+    // The DACTE template form of the issuer, shown to the user (built with the template forms).
+    void EditarDACTe();
+    // The XML of each freight bill found: the stored one, or one loaded, signed and validated
+    // now; one path each. Pasta empty: the component's XML folder.
+    TStringArray GeraXML(const std::string& Sequencias, const std::string& Pasta);
+    // The DACTE PDF of each element; an empty path where there is no template.
+    TStringArray GeraDACTE(const std::string& Sequencias, const std::string& Pasta);
+    // The DACTEs queued on the template form, which the user prints.
+    void Imprime(const std::string& Sequencias);
+    // One e-mail per freight bill with its XML and DACTE to the parties the company chose.
+    void EnviaEmail(const std::string& Sequencias);
+    // The placeholders of the e-mail texts from the freight bill opened last by Pesquisa.
+    std::string AjustaMsg(const std::string& Msg);
+
 private:
     TCTeLib();
     void PreparaQuerys();
