@@ -23,7 +23,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QApplication::setApplicationDisplayName(integration::application_title);
+    // The name, not the display name: a display name would be appended to every window title.
+    // Message captions read it all the same.
+    QApplication::setApplicationName(integration::application_title);
     // The window goes to the notification area when minimised; only closing it ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

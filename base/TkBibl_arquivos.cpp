@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -153,7 +154,18 @@ private:
     std::size_t m_posicao = 0;
 };
 
-// Only plain names below the target folder: an archive must never write elsewhere.
+// What one archive may hold: the packages the system ships have a few hundred files.
+constexpr std::int32_t maximo_entradas = 10000;
+constexpr std::size_t maximo_descompactado = 256u << 20;
+
+[[noreturn]] void fora_da_pasta(const std::string& nome)
+{
+    throw std::runtime_error("Nome de arquivo inválido no pacote: \"" + nome
+                             + "\". O arquivo ficaria fora da pasta de destino.");
+}
+
+// Only plain names below the target folder: an archive must never write elsewhere, also not
+// through a link that is already in the folder.
 std::filesystem::path destino_seguro(const std::filesystem::path& pasta, const std::string& nome)
 {
     const std::string unix_nome = runtime::to_unix_path(nome);
@@ -164,19 +176,31 @@ std::filesystem::path destino_seguro(const std::filesystem::path& pasta, const s
         if (parte == "..")
             seguro = false;
     if (!seguro)
-        throw std::runtime_error("Nome de arquivo inválido no pacote: \"" + nome
-                                 + "\". O arquivo ficaria fora da pasta de destino.");
-    return pasta / unix_nome;
+        fora_da_pasta(nome);
+    const std::filesystem::path destino = pasta / unix_nome;
+    std::error_code ec;
+    const auto raiz = std::filesystem::weakly_canonical(pasta, ec);
+    const auto real = ec ? std::filesystem::path() : std::filesystem::weakly_canonical(destino, ec);
+    if (ec)
+        fora_da_pasta(nome);
+    const auto [fim_raiz, fim_real] = std::mismatch(raiz.begin(), raiz.end(), real.begin(), real.end());
+    if (fim_raiz != raiz.end() || fim_real == real.end())
+        fora_da_pasta(nome);
+    return destino;
 }
 
 }  // namespace
 
 void DescompactaArquivo(const std::string& arquivo, const std::string& pasta)
 {
-    leitor_pacote leitor(runtime::zlib_decompress(runtime::read_file_bytes(arquivo)));
+    // The inflate limit also bounds the total written.
+    leitor_pacote leitor(runtime::zlib_decompress(runtime::read_file_bytes(arquivo), maximo_descompactado));
     std::error_code ec;
     std::filesystem::create_directory(pasta, ec);  // one level; a failure shows at the first write
     const std::int32_t quantidade = leitor.inteiro();
+    if (quantidade > maximo_entradas)
+        throw std::runtime_error("O pacote tem " + std::to_string(quantidade) + " arquivos; o máximo é "
+                                 + std::to_string(maximo_entradas) + ".");
     for (std::int32_t i = 0; i < quantidade; ++i) {
         const std::int32_t tamanho_nome = leitor.inteiro();
         const std::string nome = runtime::cp1252_to_utf8(leitor.bytes(tamanho_nome));

@@ -66,7 +66,8 @@ void GravaLogEmail(const std::string& erro)
     try {
         std::lock_guard lock(log_mutex);
         runtime::append_text_file_1252(runtime::program_folder() / "Email.log",
-                                       FormatDateTime("dd/mm/yyyy hh:nn:ss", Now()) + " - " + erro + "\r\n");
+                                       runtime::normalize_line_ends(FormatDateTime("dd/mm/yyyy hh:nn:ss", Now()) + " - "
+                                                                    + erro + "\r\n"));
     } catch (...) {
         // A locked or read-only log loses the line, never the send.
     }

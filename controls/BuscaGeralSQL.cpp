@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <QCoreApplication>
@@ -89,6 +90,8 @@ param& TParams::CreateParam(std::string name)
     m_items.emplace_back(std::move(name));
     return m_items.back();
 }
+
+const char* const TBuscaGeralSQL::kValorBusca = "VALOR_BUSCA";
 
 std::optional<std::string> NumeroSQL(std::string_view Valor)
 {
@@ -234,16 +237,18 @@ void copia_parametro(const param& origem, param& destino, TFieldType tipo)
 
 }  // namespace
 
-std::optional<std::string> TBuscaGeralSQL::Condicao(const std::string& Campo, const std::string& Valor)
+std::optional<std::string> TBuscaGeralSQL::Condicao(const std::string& Campo, const std::string& Valor,
+                                                    std::optional<std::string>& Ligado)
 {
     const field* f = Campo.empty() ? nullptr : FindField(Trim(Campo));
     const std::string coluna = f && !f->Origin().empty() ? f->Origin() : Campo;
     const bool texto = f && tipo_texto(f->DataType());
     const bool data = f && tipo_data(f->DataType());
-    // Only texts and dates go in as quoted literals; anything else must read as a number.
+    // Texts and dates go to the server as a bound value; anything else must read as a number.
     auto literal = [&](const std::string& v) -> std::optional<std::string> {
-        if (texto || data) return QuotedStr(v);
-        return NumeroSQL(v);
+        if (!texto && !data) return NumeroSQL(v);
+        Ligado = v;
+        return std::string(":") + kValorBusca;
     };
     std::optional<std::string> valor;
     if (!contem(Valor, "%") && !contem(Valor, "*")) {
@@ -252,7 +257,7 @@ std::optional<std::string> TBuscaGeralSQL::Condicao(const std::string& Campo, co
     } else if (texto) {
         std::string padrao = UpperCase(Valor);
         std::replace(padrao.begin(), padrao.end(), '*', '%');
-        return "UPPER(CAST(" + coluna + " as varchar(10000))) LIKE " + QuotedStr(padrao);
+        return "UPPER(CAST(" + coluna + " as varchar(10000))) LIKE " + *literal(padrao);
     } else if (!Campo.empty() && !Valor.empty() && Valor != "*") {
         valor = literal(sem(UpperCase(Valor), '*'));
     } else {
@@ -269,7 +274,8 @@ bool TBuscaGeralSQL::Executa(const std::string& Campo, const std::string& ValorD
 
     std::string Valor = ValorDado;
     if (ChangeValue) ChangeValue(Valor);
-    std::optional<std::string> condicao = AutomaticFilter ? Condicao(Campo, Valor) : std::string();
+    std::optional<std::string> ligado;
+    std::optional<std::string> condicao = AutomaticFilter ? Condicao(Campo, Valor, ligado) : std::string();
     // A value that cannot be one of the field's finds nothing; it never reaches the text.
     if (!condicao) condicao = "1 = 0";
 
@@ -315,7 +321,7 @@ bool TBuscaGeralSQL::Executa(const std::string& Campo, const std::string& ValorD
     if (!Trim(OrderByDefault).empty() && !contem(SQL.Text(), "ORDER BY"))
         consulta->SQL.Add("ORDER BY " + OrderByDefault);
 
-    if (Params().Count() > 0) {
+    if (Params().Count() > (ligado && ParamCheck ? 1 : 0)) {
         if (parent()) CarregaParametros(*parent(), *consulta, true);
         if (OnSetParams) OnSetParams();
         TParams& ps = Params();
@@ -324,6 +330,8 @@ bool TBuscaGeralSQL::Executa(const std::string& Campo, const std::string& ValorD
             copia_parametro(ps.Items(i), consulta->ParamByName(ps.Items(i).Name()), tipo);
         }
     }
+
+    if (ligado) consulta->ParamByName(kValorBusca).AsString(*ligado);
 
     consulta->Filter("");
     consulta->Filtered(false);
@@ -354,7 +362,11 @@ bool TBuscaGeralSQL::Executa(const std::string& Campo, const std::string& ValorD
     QObject::connect(form->btnIncluir, &QToolButton::clicked, this, [this, b = form->btnIncluir] { ClickInsert(b); });
     QObject::connect(form->btnEditar, &QToolButton::clicked, this, [this, b = form->btnEditar] { ClickUpdate(b); });
     QObject::connect(form->btnExcluir, &QToolButton::clicked, this, [this, b = form->btnExcluir] { ClickDelete(b); });
+    // The exported statement runs on its own: the typed value goes back in as a literal.
     form->sSql = consulta->SQL.Text();
+    if (ligado)
+        if (const auto p = form->sSql.find(std::string(":") + kValorBusca); p != std::string::npos)
+            form->sSql.replace(p, std::strlen(kValorBusca) + 1, QuotedStr(*ligado));
     form->btnExportarSQL->show();
 
     int soma = 0;

@@ -107,10 +107,15 @@ public:
     const TBuscaField& FieldCodeStr() const { return FFieldCodeStr; }
     const TBuscaField& FieldDescription() const { return FFieldDescription; }
 
+    // The parameter that carries the typed value of a search or look-up.
+    static const char* const kValorBusca;
+
 private:
     void AnexaCampos();
     // Empty: no condition; nothing: the value cannot be one of the field's, so nothing is found.
-    std::optional<std::string> Condicao(const std::string& Campo, const std::string& Valor);
+    // A text or date value is left in Ligado, to be bound to the condition's parameter.
+    std::optional<std::string> Condicao(const std::string& Campo, const std::string& Valor,
+                                        std::optional<std::string>& Ligado);
     void CopiaRegistro(runtime::db::dataset& Origem);
     void Operacao(const TBuscaProcedure& evento, TBuscaOperation operacao);
     void SincronizaParams();

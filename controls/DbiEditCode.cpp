@@ -409,7 +409,7 @@ void TDBIEditCode::Lookup(const Code& CodeValue)
         if constexpr (integer)
             condition += std::to_string(CodeValue);
         else
-            condition += QuotedStr(CodeValue);
+            condition += std::string(":") + TBuscaGeralSQL::kValorBusca;
         if (const auto order = sql.find("ORDER BY"); order != std::string::npos) {
             const char* joint = sql.find("WHERE") != std::string::npos ? " AND " : " WHERE ";
             sql.replace(order, 8, joint + condition + " ORDER BY");
@@ -417,6 +417,8 @@ void TDBIEditCode::Lookup(const Code& CodeValue)
             sql += (sql.find("WHERE") != std::string::npos ? " AND " : " WHERE ") + condition;
         }
         q->SQL.Text(sql);
+        if constexpr (!integer)
+            q->ParamByName(TBuscaGeralSQL::kValorBusca).AsString(CodeValue);
         q->Open();
 
         if (q->IsEmpty() && busca->IfNotFoundClear) {

@@ -50,7 +50,8 @@ constexpr std::string_view sql_existe[] = {
     "SELECT A.COD_ITEM",
     "FROM V_WMS_CODBARRAS A",
     "WHERE A.COD_ITEM = :COD_ITEM",
-    "AND A.COD_BARRA = :COD_BARRA",
+    // An item without a bar code has its null-code row too.
+    "AND A.COD_BARRA IS NOT DISTINCT FROM :COD_BARRA",
     "AND A.EMPRESA = :COD_EMPRESA",
 };
 
@@ -133,7 +134,7 @@ bool TfrmPrincipal::IntegraCadCodBarra()
         try {
             t.inicia_transacoes();
             pItem.AsString(fItem->AsString());
-            pBarra.AsString(fBarra->AsString());
+            pBarra.AssignField(*fBarra);
             pEmpresa.AsString(fEmpresa->AsString());
             qExiste->Open();
             const bool existe = !qExiste->IsEmpty();

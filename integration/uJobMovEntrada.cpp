@@ -165,13 +165,8 @@ void textos_contagem(consultas_entrada& q)
     w.Add("WHERE cast(a.seq_nota_entrada as Integer) = :seqEntrada");
 }
 
-std::int64_t conta(query& q, int seq)
-{
-    q.Close();
-    q.ParamByName("seqEntrada").AsInteger(seq);
-    q.Open();
-    return q.FieldByName("qtdregistro").AsLargeInt();
-}
+const integration::retorno_documento retorno{"seq_nota_entrada", "seq_wms_entrada", "seq_wms_item",
+                                             "seqEntrada"};
 
 // Sends the receipt's lines; those the WMS already holds stay as they are.
 void InsereItensEntradaWMS(TfrmPrincipal& w, integration::job_tarefa& t, consultas_entrada& q,
@@ -227,10 +222,7 @@ bool TfrmPrincipal::IntegraMovEntrada()
     try {
         textos_preparo(q);
         q.qEntradas->Open();
-        chaves.Clear();
-        auto& seq_entrada = q.qEntradas->FieldByName("seq_wms_entrada");
-        for (q.qEntradas->First(); !q.qEntradas->Eof(); q.qEntradas->Next())
-            chaves.Add(seq_entrada.AsLargeInt());
+        chaves.Carrega(*q.qEntradas, "seq_wms_entrada");
         if (chaves.vazia()) return true;
         textos_trabalho(q, chaves.DelimitedText());
         q.qStatusWMS->Open();
@@ -256,33 +248,12 @@ bool TfrmPrincipal::IntegraMovEntrada()
             if (!status_de->Filtra({runtime::db::value(seq)})) {
                 InsereItensEntradaWMS(*this, t, q, seq);
             } else {
-                if (conta(*q.qQtdeTorvik, seq) != conta(*q.qQtdeWMS, seq))
+                if (retorno.conta(*q.qQtdeTorvik, seq) != retorno.conta(*q.qQtdeWMS, seq))
                     InsereItensEntradaWMS(*this, t, q, seq);
                 const int status = integration::status_menor(*q.qStatusWMS, "status", status_de->linhas());
-                if (status == 3 && quantidades_de->Filtra({runtime::db::value(seq)})) {
-                    query& qt = *q.qQuantidadesWMS;
-                    query& item = *q.qItemTorvik;
-                    auto& f_seq = qt.FieldByName("seq_nota_entrada");
-                    auto& f_exec = qt.FieldByName("qtde_exec");
-                    auto& f_qtde = qt.FieldByName("qtde");
-                    auto& f_item = qt.FieldByName("cod_item");
-                    auto& f_linha = qt.FieldByName("seq_item");
-                    for (int r : quantidades_de->linhas()) {
-                        qt.RecNo(r);
-                        const auto v = integration::QuantidadesExecutadas(f_qtde, f_exec);
-                        item.ParamByName("qtd_wms").AsFloat(v.qtd_wms);
-                        item.ParamByName("qtd_diferenca").AsFloat(v.qtd_diferenca);
-                        item.ParamByName("seq_wms_entrada").AsInteger(f_seq.AsInteger());
-                        item.ParamByName("cod_item").AsInteger(f_item.AsInteger());
-                        item.ParamByName("seq_wms_item").AsInteger(f_linha.AsInteger());
-                        item.ExecSQL();
-                    }
-                }
-                query& st = *q.qStatusTorvik;
-                st.ParamByName("ind_status_wms").AsString(std::to_string(status));
-                st.ParamByName("dta_atualizacao").AsDateTime(Now());
-                st.ParamByName("seq_wms_entrada").AsInteger(seq);
-                st.ExecSQL();
+                if (status == 3 && quantidades_de->Filtra({runtime::db::value(seq)}))
+                    retorno.quantidades(*q.qQuantidadesWMS, quantidades_de->linhas(), *q.qItemTorvik);
+                retorno.status(*q.qStatusTorvik, seq, status);
             }
             t.torvik().Commit();
             t.wms().Commit();

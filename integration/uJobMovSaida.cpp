@@ -200,13 +200,7 @@ void textos_contagem(consultas_saida& q)
     w.Add("WHERE cast(a.nrodoc as Integer) = :seqPreVenda");
 }
 
-std::int64_t conta(query& q, int seq)
-{
-    q.Close();
-    q.ParamByName("seqPreVenda").AsInteger(seq);
-    q.Open();
-    return q.FieldByName("qtdregistro").AsLargeInt();
-}
+const integration::retorno_documento retorno{"seq_pre_venda", "seq_pre_venda", "seq_item", "seqPreVenda"};
 
 // What sending a pre-sale's lines works on: the lines of the run, picked out by pre-sale.
 struct envio_saida {
@@ -286,10 +280,7 @@ bool TfrmPrincipal::IntegraMovSaida()
         q.qPreVendas->Open();
         q.qItens->Open();
         t.grava_log("Montando lista de Pré Venda Pendentes");
-        chaves.Clear();
-        auto& seq = q.qPreVendas->FieldByName("seq_pre_venda");
-        for (q.qPreVendas->First(); !q.qPreVendas->Eof(); q.qPreVendas->Next())
-            chaves.Add(seq.AsLargeInt());
+        chaves.Carrega(*q.qPreVendas, "seq_pre_venda");
         if (chaves.vazia()) return true;
         textos_acompanhamento(q, chaves.DelimitedText());
         q.qStatusWMS->Open();
@@ -321,37 +312,15 @@ bool TfrmPrincipal::IntegraMovSaida()
             if (!pedidos_wms->contem(seq)) {
                 InsereItensPedidoWMS(*this, t, *envio, seq);
             } else if (com_status) {
-                if (conta(*q.qQtdeTorvik, seq) != conta(*q.qQtdeWMS, seq))
+                if (retorno.conta(*q.qQtdeTorvik, seq) != retorno.conta(*q.qQtdeWMS, seq))
                     InsereItensPedidoWMS(*this, t, *envio, seq);
                 // the rows come ordered by status: the first is the order's
                 q.qStatusWMS->RecNo(status_de->linhas().front());
                 const int status = f_status_wms.AsInteger();
-                if (status == 6 && quantidades_de->Filtra({runtime::db::value(seq)})) {
-                    query& qt = *q.qQuantidadesWMS;
-                    query& item = *q.qItemTorvik;
-                    auto& q_seq = qt.FieldByName("seq_pre_venda");
-                    auto& q_exec = qt.FieldByName("qtde_exec");
-                    auto& q_qtde = qt.FieldByName("qtde");
-                    auto& q_item = qt.FieldByName("cod_item");
-                    auto& q_linha = qt.FieldByName("seq_item");
-                    for (int r : quantidades_de->linhas()) {
-                        qt.RecNo(r);
-                        const auto v = integration::QuantidadesExecutadas(q_qtde, q_exec);
-                        item.ParamByName("qtd_wms").AsFloat(v.qtd_wms);
-                        item.ParamByName("qtd_diferenca").AsFloat(v.qtd_diferenca);
-                        item.ParamByName("seq_pre_venda").AsInteger(q_seq.AsInteger());
-                        item.ParamByName("cod_item").AsInteger(q_item.AsInteger());
-                        item.ParamByName("seq_item").AsInteger(q_linha.AsInteger());
-                        item.ExecSQL();
-                    }
-                }
-                if (status != f_status_erp.AsInteger()) {
-                    query& st = *q.qStatusTorvik;
-                    st.ParamByName("ind_status_wms").AsString(std::to_string(status));
-                    st.ParamByName("dta_atualizacao").AsDateTime(Now());
-                    st.ParamByName("seq_pre_venda").AsInteger(seq);
-                    st.ExecSQL();
-                }
+                if (status == 6 && quantidades_de->Filtra({runtime::db::value(seq)}))
+                    retorno.quantidades(*q.qQuantidadesWMS, quantidades_de->linhas(), *q.qItemTorvik);
+                if (status != f_status_erp.AsInteger())
+                    retorno.status(*q.qStatusTorvik, seq, status);
             }
             t.torvik().Commit();
             t.wms().Commit();

@@ -31,6 +31,7 @@ bool TfrmPrincipal::IntegraTransfAlmoxarifado()
     auto qCabecalho = t.nova_query_torvik();
     auto qItem = t.nova_query_torvik();
     auto qIntegrada = t.nova_query_wms();
+    auto qJaGravada = t.nova_query_torvik();
     t.define_processo("MOV_TRANSF_ALMOXARIFADO");
 
     try {
@@ -94,6 +95,22 @@ bool TfrmPrincipal::IntegraTransfAlmoxarifado()
         auto& s6 = qIntegrada->SQL;
         s6.Add("UPDATE TB_WMS_MOVIMENTACOES SET STATUS = '1'");
         s6.Add("WHERE ID = :SEQMOVIMENTO");
+
+        // The transfer an earlier run wrote when the WMS then failed to record it.
+        auto& s7 = qJaGravada->SQL;
+        s7.Add("SELECT a.seq_transferencia");
+        s7.Add("FROM tab_transferencia_almoxarifado a");
+        s7.Add("JOIN tab_transf_almox_item i on (i.seq_transferencia = a.seq_transferencia)");
+        s7.Add("WHERE a.cod_empresa = :cod_empresa");
+        s7.Add("AND a.num_documento = cast(:num_documento as varchar(10))");
+        s7.Add("AND a.cod_almoxarifado_origem = :cod_almoxarifado_origem");
+        s7.Add("AND a.cod_almoxarifado_destino = :cod_almoxarifado_destino");
+        s7.Add("AND a.dta_transferencia = :dta_transferencia");
+        s7.Add("AND i.cod_item = :cod_item");
+        s7.Add("AND round(i.qtd_movimento, 5) = round(cast(:qtd_movimento as numeric), 5)");
+        // Cut to ten characters, two movements can share a number: this run's own are no match.
+        s7.Add("AND NOT (a.seq_transferencia = ANY(cast(:escritas as integer[])))");
+        s7.Add("LIMIT 1");
     } catch (const std::exception& e) {
         t.falha_substitui(cabecalho_preparacao, e.what());
         t.desfaz_transacoes();
@@ -114,6 +131,7 @@ bool TfrmPrincipal::IntegraTransfAlmoxarifado()
     field& fUsuario = qTransferencias->FieldByName("NOM_USUARIO");
 
     bool resultado = true;
+    integration::lista_chaves escritas;
     int empresa_atual = 0;
     std::unique_ptr<integration::localiza_inteiro> almoxarifados;
 
@@ -146,6 +164,25 @@ bool TfrmPrincipal::IntegraTransfAlmoxarifado()
                         fDestino.AsString());
 
             if (!LocalizaAlmoxarifado(fOrigem) || !LocalizaAlmoxarifado(fDestino)) continue;
+
+            // Checked before the balance: the stock has already moved for a transfer written once.
+            qJaGravada->Close();
+            qJaGravada->ParamByName("cod_empresa").AsInteger(empresa);
+            qJaGravada->ParamByName("num_documento").AsString("W/" + fSeq.AsString());
+            qJaGravada->ParamByName("cod_almoxarifado_origem").AsInteger(fOrigem.AsInteger());
+            qJaGravada->ParamByName("cod_almoxarifado_destino").AsInteger(fDestino.AsInteger());
+            qJaGravada->ParamByName("dta_transferencia").AsDate(fDia.AsDateTime());
+            qJaGravada->ParamByName("cod_item").AsInteger(fItem.AsInteger());
+            qJaGravada->ParamByName("qtd_movimento").AsFloat(fQtde.AsFloat());
+            qJaGravada->ParamByName("escritas").AsString("{" + escritas.DelimitedText() + "}");
+            qJaGravada->Open();
+            if (!qJaGravada->IsEmpty()) {
+                qIntegrada->ParamByName("SEQMOVIMENTO").AssignField(fSeq);
+                qIntegrada->ExecSQL();
+                t.torvik().Commit();
+                t.wms().Commit();
+                continue;
+            }
 
             qSaldo->Close();
             qSaldo->ParamByName("cod_item").AsInteger(fItem.AsInteger());
@@ -191,6 +228,7 @@ bool TfrmPrincipal::IntegraTransfAlmoxarifado()
             qIntegrada->ExecSQL();
 
             t.torvik().Commit();
+            escritas.Add(seq);
             t.wms().Commit();
         } catch (const std::exception& e) {
             t.falha_acrescenta(cabecalho_erro, e.what(), "Item: " + item);

@@ -12,9 +12,10 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
+// Server messages carry bare line feeds; the log's lines all end in CR LF.
 void linha(std::string& bloco, std::string_view texto)
 {
-    bloco += texto;
+    bloco += runtime::normalize_line_ends(texto);
     bloco += crlf;
 }
 

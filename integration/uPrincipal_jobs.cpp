@@ -191,6 +191,14 @@ std::string lista_chaves::DelimitedText() const
     return s;
 }
 
+void lista_chaves::Carrega(dataset& ds, std::string_view campo)
+{
+    m_chaves.clear();
+    runtime::db::field& f = ds.FieldByName(campo);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        m_chaves.push_back(f.AsLargeInt());
+}
+
 // ---- look-ups ------------------------------------------------------------------------------
 
 namespace {
@@ -361,6 +369,42 @@ quantidades_executadas QuantidadesExecutadas(const runtime::db::field& qtde,
 {
     const double executada = qtde_exec.IsNull() ? 0.0 : qtde_exec.AsFloat();
     return {executada, qtde.AsFloat() - executada};
+}
+
+void retorno_documento::quantidades(dataset& quantidades_wms, const std::vector<int>& linhas,
+                                    runtime::db::query& linha_torvik) const
+{
+    auto& f_documento = quantidades_wms.FieldByName(campo_documento);
+    auto& f_exec = quantidades_wms.FieldByName("qtde_exec");
+    auto& f_qtde = quantidades_wms.FieldByName("qtde");
+    auto& f_item = quantidades_wms.FieldByName("cod_item");
+    auto& f_linha = quantidades_wms.FieldByName("seq_item");
+    for (int r : linhas) {
+        quantidades_wms.RecNo(r);
+        const auto v = QuantidadesExecutadas(f_qtde, f_exec);
+        linha_torvik.ParamByName("qtd_wms").AsFloat(v.qtd_wms);
+        linha_torvik.ParamByName("qtd_diferenca").AsFloat(v.qtd_diferenca);
+        linha_torvik.ParamByName(param_documento).AsInteger(f_documento.AsInteger());
+        linha_torvik.ParamByName("cod_item").AsInteger(f_item.AsInteger());
+        linha_torvik.ParamByName(param_linha).AsInteger(f_linha.AsInteger());
+        linha_torvik.ExecSQL();
+    }
+}
+
+void retorno_documento::status(runtime::db::query& status_torvik, int documento, int status) const
+{
+    status_torvik.ParamByName("ind_status_wms").AsString(std::to_string(status));
+    status_torvik.ParamByName("dta_atualizacao").AsDateTime(Now());
+    status_torvik.ParamByName(param_documento).AsInteger(documento);
+    status_torvik.ExecSQL();
+}
+
+std::int64_t retorno_documento::conta(runtime::db::query& contagem, int documento) const
+{
+    contagem.Close();
+    contagem.ParamByName(param_contagem).AsInteger(documento);
+    contagem.Open();
+    return contagem.FieldByName("qtdregistro").AsLargeInt();
 }
 
 // ---- cut-off time --------------------------------------------------------------------------

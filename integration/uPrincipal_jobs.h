@@ -127,6 +127,8 @@ public:
     std::int64_t operator[](int i) const { return m_chaves.at(static_cast<std::size_t>(i)); }
     // The keys joined by ",", nothing else.
     std::string DelimitedText() const;
+    // Replaces the keys by the integer column's values of every row of the data set.
+    void Carrega(runtime::db::dataset& ds, std::string_view campo);
 
 private:
     std::vector<std::int64_t> m_chaves;
@@ -182,6 +184,25 @@ struct quantidades_executadas {
 };
 quantidades_executadas QuantidadesExecutadas(const runtime::db::field& qtde,
                                              const runtime::db::field& qtde_exec);
+
+// The write-back of a finished document (goods receipt or exit order), the same for both jobs
+// but for the names of the document's key and line.
+struct retorno_documento {
+    std::string_view campo_documento;  // the document's key among the WMS quantities
+    std::string_view param_documento;  // the document's key in the ERP statements
+    std::string_view param_linha;      // the line's number in the ERP line statement
+    std::string_view param_contagem;   // the document's key in the two count statements
+
+    // For each of the rows (RecNo) of the WMS quantities (qtde_exec, qtde, cod_item, seq_item):
+    // the ERP line gets its executed quantities through the line statement (qtd_wms,
+    // qtd_diferenca, the document, cod_item, the line).
+    void quantidades(runtime::db::dataset& quantidades_wms, const std::vector<int>& linhas,
+                     runtime::db::query& linha_torvik) const;
+    // The ERP document's status (ind_status_wms, dta_atualizacao now, the document).
+    void status(runtime::db::query& status_torvik, int documento, int status) const;
+    // The number of rows a count statement ("qtdregistro") gives for the document.
+    std::int64_t conta(runtime::db::query& contagem, int documento) const;
+};
 
 // A moment as "YYYY/MM/DD HH:MM:SS", for comparisons taken to whole seconds.
 std::string texto_corte(TDateTime momento);

@@ -9,7 +9,7 @@ namespace runtime {
 namespace {
 
 // window_bits: 15 for zlib, 15 + 16 for gzip.
-std::string inflate_all(std::string_view bytes, int window_bits)
+std::string inflate_all(std::string_view bytes, int window_bits, std::size_t limit)
 {
     if (bytes.size() > UINT_MAX)
         throw EZDecompressionError("Compressed data too large");
@@ -25,7 +25,13 @@ std::string inflate_all(std::string_view bytes, int window_bits)
         z.next_out = reinterpret_cast<Bytef*>(buffer);
         z.avail_out = sizeof buffer;
         rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
+        const std::size_t produced = sizeof buffer - z.avail_out;
+        if (produced > limit - out.size()) {
+            inflateEnd(&z);
+            throw EZDecompressionError("Decompressed data exceeds the limit of " + std::to_string(limit)
+                                       + " bytes");
+        }
+        out.append(buffer, produced);
         if (rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0)) {
             inflateEnd(&z);
             throw EZDecompressionError("Compressed data is truncated");
@@ -63,18 +69,18 @@ std::string deflate_all(std::string_view bytes, int window_bits)
 
 }  // namespace
 
-std::string gzip_decompress(std::string_view bytes)
+std::string gzip_decompress(std::string_view bytes, std::size_t limit)
 {
     // zlib would also take a header with another method; the format allows only deflate.
     if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0x1F
         || static_cast<unsigned char>(bytes[1]) != 0x8B || static_cast<unsigned char>(bytes[2]) != 0x08)
         throw EZDecompressionError("Invalid gzip header");
-    return inflate_all(bytes, 15 + 16);
+    return inflate_all(bytes, 15 + 16, limit);
 }
 
-std::string zlib_decompress(std::string_view bytes)
+std::string zlib_decompress(std::string_view bytes, std::size_t limit)
 {
-    return inflate_all(bytes, 15);
+    return inflate_all(bytes, 15, limit);
 }
 
 std::string gzip_compress(std::string_view bytes)

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "runtime/base64.h"
+#include "runtime/text.h"
 
 namespace runtime {
 
@@ -100,25 +101,6 @@ std::string encode_header_text(std::string_view utf8, code_page cp)
     return out;
 }
 
-std::string crlf_lines(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string base64_lines(std::string_view bytes)
 {
     const std::string b = base64_encode(bytes);
@@ -145,7 +127,7 @@ bool fits_7bit(std::string_view crlf_text)
 
 std::string text_part(const mail_message& m)
 {
-    const std::string body = crlf_lines(in_charset(m.body, m.charset));
+    const std::string body = normalize_line_ends(in_charset(m.body, m.charset));
     std::string out = std::string("Content-Type: text/plain; charset=") + charset_name(m.charset) +
                       "\r\n";
     if (fits_7bit(body)) {

@@ -1,6 +1,6 @@
 #include "runtime/xml.h"
 
-#include <climits>
+#include <cstdint>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -31,17 +31,36 @@ void append_text(const xmlNode* n, std::string& out)
         case XML_ELEMENT_NODE:
             append_text(c, out);
             break;
-        case XML_ENTITY_REF_NODE: {
-            // Only what the document itself declares; nothing outside it is ever read.
-            const xmlEntity* ent = reinterpret_cast<const xmlEntity*>(c->children);
-            if (ent != nullptr && ent->etype == XML_INTERNAL_GENERAL_ENTITY)
-                append_text(reinterpret_cast<const xmlNode*>(ent), out);
-            break;
-        }
         default:
             break;
         }
     }
+}
+
+// A count of the changes made to a document through this file, kept in the document's own
+// slot for its user: the lists know from it when the children they remember are stale.
+std::uintptr_t generation(const xmlNode* n)
+{
+    return n && n->doc ? reinterpret_cast<std::uintptr_t>(n->doc->_private) : 0;
+}
+
+void changed(xmlNode* n)
+{
+    if (n && n->doc) n->doc->_private = reinterpret_cast<void*>(generation(n) + 1);
+}
+
+// Set by the parser's handler when the document declares an entity; the parse stops there.
+thread_local bool declares_entity = false;
+
+void refuse_entity(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    declares_entity = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void refuse_unparsed_entity(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    refuse_entity(ctx, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -63,6 +82,7 @@ std::string element::text() const
 void element::set_text(std::string_view text)
 {
     if (!m_node) return;
+    changed(m_node);
     xmlNodeSetContent(m_node, nullptr);
     // A text node takes the characters literally: "&" and "<" are escaped when written.
     xmlNode* t = xmlNewDocTextLen(m_node->doc, reinterpret_cast<const xmlChar*>(text.data()),
@@ -108,6 +128,7 @@ int element::count(std::string_view tag) const
 element element::append(std::string_view tag)
 {
     if (!m_node) throw std::logic_error("XML: no element to add \"" + std::string(tag) + "\" to");
+    changed(m_node);
     xmlNode* n = xmlNewDocNode(m_node->doc, nullptr, X(std::string(tag)), nullptr);
     if (n == nullptr || xmlAddChild(m_node, n) == nullptr) {
         xmlFreeNode(n);
@@ -120,6 +141,7 @@ element element::insert(std::string_view tag, int index)
 {
     const std::vector<element> items = children(tag);
     if (index < 0 || index >= static_cast<int>(items.size())) return append(tag);
+    changed(m_node);
     xmlNode* n = xmlNewDocNode(m_node->doc, nullptr, X(std::string(tag)), nullptr);
     if (n == nullptr || xmlAddPrevSibling(items[static_cast<std::size_t>(index)].raw(), n) == nullptr) {
         xmlFreeNode(n);
@@ -131,6 +153,7 @@ element element::insert(std::string_view tag, int index)
 void element::remove(element child)
 {
     if (!m_node || !child || child.raw()->parent != m_node) return;
+    changed(m_node);
     xmlUnlinkNode(child.raw());
     xmlFreeNode(child.raw());
 }
@@ -167,14 +190,26 @@ document& document::operator=(document&& other) noexcept
 
 document document::parse(std::string_view utf8_text)
 {
-    if (utf8_text.size() > static_cast<std::size_t>(INT_MAX)) throw parse_error("XML: text too long");
+    if (utf8_text.size() > max_document_size)
+        throw parse_error("XML: the document has " + std::to_string(utf8_text.size())
+                          + " bytes, more than the " + std::to_string(max_document_size) + " accepted");
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (ctxt == nullptr) throw std::bad_alloc();
+    // No XML this system reads declares entities, and a declared one can grow a short text
+    // without bound: the parse stops at the first declaration.
+    ctxt->sax->entityDecl = refuse_entity;
+    ctxt->sax->unparsedEntityDecl = refuse_unparsed_entity;
+    declares_entity = false;
     // No network, no external DTD, no entity substitution, no default attributes from a DTD;
     // errors come back to the caller instead of the standard error output.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDoc* doc = xmlCtxtReadMemory(ctxt, utf8_text.data(), static_cast<int>(utf8_text.size()),
                                     nullptr, "UTF-8", options);
+    if (declares_entity) {
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        throw parse_error("XML: documents that declare entities are not accepted");
+    }
     if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {
         std::string message = "XML: the document is empty";
         const xmlError* err = xmlCtxtGetLastError(ctxt);
@@ -229,13 +264,28 @@ TXMLNode& collection_items::wrap(element e)
     return *slot;
 }
 
-TXMLNode& collection_items::at(int index)
+const std::vector<element>& collection_items::items() const
 {
-    const std::vector<element> items = m_parent.children(m_itemTag);
-    if (index < 0 || index >= static_cast<int>(items.size()))
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return wrap(items[static_cast<std::size_t>(index)]);
+    const std::uintptr_t now = generation(m_parent.raw());
+    if (!m_cached || now != m_cacheGeneration) {
+        m_cache = m_parent.children(m_itemTag);
+        m_cacheGeneration = now;
+        m_cached = true;
+    }
+    return m_cache;
 }
+
+int collection_items::count() const { return static_cast<int>(items().size()); }
+
+element collection_items::item(int index) const
+{
+    const std::vector<element>& all = items();
+    if (index < 0 || index >= static_cast<int>(all.size()))
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return all[static_cast<std::size_t>(index)];
+}
+
+TXMLNode& collection_items::at(int index) { return wrap(item(index)); }
 
 TXMLNode& collection_items::append() { return wrap(m_parent.append(m_itemTag)); }
 
@@ -251,10 +301,7 @@ void collection_items::clear()
 
 void collection_items::remove_at(int index)
 {
-    const std::vector<element> items = m_parent.children(m_itemTag);
-    if (index < 0 || index >= static_cast<int>(items.size()))
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    const element e = items[static_cast<std::size_t>(index)];
+    const element e = item(index);
     m_items.erase(e.raw());
     m_parent.remove(e);
 }
@@ -262,11 +309,11 @@ void collection_items::remove_at(int index)
 int collection_items::remove(const TXMLNode* item)
 {
     if (item == nullptr) return -1;
-    const std::vector<element> items = m_parent.children(m_itemTag);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i] == item->Node()) {
-            m_items.erase(items[i].raw());
-            m_parent.remove(items[i]);
+    const std::vector<element> all = items();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == item->Node()) {
+            m_items.erase(all[i].raw());
+            m_parent.remove(all[i]);
             return static_cast<int>(i);
         }
     }

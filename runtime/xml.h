@@ -3,7 +3,10 @@
 //
 // Documents come from outside (database columns, files, services), so they are parsed with
 // network access, DTD loading and entity substitution off: a DOCTYPE that names an external DTD
-// is kept as it is and never fetched.
+// is kept as it is and never fetched. A document that declares entities, or one longer than
+// max_document_size, is refused.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +19,8 @@ struct _xmlDoc;
 struct _xmlNode;
 
 namespace runtime::xml {
+
+inline constexpr std::size_t max_document_size = 64u << 20;
 
 // A text that is no well-formed XML; what() is the parser's message with its line.
 class parse_error : public std::runtime_error {
@@ -139,7 +144,7 @@ public:
     collection_items(element parent, std::string item_tag, factory make_item)
         : m_parent(parent), m_itemTag(std::move(item_tag)), m_makeItem(std::move(make_item)) {}
 
-    int count() const { return m_parent.count(m_itemTag); }
+    int count() const;
     TXMLNode& at(int index);
     TXMLNode& append();
     TXMLNode& insert(int index);
@@ -149,11 +154,17 @@ public:
 
 private:
     TXMLNode& wrap(element e);
+    // The item children, remembered until the document changes: walking a list is linear.
+    const std::vector<element>& items() const;
+    element item(int index) const;  // raises the list-index error out of range
 
     element m_parent;
     std::string m_itemTag;
     factory m_makeItem;
     std::map<_xmlNode*, std::unique_ptr<TXMLNode>> m_items;
+    mutable std::vector<element> m_cache;
+    mutable std::uintptr_t m_cacheGeneration = 0;
+    mutable bool m_cached = false;
 };
 
 // The platform's collection base: a node whose items are the children with the item tag, all of

@@ -99,7 +99,8 @@ std::string units_to_utf8(const std::u16string& units)
     return out;
 }
 
-bool plain(char16_t u) { return u >= ' ' && u <= 127 && u != '\''; }
+// DEL is a control character: inside quotes the reader refuses it.
+bool plain(char16_t u) { return u >= ' ' && u < 127 && u != '\''; }
 
 // One piece of a string: quoted runs of plain characters, everything else as #code.
 std::string encode_units(const std::u16string& units, std::size_t from, std::size_t to)
@@ -134,9 +135,9 @@ std::string format_float(double v)
         throw std::invalid_argument("a report length or weight must be finite");
     int exponent = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(v))));
     const int decimals = std::max(0, std::min(18, 15 - exponent));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s = buf;
+    // Every digit of the integer part, however many: 1e100 has 101.
+    std::string s(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, v)), '\0');
+    std::snprintf(s.data(), s.size() + 1, "%.*f", decimals, v);
     if (s.find('.') == std::string::npos)
         s += '.';
     const auto have = s.size() - s.find('.') - 1;
@@ -514,7 +515,7 @@ private:
             if (s.find_first_of(".eE") != std::string_view::npos) {
                 double d = 0;
                 const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-                if (ec != std::errc{} || end != s.data() + s.size())
+                if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(d))
                     fail(line, "malformed number");
                 return d;
             }

@@ -192,6 +192,47 @@ bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa,
     return true;
 }
 
+void exigir_cheques(const TgbCobranca& ACobranca)
+{
+    if (ACobranca.Cheques.Count() == 0)
+        throw std::runtime_error("Não há cheques para enviar para custodia.");
+}
+
+bool gerar_arquivo(TgbCobranca& ACobranca, TStringList& Remessa, const registros_arquivo& registros)
+{
+    estado_240 e;
+    Remessa.Clear();
+    exigir_cheques(ACobranca);
+    const TgbChequeList& cheques = ACobranca.Cheques;
+    auto escrever_registro = [&](const escritor& w, const TgbCheque& c) {
+        return w({ACobranca, c, e, Remessa.Count()});
+    };
+
+    e.BancoArquivo = banco_do_cheque(cheques[0]);
+    if (registros.header_no_fim)
+        Remessa.Add("");
+    else if (registros.header)
+        Remessa.Add(escrever_registro(registros.header, cheques[0]));
+    for (; e.IndiceCheque < cheques.Count(); ++e.IndiceCheque) {
+        const TgbCheque& c = cheques[e.IndiceCheque];
+        Remessa.Add(escrever_registro(registros.detalhe, c));
+        e.ValorTotalAcumulado += c.ValorCheque;
+        ++e.QtdeDetalhesLote;
+    }
+    const TgbCheque& ultimo = cheques[cheques.Count() - 1];
+    if (registros.trailer) Remessa.Add(escrever_registro(registros.trailer, ultimo));
+    if (registros.header_no_fim)
+        Remessa[0] = registros.header({ACobranca, cheques[0], e, 0});
+    return true;
+}
+
+std::string digitos_da_banda(const TgbCheque& c)
+{
+    std::string d = ExtrairDigitos(c.CMC7Cheque());
+    if (Length(d) < 30) throw std::runtime_error("Erro na leitura.");
+    return d;
+}
+
 std::string nome_banco(std::string_view Codigo, int banco, const char* nome)
 {
     int numero = 0;
@@ -205,16 +246,23 @@ std::string nome_banco(std::string_view Codigo, int banco, const char* nome)
 bool ler_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno,
                      bool (*leitor)(TgbCobranca&, const TStringList&))
 {
+    return ler_retorno(ACobranca, Retorno, leitor, 240, laCNAB240);
+}
+
+bool ler_retorno(TgbCobranca& ACobranca, const TStringList& Retorno,
+                 bool (*leitor)(TgbCobranca&, const TStringList&), int tamanho,
+                 TLayoutArquivo layout)
+{
     ACobranca.Cheques.Clear();
     try {
         if (Retorno.Count() == 0)
             throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-        const int tamanho = cnab::record(Retorno[0]).length();
-        if (tamanho != 240) {
+        const int lido = cnab::record(Retorno[0]).length();
+        if (lido != tamanho) {
             ACobranca.LayoutArquivo = laOutro;
-            throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
+            throw std::runtime_error(Format("Tamanho de registro inválido: %d", {lido}));
         }
-        ACobranca.LayoutArquivo = laCNAB240;
+        ACobranca.LayoutArquivo = layout;
         leitor(ACobranca, Retorno);
     } catch (const std::exception& e) {
         throw std::runtime_error(e.what());
@@ -347,17 +395,35 @@ const cnab::return_layout<TgbCedente> header_240_retorno{"custódia CNAB 240 ret
 
 cnab::record header_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
+    return header_retorno(ACobranca, Retorno, 240, laCNAB240);
+}
+
+cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, int tamanho,
+                            TLayoutArquivo layout)
+{
     ACobranca.Cheques.Clear();
     if (Retorno.Count() == 0)
         throw std::runtime_error("O retorno está vazio. Não há dados para processar");
     cnab::record header(Retorno[0]);
-    if (header.length() != 240) {
+    if (header.length() != tamanho) {
         ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format(
-            "Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {header.length()}));
+        throw std::runtime_error(
+            Format("Tamanho de registro diferente de %d bytes. Tamanho = %d bytes",
+                   {tamanho, header.length()}));
     }
-    ACobranca.LayoutArquivo = laCNAB240;
+    ACobranca.LayoutArquivo = layout;
     return header;
+}
+
+std::string sem_zeros(const std::string& texto)
+{
+    return IntToStr(StrToInt64Def(texto, 0));
+}
+
+TDateTime data_yyyymmdd(const cnab::cut& v)
+{
+    const std::string t = v.text();
+    return EncodeDate(StrToInt(Copy(t, 1, 4)), StrToInt(Copy(t, 5, 2)), StrToInt(Copy(t, 7, 2)));
 }
 
 cnab::record lote_retorno_240(const TStringList& Retorno)

@@ -1,6 +1,7 @@
 #pragma once
 // The cheque-custody plug-ins: their members, the layouts each one takes, the CNAB 240 batch
-// driver that the members' record tables are written through, and the one registration list.
+// driver and the driver of the files without batches that the members' record tables are
+// written through, and the one registration list.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -75,6 +76,23 @@ struct registros_240 {
 bool GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa,
                           const registros_240& registros);
 
+// The members' files without batches: a header from the first cheque, a detail per cheque in
+// list order, a trailer from the last; any of them may be absent. The sum of the cheques written
+// is ValorTotalAcumulado, their count QtdeDetalhesLote; a record's number is r.linhas + 1.
+struct registros_arquivo {
+    escritor header;
+    escritor detalhe;
+    escritor trailer;
+    bool header_no_fim = false;  // written last, into a first line kept empty until then
+};
+// An empty list is refused with "Não há cheques para enviar para custodia.".
+bool gerar_arquivo(TgbCobranca& ACobranca, TStringList& Remessa, const registros_arquivo& registros);
+void exigir_cheques(const TgbCobranca& ACobranca);
+
+// The digits of the cheque's CMC7Cheque; fewer than 30 raise "Erro na leitura.", so that a line
+// whose band part is cut by its digits never shifts.
+std::string digitos_da_banda(const TgbCheque& c);
+
 // ---- codes shared by the members' records ----
 
 // The cedente's kind in headers and trailers: "1", "2", "3".
@@ -137,6 +155,16 @@ extern const cnab::record_layout<registro> trailer_arquivo_240;
 // refused, and any failure of the reader comes out as a plain failure with its text.
 bool ler_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno,
                      bool (*leitor)(TgbCobranca&, const TStringList&));
+// The same for the members whose returns have records of another length.
+bool ler_retorno(TgbCobranca& ACobranca, const TStringList& Retorno,
+                 bool (*leitor)(TgbCobranca&, const TStringList&), int tamanho,
+                 TLayoutArquivo layout);
+
+// A number of a return written back without its leading zeros, 64-bit so that a long account
+// keeps its digits; "0" when it is no number.
+std::string sem_zeros(const std::string& texto);
+// A date of a return as "yyyymmdd"; a text that is no date raises the conversion error.
+TDateTime data_yyyymmdd(const cnab::cut& v);
 
 // The members' occurrence texts: a code of no table is "<code> - Outras Ocorrencias nao
 // especificadas", two blanks have no text.
@@ -159,6 +187,9 @@ Currency centavos_ou_zero(const cnab::cut& v);
 // The file header of a CNAB 240 custody return, after the list is emptied: an empty file and a
 // first record of another length are refused; the layout is then laCNAB240.
 cnab::record header_retorno_240(TgbCobranca& ACobranca, const TStringList& Retorno);
+// The same for returns whose records have another length, and the layout they set.
+cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, int tamanho,
+                            TLayoutArquivo layout);
 // The second line, which must be a custody batch header ("T" at 9).
 cnab::record lote_retorno_240(const TStringList& Retorno);
 
@@ -207,6 +238,13 @@ void registrar(const char* nome)
 {
     runtime::RegisterClass<C>(nome, {{"GerarDeposito", &C::GerarDeposito},
                                      {"LerRetDeposito", &C::LerRetDeposito}});
+}
+
+// Registers a member that publishes GerarDeposito only.
+template <class C>
+void registrar_remessa(const char* nome)
+{
+    runtime::RegisterClass<C>(nome, {{"GerarDeposito", &C::GerarDeposito}});
 }
 
 }  // namespace custodia

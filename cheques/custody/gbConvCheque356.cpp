@@ -302,12 +302,6 @@ const std::vector<custodia::ocorrencia> entrada_rejeitada = {
     {"07", "Data da Geração do Arquivo inválido"},
 };
 
-// A header number written back without its leading zeros; "0" when it is no number.
-std::string sem_zeros(const std::string& texto)
-{
-    return IntToStr(StrToInt64Def(texto, 0));
-}
-
 // Where the two banks' details differ.
 struct detalhe_retorno {
     char segmento;
@@ -366,12 +360,12 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, const char* banco,
     TgbCedente cedente;
     custodia::ler_header_240(header, ACobranca, cedente);
     // Read as numbers, 64-bit so that a 12-digit account or a CNPJ keeps its digits.
-    cedente.NumeroCPFCGC = sem_zeros(cedente.NumeroCPFCGC);
+    cedente.NumeroCPFCGC = custodia::sem_zeros(cedente.NumeroCPFCGC);
     auto& conta = cedente.ContaBancaria;
-    conta.CodigoAgencia = sem_zeros(conta.CodigoAgencia);
-    conta.DigitoAgencia = sem_zeros(conta.DigitoAgencia);
-    conta.NumeroConta = sem_zeros(conta.NumeroConta);
-    conta.DigitoConta = sem_zeros(conta.DigitoConta);
+    conta.CodigoAgencia = custodia::sem_zeros(conta.CodigoAgencia);
+    conta.DigitoAgencia = custodia::sem_zeros(conta.DigitoAgencia);
+    conta.NumeroConta = custodia::sem_zeros(conta.NumeroConta);
+    conta.DigitoConta = custodia::sem_zeros(conta.DigitoConta);
 
     const record lote = custodia::lote_retorno_240(Retorno);
     cedente.CodigoCedente = lote.text(33, largura_codigo_cedente);

@@ -5,8 +5,11 @@
 
 #include "cheques/custody/gbConvCheque.h"
 #include "cheques/custody/gbConvCheque001.h"
+#include "cheques/custody/gbConvCheque041.h"
+#include "cheques/custody/gbConvCheque237.h"
 #include "cheques/custody/gbConvCheque341.h"
 #include "cheques/custody/gbConvCheque356.h"
+#include "cheques/custody/gbConvCheque409.h"
 #include "cheques/custody/gbConvCheque634.h"
 
 void register_custody_plugins()
@@ -18,8 +21,13 @@ void register_custody_plugins()
         register_TgbConvCheque341();
         register_TgbConvCheque356();
         register_TgbConvCheque001();
+        register_TgbConvCheque237();
+        register_TgbConvCheque409();
+        register_TgbConvCheque756();
         register_TgbConvCheque634();
         register_TgbConvCheque399();
+        register_TgbConvCheque104();
         register_TgbConvCheque033();
+        register_TgbConvCheque041();
     });
 }

@@ -64,9 +64,11 @@ void connection::Open()
                               "client_encoding", "options", "fallback_application_name", nullptr};
     // ISO dates and exact floats whatever the server's defaults are. Input stays month first,
     // the server's own default: the library writes date-time literals as 'mm/dd/yyyy hh:mm:ss'.
+    // Backslashes are plain characters inside quotes, as the library's quoting assumes, even
+    // where the server was set to read them as escapes.
     const char* values[] = {host.c_str(), port.c_str(), dbname.c_str(), user.c_str(),
                             password.c_str(), appname.c_str(), m_settings.client_charset.c_str(),
-                            "-c DateStyle=ISO,MDY -c extra_float_digits=3", "", nullptr};
+                            "-c DateStyle=ISO,MDY -c extra_float_digits=3 -c standard_conforming_strings=on", "", nullptr};
     PGconn* c = PQconnectdbParams(keywords, values, 0);
     if (!c) throw sql_error("Out of memory while connecting to the database server", "08001");
     if (PQstatus(c) != CONNECTION_OK) {

@@ -4,16 +4,6 @@
 #include "runtime/db/error.h"
 #include "tests/support/scratch_database.h"
 
-namespace {
-
-runtime::db::connection_settings settings_of(const test_support::scratch_database& db)
-{
-    auto s = db.settings();
-    return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-}
-
-}  // namespace
-
 class ConnLibrary : public ::testing::Test {
 protected:
     test_support::scratch_database db{"", "LATIN1"};

@@ -17,7 +17,7 @@
 #include "runtime/format.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
-#include "tests/support/scratch_database.h"
+#include "tests/support/erp_base_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -257,37 +257,23 @@ TEST(FuncoesRAP, StringToColorTakesNamesAndNumbers)
 
 namespace {
 
-class ReportDatabase : public ::testing::Test {
+class ReportDatabase : public ErpBase {
 protected:
-    static runtime::db::connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
+    ReportDatabase() : ErpBase("base/FuncoesRAP.sql") {}
+
     void SetUp() override
     {
-        erp.Open();
-        biblioteca.Open();
-        TConnectionManager::SetDefault(&erp);
-        modulo.Conexao = &biblioteca;
-        DMBiblioteca = &modulo;
-        TipoBanco = 2;
+        ErpBase::SetUp();
         ASSERT_TRUE(pasta.isValid());
         runtime::set_program_folder(pasta.path().toStdString());
     }
     void TearDown() override
     {
         runtime::set_program_folder({});
-        TConnectionManager::SetDefault(nullptr);
-        DMBiblioteca = nullptr;
-        TipoBanco = 0;
+        ErpBase::TearDown();
     }
     fs::path programa() const { return pasta.path().toStdString(); }
 
-    test_support::scratch_database db{"base/FuncoesRAP.sql", "LATIN1"};
-    TFDConnection erp{settings_of(db)};
-    TFDConnection biblioteca{settings_of(db)};
-    TDMBiblioteca modulo;
     QTemporaryDir pasta;
 };
 

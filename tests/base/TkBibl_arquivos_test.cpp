@@ -1,7 +1,7 @@
 #include "base/TkBibl.h"
 #include "base/TkBibl_arquivos.h"
 #include "base/TkBibl_login.h"
-#include "tests/base/erp_base_fixture.h"
+#include "tests/support/erp_base_fixture.h"
 
 #include "runtime/base64.h"
 #include "runtime/compression.h"
@@ -133,6 +133,10 @@ TEST(DescompactaBase64, RaisesOnDataThatIsNotGzip)
     const std::string gz = runtime::gzip_compress(std::string(2000, 'x'));
     EXPECT_THROW(DescompactaBase64(runtime::base64_encode(gz.substr(0, gz.size() / 2))),
                  runtime::EZDecompressionError);
+    // A short text that would inflate to a huge one.
+    const std::string bomba = runtime::gzip_compress(std::string(runtime::default_inflate_limit + 1, ' '));
+    EXPECT_LT(bomba.size(), 100000u);
+    EXPECT_THROW(DescompactaBase64(runtime::base64_encode(bomba)), runtime::EZDecompressionError);
 }
 
 namespace {
@@ -249,6 +253,43 @@ TEST_F(Pacote, RefusesNamesOutsideTheFolder)
     }
     EXPECT_FALSE(fs::exists(pasta_de(tmp) / "fora.txt"));
     EXPECT_EQ(arquivos_em(destino), std::vector<std::string>{"sub"});
+}
+
+TEST_F(Pacote, RefusesArchivesPastItsLimitsBeforeWriting)
+{
+    // A million empty entries fit in a few kilobytes.
+    std::string muitos;
+    inteiro(muitos, 1000000);
+    for (int i = 0; i < 1000000; ++i) {
+        inteiro(muitos, 1);
+        muitos += 'a';
+        inteiro(muitos, 0);
+    }
+    const std::string z = runtime::zlib_compress(muitos);
+    EXPECT_LT(z.size(), 100000u);
+    EXPECT_THROW(DescompactaArquivo(grava(z).string(), destino.string()), std::runtime_error);
+    EXPECT_TRUE(!fs::exists(destino) || arquivos_em(destino).empty());
+}
+
+TEST_F(Pacote, RefusesEntriesThatLeaveThroughALink)
+{
+    const fs::path fora = pasta_de(tmp) / "fora";
+    fs::create_directories(fora);
+    fs::create_directories(destino);
+    fs::create_directory_symlink(fora, destino / "atalho");
+    runtime::write_file_bytes(fora / "alvo.txt", "original");
+    fs::create_symlink(fora / "alvo.txt", destino / "ligado.txt");
+    for (const char* nome : {"atalho/novo.txt", "atalho\\alvo.txt", "ligado.txt"}) {
+        SCOPED_TRACE(nome);
+        try {
+            DescompactaArquivo(grava(runtime::zlib_compress(conteudo({{nome, "x"}}))).string(), destino.string());
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("fora da pasta de destino"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(fs::exists(fora / "novo.txt"));
+    EXPECT_EQ(runtime::read_file_bytes(fora / "alvo.txt"), "original");
 }
 
 namespace {

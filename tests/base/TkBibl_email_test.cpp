@@ -17,7 +17,7 @@
 #include "runtime/mail.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
-#include "tests/base/erp_base_fixture.h"
+#include "tests/support/erp_base_fixture.h"
 #include "tests/support/mail_text.h"
 #include "tests/support/smtp_server.h"
 

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "runtime/format.h"
-#include "tests/base/erp_base_fixture.h"
+#include "tests/support/erp_base_fixture.h"
 
 using Parametros = ErpBase;
 

@@ -5,7 +5,7 @@
 #include "runtime/db/query.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
-#include "tests/base/erp_base_fixture.h"
+#include "tests/support/erp_base_fixture.h"
 
 using runtime::db::value;
 

@@ -18,25 +18,17 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/support/mail_text.h"
-#include "tests/support/scratch_database.h"
+#include "tests/support/erp_base_fixture.h"
 #include "tests/support/smtp_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Alertas : public ::testing::Test {
+class Alertas : public ErpBase {
 protected:
-    static runtime::db::connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
+    Alertas() : ErpBase("base/alertas.sql") {}
 
-    test_support::scratch_database db{"base/alertas.sql", "LATIN1"};
-    TFDConnection erp{settings_of(db)};
-    TFDConnection biblioteca{settings_of(db)};
-    TDMBiblioteca modulo;
     QTemporaryDir tmp;
     fs::path programa = fs::path(tmp.path().toStdString()) / "bin";
 
@@ -44,21 +36,13 @@ protected:
     {
         fs::create_directories(programa);
         runtime::set_program_folder(programa);
-        erp.Open();
-        biblioteca.Open();
-        TConnectionManager::SetDefault(&erp);
-        modulo.Conexao = &biblioteca;
-        DMBiblioteca = &modulo;
-        TipoBanco = 2;
+        ErpBase::SetUp();
         TAlertaHelper::CarregaEventos();
     }
     void TearDown() override
     {
         TAlertaHelper::LiberaEventos();
-        TConnectionManager::SetDefault(nullptr);
-        DMBiblioteca = nullptr;
-        TipoBanco = 0;
-        DadosEmpresa = {};
+        ErpBase::TearDown();
         EmailHostSMTP.clear();
         EmailPortaSMTP.clear();
         EmailUsuario.clear();

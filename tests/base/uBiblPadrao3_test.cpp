@@ -82,11 +82,6 @@ namespace {
 
 class FiscalRecords : public ::testing::Test {
 protected:
-    static runtime::db::connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
     void SetUp() override
     {
         erp.Open();

@@ -97,6 +97,19 @@ TEST(CriptografaSenha, StoresTwoUpperCaseDigitsPerByteAndRoundTrips)
     }
 }
 
+TEST(CriptografaSenha, GivesTheStoredTextsUnderTheDefaultPassphrase)
+{
+    // Settings files already written hold these: a changed passphrase or key would lose them.
+    const struct { const char* senha; const char* cifrado; } casos[] = {
+        {"a", "70"}, {"A", "50"}, {"s\xC3\xAAnha", "62C55D997A"},  // "sênha", Windows-1252 on disk
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.senha);
+        EXPECT_EQ(CriptografaSenha(c.senha), c.cifrado);
+        EXPECT_EQ(DescriptografaSenha(c.cifrado), c.senha);
+    }
+}
+
 TEST(CriptografaSenha, EuroRoundTripsAndMissingCharacterBecomesQuestionMark)
 {
     EXPECT_EQ(CriptografaSenha("\xE2\x82\xAC").size(), 2u);  // "€" is one Windows-1252 byte

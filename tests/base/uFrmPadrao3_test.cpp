@@ -18,7 +18,7 @@
 
 #include "runtime/dialogs.h"
 #include "runtime/text.h"
-#include "tests/base/erp_base_fixture.h"
+#include "tests/support/erp_base_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include "base/uFrmSQLExecute.h"
 #include "runtime/dialogs.h"
-#include "tests/base/erp_base_fixture.h"
+#include "tests/support/erp_base_fixture.h"
 
 using runtime::dialog_kind;
 using runtime::dialog_result;

@@ -211,8 +211,30 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(run.NomeArquivo));
     }
 
+    // A cheque of the bank, after the case's change of the cedente and the cheque's own.
+    void cheque(const char* banco, preencher f, const std::function<void(TgbCheque&)>& muda = {})
+    {
+        adicionar(run, f, [&](TgbCheque& c) {
+            c.Cedente.ContaBancaria.Banco.SetCodigo(banco);
+            if (cedente_do_caso) cedente_do_caso(c.Cedente);
+            if (muda) muda(c);
+        });
+    }
+
     pasta_temporaria pasta{"custody"};
     TgbCobranca run;
+    std::function<void(TgbCedente&)> cedente_do_caso;
 };
+
+// The text a reader fails with; empty when it reads.
+inline std::string mensagem(gb_op_ler* ler, TgbCobranca& run, const TStringList& linhas)
+{
+    try {
+        ler(run, linhas);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
 
 }  // namespace custody_test

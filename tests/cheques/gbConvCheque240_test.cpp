@@ -25,16 +25,6 @@ using mudanca = std::function<void(TgbCheque&)>;
 
 class Custody240 : public corrida {
 protected:
-    // A cheque of the bank, after the change of the case.
-    void cheque(const char* banco, preencher f, const mudanca& muda = {})
-    {
-        adicionar(run, f, [&](TgbCheque& c) {
-            c.Cedente.ContaBancaria.Banco.SetCodigo(banco);
-            if (cedente_do_caso) cedente_do_caso(c.Cedente);
-            if (muda) muda(c);
-        });
-    }
-
     // The lines a bank's writer gives for the run.
     TStringList linhas()
     {
@@ -46,7 +36,6 @@ protected:
         return l;
     }
 
-    std::function<void(TgbCedente&)> cedente_do_caso;
 };
 
 Currency valor(std::int64_t c)
@@ -246,15 +235,6 @@ std::string fim(const char* banco, const char* tipo)
     return linha({{1, banco}, {8, tipo}});
 }
 
-std::string mensagem(gb_op_ler* ler, TgbCobranca& run, const TStringList& linhas)
-{
-    try {
-        ler(run, linhas);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,8 +100,14 @@ TEST(CustodyLayouts, EveryTableCoversItsRecord)
 TEST(CustodyReaders, DamagedFilesGiveAResultOrAClearError)
 {
     register_custody_plugins();
-    TStringList modelo;
-    modelo.LoadFromFile(std::string(TEST_DATA_DIR) + "/cust341.ret");
+    // Each reader's own return where there is one, bank 341's otherwise.
+    const auto modelo_de = [](const std::string& banco) {
+        TStringList modelo;
+        const std::string proprio = std::string(TEST_DATA_DIR) + "/cust" + banco + ".ret";
+        modelo.LoadFromFile(std::filesystem::exists(proprio) ? proprio
+                                                             : std::string(TEST_DATA_DIR) + "/cust341.ret");
+        return modelo;
+    };
     std::mt19937 aleatorio(20260316);
     const std::string alfabeto = "0123456789 DTXZ-/";
     int leitores = 0;
@@ -109,6 +116,7 @@ TEST(CustodyReaders, DamagedFilesGiveAResultOrAClearError)
         if (!c || !c->publishes<gb_op_ler>("LerRetDeposito")) continue;
         ++leitores;
         auto* ler = c->method<gb_op_ler>("LerRetDeposito");
+        const TStringList modelo = modelo_de(m.banco);
         for (int n = 0; n < 3000; ++n) {
             // The model in the member's own bank, so that the reader gets past its bank test.
             std::vector<std::string> l(modelo.begin(), modelo.end());

@@ -13,6 +13,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/mensagem.h"
 
 namespace fs = std::filesystem;
 
@@ -23,16 +24,7 @@ std::string dados(const std::string& nome)
     return std::string(TEST_DATA_DIR) + "/" + nome;
 }
 
-template <class F>
-std::string mensagem(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+using test_support::mensagem;
 
 Currency centavos(std::int64_t c)
 {

@@ -14,6 +14,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_plugins.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/mensagem.h"
 
 namespace fs = std::filesystem;
 
@@ -35,17 +36,7 @@ std::string linha(int tamanho, std::initializer_list<std::pair<int, std::string>
     return runtime::utf8_encode(l);
 }
 
-// What the exception says, or "" when none was raised.
-template <class F>
-std::string mensagem(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+using test_support::mensagem;
 
 class Host : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_plugins.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/mensagem.h"
 
 namespace fs = std::filesystem;
 using namespace cnab;
@@ -48,16 +49,7 @@ const record_layout<valores> formatos{"teste de formatos", 60, {
     { 54, 7, alfa,       [](const valores&) { return "ação"; } },
 }};
 
-template <class F>
-std::string mensagem(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+using test_support::mensagem;
 
 }  // namespace
 

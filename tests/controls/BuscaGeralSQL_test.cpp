@@ -40,12 +40,6 @@ TFrmBuscaGeralDialog& como_busca(QDialog& d) { return dynamic_cast<TFrmBuscaGera
 
 class BuscaGeral : public ::testing::Test {
 protected:
-    static runtime::db::connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
-
     void SetUp() override
     {
         runtime::force_brazilian_formats();
@@ -132,18 +126,18 @@ TEST_F(BuscaGeral, ConditionGoesIntoTheStatement)
         // a pattern on a string field
         {"", "DES_ITEM", "parafuso*",
          "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE UPPER(CAST(DES_ITEM as varchar(10000))) LIKE "
-         "'PARAFUSO%' ORDER BY DES_ITEM", false},
+         "$1 ORDER BY DES_ITEM", false},
         // WHERE and ORDER BY already there: AND before the last ORDER BY
         {"select cod_item, des_item from tab_item where cod_item > 10 order by cod_item;", "COD_ITEM", "20",
          "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE COD_ITEM > 10 AND COD_ITEM = 20 ORDER BY COD_ITEM", true},
         {"select cod_item, des_item from tab_item order by cod_item", "COD_ITEM", "30",
          "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE COD_ITEM = 30 ORDER BY COD_ITEM", true},
         {"select cod_item, des_item from tab_item where cod_item < 18", "DES_ITEM", "Parafuso fenda",
-         "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE COD_ITEM < 18 AND DES_ITEM = 'Parafuso fenda' "
+         "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE COD_ITEM < 18 AND DES_ITEM = $1 "
          "ORDER BY DES_ITEM", true},
-        // a quote on a string field stays inside the literal
+        // a text goes as a bound value, quotes and all
         {"", "DES_ITEM", "Arruela d'água",
-         "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE DES_ITEM = 'Arruela d''água' ORDER BY DES_ITEM", true},
+         "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE DES_ITEM = $1 ORDER BY DES_ITEM", true},
         // numbers: a pattern mark dropped, the regional comma read, a column the search does not know
         {"", "COD_ITEM", "16*", "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM WHERE COD_ITEM = 16 ORDER BY DES_ITEM", true},
         {"", "VAL_PRECO", "0,25",
@@ -292,6 +286,36 @@ TEST_F(BuscaGeral, DatabaseErrorLeavesTheCallersStatement)
     EXPECT_EQ(busca.SQL.Text(), "SELECT COD_ITEM, DES_ITEM FROM TAB_ITEM\n");
 }
 
+TEST_F(BuscaGeral, QuoteBreakingTextFindsNothingWhereBackslashesEscape)
+{
+    // An installation may have the server read backslashes inside quotes as escapes.
+    erp.Close();
+    db.exec("alter database " + db.name() + " set standard_conforming_strings = off");
+    erp.Open();
+    TFDQuery ajuste(&erp);
+    ajuste.SQL.Text("select current_setting('standard_conforming_strings') as valor");
+    ajuste.Open();
+    EXPECT_EQ(ajuste.FieldByName("valor").AsString(), "on");
+
+    busca.IfNotFoundExit = true;
+    busca.IfNotFoundShowMsg = false;
+    for (const char* valor : {"nada\\' OR 1=1 --", "nada\\' OR 1=1 --*"}) {
+        SCOPED_TRACE(valor);
+        EXPECT_FALSE(busca.Executa("DES_ITEM", valor));
+        EXPECT_EQ(busca.RecordCount(), 0);
+    }
+    // The exported statement keeps the value as a literal that still runs as one.
+    busca.IfNotFoundExit = false;
+    std::string exportado;
+    dialogs.push_form([&](QDialog& d) { exportado = como_busca(d).sSql; }, dialog_result::cancel);
+    EXPECT_FALSE(busca.Executa("DES_ITEM", "nada\\' OR 1=1 --"));
+    EXPECT_NE(exportado.find("DES_ITEM = 'nada\\'' OR 1=1 --'"), std::string::npos) << exportado;
+    TFDQuery exportada(&erp);
+    exportada.SQL.Text(exportado);
+    exportada.Open();
+    EXPECT_TRUE(exportada.IsEmpty());
+}
+
 TEST_F(BuscaGeral, ParametersFollowTheStatement)
 {
     busca.ParamCheck = true;
@@ -311,6 +335,12 @@ TEST_F(BuscaGeral, ParametersFollowTheStatement)
     busca.ParamByName("minimo").AsInteger(25);
     ASSERT_TRUE(busca.Executa("", ""));
     EXPECT_EQ(busca.FieldByName("COD_ITEM").AsInteger(), 30);
+    // The typed text goes beside the statement's own parameters, which keep their values.
+    busca.ParamByName("minimo").AsInteger(16);
+    ASSERT_TRUE(busca.Executa("DES_ITEM", "Porca"));
+    EXPECT_EQ(busca.FieldByName("COD_ITEM").AsInteger(), 20);
+    EXPECT_EQ(busca.Params().Count(), 1);
+    EXPECT_EQ(busca.ParamByName("minimo").AsInteger(), 16);
 }
 
 TEST_F(BuscaGeral, InsertReloadsAndDeleteDropsTheShownRow)

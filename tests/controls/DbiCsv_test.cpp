@@ -32,11 +32,6 @@ protected:
         op.TableResult = &users;
         master.ResultSet = &users;
     }
-    static connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
     std::string path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
     // The file's bytes read back as text.
     static std::string utf8(const std::string& file)

@@ -23,11 +23,6 @@ namespace {
 // A user look-up: code, name, and the login and profile filled from the same record.
 class DbiEditCode : public WidgetTest {
 protected:
-    static connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
     void SetUp() override
     {
         WidgetTest::SetUp();
@@ -214,15 +209,16 @@ TEST_F(DbiEditCode, SetCodeOfTextCodesQuotesAndTakesTheSearchParameters)
 
     code->SetCode(std::string("jota"));
     EXPECT_EQ(sent(), "SELECT DES_LOGIN, NOM_USUARIO, COD_PERFIL FROM TAB_USUARIO WHERE COD_PERFIL = $1 AND "
-                      "des_login = 'jota'\n");
+                      "des_login = $2\n");
     EXPECT_EQ(name->GetValue(), "João \"Jota\" d'Ávila");
     EXPECT_EQ(perfil->GetValue(), 2);
 
-    // admin has profile 1; a quote stays inside the literal.
+    // admin has profile 1; a quote stays inside the bound value.
     code->SetCode(std::string("admin"));
     EXPECT_TRUE(code->text().isEmpty());
     code->SetCode(std::string("x' or '1'='1"));
-    EXPECT_EQ(sent().find("des_login = 'jota'"), std::string::npos);
+    code->SetCode(std::string("x\\' or 1=1 --"));
+    EXPECT_EQ(sent().find("'1'='1"), std::string::npos);
     EXPECT_TRUE(code->text().isEmpty());
     EXPECT_TRUE(dialogs.requests().empty());
 }
@@ -292,7 +288,7 @@ TEST_F(DbiEditCode, FindsByTextExactlyOrAsAPrefix)
     EXPECT_EQ(code->ValueInt(), 7);
     EXPECT_EQ(name->GetValue(), "Maria;Silva");
     const std::string sm = sent();
-    EXPECT_NE(sm.find("UPPER(CAST(nom_usuario as varchar(10000))) LIKE 'MAR%'"), std::string::npos) << sm;
+    EXPECT_NE(sm.find("UPPER(CAST(nom_usuario as varchar(10000))) LIKE $1"), std::string::npos) << sm;
     EXPECT_EQ(events, (std::vector<std::string>{"before dialog", "finding", "after dialog"}));
 
     // A text code: exact unless asked otherwise; through the dialog always a prefix.

@@ -20,12 +20,6 @@ namespace {
 // a button per command, with every event of the operator written down in order.
 class DbiOperatorForm : public WidgetTest {
 protected:
-    static connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
-
     void SetUp() override
     {
         WidgetTest::SetUp();

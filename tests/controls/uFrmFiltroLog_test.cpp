@@ -119,11 +119,6 @@ TEST_F(FiltroLog, PrepareEventSetsTheFourUserLines)
 
 class FiltroLogUsuarios : public FiltroLog {
 protected:
-    static runtime::db::connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
     void SetUp() override
     {
         FiltroLog::SetUp();

@@ -1,4 +1,5 @@
 // The two audit-log documents through their bindings, on the XML DOM they sit on.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -227,20 +228,79 @@ TEST(XMLDocument, ExternalDtdIsNeverFetched)
             "<!DOCTYPE Modulo SYSTEM '" + origem + "'><Modulo><Name>n</Name></Modulo>");
         EXPECT_EQ(V::GetModulo(doc)->Name(), "n");
     }
-    // An external entity is not read either.
+    // A document naming an external entity is refused, and the entity is not read either.
     const std::filesystem::path texto =
         std::filesystem::temp_directory_path() / "varnel_h30_entidade.txt";
     { std::ofstream(texto) << "boom"; }
     for (const std::string& origem : {servidor.base_url() + "ext", "file://" + texto.string()}) {
         SCOPED_TRACE(origem);
-        const auto doc = runtime::xml::document::parse(
-            "<!DOCTYPE Modulo [<!ENTITY ext SYSTEM '" + origem +
-            "'>]><Modulo><Name>[&ext;]</Name></Modulo>");
-        EXPECT_EQ(V::GetModulo(doc)->Name(), "[]");
+        EXPECT_THROW(runtime::xml::document::parse("<!DOCTYPE Modulo [<!ENTITY ext SYSTEM '" + origem +
+                                                   "'>]><Modulo><Name>[&ext;]</Name></Modulo>"),
+                     runtime::xml::parse_error);
     }
     EXPECT_TRUE(servidor.targets().empty());
     std::filesystem::remove(texto);
     std::filesystem::remove(dtd);
+}
+
+TEST(XMLDocument, RefusesDeclaredEntitiesAndOversizedInput)
+{
+    // Ten levels of ten references each would make a short text into gigabytes.
+    std::string bomba = "<!DOCTYPE Modulo [<!ENTITY e0 'xxxxxxxxxx'>";
+    for (int i = 1; i < 10; ++i) {
+        bomba += "<!ENTITY e" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j) bomba += "&e" + std::to_string(i - 1) + ";";
+        bomba += "'>";
+    }
+    bomba += "]><Modulo><Name>&e9;</Name></Modulo>";
+    for (const std::string& texto :
+         {bomba, std::string("<!DOCTYPE Modulo [<!ENTITY a 'b'>]><Modulo><Name>&a;</Name></Modulo>"),
+          std::string("<!DOCTYPE Modulo [<!ENTITY % p 'b'>]><Modulo/>"),
+          std::string("<!DOCTYPE Modulo [<!NOTATION n SYSTEM 'x'><!ENTITY u SYSTEM 'y' NDATA n>]><Modulo/>")}) {
+        SCOPED_TRACE(texto);
+        try {
+            runtime::xml::document::parse(texto);
+            ADD_FAILURE() << "no exception";
+        } catch (const runtime::xml::parse_error& e) {
+            EXPECT_NE(std::string(e.what()).find("entities"), std::string::npos) << e.what();
+        }
+    }
+    // The predefined ones and character references are no declarations.
+    EXPECT_EQ(V::GetModulo(runtime::xml::document::parse("<Modulo><Name>&lt;a&amp;b&#233;</Name></Modulo>"))->Name(),
+              "<a&bé");
+
+    std::string grande = "<Modulo><Name>";
+    grande.append(runtime::xml::max_document_size, 'x');
+    grande += "</Name></Modulo>";
+    EXPECT_THROW(runtime::xml::document::parse(grande), runtime::xml::parse_error);
+}
+
+TEST(XMLValues, WalkingALongListIsLinear)
+{
+    constexpr int n = 30000;
+    std::string texto = "<Modulo>";
+    for (int i = 0; i < n; ++i)
+        texto += "<Field><FieldName>c" + std::to_string(i) + "</FieldName><Value>v</Value></Field><Outro/>";
+    texto += "</Modulo>";
+    const auto doc = runtime::xml::document::parse(texto);
+    auto modulo = V::GetModulo(doc);
+    const auto inicio = std::chrono::steady_clock::now();
+    auto& campos = modulo->Field();
+    int lidos = 0;
+    for (int i = 0; i < campos.Count(); ++i)
+        if (campos[i].FieldName() == "c" + std::to_string(i)) ++lidos;
+    EXPECT_EQ(lidos, n);
+    const auto passado = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+    EXPECT_LT(passado.count(), 500) << "ms";
+
+    // A change through the list is seen at once by the positions after it.
+    campos.Delete(0);
+    EXPECT_EQ(campos.Count(), n - 1);
+    EXPECT_EQ(campos[0].FieldName(), "c1");
+    campos.Insert(0).SetFieldName("novo");
+    EXPECT_EQ(campos[0].FieldName(), "novo");
+    EXPECT_EQ(campos[1].FieldName(), "c1");
+    EXPECT_EQ(campos.Count(), n);
 }
 
 }  // namespace

@@ -12,13 +12,6 @@
 
 namespace {
 
-runtime::db::connection_settings settings_of(const test_support::scratch_database& db,
-                                             const std::string& charset)
-{
-    const auto s = db.settings();
-    return {s.host, s.port, s.database, s.user, s.password, "fixture test", charset};
-}
-
 class Fixtures : public ::testing::Test {
 protected:
     test_support::scratch_database erp_db{"integration/erp.sql", "LATIN1"};

@@ -75,6 +75,18 @@ TEST_F(CadCodBarra, NewCodeAddsARowAndAKnownCodeUpdatesEveryRowOfItemAndCompany)
     EXPECT_EQ(fila(), 0);
 }
 
+TEST_F(CadCodBarra, ItemWithoutABarCodeQueuedTwiceLeavesOneRow)
+{
+    erp("update tab_item set cod_barra = null where cod_item = 15");
+    enfileira(15);
+    ASSERT_TRUE(w.IntegraCadCodBarra()) << w.MensagemErroCad;
+    w.FechaConexoes(1);
+    enfileira(15);
+    ASSERT_TRUE(w.IntegraCadCodBarra()) << w.MensagemErroCad;
+    EXPECT_EQ(linhas_wms(), "15/1/-/1/1.0000");
+    EXPECT_EQ(fila(), 0);
+}
+
 TEST_F(CadCodBarra, TakesTheFiveHundredLowestQueueNumbers)
 {
     // Numbers given out of order, so that only the ordering picks the batch.

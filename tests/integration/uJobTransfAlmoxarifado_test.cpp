@@ -85,6 +85,39 @@ TEST_F(TransfAlmoxarifado, AcceptedTransferWritesHeaderItemAndIntegratedStatus)
     EXPECT_EQ(transferencias(), 1);
 }
 
+TEST_F(TransfAlmoxarifado, TransferWhoseWmsCommitFailedIsWrittenOnceInTheErp)
+{
+    // The WMS refuses its commit once, after the ERP has committed the transfer.
+    wms("create table falha_commit (ativa boolean);"
+        "insert into falha_commit values (true);"
+        "create function recusa_commit() returns trigger language plpgsql as $$"
+        " begin if (select ativa from falha_commit) then raise exception 'commit recusado'; end if;"
+        " return null; end $$;"
+        "create constraint trigger recusa_commit after update on tb_wms_movimentacoes"
+        " deferrable initially deferred for each row execute function recusa_commit();");
+    movimento(42, "current_date - 2", "100", "7.5", "1", "1", "2");
+    // Another movement's transfer with other quantities is no match.
+    erp("insert into tab_transferencia_almoxarifado values (90, 'M', 1, 2, current_date - 2, 'W/43', 1, 'x');"
+        "insert into tab_transf_almox_item values (90, 100, 7.5);");
+    movimento(43, "current_date - 2", "100", "2", "1", "1", "2");
+
+    EXPECT_FALSE(w.IntegraTransfAlmoxarifado());
+    EXPECT_NE(w.MensagemErroMov.find("commit recusado"), std::string::npos) << w.MensagemErroMov;
+    EXPECT_EQ(status(42), "0");
+    EXPECT_EQ(transferencias(), 3);
+
+    wms("update falha_commit set ativa = false");
+    w.MensagemErroMov.clear();
+    ASSERT_TRUE(w.IntegraTransfAlmoxarifado()) << w.MensagemErroMov;
+    EXPECT_EQ(status(42), "1");
+    EXPECT_EQ(status(43), "1");
+    EXPECT_EQ(transferencias(), 3);
+    EXPECT_EQ(erp_valor("select string_agg(t.num_documento || ':' || i.qtd_movimento, ','"
+                        " order by t.num_documento, i.qtd_movimento) from tab_transferencia_almoxarifado t"
+                        " join tab_transf_almox_item i using (seq_transferencia)"),
+              "W/42:7.50000,W/43:2.00000,W/43:7.50000");
+}
+
 TEST_F(TransfAlmoxarifado, DocumentNumberIsCutToTenCharacters)
 {
     const int casos[] = {7, 12345678, 123456789, 2000000000};

@@ -126,6 +126,16 @@ TEST_F(TextLogs, OnlyAPlainListOfThreeLinesGetsALeadingDashLine)
     }
 }
 
+TEST_F(TextLogs, EveryLineBreakInATextBecomesCrLf)
+{
+    logs::grava_linha(pasta, "ERROR:  falhou\nDETAIL:  chave\rHINT:  x", false, 1);
+    EXPECT_EQ(conteudo("Integracao_Cad_Torvik_WMS_07_03_2024.log"),
+              "ERROR:  falhou\r\nDETAIL:  chave\r\nHINT:  x 07/03/2024 09:05:04\r\n");
+    logs::grava_lista(pasta, versao, lista({"Erro: a\nb"}), true, 2);
+    EXPECT_EQ(conteudo("Integracao_Mov_Torvik_WMS_07_03_2024.log"),
+              linhas({estrelas, "Erro: a", "b " + versao, "07/03/2024 09:05:04", estrelas}));
+}
+
 TEST_F(TextLogs, MissingFolderRaisesToTheCaller)
 {
     std::filesystem::remove_all(pasta);

@@ -9,13 +9,6 @@ using namespace runtime::db;
 
 namespace {
 
-connection_settings settings_of(const test_support::scratch_database& db, const std::string& charset,
-                                const std::string& app = "varnel tests")
-{
-    auto s = db.settings();
-    return {s.host, s.port, s.database, s.user, s.password, app, charset};
-}
-
 std::string scalar(connection& c, const std::string& sql)
 {
     query q{c};

@@ -33,6 +33,15 @@ TEST(Compression, RoundTripsAndRefusesTheOtherWrapping)
     EXPECT_THROW(runtime::zlib_decompress(""), runtime::EZDecompressionError);
 }
 
+TEST(Compression, RefusesOutputPastTheLimit)
+{
+    const std::string dados(200000, 'a');
+    EXPECT_EQ(runtime::zlib_decompress(runtime::zlib_compress(dados), dados.size()), dados);
+    EXPECT_THROW(runtime::zlib_decompress(runtime::zlib_compress(dados), dados.size() - 1),
+                 runtime::EZDecompressionError);
+    EXPECT_THROW(runtime::gzip_decompress(runtime::gzip_compress(dados), 1000), runtime::EZDecompressionError);
+}
+
 TEST(Format, FollowsThePlatformSpecifiers)
 {
     EXPECT_EQ(Format("%s tem %d itens", {"Pedido", 3}), "Pedido tem 3 itens");

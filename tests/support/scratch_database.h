@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "runtime/db/connection.h"
+
 namespace test_support {
 
 struct database_settings {
@@ -31,5 +33,14 @@ private:
 
     std::string m_name;
 };
+
+// The library's connection settings for the database.
+inline runtime::db::connection_settings settings_of(const scratch_database& db,
+                                                    const std::string& charset = "LATIN1",
+                                                    const std::string& application = "varnel tests")
+{
+    const database_settings s = db.settings();
+    return {s.host, s.port, s.database, s.user, s.password, application, charset};
+}
 
 }  // namespace test_support

@@ -123,6 +123,22 @@ TEST(ReportText, ReadsBackWhatItWrote)
     EXPECT_EQ(write_report_text(back), text);
 }
 
+TEST(ReportText, EveryFiniteNumberAndTheDelCharacterRoundTrip)
+{
+    for (double v : {1e63, -1e63, 1e100, 1.7976931348623157e308, 123456789012345678.0, 0.75, 1e-5}) {
+        SCOPED_TRACE(v);
+        const component c{"ppLine1", "TppLine", {{"Weight", v}}, {}};
+        const component back = read_report_text(write_report_text(c));
+        ASSERT_NE(back.find("Weight"), nullptr);
+        EXPECT_EQ(std::get<double>(*back.find("Weight")), v);
+    }
+    const std::string del = std::string("a") + '\x7F' + "b";
+    const component c{"ppLabel1", "TppLabel", {{"Caption", del}}, {}};
+    const std::string text = write_report_text(c);
+    EXPECT_NE(text.find("'a'#127'b'"), std::string::npos) << text;
+    EXPECT_EQ(std::get<std::string>(*read_report_text(text).find("Caption")), del);
+}
+
 TEST(ReportText, ReaderIgnoresTrailingBlanksAndAcceptsDoubledQuotes)
 {
     const component c = read_report_lines({"object Report: TppReport\t\t  ",
@@ -152,6 +168,9 @@ TEST(ReportText, ReaderRejectsMalformedText)
         {"not hexadecimal", {"object Report: TppReport", "  Picture.Data = {", "    ZZ}", "end"}},
         {"list not closed", {"object Report: TppReport", "  Lines = (", "    'a'", "end"}},
         {"malformed number", {"object Report: TppReport", "  X = 12a", "end"}},
+        {"not a number", {"object Report: TppReport", "  X = -nan(e)", "end"}},
+        {"too large", {"object Report: TppReport", "  X = 1.0e999", "end"}},
+        {"DEL inside quotes", {"object Report: TppReport", "  Caption = 'a\x7F'", "end"}},
         {"malformed set", {"object Report: TppReport", "  X = [a,b]", "end"}},
         {"no value", {"object Report: TppReport", "  X =", "end"}},
         {"empty", {}},

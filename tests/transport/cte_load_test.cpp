@@ -57,10 +57,18 @@ insert into tab_tr_conhecimento_frete (seq_conhecimento, cod_empresa, num_conhec
   cod_situacao_cte) values
   (12, 1, 0, '1', '2024-03-05', '14:30:00', '01', '0', '0', '1', '0', '0', 10, 11, 12, 0, 0, 1, 3550308,
    4106902, 1, 1, 1, 1, 1500, 12, 180, 1500, 1500, '2024-03-08', ' : ', 'N', 'Frágil', 'P', ''),
-  (15, 1, 77, '1', '2024-03-05', 'xx', '01', '0', '0', '1', '4', '0', 10, 11, 12, 0, 0, 1, 3550308, 4106902,
+  (15, 1, 77, '1', '2024-03-05', 'xx', '02', '0', '0', '1', '4', '0', 10, 11, 12, 0, 0, 1, 3550308, 4106902,
    1, 1, 1, 1, 100, 12, 12, 100, 100, null, '10:15', 'S', '', 'A', '100'),
   (16, 1, 5, '1', '2024-03-05', '08:00:00', '01', '0', '6', '1', '0', '0', 10, 0, 0, 0, 0, 2, 3550308,
    3550308, 1, 1, 1, 1, 200, 12, 24, 200, 200, '2024-03-06', '', '', '', 'P', '');
+update tab_tr_conhecimento_frete set des_servico_os = 'Fretamento eventual', qtd_carga_os = 1
+  where seq_conhecimento = 16;
+insert into tab_tr_item_conhecimento (seq_conhecimento, seq_item, cod_item, cod_unidade, qtd_item, qtd_peso_bruto,
+  qtd_peso_liquido, ind_predominante) values (12, 1, 1, 1, 3, 1250.556, 1200, 'S'), (15, 1, 1, 1, 3, 10, 9, 'S');
+insert into tab_tr_nfe_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_chave, num_nota) values
+  (12, 1, 20, '35240355666777000188550010000001231000000126', 123),
+  (15, 1, 20, '35240355666777000188550010000001231000000126', 123),
+  (16, 1, 20, '35240355666777000188550010000001231000000126', 123);
 insert into tab_tr_obs_conhecimento values (12, 1, 'C', 'Pedido', 'P-991'), (12, 2, 'F', 'Lei', 'Art. 3');
 insert into tab_conhecimento_proprio values (1, 12, 0);
 insert into tab_titulo_receber values (1, 12, 0, 'A'), (2, 12, 0, 'B');
@@ -129,7 +137,7 @@ protected:
 TEST_F(CTeLoad, PesquisaJoinsInvoiceNumbersAndFindsTheBill)
 {
     db->exec("insert into tab_tr_nfe_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_nota) values "
-             "(12, 2, 20, 124), (12, 1, 20, 123);"
+             "(12, 2, 20, 124);"
              "insert into tab_tr_nota_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_nota) values "
              "(12, 1, 20, 77)");
     lib->Pesquisa(12);
@@ -138,6 +146,7 @@ TEST_F(CTeLoad, PesquisaJoinsInvoiceNumbersAndFindsTheBill)
     EXPECT_EQ(lib->QryCTe->FieldByName("des_modal").AsString(), "Rodoviário");
     EXPECT_EQ(lib->QryCTe->FieldByName("cod_cidade_ini").AsString(), "3550308");
     EXPECT_EQ(lib->QryCTe->FieldByName("num_campo_serie").AsInteger(), 1);
+    db->exec("delete from tab_tr_nfe_conhecimento where seq_conhecimento = 15");
     lib->Pesquisa(15);
     EXPECT_EQ(lib->NumNotas, "");
 
@@ -400,6 +409,345 @@ TEST_F(CTeLoad, LoadedDocumentsOfBothModelsValidateOnceSigned)
     EXPECT_LT(x67.find("<indIEToma>"), x67.find("<cMunIni>"));
     EXPECT_GT(x57.find("<indIEToma>"), x57.find("<UFFim>"));
     EXPECT_NE(x57.find("<vTPrest>1500.00</vTPrest>"), std::string::npos);
+}
+
+
+// ---- values and taxes, cargo and documents, modal, types and the older variant ----
+
+TEST_F(CTeLoad, TaxSituationChoosesTheIcmsGroup)
+{
+    struct caso {
+        const char* cst;
+        int origem;
+        double reducao;
+        const char* grupo;  // the only group filled, or the message
+    };
+    for (const caso& c : {caso{"090", 4106902, 0, "ICMSOutraUF"}, caso{"090", 3550308, 0, "ICMS90"},
+                          caso{"SN", 3550308, 0, "ICMSSN"}, caso{"10", 3550308, 0, ""},
+                          caso{"020", 3550308, 33.33, "ICMS20"}, caso{"45", 3550308, 0, ""},
+                          caso{"041", 3550308, 0, "ICMS45"},
+                          caso{"020", 3550308, 0, "% Reducao BC ICMS nao informado"}}) {
+        db->exec(std::string("update tab_cst set cod_cst = '") + c.cst + "';" +
+                 "update tab_tr_conhecimento_frete set val_incentivo = 5, num_conhecimento = 3, cod_cidade_origem = " +
+                 std::to_string(c.origem) + ", per_reducao_bc = " + std::to_string(c.reducao) +
+                 " where seq_conhecimento = 12");
+        const std::string erro = carga_falha("12");
+        const std::string rotulo = std::string(c.cst) + "/" + std::to_string(c.origem);
+        if (std::string(c.grupo).find(' ') != std::string::npos) {
+            EXPECT_EQ(erro, c.grupo) << rotulo;
+            continue;
+        }
+        ASSERT_EQ(erro, "") << rotulo;
+        group& icms = doc(0).child("imp").child("ICMS");
+        int cheios = 0;
+        for (const auto& r : icms.table().tags)
+            cheios += icms.count(r.tag);
+        EXPECT_EQ(cheios, *c.grupo ? 1 : 0) << rotulo;
+        if (!*c.grupo)
+            continue;
+        group& g = icms.child(c.grupo);
+        const std::string grupo = c.grupo;
+        EXPECT_EQ(g.text("CST"), grupo == "ICMSSN" ? "90" : std::string(c.cst).substr(1)) << rotulo;
+        const std::string esperado = grupo == "ICMS90"        ? g.text("vCred")
+                                     : grupo == "ICMSOutraUF" ? g.text("vICMSOutraUF")
+                                     : grupo == "ICMSSN"      ? g.text("indSN")
+                                     : grupo == "ICMS20"      ? g.text("pRedBC")
+                                                              : "";
+        EXPECT_EQ(esperado, grupo == "ICMS90"        ? "5.0000"
+                            : grupo == "ICMSOutraUF" ? "180.0000"
+                            : grupo == "ICMSSN"      ? "1"
+                            : grupo == "ICMS20"      ? "33.3300"
+                                                     : "")
+            << rotulo;
+    }
+}
+
+TEST_F(CTeLoad, DestinationShareAndComponents)
+{
+    db->exec("update tab_cst set cod_cst = '060';"
+             "update tab_tr_conhecimento_frete set per_icms_uf_fim = 12, val_base_icms_st = 900, per_icms_st = 7.125, "
+             "per_icms_partilha = 100, val_icms_uf_fim = 30, num_conhecimento = 3 where seq_conhecimento = 12;"
+             "insert into tab_tr_componente values (1, 'FRETE PESO'), (2, 'PEDAGIO'), (3, 'SEGURO');"
+             "insert into tab_tr_comp_conhecimento values (12, 1, 3, 10), (12, 2, 1, 20), (12, 3, 2, 30)");
+    for (const auto& [flag, grupo] : {std::pair{"S", false}, {"", false}, {"N", true}}) {
+        db->exec(std::string("update tab_pessoa_cliente set ind_contribuinte_icms = '") + flag + "' where cod_pessoa = 10");
+        lib->Carrega("12");
+        group& imp = doc(0).child("imp");
+        EXPECT_EQ(imp.count("ICMSUFFim"), grupo ? 1 : 0) << flag;
+        if (grupo) {
+            EXPECT_EQ(imp.child("ICMSUFFim").text("vBCUFFim"), "900.0000");
+            EXPECT_EQ(imp.child("ICMSUFFim").text("pICMSInter"), "7.1250");
+            EXPECT_EQ(imp.child("ICMSUFFim").text("pICMSInterPart"), "100.0000");
+        }
+    }
+    group& vPrest = doc(0).child("vPrest");
+    ASSERT_EQ(vPrest.count("Comp"), 3);
+    EXPECT_EQ(vPrest.find("Comp", 0)->text("xNome"), "SEGURO");
+    EXPECT_EQ(vPrest.find("Comp", 1)->text("xNome"), "FRETE PESO");
+    EXPECT_EQ(vPrest.find("Comp", 2)->text("vComp"), "30.0000");
+    // The layout writes two places, the half to the even digit.
+    EXPECT_NE(lib->Conhecimentos.Items(0).XML().find("<pICMSSTRet>7.12</pICMSSTRet>"), std::string::npos);
+}
+
+TEST_F(CTeLoad, UnitCodesAndCargoQuantities)
+{
+    for (const auto& [sigla, codigo] : {std::pair{"M3", "00"}, {"mt", "00"}, {"kg", "01"}, {"TON", "02"},
+                                        {"to", "02"}, {"Vol", "03"}, {"un", "03"}, {"li", "04"}, {"LT", "04"},
+                                        {"CX", "01"}, {" KG", "01"}, {"", "01"}})
+        EXPECT_EQ(UnidadeMedidaCTe(sigla), codigo) << sigla;
+
+    db->exec("update tab_tr_conhecimento_frete set num_conhecimento = 3 where seq_conhecimento = 12;"
+             "insert into tab_unidade values (2, 'Unidade', 'un'), (3, 'Tonelada', 'TON');"
+             "insert into tab_tr_item_conhecimento (seq_conhecimento, seq_item, cod_item, cod_unidade, qtd_item, "
+             "qtd_peso_bruto, qtd_peso_liquido, ind_predominante) values (12, 2, 1, 2, 7, 1, 1, 'N'), "
+             "(12, 3, 1, 3, 1, 2.125, 2.125, 'N')");
+    for (const auto& [preco, kg] : {std::pair{"pboc", "1250.5600"}, {"PLNF", "1200.0000"}}) {
+        db->exec(std::string("update tab_tr_conhecimento_frete set ind_unidade_preco = '") + preco + "'");
+        lib->Carrega("12");
+        group& carga = doc(0).child("infCTeNorm").child("infCarga");
+        ASSERT_EQ(carga.count("infQ"), 3);
+        EXPECT_EQ(carga.find("infQ", 0)->text("qCarga"), kg) << preco;
+        EXPECT_EQ(carga.find("infQ", 1)->text("cUnid"), "03");
+        EXPECT_EQ(carga.find("infQ", 1)->text("qCarga"), "7.0000");
+        EXPECT_EQ(carga.find("infQ", 2)->text("qCarga"), "2.1200");
+        EXPECT_EQ(carga.text("proPred"), "Soja em grãos");
+    }
+    db->exec("delete from tab_tr_item_conhecimento");
+    EXPECT_EQ(carga_falha("12"), "Nenhum volume informado");
+    EXPECT_EQ(carga_falha("16"), "");  // model 67 carries no quantities
+}
+
+TEST_F(CTeLoad, DocumentRulesAgainstTheServiceType)
+{
+    db->exec("update tab_tr_conhecimento_frete set num_conhecimento = 3 where seq_conhecimento = 12;"
+             "insert into tab_tr_nota_conhecimento (seq_conhecimento, seq_nota, cod_emitente, num_nota, num_serie, "
+             "cod_modelo_convenio) values (12, 1, 20, 77, '1', '1')");
+    EXPECT_EQ(carga_falha("12"), "Somente um grupo de documentos fiscais pode ser informado");
+    EXPECT_EQ(doc(0).child("infCTeNorm").child("infDoc").find("infNF")->text("mod"), "01");
+    db->exec("delete from tab_tr_nota_conhecimento");
+
+    for (const auto& [pin, erro] : {std::pair{"ab", ""}, {"123456789", ""}, {"", ""},
+                                    {"a", "O PIN da NF-e deve possuir entre 2 e 9 caracteres"},
+                                    {"0123456789", "O PIN da NF-e deve possuir entre 2 e 9 caracteres"}}) {
+        db->exec(std::string("update tab_tr_nfe_conhecimento set num_pin = '") + pin + "'");
+        EXPECT_EQ(carga_falha("12"), erro) << pin;
+    }
+    db->exec("update tab_tr_nfe_conhecimento set num_pin = null, num_chave = '35240355666777000188550010000001231000000125'");
+    EXPECT_EQ(carga_falha("12"), "Chave da NF-e referenciada invalida");
+
+    db->exec("update tab_tr_conhecimento_frete set ind_servico = '3' where seq_conhecimento = 12");
+    EXPECT_EQ(carga_falha("12"), "Seq. 12: É necessário informar o expedidor neste tipo de serviço");
+    db->exec("update tab_tr_conhecimento_frete set cod_expeditor = 11 where seq_conhecimento = 12");
+    EXPECT_EQ(carga_falha("12"), "Seq. 12: É necessário informar o recebedor neste tipo de serviço");
+    db->exec("update tab_tr_conhecimento_frete set cod_recebedor = 12 where seq_conhecimento = 12");
+    EXPECT_EQ(carga_falha("12"),
+              "Seq. 12: Os documentos de transporte (NF ou NF-e) não devem ser informados neste tipo de serviço");
+    db->exec("delete from tab_tr_nfe_conhecimento where seq_conhecimento = 12");
+    EXPECT_EQ(carga_falha("12"), "Seq. 12: Documentos anteriores não informados");
+
+    db->exec("insert into tab_pessoa (cod_pessoa, nom_pessoa, num_cnpj_cpf, num_ie_rg, cod_cidade) values "
+             "(40, 'Primeiro emitente', '10000000000100', '1', 3550308), (41, 'Segundo', '20000000000100', '2', 4106902);"
+             "insert into tab_tr_doc_ant_conhecimento values "
+             "(12, 1, 40, '07', null, '1', '', '10', '2024-01-02'),"
+             "(12, 2, 40, 'DE', '35240311222333000181570010000009001000000901', null, null, '20', null),"
+             "(12, 3, 40, '07', null, '1', '', '30', '2024-01-03'),"
+             "(12, 4, 41, '07', null, '2', '', '5', '2024-01-04');"
+             "insert into tab_pessoa (cod_pessoa, nom_pessoa) values (50, 'Seguradora de Cargas e Transportes do Brasil SA');"
+             "insert into tab_tr_seguro_conhecimento values (12, 1, 50, '4', 'AP-1', 'AV-1', 1000)");
+    ASSERT_EQ(carga_falha("12"), "");
+    group& docAnt = doc(0).child("infCTeNorm").child("docAnt");
+    ASSERT_EQ(docAnt.count("emiDocAnt"), 2);
+    group& primeiro = *docAnt.find("emiDocAnt", 0);
+    EXPECT_EQ(primeiro.text("UF"), "SP");
+    ASSERT_EQ(primeiro.count("idDocAnt"), 2);
+    EXPECT_EQ(primeiro.find("idDocAnt", 0)->count("idDocAntPap"), 2);
+    EXPECT_EQ(primeiro.find("idDocAnt", 1)->find("idDocAntEle")->text("chCTe"),
+              "35240311222333000181570010000009001000000901");
+    EXPECT_EQ(docAnt.find("emiDocAnt", 1)->text("xNome"), "Segundo");
+    group& seg = *doc(0).child("infCTeNorm").find("seg");
+    EXPECT_EQ(seg.text("xSeg"), "Seguradora de Cargas e Transpo");
+    EXPECT_EQ(seg.text("respSeg"), "4");
+
+    db->exec("update tab_tr_seguro_conhecimento set num_apolice = repeat('1', 21)");
+    EXPECT_EQ(carga_falha("12"), "O numero da apolice deve possuir entre 1 e 20 digitos");
+    db->exec("update tab_tr_seguro_conhecimento set num_apolice = '1', num_averbacao = repeat('1', 41)");
+    EXPECT_EQ(carga_falha("12"), "O numero da averbacao deve possuir entre 1 40 caracteres");
+}
+
+// Vehicles 7 (plate ABC-1D23) and 9 (a barge without name) with their fleets and owner.
+const char* const veiculos = R"SQL(
+insert into tab_pessoa (cod_pessoa, nom_pessoa, num_cnpj_cpf, num_ie_rg, cod_cidade, num_taf, num_nre) values
+  (30, 'Dono do caminhão', '12345678909', 'ISENTO', 4106902, '999988887777', '9999999999999999999999999');
+insert into tab_tr_frota values (1, 'P', 30, '111'), (2, 'A', 30, '222');
+insert into tab_tr_veiculo (cod_veiculo, num_placa, nom_veiculo, num_renavam, qtd_tara, qtd_capacidade_peso,
+  qtd_capacidade_volume, ind_tipo_rodado, ind_tipo_carroceria, ind_tipo_veiculo, cod_frota,
+  cod_cidade_licenciamento) values
+  (7, 'ABC-1D23', 'Navio Estrela', '12345678901', 8000.6, 30000, 90, '03', '02', '0', 1, 4106902),
+  (9, 'BAL-0009', '', '98765432109', 5000, 20000, 60, '00', '00', '1', 2, 3550308);
+)SQL";
+
+TEST_F(CTeLoad, RoadModal)
+{
+    db->exec(veiculos);
+    db->exec("update tab_tr_conhecimento_frete set num_conhecimento = 3, dta_entrega_prev = null where seq_conhecimento = 12");
+    EXPECT_EQ(carga_falha("12"), "Data de entrega prevista nao informada");
+    EXPECT_EQ(doc(0).child("infCTeNorm").child("infModal").child("rodo").text("RNTRC"), "12345678");
+
+    db->exec("update tab_tr_conhecimento_frete set dta_entrega_prev = '2024-03-08', ind_lotacao = 'S' "
+             "where seq_conhecimento = 12;"
+             "insert into tab_tr_vp_conhecimento values (12, 1, 20, 12, 10, 'C1')");
+    EXPECT_EQ(carga_falha("12"), "O CNPJ do pagador do vale pedagio deve possuir 14 digitos");
+    db->exec("update tab_tr_vp_conhecimento set cod_sacado = 40;"
+             "insert into tab_pessoa (cod_pessoa, nom_pessoa, num_cnpj_cpf) values (40, 'Sem documento', '')");
+    EXPECT_EQ(carga_falha("12"), "");
+    EXPECT_EQ(doc(0).child("infCTeNorm").child("infModal").child("rodo").text("lota"), "1");
+    db->exec("update tab_tr_vp_conhecimento set cod_fornecedor = 12");  // a CPF of 11 digits
+    EXPECT_EQ(carga_falha("12"), "O CNPJ do fornecedor do vale pedagio deve possuir 14 digitos");
+
+    // Model 67: the issuer's registrations, then the vehicle.
+    const std::string taf = "O TAF ( Termo de Autorizacao de Fretamento ) do ";
+    const std::string nre = "O NRE ( Numero do Registro Estadual ) do ";
+    db->exec("update tab_empresa set num_taf = '1234'");
+    EXPECT_EQ(carga_falha("16"), taf + "emitente deve possuir 12 digitos");
+    db->exec("update tab_empresa set num_taf = '123456789012', num_nre = '12'");
+    EXPECT_EQ(carga_falha("16"), nre + "emitente deve possuir 25 digitos");
+    db->exec("update tab_empresa set num_nre = '1234567890123456789012345'");
+    ASSERT_EQ(carga_falha("16"), "");
+    EXPECT_EQ(doc(0).child("infCTeNorm").child("infModal").child("rodoOS").count("veic"), 0);
+
+    db->exec("update tab_tr_conhecimento_frete set cod_veiculo = 7 where seq_conhecimento = 16");
+    ASSERT_EQ(carga_falha("16"), "");
+    group& veic = doc(0).child("infCTeNorm").child("infModal").child("rodoOS").child("veic");
+    EXPECT_EQ(veic.text("placa"), "ABC1D23");
+    EXPECT_EQ(veic.text("UF"), "PR");
+    EXPECT_EQ(veic.count("prop"), 0);
+    for (const auto& [ind, tp] : {std::pair{"A", "0"}, {"T", "1"}}) {
+        db->exec(std::string("update tab_tr_frota set ind_propriedade = '") + ind + "' where cod_frota = 1");
+        ASSERT_EQ(carga_falha("16"), "");
+        group& p = doc(0).child("infCTeNorm").child("infModal").child("rodoOS").child("veic").child("prop");
+        EXPECT_EQ(p.text("tpProp"), tp);
+        EXPECT_EQ(p.text("CPF"), "12345678909");
+    }
+    db->exec("update tab_pessoa set num_nre = '1' where cod_pessoa = 30");
+    EXPECT_EQ(carga_falha("16"), nre + "proprietario do veiculo deve possuir 25 digitos");
+    db->exec("update tab_pessoa set num_taf = '1' where cod_pessoa = 30");
+    EXPECT_EQ(carga_falha("16"), taf + "proprietario do veiculo deve possuir 12 digitos");
+}
+
+TEST_F(CTeLoad, WaterAirAndRefusedModals)
+{
+    db->exec(veiculos);
+    db->exec("insert into tab_tr_porto values (1, 'Santos'), (2, 'Paranaguá');"
+             "update tab_tr_conhecimento_frete set num_conhecimento = 3, ind_modal = '03', cod_veiculo = 7, "
+             "cod_reboque_1 = 9, cod_reboque_3 = 7, cod_porto_embarque = 1, cod_porto_destino = 2, "
+             "ind_navegacao = '1' where seq_conhecimento = 12");
+    EXPECT_EQ(carga_falha("12"), "Direcao da navegacao nao informada");
+    db->exec("update tab_tr_conhecimento_frete set ind_direcao = 'S' where seq_conhecimento = 12");
+    ASSERT_EQ(carga_falha("12"), "");
+    group& aquav = doc(0).child("infCTeNorm").child("infModal").child("aquav");
+    EXPECT_EQ(aquav.text("xNavio"), "Navio Estrela");
+    ASSERT_EQ(aquav.count("balsa"), 2);
+    EXPECT_EQ(aquav.find("balsa", 0)->text("xBalsa"), "BAL-0009");
+    EXPECT_EQ(aquav.find("balsa", 1)->text("xBalsa"), "Navio Estrela");
+    EXPECT_EQ(aquav.text("irin"), "ABC-1D23");
+    EXPECT_EQ(aquav.text("prtDest"), "Paranaguá");
+    db->exec("update tab_tr_veiculo set num_placa = '' where cod_veiculo = 7");
+    EXPECT_EQ(carga_falha("12"), "IRIN nao Informado");
+    db->exec("update tab_tr_veiculo set nom_veiculo = '' where cod_veiculo = 7");
+    EXPECT_EQ(carga_falha("12"), "Navio nao Informado");
+
+    for (const auto& [modal, erro] : {std::pair{"02", ""}, {"04", "Modal Ferroviario nao Implementado"},
+                                      {"05", "Modal Dutoviario nao Implementado"}, {"06", "Multimodal nao Implementado"}}) {
+        db->exec(std::string("update tab_tr_conhecimento_frete set ind_modal = '") + modal + "' where seq_conhecimento = 12");
+        EXPECT_EQ(carga_falha("12"), erro) << modal;
+    }
+    db->exec("update tab_tr_conhecimento_frete set ind_modal = '02' where seq_conhecimento = 12");
+    lib->Carrega("12");
+    EXPECT_EQ(doc(0).child("infCTeNorm").count("infModal"), 0);
+
+    db->exec("update tab_item set ind_perigoso = 'S', num_onu = '1203', nom_embarque = 'GASOLINA'");
+    EXPECT_EQ(carga_falha("12"), "");
+    EXPECT_EQ(doc(0).child("infCTeNorm").find("peri")->text("qTotProd"), "3");
+    db->exec("update tab_tr_item_conhecimento set qtd_item = 2.5; update tab_item set num_onu = '120'");
+    EXPECT_EQ(carga_falha("12"), "O numero ONU deve possuir 4 digitos");
+    EXPECT_EQ(doc(0).child("infCTeNorm").find("peri")->text("qTotProd"), "2,5");
+}
+
+TEST_F(CTeLoad, SubstitutionServiceAndOtherTypes)
+{
+    db->exec("update tab_tr_conhecimento_frete set num_conhecimento = 3, ind_tipo = '3', "
+             "num_chave_cte_sub = '35240311222333000181570010000009001000000901', num_chave_cte_sub_anul = 'ANUL', "
+             "num_chave_tom_nfe_sub = 'NFE', num_doc_sub = '12' where seq_conhecimento = 12;"
+             "update tab_pessoa_cliente set ind_contribuinte_icms = 'N' where cod_pessoa = 10");
+    lib->Carrega("12");
+    group sub = *doc(0).child("infCTeNorm").find("infCteSub");
+    EXPECT_EQ(sub.text("chCte"), "35240311222333000181570010000009001000000901");
+    EXPECT_EQ(sub.child("tomaNaoICMS").text("refCteAnu"), "ANUL");
+    EXPECT_EQ(sub.text("indAlteraToma"), "0");
+    EXPECT_EQ(sub.count("tomaICMS") + sub.count("refCteAnu"), 0);
+
+    db->exec("update tab_pessoa_cliente set ind_contribuinte_icms = 'S' where cod_pessoa = 10");
+    lib->Carrega("12");
+    group& toma = doc(0).child("infCTeNorm").child("infCteSub").child("tomaICMS");
+    EXPECT_EQ(toma.text("refNFe"), "NFE");
+    EXPECT_EQ(toma.child("refNF").text("serie"), "0");
+    EXPECT_EQ(toma.child("refNF").count("subserie"), 0);
+
+    db->exec("update tab_tr_conhecimento_frete set ind_tipo = '1' where seq_conhecimento = 12");
+    EXPECT_EQ(carga_falha("12"), "Seq. 12: Chave do CT-e complementado não informada");
+    EXPECT_EQ(doc(0).count("infCteComp"), 1);
+    db->exec("update tab_tr_conhecimento_frete set ind_tipo = '2', num_chave_cte_anu = 'K' where seq_conhecimento = 12");
+    lib->Carrega("12");
+    EXPECT_EQ(doc(0).child("infCteAnu").text("chCte"), "K");
+    EXPECT_EQ(doc(0).count("infCTeNorm"), 0);
+
+    // Other documents are also the referenced documents of model 67, and invoices exclude them.
+    db->exec("insert into tab_tr_doc_conhecimento (seq_conhecimento, seq_doc, num_documento, val_documento) "
+             "values (16, 1, 'D1', 5)");
+    EXPECT_EQ(carga_falha("16"), "Somente um grupo de documentos fiscais pode ser informado");
+    db->exec("delete from tab_tr_doc_conhecimento;"
+             "update tab_tr_conhecimento_frete set des_servico_os = ' ' where seq_conhecimento = 16");
+    lib->Carrega("16");
+    group& norm = doc(0).child("infCTeNorm");
+    EXPECT_EQ(norm.child("infServico").text("xDescServ"), "Prestação de serviço de transporte");
+    EXPECT_EQ(norm.child("infServico").child("infQ").text("qCarga"), "1.0000");
+    db->exec("update tab_tr_conhecimento_frete set qtd_carga_os = 0 where seq_conhecimento = 16");
+    EXPECT_EQ(carga_falha("16"), "Quantidade nao informada");
+}
+
+TEST_F(CTeLoad, OlderVariantFillsTheOlderGroups)
+{
+    db->exec(veiculos);
+    db->exec("update tab_tr_conhecimento_frete set cod_veiculo = 7, cod_reboque_2 = 9, des_lacres = 'L1;L2;' "
+             "where seq_conhecimento = 16;"
+             "insert into tab_tr_equipe_conhecimento values (16, 30, 'MO'), (16, 11, 'AJ');"
+             "insert into tab_pessoa (cod_pessoa, nom_pessoa) values (50, 'Seguradora');"
+             "insert into tab_tr_seguro_conhecimento values (16, 1, 50, '4', 'AP', repeat('1', 19), 10)");
+    EXPECT_EQ(carga_falha("16"), "");
+    try {
+        lib->CarregaOld("16");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Seq. 16: O número da averbação deve possuir 20 dígitos");
+    }
+    db->exec("update tab_tr_seguro_conhecimento set num_averbacao = ''");
+    lib->CarregaOld("16");
+    group& inf = doc(0);
+    EXPECT_EQ(inf.child("ide").text("mod"), "57");
+    EXPECT_EQ(inf.child("ide").count("indIEToma"), 0);
+    EXPECT_EQ(inf.count("toma"), 0);
+    group& rodo = inf.child("infCTeNorm").child("infModal").child("rodo");
+    ASSERT_EQ(rodo.count("veic"), 2);
+    EXPECT_EQ(rodo.find("veic", 0)->text("cInt"), "7");
+    EXPECT_EQ(rodo.find("veic", 0)->text("placa"), "ABC-1D23");
+    EXPECT_EQ(rodo.find("veic", 0)->text("tara"), "8000");
+    EXPECT_EQ(rodo.find("veic", 1)->text("cInt"), "9");
+    EXPECT_EQ(rodo.find("veic", 1)->child("prop").text("tpProp"), "0");
+    EXPECT_EQ(rodo.count("lacRodo"), 2);
+    ASSERT_EQ(rodo.count("moto"), 1);
+    EXPECT_EQ(rodo.find("moto")->text("xNome"), "Dono do caminhão");
+    EXPECT_EQ(inf.child("vPrest").find("Comp")->text("xNome"), "FRETE VALOR");
+    EXPECT_EQ(lib->ACBrCTe.Configuracoes.Modelo, 67) << "left as the ordinary load set it";
 }
 
 }  // namespace

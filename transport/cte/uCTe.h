@@ -67,11 +67,16 @@ public:
     // Puts the freight bill on a pending manifest of its company, route and vehicle, or on a new
     // one; the manifest's seq_mdfe, or 0 when the route needs none.
     int GeraMDFe(int Sequencia);
+    // The same loading into the document of the older layout generation (always model 57, the
+    // vehicles in the road group, the authorised list from the bill). Nothing writes that
+    // layout: the documents stay in the model.
+    void CarregaOld(const std::string& Sequencias);
 
 private:
     TCTeLib();
     void PreparaQuerys();
     void CarregaConhecimento();
+    bool CarregandoOld = false;
     // The next number of the bill's document model, written where the number goes.
     int NumeraConhecimento();
     // The values and taxes, and the body by CT-e type, of the document being loaded.
@@ -84,6 +89,10 @@ extern TCTeLib* CTeLib;
 
 // Only the digits 0 to 9 of the text, in their order.
 std::string ApenasDigitos(std::string_view texto);
+
+// The CT-e unit code of a unit abbreviation, letter case ignored: "00" m3, "01" kg (also any
+// unknown unit), "02" tonnes, "03" units, "04" litres.
+std::string UnidadeMedidaCTe(std::string_view sigla);
 
 // Writes the schemas the build carries into "CTe\Schemas" beside the program.
 void ExtraiSchemasCTe();

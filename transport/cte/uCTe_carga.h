@@ -21,6 +21,7 @@ using fiscal::xml::group;
 struct carga {
     TCTeLib& lib;
     TConhecimento& cte;
+    bool antigo = false;  // the older layout generation's loading (CarregaOld)
 
     const runtime::db::field& f(const char* nome) const { return lib.QryCTe->FieldByName(nome); }
     std::string s(const char* nome) const { return f(nome).AsString(); }
@@ -89,7 +90,7 @@ struct carga {
         ide.set_number("CFOP", f("num_cfop").AsInteger());
         ide.set_text("natOp", s("des_cfop"));
         ide.set_text("forPag", s("ind_pagamento"));
-        ide.set_number("mod", i("num_modelo_doc"));
+        ide.set_number("mod", antigo ? 57 : i("num_modelo_doc"));
         ide.set_number("serie", i("num_serie"));
         if (f("num_conhecimento").AsInteger() > 0)
             ide.set_number("nCT", f("num_conhecimento").AsInteger());
@@ -114,8 +115,9 @@ struct carga {
         ide.set_text("tpCTe", s("ind_tipo"));
         ide.set_text("procEmi", "0");
         ide.set_text("verProc", lib.SoftVersion);
-        ide.set_text("indGlobalizado",
-                     ObtemValorCorrespondente(f2("ind_global").AsString(), {"S", "N"}, {"1", "0"}));
+        if (!antigo)
+            ide.set_text("indGlobalizado",
+                         ObtemValorCorrespondente(f2("ind_global").AsString(), {"S", "N"}, {"1", "0"}));
         ide.set_text("refCTE", s("num_chave_cte_ref"));
         ide.set_number("cMunEnv", i("cod_cidade_emi"));
         ide.set_text("xMunEnv", s("nom_cidade_emi"));
@@ -130,11 +132,18 @@ struct carga {
         ide.set_text("UFFim", s("sgl_uf_fim"));
         ide.set_text("retira", s("ind_retira"));
         ide.set_text("xDetRetira", s("des_retirada"));
+        if (antigo) {
+            if (ide.number("nCT") < 1)
+                throw std::runtime_error("Conhecimento de Sequência " + seq() + " sem número");
+            return;
+        }
         ide.set_text("indIEToma", s("ind_contrib_icms_tom") == "S" ? "1" : "9");
     }
 
     void tipo_servico(const group& ide) const
     {
+        if (antigo)
+            return;
         const long long mod = ide.number("mod");
         const std::string tp = ide.text("tpServ");
         const auto um_de = [&](std::initializer_list<const char*> l) {
@@ -163,8 +172,10 @@ struct carga {
 
     void complemento(group& c) const
     {
-        c.set_text("xCaracAd", f2("des_cpl_transporte").AsString());
-        c.set_text("xCaracSer", f2("des_cpl_servico").AsString());
+        if (!antigo) {
+            c.set_text("xCaracAd", f2("des_cpl_transporte").AsString());
+            c.set_text("xCaracSer", f2("des_cpl_servico").AsString());
+        }
         c.set_text("xEmi", DadosUsuario.NomUsuario);
         group& e = c.child("Entrega");
         const TDateTime prev = f("dta_entrega_prev").AsDateTime();
@@ -187,9 +198,11 @@ struct carga {
         } else {
             e.child("semHora").set_text("tpHor", "0");
         }
+        c.set_text("xObs", s("des_observacao"));
+        if (antigo)
+            return;
         c.set_text("origCalc", f2("nom_mun_calc_ini").AsString());
         c.set_text("destCalc", f2("nom_mun_calc_fim").AsString());
-        c.set_text("xObs", s("des_observacao"));
         TFDQuery& obs = *lib.QryObs;
         for (obs.First(); !obs.Eof(); obs.Next()) {
             group& o = c.add(obs.FieldByName("ind_tipo").AsString() == "C" ? "ObsCont" : "ObsFisco");
@@ -204,8 +217,9 @@ struct carga {
         verifica_endereco("emitente", "cod_emitente", "nom_emitente", "emi");
         e.set_text("CNPJ", ApenasDigitos(s("num_cnpj_emi")));
         e.set_text("IE", s("num_ie_emi"));
-        // The bill's own issuer, which is the logged company in the ordinary case.
-        e.set_text("IEST", ValorLido("SELECT num_inscricao_st FROM tab_inscricao_st_empresa "
+        if (!antigo)
+            // The bill's own issuer, which is the logged company in the ordinary case.
+            e.set_text("IEST", ValorLido("SELECT num_inscricao_st FROM tab_inscricao_st_empresa "
                                      "WHERE cod_empresa = :empresa AND cod_estado = :estado",
                                      {{"empresa", Variant(f("cod_emitente").AsInteger())},
                                       {"estado", Variant(f("cod_estado_tom").AsInteger())}})
@@ -213,7 +227,7 @@ struct carga {
         e.set_text("xNome", s("nom_emitente"));
         e.set_text("xFant", s("nom_fantasia_emi"));
         if (const std::string crt = s("codigo_regime_tributario_emi");
-            crt == "1" || crt == "2" || crt == "3" || crt == "4")
+            !antigo && (crt == "1" || crt == "2" || crt == "3" || crt == "4"))
             e.set_text("CRT", crt);
         group& en = e.child("enderEmit");
         endereco(en, "emi", false);
@@ -222,7 +236,7 @@ struct carga {
 
     void partes(group& inf) const
     {
-        if (f("cod_tomador").AsInteger() > 0) {
+        if (!antigo && f("cod_tomador").AsInteger() > 0) {
             verifica_endereco("tomador", "cod_tomador", "nom_tomador", "tom");
             parte(inf.child("toma"), "tom", "nom_tomador", "enderToma");
         }

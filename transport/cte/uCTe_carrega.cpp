@@ -61,9 +61,10 @@ void TCTeLib::CarregaConhecimento()
                                         {"cod_cidade_fim", ": Município destino sem código IBGE informado"}})
         if (StrToIntDef(Trim(QryCTe->FieldByName(coluna).AsString()), 0) < 1)
             throw std::runtime_error("Seq. " + seq + texto);
-    ACBrCTe.Configuracoes.Modelo = StrToIntDef(Trim(QryCTe->FieldByName("num_modelo_doc").AsString()), 0);
+    if (!CarregandoOld)
+        ACBrCTe.Configuracoes.Modelo = StrToIntDef(Trim(QryCTe->FieldByName("num_modelo_doc").AsString()), 0);
 
-    carga c{*this, Conhecimentos.Add()};
+    carga c{*this, Conhecimentos.Add(), CarregandoOld};
     group& inf = c.cte.infCte();
     group& ide = inf.child("ide");
     c.identificacao(ide);
@@ -78,9 +79,25 @@ void TCTeLib::CarregaConhecimento()
     c.partes(inf);
     CarregaValores(c.cte);
     CarregaCorpo(c.cte);
-    if (!CNPJAutorizadoXML.empty())
+    if (CarregandoOld) {
+        for (const std::string& doc : DivideTexto(QryCTe->FieldByName("des_cnpj_cpf_aut_xml").AsString(), ';'))
+            carga::documento(inf.add("autXML"), doc);
+    } else if (!CNPJAutorizadoXML.empty()) {
         inf.add("autXML").set_text("CNPJ", CNPJAutorizadoXML);
+    }
     c.chave(inf);
+}
+
+void TCTeLib::CarregaOld(const std::string& Sequencias)
+{
+    CarregandoOld = true;
+    try {
+        Carrega(Sequencias);
+    } catch (...) {
+        CarregandoOld = false;
+        throw;
+    }
+    CarregandoOld = false;
 }
 
 void TCTeLib::Carrega(const std::string& Sequencias)

@@ -157,9 +157,11 @@ struct tabelas {
                                     "xMunFim", "UFFim", "retira", "xDetRetira", "indIEToma", "toma3", "toma4",
                                     "dhCont", "xJust"});
         auto& imp57 = escolhe(imp, {"ICMS", "vTotTrib", "infAdFisco", "ICMSUFFim"});
+        auto& comp4 = escolhe(infCteComp, {"chCTe"});
         auto& infCte57 = escolhe(infCte, {"ide", "compl", "emit", "rem", "exped", "receb", "dest", "vPrest", "imp",
                                           "infCTeNorm", "infCteComp", "autXML"},
-                                 {{"ide", &ide57}, {"imp", &imp57}, {"infCTeNorm", &corpo_57(infCTeNorm)}});
+                                 {{"ide", &ide57}, {"imp", &imp57}, {"infCTeNorm", &corpo_57(infCTeNorm)},
+                                  {"infCteComp", &comp4}});
         raiz_57 = &escolhe(raiz, {"infCte", "infCTeSupl"}, {{"infCte", &infCte57}});
 
         // Model 67.
@@ -170,16 +172,111 @@ struct tabelas {
         auto& compl67 = escolhe(compl_, {"xCaracAd", "xCaracSer", "xEmi", "xObs", "ObsCont", "ObsFisco"});
         auto& infCte67 = escolhe(infCte, {"ide", "compl", "emit", "toma", "vPrest", "imp", "infCTeNorm",
                                           "infCteComp", "autXML"},
-                                 {{"ide", &ide67}, {"compl", &compl67}, {"infCTeNorm", &corpo_67(infCTeNorm)}});
+                                 {{"ide", &ide67}, {"compl", &compl67}, {"infCTeNorm", &corpo_67(infCTeNorm)},
+                                  {"infCteComp", &comp4}});
         auto& raiz67 = escolhe(raiz, {"infCte", "infCTeSupl"}, {{"infCte", &infCte67}});
         raiz67.tag = "CTeOS";
         raiz_67 = &raiz67;
     }
 
-    // The normal document's body; filled by the loading of the cargo, documents and modal.
-    group_table& corpo() { return nova("infCTeNorm", {}); }
-    group_table& corpo_57(const group_table& modelo) { return escolhe(modelo, {}); }
-    group_table& corpo_67(const group_table& modelo) { return escolhe(modelo, {}); }
+    // The normal document's body: what both loaders fill, of every layout generation.
+    const group_table *m_infModal = nullptr, *m_rodo = nullptr, *m_aquav = nullptr, *m_seg = nullptr,
+                      *m_docAnt = nullptr, *m_emiDocAnt = nullptr, *m_idDocAnt = nullptr, *m_idDocAntEle = nullptr,
+                      *m_infCteSub = nullptr;
+    group_table& corpo()
+    {
+        auto& qServ = nova("infQ", {D("qCarga", 4, 1)});
+        auto& infServico = nova("infServico", {T("xDescServ", 1), G("infQ", qServ)});
+        auto& infDocRef = nova("infDocRef", {T("nDoc"), T("serie"), T("subserie"), DT("dEmi", kind::date), D("vDoc")});
+        auto& infQ = nova("infQ", {T("cUnid", 1), T("tpMed", 1), D("qCarga", 4, 1)});
+        auto& infCarga = nova("infCarga", {D("vCarga"), T("proPred", 1), T("xOutCat"), G("infQ", infQ, 0, 1),
+                                           D("vCargaAverb")});
+        auto& infNF = nova("infNF", {T("nRoma"), T("nPed"), T("mod", 1), T("serie", 1), T("nDoc", 1),
+                                     DT("dEmi", kind::date), D("vBC"), D("vICMS"), D("vBCST"), D("vST"), D("vProd"),
+                                     D("vNF"), N("nCFOP"), D("nPeso", 3), T("PIN"), DT("dPrev", kind::date)});
+        auto& infNFe = nova("infNFe", {T("chave", 1), T("PIN"), DT("dPrev", kind::date)});
+        auto& infOutros = nova("infOutros", {T("tpDoc", 1), T("descOutros"), T("nDoc"), DT("dEmi", kind::date),
+                                             D("vDocFisc"), DT("dPrev", kind::date)});
+        auto& infDoc = nova("infDoc", {G("infNF", infNF, 0), G("infNFe", infNFe, 0), G("infOutros", infOutros, 0)});
+        auto& idDocAntPap = nova("idDocAntPap", {T("tpDoc", 1), T("serie", 1), T("subser"), T("nDoc", 1),
+                                                 DT("dEmi", kind::date)});
+        auto& idDocAntEle = nova("idDocAntEle", {T("chCTe"), T("chave")});
+        auto& idDocAnt = nova("idDocAnt", {G("idDocAntPap", idDocAntPap, 0), G("idDocAntEle", idDocAntEle, 0)});
+        auto& emiDocAnt = nova("emiDocAnt", {T("CNPJ"), T("CPF"), T("IE"), T("UF"), T("xNome", 1),
+                                             G("idDocAnt", idDocAnt, 2, 1)});
+        auto& docAnt = nova("docAnt", {G("emiDocAnt", emiDocAnt, 0, 1)});
+        auto& seg = nova("seg", {T("respSeg", 1), T("xSeg"), T("nApol"), T("nAver"), D("vCarga")});
+        auto& valePed = nova("valePed", {T("CNPJForn", 1), T("nCompra"), T("CNPJPg"), D("vValePed")});
+        auto& propRodo = nova("prop", {T("CPF"), T("CNPJ"), T("RNTRC"), T("xNome"), T("IE"), T("UF"), T("tpProp")});
+        auto& veicRodo = nova("veic", {T("cInt"), T("RENAVAM"), T("placa"), N("tara"), N("capKG"), N("capM3"),
+                                       T("tpProp"), T("tpVeic"), T("tpRod"), T("tpCar"), T("UF"),
+                                       G("prop", propRodo)});
+        auto& lacRodo = nova("lacRodo", {T("nLacre", 1)});
+        auto& moto = nova("moto", {T("xNome", 1), T("CPF", 1)});
+        auto& rodo = nova("rodo", {T("RNTRC", 1), DT("dPrev", kind::date), T("lota"), T("CIOT"),
+                                   G("valePed", valePed, 0), G("veic", veicRodo, 0), G("lacRodo", lacRodo, 0),
+                                   G("moto", moto, 0)});
+        auto& propOS = nova("prop", {T("CPF"), T("CNPJ"), T("TAF"), T("NroRegEstadual"), T("xNome"), T("IE"),
+                                     T("UF"), T("tpProp")});
+        auto& veicOS = nova("veic", {T("placa", 1), T("RENAVAM"), G("prop", propOS), T("UF")});
+        auto& rodoOS = nova("rodoOS", {T("TAF"), T("NroRegEstadual"), G("veic", veicOS)});
+        auto& balsa = nova("balsa", {T("xBalsa", 1)});
+        auto& aquav = nova("aquav", {D("vPrest"), D("vAFRMM"), T("nBooking"), T("nCtrl"), T("xNavio", 1),
+                                     G("balsa", balsa, 3), T("nViag"), T("direc", 1), T("prtEmb"), T("prtTrans"),
+                                     T("prtDest"), T("tpNav"), T("irin", 1)});
+        auto& infModal = nova("infModal", {G("rodo", rodo), G("rodoOS", rodoOS), G("aquav", aquav)}, {"versaoModal"});
+        auto& peri = nova("peri", {T("nONU", 1), T("xNomeAE"), T("xClaRisco"), T("grEmb"), T("qTotProd", 1),
+                                   T("qVolTipo"), T("qTotEmb"), T("pontoFulgor")});
+        auto& refNF = nova("refNF", {T("CNPJ"), T("CPF"), T("mod", 1), N("serie", 0, 1), N("subserie"),
+                                     T("nro", 1), D("valor", 2, 1), DT("dEmi", kind::date)});
+        auto& tomaICMS = nova("tomaICMS", {T("refNFe"), G("refNF", refNF), T("refCte")});
+        auto& tomaNaoICMS = nova("tomaNaoICMS", {T("refCteAnu", 1)});
+        auto& infCteSub = nova("infCteSub", {T("chCte", 1), T("refCteAnu"), G("tomaICMS", tomaICMS),
+                                             G("tomaNaoICMS", tomaNaoICMS), T("indAlteraToma")});
+        auto& infGlobalizado = nova("infGlobalizado", {T("xObs", 1)});
+        m_infModal = &infModal;
+        m_rodo = &rodo;
+        m_aquav = &aquav;
+        m_seg = &seg;
+        m_docAnt = &docAnt;
+        m_emiDocAnt = &emiDocAnt;
+        m_idDocAnt = &idDocAnt;
+        m_idDocAntEle = &idDocAntEle;
+        m_infCteSub = &infCteSub;
+        return nova("infCTeNorm", {G("infServico", infServico), G("infDocRef", infDocRef, 0), G("infCarga", infCarga),
+                                   G("infDoc", infDoc), G("docAnt", docAnt), G("seg", seg, 0),
+                                   G("infModal", infModal), G("peri", peri, 0), G("infCteSub", infCteSub),
+                                   G("infGlobalizado", infGlobalizado)});
+    }
+    group_table& corpo_57(const group_table& modelo)
+    {
+        auto& idDocAnt = escolhe(*m_idDocAnt, {"idDocAntPap", "idDocAntEle"},
+                                 {{"idDocAntEle", &escolhe(*m_idDocAntEle, {"chCTe"})}});
+        auto& emiDocAnt = escolhe(*m_emiDocAnt, {"CNPJ", "CPF", "IE", "UF", "xNome", "idDocAnt"},
+                                  {{"idDocAnt", &idDocAnt}});
+        auto& docAnt = escolhe(*m_docAnt, {"emiDocAnt"}, {{"emiDocAnt", &emiDocAnt}});
+        auto& infModal = escolhe(*m_infModal, {"rodo", "aquav"},
+                                 {{"rodo", &escolhe(*m_rodo, {"RNTRC"})},
+                                  {"aquav", &escolhe(*m_aquav, {"vPrest", "vAFRMM", "xNavio", "balsa", "nViag",
+                                                                "direc", "irin", "tpNav"})}});
+        return escolhe(modelo, {"infCarga", "infDoc", "docAnt", "infModal", "infCteSub", "infGlobalizado"},
+                       {{"docAnt", &docAnt}, {"infModal", &infModal}, {"infCteSub", &sub_4()}});
+    }
+    group_table& corpo_67(const group_table& modelo)
+    {
+        return escolhe(modelo, {"infServico", "infDocRef", "seg", "infModal", "infCteSub"},
+                       {{"seg", &escolhe(*m_seg, {"respSeg", "xSeg", "nApol"})},
+                        {"infModal", &escolhe(*m_infModal, {"rodoOS"})},
+                        {"infCteSub", &sub_4()}});
+    }
+    // Layout 4.00 keeps of a substitution only the substituted key and the taker change.
+    const group_table* m_sub_4 = nullptr;
+    const group_table& sub_4()
+    {
+        if (!m_sub_4)
+            m_sub_4 = &escolhe(*m_infCteSub, {"chCte", "indAlteraToma"});
+        return *m_sub_4;
+    }
 };
 
 const tabelas& tab()
@@ -280,9 +377,19 @@ group ProjetaGrupo(const group& origem, const group_table& destino)
     return saida;
 }
 
-std::string TextoDecimal4(double valor)
+std::string TextoDecimal4(double valor, int casas)
 {
-    const std::int64_t raw = Currency::from_double(valor).raw();
+    std::int64_t raw = Currency::from_double(valor).raw();
+    if (casas < 4) {
+        std::int64_t passo = 1;
+        for (int i = casas; i < 4; ++i)
+            passo *= 10;
+        std::int64_t q = raw / passo;
+        const std::int64_t r = raw % passo, ar = r < 0 ? -r : r;
+        if (ar * 2 > passo || (ar * 2 == passo && q % 2 != 0))
+            q += raw < 0 ? -1 : 1;
+        raw = q * passo;
+    }
     std::string d = std::to_string(raw < 0 ? -raw : raw);
     if (d.size() < 5)
         d.insert(0, 5 - d.size(), '0');

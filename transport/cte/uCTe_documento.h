@@ -53,8 +53,9 @@ private:
 // A copy of the group holding only what the table names, in the table's order.
 fiscal::xml::group ProjetaGrupo(const fiscal::xml::group& origem, const fiscal::xml::group_table& destino);
 
-// An amount or rate as the model keeps it: four places, halves to the even digit.
-std::string TextoDecimal4(double valor);
+// An amount, rate or quantity as the model keeps it: four places, first rounded to `casas`,
+// halves to the even digit.
+std::string TextoDecimal4(double valor, int casas = 4);
 
 // The QR-code text of infCTeSupl: the base address, the key and the environment code.
 std::string TextoQRCodeCTe(std::string_view base, std::string_view chave, std::string_view tpAmb);

@@ -1,6 +1,7 @@
 #pragma once
-// An ERP database with the library's parameter and log tables, a default connection and a
-// separate library connection, in the PostgreSQL dialect unless a test says otherwise.
+// An ERP database (the library's parameter and log tables unless a test names another fixture),
+// a default connection and a separate library connection, in the PostgreSQL dialect unless a
+// test says otherwise.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,13 +13,9 @@
 
 class ErpBase : public ::testing::Test {
 protected:
-    static runtime::db::connection_settings settings_of(const test_support::scratch_database& d)
-    {
-        auto s = d.settings();
-        return {s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"};
-    }
+    explicit ErpBase(const std::string& fixture = "base/erp_base.sql") : db{fixture, "LATIN1"} {}
 
-    test_support::scratch_database db{"base/erp_base.sql", "LATIN1"};
+    test_support::scratch_database db;
     TFDConnection erp{settings_of(db)};
     TFDConnection biblioteca{settings_of(db)};
     TDMBiblioteca modulo;
