@@ -10,12 +10,14 @@
 #include "base/TkBibl_login.h"
 #include "runtime/base64.h"
 #include "runtime/compression.h"
+#include "runtime/dialogs.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
 #include "tests/support/scratch_database.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "tests/transport/pfx_fixture.h"
 #include "transport/fiscal/signature.h"
+#include "transport/forms/uFrmConfiguraTemplateDAMDFE.h"
 #include "transport/mdfe/uMDFe.h"
 
 namespace fs = std::filesystem;
@@ -377,6 +379,35 @@ TEST_F(MDFeSend, GeraXMLBuildsWhatWasNeverSent)
     EXPECT_NE(xml.find("<nMDF>42</nMDF>"), std::string::npos);
     EXPECT_TRUE(lib->GeraXML("99", folder.string()).empty());
     EXPECT_THROW(lib->GeraXML("12", (folder / "nao" / "existe").string()), std::exception);
+}
+
+TEST_F(MDFeSend, ImprimeQueuesTheManifestsOnTheDAMDFEForm)
+{
+    runtime::scripted_dialogs dialogs;
+    std::vector<std::pair<int, std::string>> fila;
+    int empresa = -1;
+    auto olha = [&](QDialog& d) {
+        auto& form = dynamic_cast<TFrmConfiguraTemplateDAMDFE&>(d);
+        empresa = form.CodEmpresa;
+        fila.clear();
+        for (const TDAMDFE& m : form.DAMDFEs())
+            fila.emplace_back(m.SeqManifesto, m.Modalidade);
+    };
+    dialogs.push_form(olha, runtime::dialog_result::cancel);
+    lib->Imprime("15,99,12");
+    EXPECT_EQ(empresa, 1);
+    EXPECT_EQ(fila, (std::vector<std::pair<int, std::string>>{{12, "01"}, {15, "01"}}));
+
+    // Nothing found: the print choices all the same, with an empty queue.
+    dialogs.push_form(olha, runtime::dialog_result::cancel);
+    lib->Imprime("99");
+    EXPECT_TRUE(fila.empty());
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    EXPECT_EQ(dialogs.requests()[1].kind, runtime::dialog_kind::modal_form);
+
+    dialogs.push_form(olha, runtime::dialog_result::cancel);
+    lib->EditarDAMDFe();
+    EXPECT_EQ(dialogs.requests().size(), 3u);
 }
 
 }  // namespace

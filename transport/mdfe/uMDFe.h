@@ -70,6 +70,12 @@ public:
     // order.
     std::vector<std::string> GeraXML(const std::string& Sequencias, const std::string& Pasta);
 
+    // The DAMDFE of the manifests through the DAMDFE template form, its print choices first;
+    // and that form's template editor for the issuer. They live with the form, in the
+    // transport_forms library.
+    void Imprime(const std::string& Sequencias);
+    void EditarDAMDFe();
+
 private:
     TMDFeLib();
     void PreparaQuerys();
@@ -84,6 +90,10 @@ private:
                                              const std::string& Protocolo, int CodCidade,
                                              TDateTime DtaEncerramento);
 };
+
+// The comma-separated manifests' columns (seq_mdfe first), in sequence order; each piece read
+// as a number, those matching no row left out.
+std::unique_ptr<TFDQuery> AbreManifestos(const std::string& Colunas, const std::string& Sequencias);
 
 // The single instance; null until the start-up made it.
 extern TMDFeLib* MDFeLib;

@@ -126,6 +126,19 @@ int LoteEvento() { return static_cast<int>(Trunc(Now())); }
 
 }  // namespace
 
+std::unique_ptr<TFDQuery> AbreManifestos(const std::string& Colunas, const std::string& Sequencias)
+{
+    std::string lista;
+    for (const std::string& peca : DivideTexto(Sequencias, ','))
+        lista += (lista.empty() ? "" : ",") + std::to_string(StrToIntDef(Trim(peca), 0));
+    auto q = NovaQuery();
+    q->SQL.Add("select " + Colunas + " from tab_mdfe");
+    q->SQL.Add("where seq_mdfe = any(string_to_array(:lista, ',')::integer[]) order by seq_mdfe");
+    q->ParamByName("lista").AsString(lista);
+    q->Open();
+    return q;
+}
+
 void TMDFeLib::PreparaManifestos(const std::string& Sequencias)
 {
     Carrega(Sequencias);
@@ -399,14 +412,7 @@ std::vector<std::string> TMDFeLib::GeraXML(const std::string& Sequencias, const 
 {
     ConfiguraACBrMDFe();
     std::vector<std::string> arquivos;
-    std::string lista;
-    for (const std::string& peca : DivideTexto(Sequencias, ','))
-        lista += (lista.empty() ? "" : ",") + std::to_string(StrToIntDef(Trim(peca), 0));
-    auto q = NovaQuery();
-    q->SQL.Add("select seq_mdfe, num_chave_mdfe, xml_mdfe from tab_mdfe");
-    q->SQL.Add("where seq_mdfe = any(string_to_array(:lista, ',')::integer[]) order by seq_mdfe");
-    q->ParamByName("lista").AsString(lista);
-    q->Open();
+    auto q = AbreManifestos("seq_mdfe, num_chave_mdfe, xml_mdfe", Sequencias);
     const std::filesystem::path pasta = runtime::to_unix_path(Pasta);
     for (; !q->Eof(); q->Next()) {
         const std::string chave = q->FieldByName("num_chave_mdfe").AsString();
