@@ -234,6 +234,18 @@ TEST_F(MDFeSend, EnviaRecordsEachAnswerUnderItsOwnManifest)
               "P||||null|https://qr.example/mdfe/qrCode?chMDFe=&tpAmb=2");
 }
 
+// The first manifest's answer is kept when the second exchange fails.
+TEST_F(MDFeSend, EnviaRecordsWhatWasAnsweredBeforeAFailure)
+{
+    const std::string k12 = key_of(12);
+    stand_ins->answer("authority", "/mdfe/autorizacao",
+                      {{200, authorisation(protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00"))},
+                       {500, "falha", "text/plain"}});
+    EXPECT_THROW(lib->Envia("12,15"), fiscal::service_error);
+    EXPECT_EQ(row(12, "ind_status, num_protocolo_aut"), "A|935000000000012");
+    EXPECT_EQ(row(15, "ind_status, coalesce(xml_mdfe, 'null')"), "P|null");
+}
+
 TEST_F(MDFeSend, CharactersTheDatabaseLacksAreRefusedBeforeSending)
 {
     lib->SoftVersion = "1.0 \xE2\x80\x93 teste";  // an en dash
