@@ -13,7 +13,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
-#include "tests/support/scratch_database.h"
+#include "tests/transport/mdfe_database.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "tests/transport/pfx_fixture.h"
 #include "transport/fiscal/signature.h"
@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string envelope(const std::string& result, const std::string& wsdl, const std::string& body)
 {
@@ -94,17 +87,14 @@ std::string sent_document(const test_support::recorded_request& r)
 }
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-class MDFeSend : public ::testing::Test {
+class MDFeSend : public test_support::MDFeDatabaseTest {
 protected:
     void SetUp() override
     {
         if (!test_support::fiscal_stand_ins::available())
             GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<test_support::fiscal_stand_ins>();
-        folder = fiscal_test::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        runtime::set_program_folder(folder);
-        db = std::make_unique<test_support::scratch_database>("transport/erp_transport.sql", "LATIN1");
-        db->exec(read_file(std::string(TEST_FIXTURE_DIR) + "/transport/erp_mdfe.sql"));
+        MDFeDatabaseTest::SetUp();
         // Manifest 12 carries freight bill 1, unloaded in Curitiba; 15 is a copy of it with number 7.
         db->exec("insert into tab_tr_conhecimento_frete (seq_conhecimento, ind_status, cod_modelo_documento,"
                  " num_chave_cte, num_conhecimento, num_serie, val_receber) values (1, 'A', 58,"
@@ -117,15 +107,6 @@ protected:
         db->exec("insert into tab_mdfe_mun_car values (15, 3550308, 1)");
         db->exec("insert into tab_mdfe_condutor values (15, 500, 1)");
         db->exec("insert into tab_mdfe_ct values (15, 1, 4106902, null)");
-        auto s = db->settings();
-        conexao = std::make_unique<TFDConnection>(
-            runtime::db::connection_settings{s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"});
-        conexao->Open();
-        TConnectionManager::SetDefault(conexao.get());
-        modulo.Conexao = conexao.get();
-        DMBiblioteca = &modulo;
-        TipoBanco = 2;
-        VersaoBanco = 20;
         DadosUsuario.NomUsuario = "Operadora";
         URLQRCodeMDFe = "https://qr.example";
 
@@ -148,15 +129,7 @@ protected:
     {
         lib.reset();
         DadosUsuario = {};
-        TConnectionManager::SetDefault(nullptr);
-        DMBiblioteca = nullptr;
-        TipoBanco = 0;
-        VersaoBanco = 0;
-        conexao.reset();
-        db.reset();
-        runtime::set_program_folder({});
-        if (!folder.empty())
-            fs::remove_all(folder);
+        MDFeDatabaseTest::TearDown();
     }
 
     // The key manifest seq will carry (numbering it, as any loading does).
@@ -181,10 +154,6 @@ protected:
     }
 
     std::unique_ptr<test_support::fiscal_stand_ins> stand_ins;
-    fs::path folder;
-    std::unique_ptr<test_support::scratch_database> db;
-    std::unique_ptr<TFDConnection> conexao;
-    TDMBiblioteca modulo;
     std::unique_ptr<TMDFeLib> lib;
 };
 
@@ -221,8 +190,8 @@ TEST_F(MDFeSend, EnviaRecordsEachAnswerUnderItsOwnManifest)
     const auto files = lib->GeraXML("15,12,99", folder.string());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], (folder / ("MDFe" + k12 + ".xml")).string());
-    EXPECT_EQ(read_file(files[0]), declaration + sent);
-    EXPECT_EQ(read_file(files[1]), declaration + sent_document(r[1]));
+    EXPECT_EQ(runtime::read_file_bytes(files[0]), declaration + sent);
+    EXPECT_EQ(runtime::read_file_bytes(files[1]), declaration + sent_document(r[1]));
 
     // The rejected one asked again: pending, key and XML cleared, no code, no dates.
     stand_ins->answer("authority", "/mdfe/consulta", {{200, situation(204, "")}});
@@ -384,7 +353,7 @@ TEST_F(MDFeSend, GeraXMLBuildsWhatWasNeverSent)
     const auto files = lib->GeraXML("12", folder.string());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(row(12, "num_mdfe"), "42");
-    const std::string xml = read_file(files[0]);
+    const std::string xml = runtime::read_file_bytes(files[0]);
     const std::string key = xml.substr(xml.find("Id=\"MDFe") + 8, 44);
     EXPECT_EQ(files[0], (folder / ("MDFe" + key + ".xml")).string());
     EXPECT_EQ(xml.find("<Signature"), std::string::npos);
