@@ -294,13 +294,16 @@ TEST_F(MDFeSend, CancelaAndEncerraRecordOnlyWhatTheAuthorityRegistered)
         EXPECT_STREQ(e.what(), "Evento rejeitado: 631 - Evento 631");
     }
     EXPECT_EQ(row(12, "ind_status, num_protocolo_enc"), "A|");
+    const int primeiro_lote = lib->ACBrMDFe.UltimoLoteEvento;
 
     stand_ins->answer("authority", "/mdfe/evento", {{200, event(key, "110112", 135, "935000000000200")}});
     lib->Encerra(12, 4106902, EncodeDateTime(2024, 3, 11, 9, 0, 0, 0), "Fim da viagem");
     EXPECT_EQ(row(12, "ind_status, cod_situacao_mdfe, des_situacao_mdfe, num_protocolo_enc, dta_encerramento,"
                       " nom_usuario_enc, cod_cidade_enc, des_motivo_enc"),
               "F|132|Evento 135|935000000000200|2024-03-11 09:30:00|Operadora|4106902|Fim da viagem");
+    // Two closings on one day: one batch number, the whole days of the local date.
     const int lote = lib->ACBrMDFe.UltimoLoteEvento;
+    EXPECT_EQ(lote, primeiro_lote);
     EXPECT_EQ(lote, static_cast<int>(Trunc(Now())));
     auto r = stand_ins->requests("authority");
     const std::string closing = message_of(r.back());
