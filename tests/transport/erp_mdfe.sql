@@ -226,3 +226,6 @@ values (12, 1, 'P', '01', 0, '1', '2024-03-10', '14:30:00', 58, 35, 41, 1500.50,
 insert into tab_mdfe_mun_car values (12, 3550308, 1);
 insert into tab_mdfe_percurso values (12, 35, 1), (12, 41, 2);
 insert into tab_mdfe_condutor values (12, 500, 1);
+
+-- The cancellation's reason.
+alter table tab_mdfe add column if not exists des_motivo_can varchar(255);

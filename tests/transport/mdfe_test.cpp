@@ -8,6 +8,7 @@
 #include "base/TkBibl.h"
 #include "runtime/program.h"
 #include "tests/support/scratch_database.h"
+#include "tests/transport/mdfe_database.h"
 #include "tests/transport/pfx_fixture.h"
 #include "transport/cte/uCTe.h"
 #include "transport/fiscal/certificate.h"
@@ -21,45 +22,18 @@ using fiscal::xml::group;
 
 namespace {
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class MDFeDatabase : public ::testing::Test {
+class MDFeDatabase : public test_support::MDFeDatabaseTest {
 protected:
     void SetUp() override
     {
-        folder = fiscal_test::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        runtime::set_program_folder(folder);
+        MDFeDatabaseTest::SetUp();
         std::ofstream(folder / "ServicosFiscais.ini", std::ios::binary)
             << "[Geral]\r\nCNPJAutorizadoXML=13937073000156\r\n";
-        db = std::make_unique<test_support::scratch_database>("transport/erp_transport.sql", "LATIN1");
-        db->exec(read_file(std::string(TEST_FIXTURE_DIR) + "/transport/erp_mdfe.sql"));
-        auto s = db->settings();
-        conexao = std::make_unique<TFDConnection>(
-            runtime::db::connection_settings{s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"});
-        conexao->Open();
-        TConnectionManager::SetDefault(conexao.get());
-        modulo.Conexao = conexao.get();
-        DMBiblioteca = &modulo;
-        TipoBanco = 2;
-        VersaoBanco = 20;
     }
     void TearDown() override
     {
         lib.reset();
-        TConnectionManager::SetDefault(nullptr);
-        DMBiblioteca = nullptr;
-        TipoBanco = 0;
-        VersaoBanco = 0;
-        conexao.reset();
-        db.reset();
-        runtime::set_program_folder({});
-        fs::remove_all(folder);
+        MDFeDatabaseTest::TearDown();
     }
 
     TMDFeLib& library(int versao_banco)
@@ -80,10 +54,6 @@ protected:
     }
     std::string stored(const std::string& sql) const { return db->scalar(sql); }
 
-    fs::path folder;
-    std::unique_ptr<test_support::scratch_database> db;
-    std::unique_ptr<TFDConnection> conexao;
-    TDMBiblioteca modulo;
     std::unique_ptr<TMDFeLib> lib;
 };
 

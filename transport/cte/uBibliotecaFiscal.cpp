@@ -59,7 +59,7 @@ std::optional<fiscal::store_entry> TComponenteFiscal::SelecionarCertificado() co
     return fiscal::store_of(Configuracoes).select();
 }
 
-fiscal::service_answer TComponenteFiscal::ExecutaStatusServico() const
+fiscal::authority_client TComponenteFiscal::ClienteAutoridade() const
 {
     fiscal::authority_settings s;
     s.document = Documento;
@@ -68,8 +68,12 @@ fiscal::service_answer TComponenteFiscal::ExecutaStatusServico() const
     s.https.ssl_type = Configuracoes.SSLType;
     s.https.ca_file = ArquivoCA;
     s.https.certificate = fiscal::client_certificate_of(fiscal::certificate_of(Configuracoes));
-    fiscal::authority_client cliente(std::move(s), fiscal::service_addresses(ArquivoServicos));
-    return cliente.status();
+    return fiscal::authority_client(std::move(s), fiscal::service_addresses(ArquivoServicos));
+}
+
+fiscal::service_answer TComponenteFiscal::ExecutaStatusServico() const
+{
+    return ClienteAutoridade().status();
 }
 
 std::string TComponenteFiscal::EnderecoStatusServico() const

@@ -32,6 +32,9 @@ struct TComponenteFiscal {
 
     // The store's selection dialog; nothing when the user chose nothing.
     std::optional<fiscal::store_entry> SelecionarCertificado() const;
+    // The authority's services with the configured certificate, state, environment, SSL type
+    // and trusted CAs. Raises when no certificate opens.
+    fiscal::authority_client ClienteAutoridade() const;
     // The service-status request with the configured certificate, state and environment.
     // Raises when no certificate opens, the address is not configured or nothing answers.
     fiscal::service_answer ExecutaStatusServico() const;

@@ -2,7 +2,12 @@
 
 #include <stdexcept>
 
+#include "runtime/text.h"
 #include "transport/fiscal/access_key.h"
+#include "transport/fiscal/schema.h"
+#include "transport/fiscal/signature.h"
+
+std::string URLQRCodeMDFe = "https://dfe-portal.svrs.rs.gov.br";
 
 namespace {
 
@@ -229,6 +234,100 @@ TManifesto& TManifestos::Add(fiscal::TVersaoDF versao)
 {
     m_itens.push_back(std::make_unique<TManifesto>(versao));
     return *m_itens.back();
+}
+
+TManifesto& TManifestos::LoadFromString(const std::string& xml)
+{
+    // The layout first, from the text itself: the two layouts' tables differ.
+    const fiscal::xml::group bruto = fiscal::xml::read(TabelaLayoutMDFe(fiscal::ve300), xml);
+    const fiscal::xml::group* inf = bruto.find("infMDFe");
+    const fiscal::TVersaoDF versao =
+        inf && inf->attribute("versao") == fiscal::texto_versao(fiscal::ve100) ? fiscal::ve100 : fiscal::ve300;
+    auto doc = std::make_unique<TManifesto>(versao);
+    doc->MDFe = fiscal::xml::read(TabelaLayoutMDFe(versao), xml);
+    doc->XMLAssinado = xml;
+    m_itens.push_back(std::move(doc));
+    return *m_itens.back();
+}
+
+TManifesto& TManifestos::LoadFromFile(const std::string& arquivo)
+{
+    return LoadFromString(runtime::read_file_bytes(arquivo));
+}
+
+void TACBrMDFe::Assinar()
+{
+    const fiscal::certificate assinante = fiscal::certificate_of(Configuracoes);
+    for (int i = 0; i < Manifestos.Count(); ++i) {
+        TManifesto& m = Manifestos.Items(i);
+        m.XMLAssinado = fiscal::sign_xml(m.XML(), "infMDFe", assinante);
+    }
+}
+
+void TACBrMDFe::Validar()
+{
+    for (int i = 0; i < Manifestos.Count(); ++i) {
+        const TManifesto& m = Manifestos.Items(i);
+        const std::filesystem::path schema =
+            Configuracoes.PathSchemas / fiscal::schemas::document_schema("MDFe", m.Versao);
+        const std::string erros = fiscal::validate_xml(m.XMLAssinado.empty() ? m.XML() : m.XMLAssinado, schema);
+        if (!erros.empty())
+            throw std::runtime_error("Falha na validação dos dados do manifesto " + m.Chave() + "\r\n" + erros);
+    }
+}
+
+bool TACBrMDFe::Enviar(const std::string& lote)
+{
+    UltimoLote = lote;
+    if (Manifestos.Count() == 0)
+        throw std::runtime_error("Nenhum MDF-e adicionado ao Lote");
+    fiscal::authority_client cliente = ClienteAutoridade();
+    for (int i = 0; i < Manifestos.Count(); ++i) {
+        TManifesto& m = Manifestos.Items(i);
+        m.Respondido = false;
+        m.Protocolo = {};
+    }
+    for (int i = 0; i < Manifestos.Count(); ++i) {
+        TManifesto& m = Manifestos.Items(i);
+        fiscal::service_answer a = cliente.authorise({m.XMLAssinado.empty() ? m.XML() : m.XMLAssinado});
+        if (a.cStat == 0 && a.protocols.empty())
+            return false;
+        if (!a.protocols.empty()) {
+            m.Protocolo = a.protocols.front();
+        } else {
+            // A message refused as a whole carries its status in the answer itself.
+            m.Protocolo.cStat = a.cStat;
+            m.Protocolo.xMotivo = a.xMotivo;
+            m.Protocolo.dhRecbto = a.dhRecbto;
+            m.Protocolo.DataRecbto = a.DataRecbto;
+        }
+        m.Respondido = true;
+    }
+    return true;
+}
+
+fiscal::service_answer TACBrMDFe::Consulta(const std::string& chave)
+{
+    return ClienteAutoridade().situation(chave);
+}
+
+fiscal::service_answer TACBrMDFe::EnviarEvento(int lote)
+{
+    UltimoLoteEvento = lote;
+    if (Eventos.empty())
+        throw std::runtime_error("Nenhum evento adicionado ao Lote");
+    const fiscal::certificate assinante = fiscal::certificate_of(Configuracoes);
+    fiscal::authority_client cliente = ClienteAutoridade();
+    fiscal::service_answer todas;
+    std::vector<fiscal::event_record> respostas;
+    for (const fiscal::event_request& e : Eventos) {
+        fiscal::service_answer a = cliente.event(fiscal::signed_event(e, assinante));
+        for (auto& r : a.events)
+            respostas.push_back(std::move(r));
+        todas = std::move(a);
+    }
+    todas.events = std::move(respostas);
+    return todas;
 }
 
 std::string TextoQRCodeMDFe(const std::string& base, const std::string& chave, const std::string& tpAmb)

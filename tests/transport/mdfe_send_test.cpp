@@ -1,0 +1,397 @@
+// The MDF-e transmission, situation, status record, cancellation and closing events and XML
+// files, on a real ERP database (LATIN1) and the tax-authority stand-in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/TkBibl.h"
+#include "base/TkBibl_login.h"
+#include "runtime/base64.h"
+#include "runtime/compression.h"
+#include "runtime/dialogs.h"
+#include "runtime/program.h"
+#include "runtime/text.h"
+#include "tests/transport/mdfe_database.h"
+#include "tests/transport/fiscal_stand_ins.h"
+#include "tests/transport/pfx_fixture.h"
+#include "transport/fiscal/signature.h"
+#include "transport/forms/uFrmConfiguraTemplateDAMDFE.h"
+#include "transport/mdfe/uMDFe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+std::string envelope(const std::string& result, const std::string& wsdl, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/"
+           "soap-envelope\"><soap:Body><" + result + " xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/" + wsdl +
+           "\">" + body + "</" + result + "></soap:Body></soap:Envelope>";
+}
+
+std::string protocol(const std::string& key, int cStat, const std::string& nProt, const std::string& when)
+{
+    return "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>T</verAplic><chMDFe>" + key +
+           "</chMDFe><dhRecbto>" + when + "</dhRecbto>" + (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") +
+           "<cStat>" + std::to_string(cStat) + "</cStat><xMotivo>Motivo " + std::to_string(cStat) +
+           "</xMotivo></infProt></protMDFe>";
+}
+
+std::string authorisation(const std::string& prot)
+{
+    return envelope("mdfeRecepcaoResult", "MDFeRecepcaoSinc",
+                    "<retMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb>"
+                    "<cUF>35</cUF><verAplic>T</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo>" +
+                        prot + "</retMDFe>");
+}
+
+std::string event_answer(const std::string& key, const std::string& type, int cStat, const std::string& nProt,
+                         const std::string& when)
+{
+    return "<retEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infEvento><tpAmb>2"
+           "</tpAmb><verAplic>T</verAplic><cOrgao>35</cOrgao><cStat>" + std::to_string(cStat) +
+           "</cStat><xMotivo>Evento " + std::to_string(cStat) + "</xMotivo>" +
+           (key.empty() ? "" : "<chMDFe>" + key + "</chMDFe>") + "<tpEvento>" + type +
+           "</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>" + when + "</dhRegEvento>" +
+           (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoMDFe>";
+}
+
+std::string event(const std::string& key, const std::string& type, int cStat, const std::string& nProt)
+{
+    return envelope("mdfeRecepcaoEventoResult", "MDFeRecepcaoEvento",
+                    event_answer(key, type, cStat, nProt, "2024-03-11T09:30:00-03:00"));
+}
+
+std::string situation(int cStat, const std::string& body)
+{
+    return envelope("mdfeConsultaMDFResult", "MDFeConsulta",
+                    "<retConsSitMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb>"
+                    "<verAplic>T</verAplic><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>Situação " +
+                        std::to_string(cStat) + "</xMotivo><cUF>35</cUF>" + body + "</retConsSitMDFe>");
+}
+
+// The message of a recorded request.
+std::string message_of(const test_support::recorded_request& r)
+{
+    const auto start = r.body.find("<mdfeDadosMsg");
+    const auto open = r.body.find('>', start) + 1;
+    return r.body.substr(open, r.body.find("</mdfeDadosMsg>") - open);
+}
+// The signed document of an authorisation request, without the declaration the envelope drops.
+std::string sent_document(const test_support::recorded_request& r)
+{
+    return runtime::gzip_decompress(runtime::base64_decode(message_of(r)));
+}
+const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+class MDFeSend : public test_support::MDFeDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        if (!test_support::fiscal_stand_ins::available())
+            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
+        stand_ins = std::make_unique<test_support::fiscal_stand_ins>();
+        MDFeDatabaseTest::SetUp();
+        // Manifest 12 carries freight bill 1, unloaded in Curitiba; 15 is a copy of it with number 7.
+        db->exec("insert into tab_tr_conhecimento_frete (seq_conhecimento, ind_status, cod_modelo_documento,"
+                 " num_chave_cte, num_conhecimento, num_serie, val_receber) values (1, 'A', 58,"
+                 " '35240311222333000181570010000001011000000010', 1, '1', 100)");
+        db->exec("insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento, cod_cidade_desc) values (12, 1, 4106902)");
+        db->exec("insert into tab_mdfe select 15, cod_empresa, ind_status, ind_modal, 7, num_serie, dta_emissao,"
+                 " hra_emissao, cod_modelo_documento, cod_estado_ini, cod_estado_fim from tab_mdfe where seq_mdfe = 12");
+        db->exec("update tab_mdfe set qtd_peso_bruto = 10, cod_veiculo = 10, ind_peso = '01', val_carga = 1,"
+                 " ind_tipo_transportador = 'TAC' where seq_mdfe = 15");
+        db->exec("insert into tab_mdfe_mun_car values (15, 3550308, 1)");
+        db->exec("insert into tab_mdfe_condutor values (15, 500, 1)");
+        db->exec("insert into tab_mdfe_ct values (15, 1, 4106902, null)");
+        DadosUsuario.NomUsuario = "Operadora";
+        URLQRCodeMDFe = "https://qr.example";
+
+        const std::string url = stand_ins->authority_url();
+        std::ofstream(folder / "servicos.ini") << "[MDFe_SP_2]\r\nAutorizacao=" << url << "/mdfe/autorizacao\r\n"
+                                               << "Consulta=" << url << "/mdfe/consulta\r\nEvento=" << url
+                                               << "/mdfe/evento\r\n";
+        lib = TMDFeLib::Configure();
+        lib->Emitente.Codigo = 1;
+        lib->Emitente.CNPJ = "11222333000181";
+        fiscal::settings& c = lib->ACBrMDFe.Configuracoes;
+        c.Ambiente = fiscal::taHomologacao;
+        c.UF = "SP";
+        c.DadosPFX = stand_ins->client_pfx();
+        c.Senha = stand_ins->client_pfx_password();
+        lib->ACBrMDFe.ArquivoCA = stand_ins->ca_file();
+        lib->ACBrMDFe.ArquivoServicos = folder / "servicos.ini";
+    }
+    void TearDown() override
+    {
+        lib.reset();
+        DadosUsuario = {};
+        MDFeDatabaseTest::TearDown();
+    }
+
+    // The key manifest seq will carry (numbering it, as any loading does).
+    std::string key_of(int seq)
+    {
+        lib->Carrega(std::to_string(seq));
+        return lib->ACBrMDFe.Manifestos.Items(0).Chave();
+    }
+    std::string row(int seq, const std::string& columns) const
+    {
+        return db->scalar("select concat_ws('|', " + columns + ") from tab_mdfe where seq_mdfe = " +
+                          std::to_string(seq));
+    }
+    // Manifest 12 sent and authorised with protocol 935000000000012; its key.
+    std::string authorise_12()
+    {
+        const std::string key = key_of(12);
+        stand_ins->answer("authority", "/mdfe/autorizacao",
+                          {{200, authorisation(protocol(key, 100, "935000000000012", "2024-03-10T15:00:00-03:00"))}});
+        EXPECT_TRUE(lib->Envia("12"));
+        return key;
+    }
+
+    std::unique_ptr<test_support::fiscal_stand_ins> stand_ins;
+    std::unique_ptr<TMDFeLib> lib;
+};
+
+TEST_F(MDFeSend, ValidaNumbersAndWritesNothingElse)
+{
+    db->exec("delete from tab_mdfe_condutor where seq_mdfe = 12");
+    EXPECT_EQ(lib->Valida(12), "Seq. 12: Nenhum condutor informado");
+    EXPECT_EQ(row(12, "num_mdfe, ind_status, coalesce(xml_mdfe, 'null'), coalesce(num_chave_mdfe, 'null')"),
+              "42|P|null|null");
+    EXPECT_EQ(lib->Valida(15), "");
+    EXPECT_TRUE(stand_ins->requests("authority").empty());
+}
+
+TEST_F(MDFeSend, EnviaRecordsEachAnswerUnderItsOwnManifest)
+{
+    const std::string k12 = key_of(12), k15 = key_of(15);
+    stand_ins->answer("authority", "/mdfe/autorizacao",
+                      {{200, authorisation(protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00"))},
+                       {200, authorisation(protocol(k15, 204, "", "2024-03-10T15:00:01-03:00"))}});
+    ASSERT_TRUE(lib->Envia("12,15"));
+    EXPECT_EQ(row(12, "ind_status, cod_situacao_mdfe, des_situacao_mdfe, num_chave_mdfe, num_protocolo_aut,"
+                      " dta_autorizacao, nom_usuario_aut, ind_ambiente, ind_emissao"),
+              "A|100|Motivo 100|" + k12 + "|935000000000012|2024-03-10 15:00:00|Operadora|2|1");
+    EXPECT_EQ(row(15, "ind_status, cod_situacao_mdfe, num_chave_mdfe, coalesce(dta_autorizacao::text, 'null')"),
+              "R|204|" + k15 + "|2024-03-10 15:00:01");
+    EXPECT_EQ(row(12, "qr_cod_mdfe"), "https://qr.example/mdfe/qrCode?chMDFe=" + k12 + "&tpAmb=2");
+
+    // Stored through the LATIN1 database, the signed document comes back as it was sent.
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 2u);
+    const std::string sent = sent_document(r[0]);
+    EXPECT_NE(sent.find("João Condutor"), std::string::npos);
+    EXPECT_TRUE(fiscal::verify_xml(sent, "infMDFe").valid);
+    const auto files = lib->GeraXML("15,12,99", folder.string());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0], (folder / ("MDFe" + k12 + ".xml")).string());
+    EXPECT_EQ(runtime::read_file_bytes(files[0]), declaration + sent);
+    EXPECT_EQ(runtime::read_file_bytes(files[1]), declaration + sent_document(r[1]));
+
+    // The rejected one asked again: pending, key and XML cleared, no code, no dates.
+    stand_ins->answer("authority", "/mdfe/consulta", {{200, situation(204, "")}});
+    const TInfoMDFe info = lib->Consulta(15);
+    EXPECT_EQ(info.Status, "P");
+    EXPECT_EQ(info.CodSituacao, 0);
+    EXPECT_EQ(row(15, "ind_status, cod_situacao_mdfe, num_chave_mdfe, coalesce(xml_mdfe, 'null'),"
+                      " coalesce(dta_autorizacao::text, 'null'), qr_cod_mdfe"),
+              "P||||null|https://qr.example/mdfe/qrCode?chMDFe=&tpAmb=2");
+}
+
+// The first manifest's answer is kept when the second exchange fails.
+TEST_F(MDFeSend, EnviaRecordsWhatWasAnsweredBeforeAFailure)
+{
+    const std::string k12 = key_of(12);
+    stand_ins->answer("authority", "/mdfe/autorizacao",
+                      {{200, authorisation(protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00"))},
+                       {500, "falha", "text/plain"}});
+    EXPECT_THROW(lib->Envia("12,15"), fiscal::service_error);
+    EXPECT_EQ(row(12, "ind_status, num_protocolo_aut"), "A|935000000000012");
+    EXPECT_EQ(row(15, "ind_status, coalesce(xml_mdfe, 'null')"), "P|null");
+}
+
+TEST_F(MDFeSend, CharactersTheDatabaseLacksAreRefusedBeforeSending)
+{
+    lib->SoftVersion = "1.0 \xE2\x80\x93 teste";  // an en dash
+    try {
+        lib->Envia("12");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Seq. 12: O manifesto tem caracteres que o banco de dados não guarda: \xE2\x80\x93");
+    }
+    EXPECT_TRUE(stand_ins->requests("authority").empty());
+    EXPECT_EQ(row(12, "ind_status, coalesce(xml_mdfe, 'null')"), "P|null");
+}
+
+TEST_F(MDFeSend, ConsultaTakesItsDatesFromEventsOrTheAnswer)
+{
+    const std::string key = authorise_12();
+    const std::string xml = row(12, "xml_mdfe");
+    // Closed without its closing event: the answer's own protocol and time.
+    stand_ins->answer("authority", "/mdfe/consulta",
+                      {{200, situation(132, protocol(key, 100, "935000000000099", "2024-03-12T08:00:00-03:00"))}});
+    TInfoMDFe info = lib->Consulta(12);
+    EXPECT_EQ(info.Status, "F");
+    EXPECT_EQ(info.ProtEnc, "935000000000099");
+    EXPECT_DOUBLE_EQ(info.DataEnc, EncodeDateTime(2024, 3, 12, 8, 0, 0, 0));
+    EXPECT_EQ(row(12, "ind_status, cod_situacao_mdfe, num_protocolo_enc, dta_encerramento, nom_usuario_enc"),
+              "F|132|935000000000099|2024-03-12 08:00:00|Operadora");
+    EXPECT_EQ(row(12, "xml_mdfe"), xml);
+
+    // A cancellation event.
+    stand_ins->answer("authority", "/mdfe/consulta",
+                      {{200, situation(101, protocol(key, 100, "935000000000012", "2024-03-10T15:00:00-03:00") +
+                                                "<procEventoMDFe versao=\"3.00\">" +
+                                                event_answer(key, "110111", 135, "935000000000077",
+                                                             "2024-03-11T10:00:00-03:00") +
+                                                "</procEventoMDFe>")}});
+    info = lib->Consulta(12);
+    EXPECT_EQ(info.Status, "C");
+    EXPECT_EQ(info.ProtCan, "935000000000077");
+    EXPECT_EQ(row(12, "ind_status, num_protocolo_can, dta_cancelamento, nom_usuario_can, num_protocolo_aut"),
+              "C|935000000000077|2024-03-11 10:00:00|Operadora|935000000000012");
+
+    // An answer that cannot place a cancelled manifest leaves it as stored (mend).
+    stand_ins->answer("authority", "/mdfe/consulta", {{200, situation(217, "")}});
+    const std::string before = row(12, "ind_status, num_chave_mdfe, xml_mdfe, cod_situacao_mdfe, des_situacao_mdfe");
+    info = lib->Consulta(12);
+    EXPECT_EQ(info.Status, "C");
+    EXPECT_EQ(info.CodSituacao, 217);
+    EXPECT_EQ(info.DesSituacao, "Situação 217");
+    EXPECT_EQ(info.Chave, key);
+    EXPECT_EQ(row(12, "ind_status, num_chave_mdfe, xml_mdfe, cod_situacao_mdfe, des_situacao_mdfe"), before);
+
+    // No key and nothing to build one from: the loading's error, nothing asked.
+    const auto asked = stand_ins->requests("authority").size();
+    db->exec("delete from tab_mdfe_condutor where seq_mdfe = 15");
+    try {
+        lib->Consulta(15);
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Seq. 15: Nenhum condutor informado");
+    }
+    EXPECT_EQ(stand_ins->requests("authority").size(), asked);
+}
+
+TEST_F(MDFeSend, CancelaAndEncerraRecordOnlyWhatTheAuthorityRegistered)
+{
+    const std::string key = authorise_12();
+    const std::string k15 = "35240311222333000181580010000000071000000153";
+    db->exec("update tab_mdfe set num_chave_mdfe = '" + k15 + "', num_protocolo_aut = '935000000000015',"
+             " ind_status = 'A' where seq_mdfe = 15");
+
+    // A refused closing raises and leaves the manifest authorised (mend).
+    stand_ins->answer("authority", "/mdfe/evento", {{200, event(key, "110112", 631, "")}});
+    try {
+        lib->Encerra(12, 4106902, EncodeDateTime(2024, 3, 11, 9, 0, 0, 0), "Fim da viagem");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Evento rejeitado: 631 - Evento 631");
+    }
+    EXPECT_EQ(row(12, "ind_status, num_protocolo_enc"), "A|");
+    const int primeiro_lote = lib->ACBrMDFe.UltimoLoteEvento;
+
+    stand_ins->answer("authority", "/mdfe/evento", {{200, event(key, "110112", 135, "935000000000200")}});
+    lib->Encerra(12, 4106902, EncodeDateTime(2024, 3, 11, 9, 0, 0, 0), "Fim da viagem");
+    EXPECT_EQ(row(12, "ind_status, cod_situacao_mdfe, des_situacao_mdfe, num_protocolo_enc, dta_encerramento,"
+                      " nom_usuario_enc, cod_cidade_enc, des_motivo_enc"),
+              "F|132|Evento 135|935000000000200|2024-03-11 09:30:00|Operadora|4106902|Fim da viagem");
+    // Two closings on one day: one batch number, the whole days of the local date.
+    const int lote = lib->ACBrMDFe.UltimoLoteEvento;
+    EXPECT_EQ(lote, primeiro_lote);
+    EXPECT_EQ(lote, static_cast<int>(Trunc(Now())));
+    auto r = stand_ins->requests("authority");
+    const std::string closing = message_of(r.back());
+    EXPECT_NE(closing.find("<cUF>41</cUF><cMun>4106902</cMun>"), std::string::npos) << closing;
+    EXPECT_NE(closing.find("<nProt>935000000000012</nProt>"), std::string::npos);
+    EXPECT_TRUE(fiscal::verify_xml(closing, "infEvento").valid);
+
+    // A cancellation answered with a protocol: "C" and 101 whatever code it carried.
+    stand_ins->answer("authority", "/mdfe/evento", {{200, event(k15, "110111", 155, "935000000000300")}});
+    lib->Cancela(15, EncodeDateTime(2024, 3, 11, 9, 0, 0, 0), "Viagem desfeita");
+    EXPECT_EQ(row(15, "ind_status, cod_situacao_mdfe, des_situacao_mdfe, num_protocolo_can, dta_cancelamento,"
+                      " nom_usuario_can, des_motivo_can"),
+              "C|101|Evento 155|935000000000300|2024-03-11 09:30:00|Operadora|Viagem desfeita");
+    EXPECT_EQ(lib->ACBrMDFe.UltimoLoteEvento, lote);
+    r = stand_ins->requests("authority");
+    EXPECT_NE(r.back().body.find("<xJust>Viagem desfeita</xJust>"), std::string::npos);
+
+    // Refused: nothing changes.
+    stand_ins->answer("authority", "/mdfe/evento", {{200, event(k15, "110111", 218, "")}});
+    const std::string before = row(15, "ind_status, num_protocolo_can, des_situacao_mdfe");
+    EXPECT_THROW(lib->Cancela(15, EncodeDateTime(2024, 3, 11, 9, 0, 0, 0), "Outra vez"), std::runtime_error);
+    EXPECT_EQ(row(15, "ind_status, num_protocolo_can, des_situacao_mdfe"), before);
+}
+
+TEST_F(MDFeSend, EncerraAvulsoReturnsItsTextAndRecordsNothing)
+{
+    const std::string key = authorise_12();
+    const fs::path file = folder / "avulso.xml";
+    runtime::write_file_bytes(file, row(12, "xml_mdfe"));
+    const std::string before = db->scalar("select string_agg(t::text, ';' order by seq_mdfe) from tab_mdfe t");
+    stand_ins->answer("authority", "/mdfe/evento", {{200, event(key, "110112", 135, "935000000000400")}});
+    EXPECT_EQ(lib->EncerraAvulso(file.string(), key, "935000000000012", 4106902, Now(), "Fim"),
+              "Protocolo de Encerramento: 935000000000400");
+    EXPECT_EQ(db->scalar("select string_agg(t::text, ';' order by seq_mdfe) from tab_mdfe t"), before);
+    EXPECT_NE(stand_ins->requests("authority").back().body.find("<CNPJ>11222333000181</CNPJ>"), std::string::npos);
+
+    const fs::path missing = folder / "nao_existe.xml";
+    std::string expected;
+    try {
+        runtime::read_file_bytes(missing);
+    } catch (const std::exception& e) {
+        expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(lib->EncerraAvulso(missing.string(), key, "935000000000012", 4106902, Now(), "Fim"), expected);
+}
+
+TEST_F(MDFeSend, GeraXMLBuildsWhatWasNeverSent)
+{
+    const auto files = lib->GeraXML("12", folder.string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(row(12, "num_mdfe"), "42");
+    const std::string xml = runtime::read_file_bytes(files[0]);
+    const std::string key = xml.substr(xml.find("Id=\"MDFe") + 8, 44);
+    EXPECT_EQ(files[0], (folder / ("MDFe" + key + ".xml")).string());
+    EXPECT_EQ(xml.find("<Signature"), std::string::npos);
+    EXPECT_NE(xml.find("<nMDF>42</nMDF>"), std::string::npos);
+    EXPECT_TRUE(lib->GeraXML("99", folder.string()).empty());
+    EXPECT_THROW(lib->GeraXML("12", (folder / "nao" / "existe").string()), std::exception);
+}
+
+TEST_F(MDFeSend, ImprimeQueuesTheManifestsOnTheDAMDFEForm)
+{
+    runtime::scripted_dialogs dialogs;
+    std::vector<std::pair<int, std::string>> fila;
+    int empresa = -1;
+    auto olha = [&](QDialog& d) {
+        auto& form = dynamic_cast<TFrmConfiguraTemplateDAMDFE&>(d);
+        empresa = form.CodEmpresa;
+        fila.clear();
+        for (const TDAMDFE& m : form.DAMDFEs())
+            fila.emplace_back(m.SeqManifesto, m.Modalidade);
+    };
+    dialogs.push_form(olha, runtime::dialog_result::cancel);
+    lib->Imprime("15,99,12");
+    EXPECT_EQ(empresa, 1);
+    EXPECT_EQ(fila, (std::vector<std::pair<int, std::string>>{{12, "01"}, {15, "01"}}));
+
+    // Nothing found: the print choices all the same, with an empty queue.
+    dialogs.push_form(olha, runtime::dialog_result::cancel);
+    lib->Imprime("99");
+    EXPECT_TRUE(fila.empty());
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    EXPECT_EQ(dialogs.requests()[1].kind, runtime::dialog_kind::modal_form);
+
+    dialogs.push_form(olha, runtime::dialog_result::cancel);
+    lib->EditarDAMDFe();
+    EXPECT_EQ(dialogs.requests().size(), 3u);
+}
+
+}  // namespace
