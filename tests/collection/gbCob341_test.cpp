@@ -123,6 +123,15 @@ TEST_F(Bank341, EntryPointsByLayout)
     EXPECT_EQ(mensagem([&] { TgbBanco341::GerarRemessa(run, l); }),
               "A geração de arquivo de remessa para o BANCO ITAU SA não está está disponível para o "
               "layout laCNAB240");
+    // The shared forms of the other banks of this family.
+    run.LayoutArquivo = laCNAB444;
+    EXPECT_EQ(mensagem([&] { cob7::remessa_w2(run, l, TgbBanco341::banco, &TgbBanco341::GerarRemessaCNAB400); }),
+              "Layout de arquivo inválido. Diferente de laCNAB400");
+    EXPECT_EQ(mensagem([&] { cob7::remessa_w3(run, l, "Só CNAB 400", &TgbBanco341::GerarRemessaCNAB400); }),
+              "Só CNAB 400");
+    run.LayoutArquivo = laCNAB400;
+    EXPECT_TRUE(cob7::remessa_w3(run, l, "Só CNAB 400", &TgbBanco341::GerarRemessaCNAB400));
+    EXPECT_EQ(l.Count(), 4);
 
     EXPECT_EQ(mensagem([&] { TgbBanco341::LerRetorno(run, TStringList()); }),
               "O retorno está vazio. Não há dados para processar");
