@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/host/gbCob7.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -54,33 +55,13 @@ void formatar(const TgbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
 bool gerar_remessa(TgbCobranca& ACobranca, TStringList& Remessa, const std::string& nome,
                    gb_op_gerar* cnab400)
 {
-    switch (ACobranca.LayoutArquivo) {
-    case laCNAB240:
-        throw std::runtime_error(Format(
-            "A geração de arquivo de remessa para o %s não está está disponível para o layout laCNAB240",
-            {nome}));
-    case laCNAB400: return cnab400(ACobranca, Remessa);
-    default: throw std::runtime_error("Layout de arquivo inválido. Diferente de laCNAB400");
-    }
+    return cob7::remessa_w2(ACobranca, Remessa, {"", nome.c_str()}, cnab400);
 }
 
 bool ler_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, const std::string& nome,
                  gb_op_ler* cnab400)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const int tamanho = record(Retorno[0]).length();
-    if (tamanho == 240)
-        throw std::runtime_error(Format(
-            "A leitura de arquivo de retorno para o %s não está está disponível para o layout laCNAB240",
-            {nome}));
-    if (tamanho != 400) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
-    }
-    ACobranca.LayoutArquivo = laCNAB400;
-    cnab400(ACobranca, Retorno);
-    return true;
+    return cob7::retorno_r1(ACobranca, Retorno, {"", nome.c_str()}, cnab400);
 }
 
 }  // namespace slip_237
@@ -223,8 +204,7 @@ std::string instrucoes(const TgbTitulo& t, int limite)
 
 void do_banco(const TgbTitulo& t, const char* codigo, const char* nome)
 {
-    if (PreencherCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0') != codigo)
-        throw std::runtime_error(Format("Titulo não pertence ao banco %s - %s", {codigo, nome}));
+    cob7::do_banco(t, {codigo, nome});
 }
 
 void gerar(TgbCobranca& run, TStringList& lines, const record_layout<P>& header,

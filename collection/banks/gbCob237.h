@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collection/host/gbCnab.h"
+#include "collection/host/gbCob7.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/class_registry.h"
@@ -55,16 +56,7 @@ public:
         return slip_237::gerar_remessa(ACobranca, Remessa, Banco::nome, &Banco::GerarRemessaCNAB400);
     }
 
-    static void registrar(const char* classe)
-    {
-        runtime::RegisterClass<Banco>(
-            classe, {{"GetNomeBanco", &Banco::GetNomeBanco},
-                     {"CalcularDigitoNossoNumero", &Banco::CalcularDigitoNossoNumero},
-                     {"GetCampoLivreCodigoBarra", &Banco::GetCampoLivreCodigoBarra},
-                     {"FormatarBoleto", &Banco::FormatarBoleto},
-                     {"GerarRemessa", &Banco::GerarRemessa},
-                     {"LerRetorno", &Banco::LerRetorno}});
-    }
+    static void registrar(const char* classe) { cob7::registrar<Banco>(classe); }
 };
 
 // The CNAB 400 files of banks 237, 044 and 074, and what banks 224 and 246 share with them.

@@ -192,6 +192,16 @@ private:
 
 // ---- reading ----
 
+// The one rule of the two-digit years of the returns: above the pivot 19yy, the others 20yy.
+// pivo_69 is the usual one (69 is 2069, 70 is 1970); sempre_20yy puts every year in the 2000s.
+// "00" is a year like any other.
+inline constexpr int pivo_69 = 69;
+inline constexpr int sempre_20yy = 99;
+constexpr int ano_de_dois_digitos(int yy, int pivot = pivo_69)
+{
+    return yy > pivot ? 1900 + yy : 2000 + yy;
+}
+
 // One field cut from a record, as the file holds it: a view on the record's bytes, valid while
 // the record is. A field beyond the end of a short line is shorter or empty, never an error; the
 // conversions raise the platform's conversion errors.
@@ -203,8 +213,8 @@ public:
     int integer() const;          // the platform's StrToInt of the text
     Currency cents() const;       // the number divided by 100
     TDateTime date_ddmmyyyy() const;
-    // Two-digit years above the pivot are 19yy, the others 20yy.
-    TDateTime date_ddmmyy(int pivot = 69) const;
+    // The year by ano_de_dois_digitos with Pivot.
+    TDateTime date_ddmmyy(int pivot = pivo_69) const;
     std::string_view bytes() const { return m_bytes; }
 
 private:
