@@ -77,6 +77,15 @@ std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes
     return campos;
 }
 
+// The same for the fields a return reads.
+template <class C>
+std::vector<return_field<C>> juntar(std::initializer_list<std::vector<return_field<C>>> partes)
+{
+    std::vector<return_field<C>> campos{};
+    for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
+    return campos;
+}
+
 // A record that a bank describes as another one with some fields changed: the base fields with
 // the difference rows in their places. A base field that shares any position with a row is
 // dropped, so the rows must cover it whole (the coverage test of layouts() finds a gap).
