@@ -104,6 +104,24 @@ std::vector<field<C>> com_diferencas(std::vector<field<C>> base, std::vector<fie
     return base;
 }
 
+// The same for the fields a return reads.
+template <class C>
+std::vector<return_field<C>> com_diferencas(std::vector<return_field<C>> base,
+                                            std::vector<return_field<C>> linhas)
+{
+    std::erase_if(base, [&](const return_field<C>& f) {
+        return std::any_of(linhas.begin(), linhas.end(), [&](const return_field<C>& d) {
+            return f.from < d.from + d.width && d.from < f.from + f.width;
+        });
+    });
+    base.insert(base.end(), std::make_move_iterator(linhas.begin()),
+                std::make_move_iterator(linhas.end()));
+    std::stable_sort(base.begin(), base.end(), [](const return_field<C>& a, const return_field<C>& b) {
+        return a.from < b.from;
+    });
+    return base;
+}
+
 // The text of a code table whose every text begins with its own code of Width characters
 // ("06-Liquidação"): the one whose code is Codigo, or "" (always for a code of another width).
 template <std::size_t N>
