@@ -300,19 +300,8 @@ bool TgbBanco085::GerarRemessaCNAB240(TgbCobranca& ACobranca, TStringList& Remes
 
 bool TgbBanco085::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    TgbCedente cedente;
-    return return_240<TgbTitulo>{
-        .checks = checks_240(ACobranca, codigo_085, nome_085),
-        .headers = [&](const record& header, const record& lote) {
-            header_arquivo_retorno.read(header, cedente);
-            header_lote_retorno.read(lote, ACobranca);
-        },
-        .group = {{'T', [&](const record& r, TgbTitulo& titulo) {
-                       titulo.Cedente.Assign(cedente);
-                       segmento_t_retorno.read(r, titulo);
-                   }},
-                  {'U', [](const record& r, TgbTitulo& titulo) { segmento_u_retorno.read(r, titulo); }}},
-    }.read(ACobranca, Retorno);
+    return ler_retorno_240_t_u(ACobranca, Retorno, codigo_085, nome_085, header_arquivo_retorno, header_lote_retorno,
+                               segmento_t_retorno, segmento_u_retorno);
 }
 
 std::string TgbBanco085::VerificaMotivoRejeicaoComando240(std::string_view sMotivo)

@@ -520,4 +520,27 @@ inline std::vector<header_check> checks_240(const TgbCobranca& run, const std::s
             {2, 9, 3, "T01", [] { return std::string("Este não é um lote de retorno de cobrança"); }}};
 }
 
+// A CNAB 240 collection return read with those checks: the beneficiary of every title from the
+// file header, the file's number and date from the batch header, groups of segments T and U.
+inline bool ler_retorno_240_t_u(TgbCobranca& run, const TStringList& lines, const std::string& codigo,
+                                const std::string& nome, const return_layout<TgbCedente>& header_arquivo,
+                                const return_layout<TgbCobranca>& header_lote,
+                                const return_layout<TgbTitulo>& segmento_t,
+                                const return_layout<TgbTitulo>& segmento_u)
+{
+    TgbCedente cedente;
+    return return_240<TgbTitulo>{
+        .checks = checks_240(run, codigo, nome),
+        .headers = [&](const record& header, const record& lote) {
+            header_arquivo.read(header, cedente);
+            header_lote.read(lote, run);
+        },
+        .group = {{'T', [&](const record& r, TgbTitulo& titulo) {
+                       titulo.Cedente.Assign(cedente);
+                       segmento_t.read(r, titulo);
+                   }},
+                  {'U', [&](const record& r, TgbTitulo& titulo) { segmento_u.read(r, titulo); }}},
+    }.read(run, lines);
+}
+
 }  // namespace cnab
