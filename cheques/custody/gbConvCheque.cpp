@@ -316,16 +316,25 @@ std::vector<cnab::field<registro>> segmento_d_20_160()
     };
 }
 
-const cnab::record_layout<registro> trailer_arquivo_240{"custódia CNAB 240 trailer de arquivo", 240, {
+std::vector<cnab::field<registro>> inicio_trailer_arquivo()
+{
+    return {
     {   1,   3, cnab::num,   [](const R& r) { return r.estado.BancoArquivo; } },
     {   4,   4, cnab::fixed("9999") },
     {   8,   1, cnab::fixed("9") },
     {   9,   9, cnab::blanks },
     {  18,   6, cnab::raw,   [](const R& r) { return contador(r.estado.LoteAtual - 1, 6); } },
     {  24,   6, cnab::raw,   [](const R& r) { return contador(r.linhas + 1, 6); } },
+    };
+}
+
+const cnab::record_layout<registro> trailer_arquivo_240{"custódia CNAB 240 trailer de arquivo", 240, cnab::juntar<R>({
+    inicio_trailer_arquivo(),
+    {
     {  30,   6, cnab::fixed("000001") },
     {  36, 205, cnab::blanks },
-}};
+    },
+})};
 
 TTipoMovRetornoCheque movimento_retorno(int codigo)
 {

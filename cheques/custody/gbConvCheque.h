@@ -138,6 +138,8 @@ extern const cnab::record_layout<registro> trailer_lote_240;
 // SeuNumero and the cedente's agency and account for a devolution.
 std::vector<cnab::field<registro>> segmento_d_20_160();
 
+// Positions 1-29 of every file trailer: bank, "9999", "9", batches and records.
+std::vector<cnab::field<registro>> inicio_trailer_arquivo();
 // The file trailer of banks 356, 399, 634 and 001: batches, records and "000001".
 extern const cnab::record_layout<registro> trailer_arquivo_240;
 

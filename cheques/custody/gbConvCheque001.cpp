@@ -210,15 +210,12 @@ const record_layout<R> trailer_lote_001{"001 custódia CNAB 240 trailer de lote"
 const record_layout<R> header_arquivo_001{"001 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(false)};
 const record_layout<R> header_arquivo_033{"033 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(true)};
 
-const record_layout<R> trailer_arquivo_033{"033 custódia CNAB 240 trailer de arquivo", 240, {
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("9999") },
-    {   8,   1, fixed("9") },
-    {   9,   9, blanks },
-    {  18,   6, raw,   [](const R& r) { return contador(r.estado.LoteAtual - 1, 6); } },
-    {  24,   6, raw,   [](const R& r) { return contador(r.linhas + 1, 6); } },
+const record_layout<R> trailer_arquivo_033{"033 custódia CNAB 240 trailer de arquivo", 240, cnab::juntar<R>({
+    custodia::inicio_trailer_arquivo(),
+    {
     {  30, 211, blanks },
-}};
+    },
+})};
 
 // ---- return ----
 

@@ -149,16 +149,13 @@ const record_layout<R> trailer_lote{"341 custódia CNAB 240 trailer de lote", 24
     },
 })};
 
-const record_layout<R> trailer_arquivo{"341 custódia CNAB 240 trailer de arquivo", 240, {
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("9999") },
-    {   8,   1, fixed("9") },
-    {   9,   9, blanks },
-    {  18,   6, raw,   [](const R& r) { return contador(r.estado.LoteAtual - 1, 6); } },
-    {  24,   6, raw,   [](const R& r) { return contador(r.linhas + 1, 6); } },
+const record_layout<R> trailer_arquivo{"341 custódia CNAB 240 trailer de arquivo", 240, cnab::juntar<R>({
+    custodia::inicio_trailer_arquivo(),
+    {
     {  30,  18, cents, [](const R& r) { return r.estado.ValorTotalArquivo; } },
     {  48, 193, blanks },
-}};
+    },
+})};
 
 // ---- return ----
 
