@@ -316,6 +316,18 @@ std::vector<cnab::field<registro>> segmento_d_20_160()
     };
 }
 
+std::vector<cnab::field<registro>> inicio_header_arquivo()
+{
+    return {
+    {   1,   3, cnab::num,   [](const R& r) { return r.estado.BancoArquivo; } },
+    {   4,   4, cnab::fixed("0000") },
+    {   8,   1, cnab::fixed("0") },
+    {   9,   9, cnab::blanks },
+    {  18,   1, cnab::raw,   [](const R& r) { return inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
+    {  19,  14, cnab::num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
+    };
+}
+
 std::vector<cnab::field<registro>> inicio_trailer_arquivo()
 {
     return {

@@ -138,6 +138,9 @@ extern const cnab::record_layout<registro> trailer_lote_240;
 // SeuNumero and the cedente's agency and account for a devolution.
 std::vector<cnab::field<registro>> segmento_d_20_160();
 
+// Positions 1-32 of the file headers of banks 001, 033, 356, 399 and 634: bank, "0000", "0",
+// the cedente's kind and number.
+std::vector<cnab::field<registro>> inicio_header_arquivo();
 // Positions 1-29 of every file trailer: bank, "9999", "9", batches and records.
 std::vector<cnab::field<registro>> inicio_trailer_arquivo();
 // The file trailer of banks 356, 399, 634 and 001: batches, records and "000001".

@@ -35,14 +35,9 @@ std::string movimento_001(const TgbCheque& c)
 std::vector<field<R>> campos_header_arquivo(bool e033)
 {
     return cnab::juntar<R>({
+    custodia::inicio_header_arquivo(),
     {
     //  from width  format         value
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("0000") },
-    {   8,   1, fixed("0") },
-    {   9,   9, blanks },
-    {  18,   1, raw,   [](const R& r) { return custodia::inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
-    {  19,  14, num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
     {  33,   9, num,   [](const R& r) { return r.cheque.Cedente.CodigoCedente; } },
     {  42,  11, blanks },
     },

@@ -75,14 +75,7 @@ std::vector<field<R>> codigo_cedente_399()
 std::vector<field<R>> campos_header_arquivo(bool e399)
 {
     return cnab::juntar<R>({
-    {
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("0000") },
-    {   8,   1, fixed("0") },
-    {   9,   9, blanks },
-    {  18,   1, raw,   [](const R& r) { return custodia::inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
-    {  19,  14, num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
-    },
+    custodia::inicio_header_arquivo(),
     e399 ? codigo_cedente_399() : std::vector<field<R>>{{  33,  20, blanks }},
     conta_empresa(e399),
     {

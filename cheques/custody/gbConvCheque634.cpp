@@ -27,14 +27,9 @@ std::string forma_lancamento(const TgbCheque& c)
 // ---- remittance records ----
 
 const record_layout<R> header_arquivo{"634 custódia CNAB 240 header de arquivo", 240, cnab::juntar<R>({
+    custodia::inicio_header_arquivo(),
     {
     //  from width  format         value
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("0000") },
-    {   8,   1, fixed("0") },
-    {   9,   9, blanks },
-    {  18,   1, raw,   [](const R& r) { return custodia::inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
-    {  19,  14, num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
     {  33,  20, num_blanks, [](const R& r) { return r.cheque.Cedente.CodigoCedente; } },
     },
     custodia::agencia_conta_53(),
