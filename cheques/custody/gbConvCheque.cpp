@@ -45,20 +45,12 @@ void exigir_layout(const TgbCobranca& ACobranca, std::string_view banco)
 
 std::string inscricao_empresa(TTipoInscricao t)
 {
-    switch (t) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: return "3";
-    }
+    return cnab::inscricao(t, "1", "2", "3");
 }
 
 std::string inscricao_outro_9(TTipoInscricao t)
 {
-    switch (t) {
-    case tiPessoaFisica: return "1";
-    case tiPessoaJuridica: return "2";
-    default: return "9";
-    }
+    return cnab::inscricao(t, "1", "2", "9");
 }
 
 void recusar(const char* mensagem, const TgbCheque& c)
@@ -285,7 +277,7 @@ std::string outras_ocorrencias(std::string_view codigo)
 
 std::vector<cnab::field<registro>> inicio_trailer_lote()
 {
-    return juntar<cnab::field<R>>({
+    return cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, cnab::fixed("5") },
@@ -295,7 +287,7 @@ std::vector<cnab::field<registro>> inicio_trailer_lote()
     });
 }
 
-const cnab::record_layout<registro> trailer_lote_240{"custódia CNAB 240 trailer de lote", 240, juntar<cnab::field<R>>({
+const cnab::record_layout<registro> trailer_lote_240{"custódia CNAB 240 trailer de lote", 240, cnab::juntar<R>({
     inicio_trailer_lote(),
     {
     {  24,  18, cnab::cents, [](const R& r) { return r.estado.ValorTotalLote; } },
@@ -324,16 +316,37 @@ std::vector<cnab::field<registro>> segmento_d_20_160()
     };
 }
 
-const cnab::record_layout<registro> trailer_arquivo_240{"custódia CNAB 240 trailer de arquivo", 240, {
+std::vector<cnab::field<registro>> inicio_header_arquivo()
+{
+    return {
+    {   1,   3, cnab::num,   [](const R& r) { return r.estado.BancoArquivo; } },
+    {   4,   4, cnab::fixed("0000") },
+    {   8,   1, cnab::fixed("0") },
+    {   9,   9, cnab::blanks },
+    {  18,   1, cnab::raw,   [](const R& r) { return inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
+    {  19,  14, cnab::num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
+    };
+}
+
+std::vector<cnab::field<registro>> inicio_trailer_arquivo()
+{
+    return {
     {   1,   3, cnab::num,   [](const R& r) { return r.estado.BancoArquivo; } },
     {   4,   4, cnab::fixed("9999") },
     {   8,   1, cnab::fixed("9") },
     {   9,   9, cnab::blanks },
     {  18,   6, cnab::raw,   [](const R& r) { return contador(r.estado.LoteAtual - 1, 6); } },
     {  24,   6, cnab::raw,   [](const R& r) { return contador(r.linhas + 1, 6); } },
+    };
+}
+
+const cnab::record_layout<registro> trailer_arquivo_240{"custódia CNAB 240 trailer de arquivo", 240, cnab::juntar<R>({
+    inicio_trailer_arquivo(),
+    {
     {  30,   6, cnab::fixed("000001") },
     {  36, 205, cnab::blanks },
-}};
+    },
+})};
 
 TTipoMovRetornoCheque movimento_retorno(int codigo)
 {
@@ -361,27 +374,11 @@ TFormaLancamentoCheque forma_retorno(int codigo)
     return codigo >= 0 && codigo <= 4 ? static_cast<TFormaLancamentoCheque>(codigo) : flOutros;
 }
 
-TDateTime data_ou_zero(const cnab::cut& v)
-{
-    if (v.bytes().size() != 8) return 0;  // a line cut short holds no date there
-    try {
-        return v.date_ddmmyyyy();
-    } catch (const runtime::EConvertError&) {
-        return 0;
-    }
-}
-
 namespace {
-
-TTipoInscricao inscricao_lida(const cnab::cut& v)
-{
-    const std::string t = v.text();
-    return t == "1" ? tiPessoaFisica : t == "2" ? tiPessoaJuridica : tiOutro;
-}
 
 const cnab::return_layout<TgbCedente> header_240_retorno{"custódia CNAB 240 retorno header de arquivo", 240, {
     {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = cnab::inscricao_lida(v.text(), "1", "2"); } },
     {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
     {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
     {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
@@ -401,16 +398,7 @@ cnab::record header_retorno_240(TgbCobranca& ACobranca, const TStringList& Retor
 cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, int tamanho,
                             TLayoutArquivo layout)
 {
-    ACobranca.Cheques.Clear();
-    if (Retorno.Count() == 0)
-        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    cnab::record header(Retorno[0]);
-    if (header.length() != tamanho) {
-        ACobranca.LayoutArquivo = laOutro;
-        throw std::runtime_error(
-            Format("Tamanho de registro diferente de %d bytes. Tamanho = %d bytes",
-                   {tamanho, header.length()}));
-    }
+    cnab::record header = cnab::primeiro_registro<TgbCheque>(ACobranca, Retorno, tamanho);
     ACobranca.LayoutArquivo = layout;
     return header;
 }
@@ -451,8 +439,8 @@ std::vector<cnab::return_field<TgbCheque>> campos_detalhe_retorno()
     return {
     {  56,  14, [](TgbCheque& c, const cut& v) { c.Emitente.NumeroCPFCGC = v.text(); } },
     {  70,  15, [](TgbCheque& c, const cut& v) { c.ValorCheque = v.cents(); } },
-    {  93,   8, [](TgbCheque& c, const cut& v) { c.DtaDepositoCheque = data_ou_zero(v); } },
-    { 101,   8, [](TgbCheque& c, const cut& v) { c.DtaCreditoCheque = data_ou_zero(v); } },
+    {  93,   8, [](TgbCheque& c, const cut& v) { c.DtaDepositoCheque = cnab::data_ou_zero(v); } },
+    { 101,   8, [](TgbCheque& c, const cut& v) { c.DtaCreditoCheque = cnab::data_ou_zero(v); } },
     { 161,  11, [](TgbCheque& c, const cut& v) { c.ValJuros = v.cents(); } },
     { 172,  11, [](TgbCheque& c, const cut& v) { c.ValIOF = v.cents(); } },
     { 183,  11, [](TgbCheque& c, const cut& v) { c.ValOutrosEncargos = v.cents(); } },

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
@@ -124,15 +125,6 @@ std::int64_t unidades(Currency valor);
 // cut to its last digits.
 std::string contador(std::int64_t valor, int largura);
 
-// One record's fields from runs that several records share, in order.
-template <class F>
-std::vector<F> juntar(std::initializer_list<std::vector<F>> partes)
-{
-    std::vector<F> campos;
-    for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
-    return campos;
-}
-
 // NomeBanco of a member: its name for its own code; a code that is not a number, or another
 // bank's, fails.
 std::string nome_banco(std::string_view Codigo, int banco, const char* nome);
@@ -146,6 +138,11 @@ extern const cnab::record_layout<registro> trailer_lote_240;
 // SeuNumero and the cedente's agency and account for a devolution.
 std::vector<cnab::field<registro>> segmento_d_20_160();
 
+// Positions 1-32 of the file headers of banks 001, 033, 356, 399 and 634: bank, "0000", "0",
+// the cedente's kind and number.
+std::vector<cnab::field<registro>> inicio_header_arquivo();
+// Positions 1-29 of every file trailer: bank, "9999", "9", batches and records.
+std::vector<cnab::field<registro>> inicio_trailer_arquivo();
 // The file trailer of banks 356, 399, 634 and 001: batches, records and "000001".
 extern const cnab::record_layout<registro> trailer_arquivo_240;
 
@@ -179,8 +176,6 @@ std::string outras_ocorrencias(std::string_view codigo);
 TTipoMovRetornoCheque movimento_retorno(int codigo);
 // Columns 18-19 of a return detail (-1 when not a number).
 TFormaLancamentoCheque forma_retorno(int codigo);
-// A date of the return that may be zeros or blanks: 0 when it is no date.
-TDateTime data_ou_zero(const cnab::cut& v);
 // An amount of the return in cents: 0 when it is no number.
 Currency centavos_ou_zero(const cnab::cut& v);
 

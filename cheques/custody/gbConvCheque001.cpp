@@ -14,7 +14,6 @@ using namespace cnab;
 using custodia::R;
 using custodia::banco_e_lote;
 using custodia::contador;
-using custodia::juntar;
 
 namespace {
 
@@ -35,15 +34,10 @@ std::string movimento_001(const TgbCheque& c)
 
 std::vector<field<R>> campos_header_arquivo(bool e033)
 {
-    return juntar<field<R>>({
+    return cnab::juntar<R>({
+    custodia::inicio_header_arquivo(),
     {
     //  from width  format         value
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("0000") },
-    {   8,   1, fixed("0") },
-    {   9,   9, blanks },
-    {  18,   1, raw,   [](const R& r) { return custodia::inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
-    {  19,  14, num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
     {  33,   9, num,   [](const R& r) { return r.cheque.Cedente.CodigoCedente; } },
     {  42,  11, blanks },
     },
@@ -73,7 +67,7 @@ std::vector<field<R>> campos_header_arquivo(bool e033)
 // Positions 1-58 of both batch headers.
 std::vector<field<R>> inicio_lote(const char* servico, const char* meio, const char* versao)
 {
-    return juntar<field<R>>({
+    return cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -92,7 +86,7 @@ std::vector<field<R>> inicio_lote(const char* servico, const char* meio, const c
     });
 }
 
-const record_layout<R> header_lote_001{"001 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
+const record_layout<R> header_lote_001{"001 custódia CNAB 240 header de lote", 240, cnab::juntar<R>({
     inicio_lote("07", "01", "020"),
     {
     {  59,   6, raw,   [](const R& r) { return contador(r.run.NumeroArquivo, 6); } },
@@ -115,7 +109,7 @@ const record_layout<R> header_lote_001{"001 custódia CNAB 240 header de lote", 
     },
 })};
 
-const record_layout<R> header_lote_033{"033 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
+const record_layout<R> header_lote_033{"033 custódia CNAB 240 header de lote", 240, cnab::juntar<R>({
     inicio_lote("06", "  ", "010"),
     {
     {  59,  12, num,   [](const R& r) { return r.cheque.Cedente.ContaBancaria.NumeroConta; } },
@@ -130,7 +124,7 @@ const record_layout<R> header_lote_033{"033 custódia CNAB 240 header de lote", 
 // spread over its parts.
 std::vector<field<R>> detalhe_001(const char* segmento, std::vector<field<R>> linha)
 {
-    return juntar<field<R>>({
+    return cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -180,7 +174,7 @@ const record_layout<R> segmento_o{"001 custódia CNAB 240 segmento O", 240, deta
     {  50,   2, fixed("  ") },
 })};
 
-const record_layout<R> segmento_d_033{"033 custódia CNAB 240 segmento D", 240, juntar<field<R>>({
+const record_layout<R> segmento_d_033{"033 custódia CNAB 240 segmento D", 240, cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -197,7 +191,7 @@ const record_layout<R> segmento_d_033{"033 custódia CNAB 240 segmento D", 240, 
     },
 })};
 
-const record_layout<R> trailer_lote_001{"001 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
+const record_layout<R> trailer_lote_001{"001 custódia CNAB 240 trailer de lote", 240, cnab::juntar<R>({
     custodia::inicio_trailer_lote(),
     {
     {  24,  18, cents, [](const R& r) { return r.estado.ValorTotalLote; } },
@@ -211,15 +205,12 @@ const record_layout<R> trailer_lote_001{"001 custódia CNAB 240 trailer de lote"
 const record_layout<R> header_arquivo_001{"001 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(false)};
 const record_layout<R> header_arquivo_033{"033 custódia CNAB 240 header de arquivo", 240, campos_header_arquivo(true)};
 
-const record_layout<R> trailer_arquivo_033{"033 custódia CNAB 240 trailer de arquivo", 240, {
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("9999") },
-    {   8,   1, fixed("9") },
-    {   9,   9, blanks },
-    {  18,   6, raw,   [](const R& r) { return contador(r.estado.LoteAtual - 1, 6); } },
-    {  24,   6, raw,   [](const R& r) { return contador(r.linhas + 1, 6); } },
+const record_layout<R> trailer_arquivo_033{"033 custódia CNAB 240 trailer de arquivo", 240, cnab::juntar<R>({
+    custodia::inicio_trailer_arquivo(),
+    {
     {  30, 211, blanks },
-}};
+    },
+})};
 
 // ---- return ----
 
@@ -300,7 +291,7 @@ void ler_detalhe_001(const record& r, TgbCheque& c, const lote_001& lote)
 }
 
 const return_layout<TgbCheque> segmento_d_033_retorno{"033 custódia CNAB 240 retorno detalhe", 240,
-                                                      custodia::juntar<return_field<TgbCheque>>({
+                                                      cnab::juntar<TgbCheque>({
     {
     {  16,   2, [](TgbCheque& c, const cut& v) {
            const int codigo = StrToIntDef(v.text(), 0);
@@ -385,7 +376,7 @@ bool TgbConvCheque001::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
 {
     return ler(ACobranca, Retorno, 1, [](const record& header, const record& lote) {
         const std::string tipo = header.field(181, 10).trimmed();
-        const lote_001 l{custodia::data_ou_zero(lote.field(115, 8)),
+        const lote_001 l{cnab::data_ou_zero(lote.field(115, 8)),
                          lote.field(231, 2).integer() == 1};
         return [tipo, l](const record& r, TgbCheque& c) {
             c.TipoRetornoArquivo = tipo;

@@ -11,7 +11,6 @@
 using namespace cnab;
 using custodia::R;
 using custodia::contador;
-using custodia::juntar;
 
 namespace {
 
@@ -41,7 +40,7 @@ std::string cedente_5_8(const R& r)
     return Copy(r.cheque.Cedente.CodigoCedente, 5, 4);
 }
 
-const record_layout<R> header{"041 custódia CNAB 160 header", 160, juntar<field<R>>({
+const record_layout<R> header{"041 custódia CNAB 160 header", 160, cnab::juntar<R>({
     {
     {   1,   1, fixed("H") },
     },
@@ -93,7 +92,7 @@ const record_layout<R> detalhe{"041 custódia CNAB 160 detalhe", 160, {
     { 151,  10, raw,   [](const R& r) { return contador(r.linhas + 1, 10); } },
 }};
 
-const record_layout<R> trailer{"041 custódia CNAB 160 trailer", 160, juntar<field<R>>({
+const record_layout<R> trailer{"041 custódia CNAB 160 trailer", 160, cnab::juntar<R>({
     {
     {   1,   1, fixed("T") },
     },

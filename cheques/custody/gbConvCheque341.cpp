@@ -14,7 +14,6 @@ using namespace cnab;
 using custodia::R;
 using custodia::banco_e_lote;
 using custodia::contador;
-using custodia::juntar;
 
 namespace {
 
@@ -60,7 +59,7 @@ std::vector<field<R>> empresa(std::string (*inscricao)(TTipoInscricao))
     };
 }
 
-const record_layout<R> header_arquivo{"341 custódia CNAB 240 header de arquivo", 240, juntar<field<R>>({
+const record_layout<R> header_arquivo{"341 custódia CNAB 240 header de arquivo", 240, cnab::juntar<R>({
     {
     //  from width  format         value
     {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
@@ -87,7 +86,7 @@ const record_layout<R> header_arquivo{"341 custódia CNAB 240 header de arquivo"
     },
 })};
 
-const record_layout<R> header_lote{"341 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
+const record_layout<R> header_lote{"341 custódia CNAB 240 header de lote", 240, cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -106,7 +105,7 @@ const record_layout<R> header_lote{"341 custódia CNAB 240 header de lote", 240,
 })};
 
 // The codes are tested in the order of their fields: movement, emitente, entry form.
-const record_layout<R> segmento_d{"341 custódia CNAB 240 segmento D", 240, juntar<field<R>>({
+const record_layout<R> segmento_d{"341 custódia CNAB 240 segmento D", 240, cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -135,7 +134,7 @@ const record_layout<R> segmento_d{"341 custódia CNAB 240 segmento D", 240, junt
     },
 })};
 
-const record_layout<R> trailer_lote{"341 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
+const record_layout<R> trailer_lote{"341 custódia CNAB 240 trailer de lote", 240, cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("5") },
@@ -150,16 +149,13 @@ const record_layout<R> trailer_lote{"341 custódia CNAB 240 trailer de lote", 24
     },
 })};
 
-const record_layout<R> trailer_arquivo{"341 custódia CNAB 240 trailer de arquivo", 240, {
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("9999") },
-    {   8,   1, fixed("9") },
-    {   9,   9, blanks },
-    {  18,   6, raw,   [](const R& r) { return contador(r.estado.LoteAtual - 1, 6); } },
-    {  24,   6, raw,   [](const R& r) { return contador(r.linhas + 1, 6); } },
+const record_layout<R> trailer_arquivo{"341 custódia CNAB 240 trailer de arquivo", 240, cnab::juntar<R>({
+    custodia::inicio_trailer_arquivo(),
+    {
     {  30,  18, cents, [](const R& r) { return r.estado.ValorTotalArquivo; } },
     {  48, 193, blanks },
-}};
+    },
+})};
 
 // ---- return ----
 
@@ -189,7 +185,7 @@ const std::vector<custodia::ocorrencia> ocorrencias = {
 };
 
 const return_layout<TgbCheque> segmento_d_retorno{"341 custódia CNAB 240 retorno segmento D", 240,
-                                                  custodia::juntar<return_field<TgbCheque>>({
+                                                  cnab::juntar<TgbCheque>({
     custodia::campos_movimento_retorno(),
     {
     // The entry form and, after it, the CMC7 line or the first line; a first line is the

@@ -14,7 +14,6 @@ using namespace cnab;
 using custodia::R;
 using custodia::banco_e_lote;
 using custodia::contador;
-using custodia::juntar;
 using custodia::recusar;
 
 namespace {
@@ -75,15 +74,8 @@ std::vector<field<R>> codigo_cedente_399()
 
 std::vector<field<R>> campos_header_arquivo(bool e399)
 {
-    return juntar<field<R>>({
-    {
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("0000") },
-    {   8,   1, fixed("0") },
-    {   9,   9, blanks },
-    {  18,   1, raw,   [](const R& r) { return custodia::inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
-    {  19,  14, num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
-    },
+    return cnab::juntar<R>({
+    custodia::inicio_header_arquivo(),
     e399 ? codigo_cedente_399() : std::vector<field<R>>{{  33,  20, blanks }},
     conta_empresa(e399),
     {
@@ -112,7 +104,7 @@ std::vector<field<R>> campos_header_arquivo(bool e399)
 
 std::vector<field<R>> campos_header_lote(bool e399)
 {
-    return juntar<field<R>>({
+    return cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -139,7 +131,7 @@ std::vector<field<R>> campos_header_lote(bool e399)
 // The codes are tested in the order of their fields: movement, form, entry form, emitente.
 std::vector<field<R>> campos_detalhe(bool e399)
 {
-    return juntar<field<R>>({
+    return cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -185,7 +177,7 @@ std::vector<field<R>> campos_detalhe(bool e399)
     });
 }
 
-const record_layout<R> trailer_lote_356{"356 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
+const record_layout<R> trailer_lote_356{"356 custódia CNAB 240 trailer de lote", 240, cnab::juntar<R>({
     custodia::inicio_trailer_lote(),
     {
     {  24,   3, fixed("000") },
@@ -326,9 +318,9 @@ void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
     if (emitente == "2") c.Emitente.TipoInscricao = tiPessoaJuridica;
     c.Emitente.NumeroCPFCGC = r.text(56, 14);
     c.ValorCheque = custodia::centavos_ou_zero(r.field(70, 15));
-    c.DtaCapturaCheque = custodia::data_ou_zero(r.field(85, 8));
-    c.DtaDepositoCheque = custodia::data_ou_zero(r.field(93, 8));
-    c.DtaCreditoCheque = custodia::data_ou_zero(r.field(101, 8));
+    c.DtaCapturaCheque = cnab::data_ou_zero(r.field(85, 8));
+    c.DtaDepositoCheque = cnab::data_ou_zero(r.field(93, 8));
+    c.DtaCreditoCheque = cnab::data_ou_zero(r.field(101, 8));
     c.SeuNumero = r.text(109, d.seu_numero);
     c.AgDevolucao = StrToIntDef(r.text(d.agencia, 5), 0);
     c.CtDevolucao = StrToIntDef(r.text(d.agencia + 5, 12), 0);

@@ -14,7 +14,6 @@ using namespace cnab;
 using custodia::R;
 using custodia::banco_e_lote;
 using custodia::contador;
-using custodia::juntar;
 
 namespace {
 
@@ -27,15 +26,10 @@ std::string forma_lancamento(const TgbCheque& c)
 
 // ---- remittance records ----
 
-const record_layout<R> header_arquivo{"634 custódia CNAB 240 header de arquivo", 240, juntar<field<R>>({
+const record_layout<R> header_arquivo{"634 custódia CNAB 240 header de arquivo", 240, cnab::juntar<R>({
+    custodia::inicio_header_arquivo(),
     {
     //  from width  format         value
-    {   1,   3, num,   [](const R& r) { return r.estado.BancoArquivo; } },
-    {   4,   4, fixed("0000") },
-    {   8,   1, fixed("0") },
-    {   9,   9, blanks },
-    {  18,   1, raw,   [](const R& r) { return custodia::inscricao_empresa(r.cheque.Cedente.TipoInscricao); } },
-    {  19,  14, num,   [](const R& r) { return r.cheque.Cedente.NumeroCPFCGC; } },
     {  33,  20, num_blanks, [](const R& r) { return r.cheque.Cedente.CodigoCedente; } },
     },
     custodia::agencia_conta_53(),
@@ -55,7 +49,7 @@ const record_layout<R> header_arquivo{"634 custódia CNAB 240 header de arquivo"
     },
 })};
 
-const record_layout<R> header_lote{"634 custódia CNAB 240 header de lote", 240, juntar<field<R>>({
+const record_layout<R> header_lote{"634 custódia CNAB 240 header de lote", 240, cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("1") },
@@ -76,7 +70,7 @@ const record_layout<R> header_lote{"634 custódia CNAB 240 header de lote", 240,
 })};
 
 // The movement is tested before the form; the entry form and the emitente are not tested.
-const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, juntar<field<R>>({
+const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, cnab::juntar<R>({
     banco_e_lote(),
     {
     {   8,   1, fixed("3") },
@@ -95,7 +89,7 @@ const record_layout<R> segmento_d{"634 custódia CNAB 240 segmento D", 240, junt
     },
 })};
 
-const record_layout<R> trailer_lote{"634 custódia CNAB 240 trailer de lote", 240, juntar<field<R>>({
+const record_layout<R> trailer_lote{"634 custódia CNAB 240 trailer de lote", 240, cnab::juntar<R>({
     custodia::inicio_trailer_lote(),
     {
     {  24,  18, cents, [](const R& r) { return r.estado.ValorTotalLote; } },
@@ -127,14 +121,14 @@ const std::vector<custodia::ocorrencia> ocorrencias = {
 };
 
 const return_layout<TgbCheque> segmento_d_retorno{"634 custódia CNAB 240 retorno detalhe", 240,
-                                                  custodia::juntar<return_field<TgbCheque>>({
+                                                  cnab::juntar<TgbCheque>({
     custodia::campos_movimento_retorno(),
     {
     {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },
     {  55,   1, [](TgbCheque& c, const cut& v) {
            c.Emitente.TipoInscricao = v.integer() == 1 ? tiPessoaFisica : tiPessoaJuridica;
        } },
-    {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = custodia::data_ou_zero(v); } },
+    {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = cnab::data_ou_zero(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },
     { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = v.integer(); } },
     { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = v.integer(); } },

@@ -896,46 +896,15 @@ TTipoOcorrencia ocorrencia_400(int codigo)
 }
 
 // CNAB 240 return: the beneficiary of every title, from the file header.
-const return_layout<TgbCedente> header_arquivo_240_retorno{"001 CNAB 240 retorno header de arquivo", 240, {
-    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
-    {  33,  16, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
-    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
-    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
-    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
-    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
-}};
-
-const return_layout<TgbCobranca> header_lote_240_retorno{"001 CNAB 240 retorno header de lote", 240, {
-    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = StrToInt(v.trimmed()); } },
-    { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
-}};
-
-const return_layout<TgbTitulo> segmento_t_240_retorno{"001 CNAB 240 retorno segmento T", 240, {
-    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240(v.integer()); } },
-    {  38,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 106,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
-    { 149,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
-    { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
-    { 214,  10, [](TgbTitulo& t, const cut& v) { t.MotivoRejeicaoComando = v.text(); } },
-}};
-
-const return_layout<TgbTitulo> segmento_u_240_retorno{"001 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    {  78,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = centavos_sem_brancos(v); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_sem_brancos(v); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
-    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ou_zero(v); } },
-    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
-}};
+const cob001::campos_retorno_240 tabelas_retorno_240 = cob001::retorno_240();
+const return_layout<TgbCedente> header_arquivo_240_retorno{"001 CNAB 240 retorno header de arquivo", 240,
+                                                           tabelas_retorno_240.header_arquivo};
+const return_layout<TgbCobranca> header_lote_240_retorno{"001 CNAB 240 retorno header de lote", 240,
+                                                         tabelas_retorno_240.header_lote};
+const return_layout<TgbTitulo> segmento_t_240_retorno{"001 CNAB 240 retorno segmento T", 240,
+                                                      tabelas_retorno_240.segmento_t};
+const return_layout<TgbTitulo> segmento_u_240_retorno{"001 CNAB 240 retorno segmento U", 240,
+                                                      tabelas_retorno_240.segmento_u};
 
 bool entrada(const TgbTitulo& t)
 {
@@ -1005,6 +974,49 @@ std::string nao_e_do_banco(const char* codigo = codigo_001, const char* nome = n
 }  // namespace
 
 namespace cob001 {
+
+campos_retorno_240 retorno_240()
+{
+    return {
+    .header_arquivo = {
+    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
+    {  33,  16, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
+    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
+    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
+    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
+    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
+    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
+    },
+    .header_lote = {
+    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = StrToInt(v.trimmed()); } },
+    { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
+    },
+    .segmento_t = {
+    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240(v.integer()); } },
+    {  38,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+    {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+    { 106,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
+    { 149,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
+    { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
+    { 214,  10, [](TgbTitulo& t, const cut& v) { t.MotivoRejeicaoComando = v.text(); } },
+    },
+    .segmento_u = {
+    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
+    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
+    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
+    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
+    {  78,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = centavos_sem_brancos(v); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_sem_brancos(v); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ou_zero(v); } },
+    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
+    },
+    };
+}
 
 campos_remessa_240 remessa_240()
 {

@@ -49,6 +49,14 @@ struct campos_remessa_240 {
         trailer_arquivo;
 };
 campos_remessa_240 remessa_240();
+
+// The bank 001 CNAB 240 return as field tables, for the banks that read the same columns.
+struct campos_retorno_240 {
+    std::vector<cnab::return_field<TgbCedente>> header_arquivo;
+    std::vector<cnab::return_field<TgbCobranca>> header_lote;
+    std::vector<cnab::return_field<TgbTitulo>> segmento_t, segmento_u;
+};
+campos_retorno_240 retorno_240();
 // The movement code of segments P, Q and R from TipoOcorrencia; refuses a command it has none for.
 std::string movimento_remessa_240(const TgbTitulo& t);
 std::string especie_remessa_240(TEspecieDocumento e);

@@ -915,19 +915,8 @@ bool TgbBanco033::GerarRemessaCNAB444(TgbCobranca& ACobranca, TStringList& Remes
 
 bool TgbBanco033::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    TgbCedente cedente;
-    return return_240<TgbTitulo>{
-        .checks = checks_240(ACobranca, codigo_033, nome_033),
-        .headers = [&](const record& header, const record& lote) {
-            header_arquivo_240_retorno.read(header, cedente);
-            header_lote_240_retorno.read(lote, ACobranca);
-        },
-        .group = {{'T', [&](const record& r, TgbTitulo& titulo) {
-                       titulo.Cedente.Assign(cedente);
-                       segmento_t_retorno.read(r, titulo);
-                   }},
-                  {'U', [](const record& r, TgbTitulo& titulo) { segmento_u_retorno.read(r, titulo); }}},
-    }.read(ACobranca, Retorno);
+    return ler_retorno_240_t_u(ACobranca, Retorno, codigo_033, nome_033, header_arquivo_240_retorno, header_lote_240_retorno,
+                               segmento_t_retorno, segmento_u_retorno);
 }
 
 bool TgbBanco033::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)

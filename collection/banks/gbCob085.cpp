@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "collection/banks/gbCob001.h"
 #include "collection/banks/gbCob041.h"
@@ -245,55 +246,36 @@ TTipoOcorrencia ocorrencia(int codigo)
     }
 }
 
-const return_layout<TgbCedente> header_arquivo_retorno{"085 CNAB 240 retorno header de arquivo", 240, {
-    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
+// Bank 001's return tables: a longer beneficiary code, the kinds of this bank's movements with no
+// text of their own, its reasons, and no paid amount in segment U.
+const cob001::campos_retorno_240 retorno_001 = cob001::retorno_240();
+
+const return_layout<TgbCedente> header_arquivo_retorno{"085 CNAB 240 retorno header de arquivo", 240,
+                                                       com_diferencas(retorno_001.header_arquivo, {
     {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
-    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
-    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
-    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
-    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
-}};
+})};
 
-const return_layout<TgbCobranca> header_lote_retorno{"085 CNAB 240 retorno header de lote", 240, {
-    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = StrToInt(v.trimmed()); } },
-    { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
-}};
+const return_layout<TgbCobranca> header_lote_retorno{"085 CNAB 240 retorno header de lote", 240,
+                                                     retorno_001.header_lote};
 
-// No occurrence text of its own: only the kind.
-const return_layout<TgbTitulo> segmento_t_retorno{"085 CNAB 240 retorno segmento T", 240, {
+const return_layout<TgbTitulo> segmento_t_retorno{"085 CNAB 240 retorno segmento T", 240,
+                                                  com_diferencas(retorno_001.segmento_t, {
     {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia(v.integer()); } },
-    {  38,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 106,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
-    { 149,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
-    { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
     { 214,  10, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando =
               describe_reasons(t.MotivoRejeicaoComando, &TgbBanco085::VerificaMotivoRejeicaoComando240);
       } },
-}};
+})};
 
-const return_layout<TgbTitulo> segmento_u_retorno{"085 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_sem_brancos(v); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
-    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ou_zero(v); } },
-    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
-}};
-
-std::string nao_e_do_banco()
+std::vector<return_field<TgbTitulo>> sem_valor_pago(std::vector<return_field<TgbTitulo>> campos)
 {
-    return Format("Este não é um retorno de cobrança do banco %s - %s", {codigo_085, nome_085});
+    std::erase_if(campos, [](const return_field<TgbTitulo>& f) { return f.from == 78; });
+    return campos;
 }
+
+const return_layout<TgbTitulo> segmento_u_retorno{"085 CNAB 240 retorno segmento U", 240,
+                                                  sem_valor_pago(retorno_001.segmento_u)};
 
 }  // namespace
 
@@ -318,28 +300,8 @@ bool TgbBanco085::GerarRemessaCNAB240(TgbCobranca& ACobranca, TStringList& Remes
 
 bool TgbBanco085::LerRetornoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    TgbCedente cedente;
-    return return_240<TgbTitulo>{
-        .checks = {{1, 143, 1, "2", [&] {
-                        return ACobranca.NomeArquivo +
-                               " não é um arquivo de retorno de cobrança com layout CNAB240";
-                    }},
-                   {1, 1, 3, codigo_085, nao_e_do_banco},
-                   {1, 8, 1, "0", [] {
-                        return std::string("Este não é um registro HEADER válido para arquivo de "
-                                           "retorno de cobrança com layout CNAB240");
-                    }},
-                   {2, 9, 3, "T01", [] { return std::string("Este não é um lote de retorno de cobrança"); }}},
-        .headers = [&](const record& header, const record& lote) {
-            header_arquivo_retorno.read(header, cedente);
-            header_lote_retorno.read(lote, ACobranca);
-        },
-        .group = {{'T', [&](const record& r, TgbTitulo& titulo) {
-                       titulo.Cedente.Assign(cedente);
-                       segmento_t_retorno.read(r, titulo);
-                   }},
-                  {'U', [](const record& r, TgbTitulo& titulo) { segmento_u_retorno.read(r, titulo); }}},
-    }.read(ACobranca, Retorno);
+    return ler_retorno_240_t_u(ACobranca, Retorno, codigo_085, nome_085, header_arquivo_retorno, header_lote_retorno,
+                               segmento_t_retorno, segmento_u_retorno);
 }
 
 std::string TgbBanco085::VerificaMotivoRejeicaoComando240(std::string_view sMotivo)

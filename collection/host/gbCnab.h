@@ -77,6 +77,15 @@ std::vector<field<C>> juntar(std::initializer_list<std::vector<field<C>>> partes
     return campos;
 }
 
+// The same for the fields a return reads.
+template <class C>
+std::vector<return_field<C>> juntar(std::initializer_list<std::vector<return_field<C>>> partes)
+{
+    std::vector<return_field<C>> campos{};
+    for (const auto& p : partes) campos.insert(campos.end(), p.begin(), p.end());
+    return campos;
+}
+
 // A record that a bank describes as another one with some fields changed: the base fields with
 // the difference rows in their places. A base field that shares any position with a row is
 // dropped, so the rows must cover it whole (the coverage test of layouts() finds a gap).
@@ -92,6 +101,24 @@ std::vector<field<C>> com_diferencas(std::vector<field<C>> base, std::vector<fie
                 std::make_move_iterator(linhas.end()));
     std::stable_sort(base.begin(), base.end(),
                      [](const field<C>& a, const field<C>& b) { return a.from < b.from; });
+    return base;
+}
+
+// The same for the fields a return reads.
+template <class C>
+std::vector<return_field<C>> com_diferencas(std::vector<return_field<C>> base,
+                                            std::vector<return_field<C>> linhas)
+{
+    std::erase_if(base, [&](const return_field<C>& f) {
+        return std::any_of(linhas.begin(), linhas.end(), [&](const return_field<C>& d) {
+            return f.from < d.from + d.width && d.from < f.from + f.width;
+        });
+    });
+    base.insert(base.end(), std::make_move_iterator(linhas.begin()),
+                std::make_move_iterator(linhas.end()));
+    std::stable_sort(base.begin(), base.end(), [](const return_field<C>& a, const return_field<C>& b) {
+        return a.from < b.from;
+    });
     return base;
 }
 
@@ -491,6 +518,29 @@ inline std::vector<header_check> checks_240(const TgbCobranca& run, const std::s
                                     "de cobrança com layout CNAB240");
              }},
             {2, 9, 3, "T01", [] { return std::string("Este não é um lote de retorno de cobrança"); }}};
+}
+
+// A CNAB 240 collection return read with those checks: the beneficiary of every title from the
+// file header, the file's number and date from the batch header, groups of segments T and U.
+inline bool ler_retorno_240_t_u(TgbCobranca& run, const TStringList& lines, const std::string& codigo,
+                                const std::string& nome, const return_layout<TgbCedente>& header_arquivo,
+                                const return_layout<TgbCobranca>& header_lote,
+                                const return_layout<TgbTitulo>& segmento_t,
+                                const return_layout<TgbTitulo>& segmento_u)
+{
+    TgbCedente cedente;
+    return return_240<TgbTitulo>{
+        .checks = checks_240(run, codigo, nome),
+        .headers = [&](const record& header, const record& lote) {
+            header_arquivo.read(header, cedente);
+            header_lote.read(lote, run);
+        },
+        .group = {{'T', [&](const record& r, TgbTitulo& titulo) {
+                       titulo.Cedente.Assign(cedente);
+                       segmento_t.read(r, titulo);
+                   }},
+                  {'U', [&](const record& r, TgbTitulo& titulo) { segmento_u.read(r, titulo); }}},
+    }.read(run, lines);
 }
 
 }  // namespace cnab

@@ -386,12 +386,6 @@ namespace {
 const std::string header_240 = linha(240, {{1, "001"}, {8, "0"}, {143, "2"}});
 const std::string lote_240 =
     linha(240, {{1, "001"}, {9, "T01"}, {184, "00000003"}, {192, "10032026"}});
-std::string segmento(char letra, std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l = linha(240, partes);
-    l[13] = letra;
-    return l;
-}
 const std::string trailer_240 = linha(240, {{1, "001"}, {8, "9"}});
 
 // Segments with every money column filled, so that only what a test changes can fail.

@@ -12,7 +12,7 @@
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
-#include "tests/collection/test_arquivos.h"
+#include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
 
 namespace {
@@ -88,32 +88,14 @@ void titulo_041_dois(TgbTitulo& t)
 
 namespace {
 
-class Bank041 : public ::testing::Test {
+class Bank041 : public bank_fixture<TgbBanco041> {
 protected:
     Bank041()
     {
-        register_collection_plugins();
         run.NumeroArquivo = 5;
         run.DataArquivo = EncodeDateTime(2026, 3, 9, 8, 5, 9, 0);
-        run.NomeArquivo = pasta / "arquivo.rem";
         run.Mensagem1 = "Não receber após o vencimento";
     }
-
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarRemessa());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
-    TStringList linhas()
-    {
-        TStringList l;
-        EXPECT_TRUE(TgbBanco041::GerarRemessa(run, l));
-        return l;
-    }
-
-    pasta_temporaria pasta{"gbcob041"};
-    TgbCobranca run;
 };
 
 void titulo_400_especial(TgbTitulo& t)

@@ -11,7 +11,7 @@
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
-#include "tests/collection/test_arquivos.h"
+#include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
 
 // The titles of the bank 041 remittance (gbCob041_test.cpp).
@@ -42,19 +42,14 @@ void titulo_dois(TgbTitulo& t)
     t.DataProtesto = t.DataVencimento;
 }
 
-class Bank085 : public ::testing::Test {
+class Bank085 : public bank_fixture<TgbBanco085> {
 protected:
     Bank085()
     {
-        register_collection_plugins();
         run.NumeroArquivo = 5;
         run.DataArquivo = EncodeDateTime(2026, 3, 9, 8, 5, 9, 0);
-        run.NomeArquivo = pasta / "arquivo.rem";
         run.LayoutArquivo = laCNAB240;
     }
-
-    pasta_temporaria pasta{"gbcob085"};
-    TgbCobranca run;
 };
 
 }  // namespace

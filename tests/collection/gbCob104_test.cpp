@@ -13,7 +13,7 @@
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
-#include "tests/collection/test_arquivos.h"
+#include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -99,35 +99,14 @@ void titulo_tres(TgbTitulo& t)
            "Belo Horizonte", "MG");
 }
 
-class Bank104 : public ::testing::Test {
+class Bank104 : public bank_fixture<TgbBanco104> {
 protected:
     Bank104()
     {
-        register_collection_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.NomeArquivo = pasta / "arquivo.rem";
         run.Mensagem1 = m1;
         run.Mensagem2 = m2;
         run.Mensagem3 = m3;
     }
-
-    // Saves through the host and gives the file's bytes.
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarRemessa());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
-    TStringList linhas()
-    {
-        TStringList l;
-        EXPECT_TRUE(TgbBanco104::GerarRemessa(run, l));
-        return l;
-    }
-
-    pasta_temporaria pasta{"gbcob104"};
-    TgbCobranca run;
 };
 
 }  // namespace

@@ -21,9 +21,9 @@
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_plugins.h"
 #include "tests/collection/test_temp_dir.h"
-#include "tests/support/mensagem.h"
 
 namespace fs = std::filesystem;
 using namespace cnab;
@@ -51,8 +51,6 @@ const record_layout<valores> formatos{"teste de formatos", 60, {
     { 51, 3, blanks },
     { 54, 7, alfa,       [](const valores&) { return "ação"; } },
 }};
-
-using test_support::mensagem;
 
 }  // namespace
 
@@ -207,24 +205,9 @@ TEST(DescribeReasons, PairsAreJoinedInOrder)
 
 namespace {
 
-std::string linha(int tamanho, std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l(tamanho, ' ');
-    for (const auto& [pos, texto] : partes)
-        if (pos <= tamanho) l.replace(pos - 1, texto.size(), texto.substr(0, tamanho - pos + 1));
-    return l;
-}
-
 std::string header_240(const std::string& banco)
 {
     return linha(240, {{1, banco}, {8, "0"}, {143, "2"}});
-}
-
-std::string segmento(char letra, std::initializer_list<std::pair<int, std::string>> partes)
-{
-    std::string l = linha(240, partes);
-    l[13] = letra;
-    return l;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // What the bank plug-in tests share: the files in data/, failure texts, amounts, a payer, titles
-// added to a run, return lines built from their fields, and a run with a scratch folder.
+// added to a run, return lines and segments built from their fields, and a run with a scratch
+// folder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,11 +60,23 @@ inline void adicionar(TgbCobranca& run, preencher f, const std::function<void(Tg
     run.Titulos.Add(t);
 }
 
-// A line of blanks with the given texts at their positions (from 1).
+// A line of blanks with the given texts at their positions (from 1); what would pass the end is
+// left out, so the line keeps its width.
 inline std::string linha(int tamanho, std::initializer_list<std::pair<int, std::string>> partes)
 {
     std::string l(static_cast<std::size_t>(tamanho), ' ');
-    for (const auto& [pos, texto] : partes) l.replace(static_cast<std::size_t>(pos - 1), texto.size(), texto);
+    for (const auto& [pos, texto] : partes)
+        if (pos <= tamanho)
+            l.replace(static_cast<std::size_t>(pos - 1), texto.size(),
+                      texto.substr(0, static_cast<std::size_t>(tamanho - pos + 1)));
+    return l;
+}
+
+// A CNAB 240 segment line: the texts at their positions and the segment's letter at 14.
+inline std::string segmento(char letra, std::initializer_list<std::pair<int, std::string>> partes)
+{
+    std::string l = linha(240, partes);
+    l[13] = letra;
     return l;
 }
 
