@@ -13,6 +13,7 @@
 #include "runtime/program.h"
 #include "tests/support/scratch_database.h"
 #include "tests/transport/pfx_fixture.h"
+#include "tests/support/source_path.h"
 
 namespace test_support {
 

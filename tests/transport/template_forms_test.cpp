@@ -32,6 +32,7 @@
 #include "transport/cte/uCTe.h"
 #include "transport/forms/uFrmConfiguraTemplateDACTE.h"
 #include "transport/forms/uFrmConfiguraTemplateDAMDFE.h"
+#include "tests/support/source_path.h"
 
 namespace {
 

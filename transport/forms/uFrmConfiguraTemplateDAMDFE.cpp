@@ -90,8 +90,9 @@ std::unique_ptr<TStringList> TFrmConfiguraTemplateDAMDFE::TemplatePadrao() const
 void TFrmConfiguraTemplateDAMDFE::CarregaDados(int Sequencia)
 {
     // The manifest's queries are the MDF-e library's, opened on the manifest by its Pesquisa.
-    if (!MDFeLib || !MDFeLib->QryMDFe || !MDFeLib->QryMDFe->Active())
-        throw std::runtime_error("Seq. " + std::to_string(Sequencia) + ": manifesto não pesquisado");
+    if (!MDFeLib)
+        throw std::runtime_error("Seq. " + std::to_string(Sequencia) + ": biblioteca do MDF-e não iniciada");
+    MDFeLib->Pesquisa(Sequencia);
     LigaProviders({MDFeLib->QryMDFe.get(), MDFeLib->QryCT.get(), MDFeLib->QryNF.get(), MDFeLib->QryMDFeTransp.get(),
                    MDFeLib->QryMunC.get(), MDFeLib->QryMunD.get(), MDFeLib->QryPercurso.get(),
                    MDFeLib->QryCondutor.get(), MDFeLib->QryValePed.get(), MDFeLib->QryCIOT.get()});
