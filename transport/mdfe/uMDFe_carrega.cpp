@@ -553,8 +553,8 @@ void TMDFeLib::CarregaManifesto(TManifesto& mdfe)
     tot.set_text("cUnid", S(m, "ind_peso"));
     tot.set_decimal("qCarga", F(m, "qtd_peso_bruto"));
     Lacres(inf, "lacres", S(m, "des_lacres"));
-    if (!CNPJAutorizadoXML.empty())
-        inf.add("autXML").set_text("CNPJ", CNPJAutorizadoXML);
+    if (const std::string autorizado = CNPJAutorizadoXML(ACBrMDFe.ArquivoServicos); !autorizado.empty())
+        inf.add("autXML").set_text("CNPJ", autorizado);
     group& adic = inf.child("infAdic");
     adic.set_text("infAdFisco", S(m, "des_obs_fisco"));
     adic.set_text("infCpl", S(m, "des_obs_compl"));
