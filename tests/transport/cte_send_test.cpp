@@ -6,7 +6,8 @@
 #include <fstream>
 
 #include "base/TkBibl.h"
-#include "runtime/text.h"
+#include "runtime/base64.h"
+#include "runtime/compression.h"
 #include "runtime/program.h"
 #include "tests/support/scratch_database.h"
 #include "tests/transport/fiscal_stand_ins.h"
@@ -164,8 +165,15 @@ TEST_F(CTeSend, EnviaRecordsEachStatusCode)
         // What was sent is stored byte for byte.
         const auto r = stand_ins->requests("authority");
         ASSERT_FALSE(r.empty());
-        EXPECT_EQ(q("select xml_cte from tab_tr_conhecimento_frete where seq_conhecimento = 12"),
-                  q("select xml_cte from tab_tr_conhecimento_frete where seq_conhecimento = 12 and xml_cte like '%<Signature%'"));
+        const std::string& corpo = r.back().body;
+        const auto ini = corpo.find("CTeRecepcaoSincV4\">") + 19, fim = corpo.find("</cteDadosMsg>");
+        ASSERT_LT(fim, corpo.size());
+        const std::string enviado = runtime::gzip_decompress(runtime::base64_decode(corpo.substr(ini, fim - ini)));
+        EXPECT_NE(enviado.find("Frágil"), std::string::npos);
+        // The envelope drops the document's XML declaration; the rest travels as stored.
+        const std::string guardado = q("select xml_cte from tab_tr_conhecimento_frete where seq_conhecimento = 12");
+        EXPECT_EQ(guardado.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+        EXPECT_TRUE(guardado.substr(guardado.find("<CTe")) == enviado) << c.cStat;
     }
     EXPECT_EQ(q("select length(qr_cod_cte) > 0 from tab_tr_conhecimento_frete where seq_conhecimento = 12"), "t");
 
