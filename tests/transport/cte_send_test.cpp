@@ -196,6 +196,25 @@ TEST_F(CTeSend, EnviaRecordsEachStatusCode)
     EXPECT_EQ(q("select ind_status from tab_tr_conhecimento_frete where seq_conhecimento = 12"), "P");
 }
 
+TEST_F(CTeSend, EnviaWritesEveryStatusBeforeRaisingTheFirstError)
+{
+    db->exec("create function recusa() returns trigger language plpgsql as $$ begin "
+             "if new.seq_conhecimento = 12 and new.ind_status = 'A' then raise exception 'bloqueado 12'; end if; "
+             "return new; end $$; create trigger recusa before update on tab_tr_conhecimento_frete "
+             "for each row execute function recusa()");
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}, {200, autorizacao(100)}});
+    try {
+        lib->Envia("12,16");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("bloqueado 12"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(q("select string_agg(seq_conhecimento || ind_status, ',' order by seq_conhecimento) "
+                "from tab_tr_conhecimento_frete where seq_conhecimento in (12, 16)"),
+              "12P,16A");
+    EXPECT_EQ(emails, std::vector<std::string>{"16"});
+}
+
 TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
 {
     lib->ACBrCTe.Configuracoes.FormaEmissao = fiscal::teFSDA;
