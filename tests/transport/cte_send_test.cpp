@@ -9,7 +9,8 @@
 #include "runtime/base64.h"
 #include "runtime/compression.h"
 #include "runtime/program.h"
-#include "tests/support/scratch_database.h"
+#include "runtime/text.h"
+#include "tests/support/erp_base_fixture.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "transport/cte/uCTe.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::fiscal_stand_ins;
-
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::string chave_resposta = "35240111222333000181570010000001231000001233";
 
@@ -68,10 +63,12 @@ std::string evento(int cStat, const std::string& chave, const std::string& nProt
                         (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoCTe>");
 }
 
-class CTeSend : public ::testing::Test {
+class CTeSend : public ErpBase {
 protected:
+    CTeSend() : ErpBase("transport/erp_transport.sql") {}
     void SetUp() override
     {
+        ErpBase::SetUp();
         if (!fiscal_stand_ins::available())
             GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<fiscal_stand_ins>();
@@ -85,16 +82,8 @@ protected:
             << "[Geral]\r\nArquivoCA=" << stand_ins->ca_file() << "\r\n[CTe_SP_2]\r\nAutorizacao=" << base
             << "/cte/autorizacao\r\nConsulta=" << base << "/cte/consulta\r\nEvento=" << base
             << "/cte/evento\r\nInutilizacao=" << base << "/cte/inutilizacao\r\nQRCode=https://qr.example/cte\r\n";
-        db = std::make_unique<test_support::scratch_database>("transport/erp_transport.sql", "LATIN1");
-        db->exec(read_file(fs::path(TEST_FIXTURE_DIR) / "transport/erp_ctesend.sql"));
-        auto s = db->settings();
-        conexao = std::make_unique<TFDConnection>(
-            runtime::db::connection_settings{s.host, s.port, s.database, s.user, s.password, "varnel tests", "LATIN1"});
-        conexao->Open();
-        TConnectionManager::SetDefault(conexao.get());
-        modulo.Conexao = conexao.get();
-        DMBiblioteca = &modulo;
-        TipoBanco = 2;
+        for (const char* f : {"transport/erp_cte_bills.sql", "transport/erp_ctesend.sql"})
+            db.exec(runtime::read_file_bytes(fs::path(TEST_FIXTURE_DIR) / f));
         VersaoBanco = 20;
         DadosEmpresa.CodEmpresa = 1;
         DadosUsuario.NomUsuario = "operador";
@@ -112,18 +101,12 @@ protected:
     void TearDown() override
     {
         lib.reset();
-        TConnectionManager::SetDefault(nullptr);
-        DMBiblioteca = nullptr;
-        TipoBanco = 0;
         VersaoBanco = 0;
-        DadosEmpresa = {};
-        DadosUsuario = {};
-        conexao.reset();
-        db.reset();
         runtime::set_program_folder({});
         if (!folder.empty()) fs::remove_all(folder);
+        ErpBase::TearDown();
     }
-    std::string q(const std::string& sql) { return db->scalar(sql); }
+    std::string q(const std::string& sql) { return db.scalar(sql); }
     std::string linha(int seq)
     {
         return q("select concat_ws('|', ind_status, coalesce(cod_situacao_cte, '-'), coalesce(num_chave_cte, '-'), "
@@ -135,9 +118,6 @@ protected:
 
     std::unique_ptr<fiscal_stand_ins> stand_ins;
     fs::path folder;
-    std::unique_ptr<test_support::scratch_database> db;
-    std::unique_ptr<TFDConnection> conexao;
-    TDMBiblioteca modulo;
     std::unique_ptr<TCTeLib> lib;
     std::vector<std::string> emails;
 };
@@ -156,7 +136,7 @@ TEST_F(CTeSend, EnviaRecordsEachStatusCode)
         {0, "P||||null|null||operador|2|1"},
     };
     for (const auto& c : casos) {
-        db->exec("update tab_tr_conhecimento_frete set dta_coleta = null, hra_coleta = '' where seq_conhecimento = 12");
+        db.exec("update tab_tr_conhecimento_frete set dta_coleta = null, hra_coleta = '' where seq_conhecimento = 12");
         emails.clear();
         stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(c.cStat)}});
         ASSERT_TRUE(lib->Envia("12")) << c.cStat;
@@ -178,7 +158,7 @@ TEST_F(CTeSend, EnviaRecordsEachStatusCode)
     EXPECT_EQ(q("select length(qr_cod_cte) > 0 from tab_tr_conhecimento_frete where seq_conhecimento = 12"), "t");
 
     // An existing collection date is kept.
-    db->exec("update tab_tr_conhecimento_frete set dta_coleta = '2024-01-20', hra_coleta = '07:00' "
+    db.exec("update tab_tr_conhecimento_frete set dta_coleta = '2024-01-20', hra_coleta = '07:00' "
              "where seq_conhecimento = 12");
     stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}});
     ASSERT_TRUE(lib->Envia("12"));
@@ -186,7 +166,7 @@ TEST_F(CTeSend, EnviaRecordsEachStatusCode)
               "2024-01-20 07:00");
 
     // Nothing answering: false and nothing written.
-    db->exec("update tab_tr_conhecimento_frete set ind_status = 'P' where seq_conhecimento = 12");
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'P' where seq_conhecimento = 12");
     std::ofstream(folder / "ServicosFiscais.ini", std::ios::binary | std::ios::app)
         << "[CTe_SP_2]\r\nAutorizacao=" << fiscal_stand_ins::closed_url() << "/x\r\n";
     lib->ACBrCTe.ArquivoServicos = folder / "nenhum.ini";
@@ -198,7 +178,7 @@ TEST_F(CTeSend, EnviaRecordsEachStatusCode)
 
 TEST_F(CTeSend, EnviaWritesEveryStatusBeforeRaisingTheFirstError)
 {
-    db->exec("create function recusa() returns trigger language plpgsql as $$ begin "
+    db.exec("create function recusa() returns trigger language plpgsql as $$ begin "
              "if new.seq_conhecimento = 12 and new.ind_status = 'A' then raise exception 'bloqueado 12'; end if; "
              "return new; end $$; create trigger recusa before update on tab_tr_conhecimento_frete "
              "for each row execute function recusa()");
@@ -230,7 +210,7 @@ TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
 
 TEST_F(CTeSend, ConsultaMapsTheAnswerAndMailsOnTheMoveIntoA)
 {
-    db->exec("update tab_tr_conhecimento_frete set ind_status = 'E', num_chave_cte = '" + chave_resposta +
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'E', num_chave_cte = '" + chave_resposta +
              "', xml_cte = '<CTe>enviado ç</CTe>' where seq_conhecimento = 12");
     stand_ins->answer("authority", "/cte/consulta", {{200, situacao(100, "135240000000007")}});
     TInfoCTe i = lib->Consulta(12);
@@ -253,7 +233,7 @@ TEST_F(CTeSend, ConsultaMapsTheAnswerAndMailsOnTheMoveIntoA)
               "A|100|" + chave_resposta + "|<CTe>enviado ç</CTe>");
 
     // Of a pending bill the rejection clears key and XML.
-    db->exec("update tab_tr_conhecimento_frete set ind_status = 'E' where seq_conhecimento = 12");
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'E' where seq_conhecimento = 12");
     i = lib->Consulta(12);
     EXPECT_EQ(i.Status, "P");
     EXPECT_EQ(q("select ind_status || '|' || cod_situacao_cte || '|' || num_chave_cte || '|' || xml_cte "
@@ -267,7 +247,7 @@ TEST_F(CTeSend, ConsultaMapsTheAnswerAndMailsOnTheMoveIntoA)
 
 TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
 {
-    db->exec("update tab_tr_conhecimento_frete set ind_status = 'A', num_chave_cte = '" + chave_resposta +
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'A', num_chave_cte = '" + chave_resposta +
              "', num_protocolo_aut = '135240000000001', xml_cte = '<CTe/>' where seq_conhecimento = 15");
     // A refused event changes nothing.
     stand_ins->answer("authority", "/cte/evento", {{200, evento(220, chave_resposta, "")}});
@@ -297,10 +277,10 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
 
 TEST_F(CTeSend, InutilizaRecordsOnlyWithAProtocol)
 {
-    db->exec("insert into tab_tr_inutilizacao_numeracao (seq_inutilizacao, num_modelo, num_serie, num_inicio, "
+    db.exec("insert into tab_tr_inutilizacao_numeracao (seq_inutilizacao, num_modelo, num_serie, num_inicio, "
              "num_fim) values (4, 67, 1, 1, 2)");
     stand_ins->answer("authority", "/cte/inutilizacao",
-                      {{200, read_file(fs::path(TEST_DATA_DIR) / "cte_voiding_answer.xml")}});
+                      {{200, runtime::read_file_bytes(fs::path(TEST_DATA_DIR) / "cte_voiding_answer.xml")}});
     EXPECT_TRUE(lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha"));
     EXPECT_EQ(q("select concat_ws('|', seq_inutilizacao, cod_empresa, num_ano, num_modelo, num_serie, num_inicio, "
                 "num_fim, des_justificativa, num_protocolo, nom_usuario) from tab_tr_inutilizacao_numeracao "
