@@ -96,7 +96,7 @@ protected:
         c.Senha = stand_ins->client_pfx_password();
         lib->Emitente.Codigo = 1;
         lib->Emitente.CNPJ = "11222333000181";
-        lib->EnviaEmail = [this](const std::string& seq) { emails.push_back(seq); };
+        lib->AoAutorizar = [this](const std::string& seq) { emails.push_back(seq); };
     }
     void TearDown() override
     {

@@ -45,12 +45,12 @@ protected:
         DMBiblioteca = &modulo;
         TipoBanco = 2;
         VersaoBanco = 20;
-        CNPJAutorizadoXML = "13937073000156";
+        std::ofstream(folder / "ServicosFiscais.ini", std::ios::binary)
+            << "[Geral]\r\nCNPJAutorizadoXML=13937073000156\r\n";
     }
     void TearDown() override
     {
         lib.reset();
-        CNPJAutorizadoXML.clear();
         TConnectionManager::SetDefault(nullptr);
         DMBiblioteca = nullptr;
         TipoBanco = 0;

@@ -91,9 +91,9 @@ public:
     int VerificaNumeracaoInutilizada(const std::string& Numero, const std::string& Serie);
     // The tax number of the party that pays for the document.
     static std::string GetCNPJTomador(const TConhecimento& Cte);
-    // Called with the sequence (as text) whenever a freight bill becomes authorised: the e-mail
-    // to its parties. Empty: no e-mail.
-    std::function<void(const std::string&)> EnviaEmail;
+    // Called with the sequence (as text) whenever a freight bill becomes authorised, for the
+    // e-mail to its parties. Empty: nothing is sent.
+    std::function<void(const std::string&)> AoAutorizar;
 
 private:
     TCTeLib();

@@ -134,7 +134,7 @@ bool TCTeLib::Envia(const std::string& Sequencias)
             info.QrCodCTe = supl ? supl->text("qrCodCTe") : "";
             if (info.Status == "A") PreencheColeta(info);
             SetStatus(info);
-            if (info.Status == "A" && EnviaEmail) EnviaEmail(std::to_string(seq));
+            if (info.Status == "A" && AoAutorizar) AoAutorizar(std::to_string(seq));
         } catch (...) {
             if (!primeiro) primeiro = std::current_exception();
         }
@@ -205,7 +205,7 @@ TInfoCTe TCTeLib::Consulta(int Sequencia)
         info.CodSituacao = 0;
     }
     SetStatus(info);
-    if (info.Status == "A" && guardado.Status != "A" && EnviaEmail) EnviaEmail(std::to_string(Sequencia));
+    if (info.Status == "A" && guardado.Status != "A" && AoAutorizar) AoAutorizar(std::to_string(Sequencia));
     return info;
 }
 
