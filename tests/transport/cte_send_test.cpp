@@ -84,6 +84,9 @@ protected:
             << "/cte/evento\r\nInutilizacao=" << base << "/cte/inutilizacao\r\nQRCode=https://qr.example/cte\r\n";
         for (const char* f : {"transport/erp_cte_bills.sql", "transport/erp_ctesend.sql"})
             db.exec(runtime::read_file_bytes(fs::path(TEST_FIXTURE_DIR) / f));
+        // The manifest tables, without the manifest data.
+        const std::string mdfe = runtime::read_file_bytes(fs::path(TEST_FIXTURE_DIR) / "transport/erp_mdfe.sql");
+        db.exec(mdfe.substr(0, mdfe.find("-- A road manifest")));
         VersaoBanco = 20;
         DadosEmpresa.CodEmpresa = 1;
         DadosUsuario.NomUsuario = "operador";
@@ -270,9 +273,24 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
     EXPECT_NE(r[1].body.find("<xJust>Valor do frete digitado errado</xJust>"), std::string::npos);
     EXPECT_NE(r[1].body.find("<nProt>135240000000001</nProt>"), std::string::npos);
 
+    // Cancelled, it leaves the first pending manifest holding it, newer-layout rows included.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'A' where seq_conhecimento = 15;"
+            "insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (7, 1, 'A'), (8, 1, 'P'), (9, 1, 'P');"
+            "insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (7, 15), (8, 15), (9, 15);"
+            "insert into tab_mdfe_condutor values (8, 500, 1);"
+            "insert into tab_mdfe_seg (seq_seg, seq_mdfe) values (1, 8), (2, 9);"
+            "insert into tab_mdfe_pagamento (seq_mdfe, cod_tomador) values (8, 10)");
+    lib->Cancela(15, "Valor do frete digitado errado");
+    EXPECT_EQ(q("select string_agg(seq_mdfe::text, ',' order by seq_mdfe) from tab_mdfe"), "7,9");
+    EXPECT_EQ(q("select (select count(*) from tab_mdfe_ct where seq_mdfe = 8) + (select count(*) from "
+                "tab_mdfe_condutor) + (select count(*) from tab_mdfe_seg where seq_mdfe = 8) + "
+                "(select count(*) from tab_mdfe_pagamento)"),
+              "0");
+    EXPECT_EQ(q("select count(*) from tab_mdfe_seg"), "1");
+
     // A justification the database cannot keep is refused before anything is sent.
     EXPECT_THROW(lib->Cancela(15, "Frete em \xE2\x82\xAC errado"), std::runtime_error);
-    EXPECT_EQ(stand_ins->requests("authority").size(), 2u);
+    EXPECT_EQ(stand_ins->requests("authority").size(), 3u);
 }
 
 TEST_F(CTeSend, InutilizaRecordsOnlyWithAProtocol)

@@ -11,6 +11,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "transport/cte/uCTe.h"
+#include "transport/cte/uCTe_exclusao.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
 
@@ -291,6 +292,12 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
                     {"xml", Variant(e.xml)},
                     {"just", Variant(Just)},
                     {"seq", Variant(seq)}});
+        auto m = NovaQuery();
+        m->SQL.Text("SELECT m.seq_mdfe FROM tab_mdfe m INNER JOIN tab_mdfe_ct c ON c.seq_mdfe = m.seq_mdfe "
+                    "WHERE c.seq_conhecimento = :seq AND m.ind_status = 'P' ORDER BY m.seq_mdfe");
+        DefineParametroQuery(*m, "seq", Variant(seq));
+        m->Open();
+        if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
     }
     if (!registrado) {
         const fiscal::event_record* e = r.events.empty() ? nullptr : &r.events.front();
