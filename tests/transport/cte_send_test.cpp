@@ -262,8 +262,25 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
     }
     EXPECT_EQ(q("select ind_status from tab_tr_conhecimento_frete where seq_conhecimento = 15"), "A");
 
+    // The bill's loading is undone, its bills kept.
+    db.exec("update tab_tr_conhecimento_frete set seq_carregamento = 30 where seq_conhecimento = 15;"
+            "insert into tab_tr_carregamento_cota (seq_carregamento, cod_veiculo, seq_titulo_pedagio, seq_lr_servico, "
+            "ind_status) values (30, 70, 90, 91, 'F');"
+            "insert into tab_tr_veiculo (cod_veiculo, ind_status) values (70, 'DI'), (71, 'DI');"
+            "insert into tab_titulo_receber (seq_titulo, ind_status, seq_carregamento) values (90, 'A', null), "
+            "(92, 'A', 30);"
+            "insert into tab_resultado values (91), (93); insert into tab_tr_nfe_carregamento values (30, 1)");
     stand_ins->answer("authority", "/cte/evento", {{200, evento(135, chave_resposta, "135240000000050")}});
     lib->Cancela(15, "Valor do frete digitado errado");
+    EXPECT_EQ(q("select concat_ws('|', ind_status, coalesce(seq_titulo_pedagio, 0), coalesce(seq_lr_servico, 0)) "
+                "from tab_tr_carregamento_cota"),
+              "R|0|0");
+    EXPECT_EQ(q("select string_agg(seq_titulo::text, ',' order by seq_titulo) from tab_titulo_receber"), "1,2");
+    EXPECT_EQ(q("select string_agg(seq_lancamento::text, ',') from tab_resultado"), "93");
+    EXPECT_EQ(q("select string_agg(cod_veiculo || ind_status, ',' order by cod_veiculo) from tab_tr_veiculo "
+                "where cod_veiculo in (70, 71)"),
+              "70IN,71DI");
+    EXPECT_EQ(q("select count(*) from tab_tr_conhecimento_frete where seq_conhecimento = 15"), "1");
     EXPECT_EQ(q("select concat_ws('|', ind_status, cod_situacao_cte, num_protocolo_can, nom_usuario_can, "
                 "des_motivo_can, to_char(dta_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), xml_cte like '<retEventoCTe%') "
                 "from tab_tr_conhecimento_frete where seq_conhecimento = 15"),

@@ -14,3 +14,13 @@ create table tab_tr_inutilizacao_numeracao (
   num_protocolo varchar(20),
   nom_usuario varchar(60)
 );
+-- What undoing a loading touches.
+alter table tab_tr_carregamento_cota add column if not exists seq_desp_com_vend integer,
+  add column if not exists seq_titulo_pedagio integer, add column if not exists seq_lr_servico integer,
+  add column if not exists seq_lr_debito_icms integer, add column if not exists seq_lr_despesa_icms integer,
+  add column if not exists cod_reboque_3 integer, add column if not exists ind_status varchar(1);
+alter table tab_titulo_receber add column if not exists seq_carregamento integer;
+alter table tab_tr_veiculo add column if not exists ind_status varchar(2);
+create table tab_outras_despesas (seq_despesa integer primary key);
+create table tab_resultado (seq_lancamento integer primary key);
+create table tab_tr_nfe_carregamento (seq_carregamento integer, seq_nota integer);

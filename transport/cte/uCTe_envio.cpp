@@ -280,6 +280,7 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
         DefineParametroQuery(*c, "chave", Variant(e.chave));
         c->Open();
         const int seq = c->IsEmpty() ? 0 : c->FieldByName("seq_conhecimento").AsInteger();
+        const int carregamento = c->IsEmpty() ? 0 : c->FieldByName("seq_carregamento").AsInteger();
         registrado = true;
         ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET ind_status = 'C', cod_situacao_cte = '101', "
                    "des_situacao_cte = :motivo, num_protocolo_can = :protocolo, dta_cancelamento = :data, "
@@ -292,6 +293,7 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
                     {"xml", Variant(e.xml)},
                     {"just", Variant(Just)},
                     {"seq", Variant(seq)}});
+        if (carregamento > 0) DesfazCarregamento(carregamento, false);
         auto m = NovaQuery();
         m->SQL.Text("SELECT m.seq_mdfe FROM tab_mdfe m INNER JOIN tab_mdfe_ct c ON c.seq_mdfe = m.seq_mdfe "
                     "WHERE c.seq_conhecimento = :seq AND m.ind_status = 'P' ORDER BY m.seq_mdfe");

@@ -1,5 +1,10 @@
 #include "transport/cte/uCTe_exclusao.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "base/ConnLibrary.h"
+#include "base/TkBibl_parametros.h"
 #include "base/TkBibl_sql.h"
 
 void ExcluiMDFe(int SeqMDFe)
@@ -15,4 +20,53 @@ void ExcluiMDFe(int SeqMDFe)
         if (ExisteTabela(tabela))
             ExecutaSQL(std::string("DELETE FROM ") + tabela + " WHERE seq_mdfe = :seq", seq);
     ExecutaSQL("DELETE FROM tab_mdfe WHERE seq_mdfe = :seq", seq);
+}
+
+void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos)
+{
+    if (ExcluiConhecimentos)
+        throw std::invalid_argument("A exclusão dos conhecimentos do carregamento não está disponível.");
+    const ParametrosSQL seq{{"seq", Variant(SeqCarregamento)}};
+    static const struct {
+        const char* coluna;
+        const char* tabela;
+        const char* chave;
+    } ligacoes[] = {{"seq_desp_com_vend", "tab_outras_despesas", "seq_despesa"},
+                    {"seq_titulo_pedagio", "tab_titulo_receber", "seq_titulo"},
+                    {"seq_lr_servico", "tab_resultado", "seq_lancamento"},
+                    {"seq_lr_debito_icms", "tab_resultado", "seq_lancamento"},
+                    {"seq_lr_despesa_icms", "tab_resultado", "seq_lancamento"}};
+    for (const auto& l : ligacoes) {
+        auto q = NovaQuery();
+        q->SQL.Text(std::string("SELECT ") + l.coluna + " FROM tab_tr_carregamento_cota WHERE seq_carregamento = :seq");
+        DefineParametroQuery(*q, "seq", Variant(SeqCarregamento));
+        q->Open();
+        const int k = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+        if (k <= 0) continue;
+        ExecutaSQL(std::string("UPDATE tab_tr_carregamento_cota SET ") + l.coluna +
+                       " = NULL WHERE seq_carregamento = :seq",
+                   seq);
+        ExecutaSQL(std::string("DELETE FROM ") + l.tabela + " WHERE " + l.chave + " = :k", {{"k", Variant(k)}});
+    }
+    ExecutaSQL("DELETE FROM tab_titulo_receber WHERE seq_carregamento = :seq", seq);
+
+    auto n = NovaQuery();
+    n->SQL.Text("SELECT COUNT(*) FROM tab_tr_nfe_carregamento WHERE seq_carregamento = :seq");
+    DefineParametroQuery(*n, "seq", Variant(SeqCarregamento));
+    n->Open();
+    const std::string status = n->Fields(0).AsInteger() > 0 ? "R" : "A";
+
+    if (ObtemVersaoBanco() > 17) {
+        auto v = NovaQuery();
+        v->SQL.Text("SELECT cod_veiculo, cod_reboque_1, cod_reboque_2, cod_reboque_3 FROM tab_tr_carregamento_cota "
+                    "WHERE seq_carregamento = :seq");
+        DefineParametroQuery(*v, "seq", Variant(SeqCarregamento));
+        v->Open();
+        if (!v->IsEmpty())
+            for (int i = 0; i < 4; ++i)
+                ExecutaSQL("UPDATE tab_tr_veiculo SET ind_status = 'IN' WHERE cod_veiculo = :veiculo AND ind_status = 'DI'",
+                           {{"veiculo", Variant(v->Fields(i).AsInteger())}});
+    }
+    ExecutaSQL("UPDATE tab_tr_carregamento_cota SET ind_status = :status WHERE seq_carregamento = :seq",
+               {{"status", Variant(status)}, {"seq", Variant(SeqCarregamento)}});
 }

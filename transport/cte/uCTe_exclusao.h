@@ -3,3 +3,8 @@
 
 // Deletes a manifest with its child rows.
 void ExcluiMDFe(int SeqMDFe);
+
+// Undoes a loading: its expense, toll title and ledger entries, its receivable titles, its
+// vehicles' "DI" status; the loading goes back to "R" (with invoices) or "A". Deleting the
+// loading's freight bills (ExcluiConhecimentos) is not available here yet and raises.
+void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos);
