@@ -13,6 +13,7 @@
 #include "tests/support/erp_base_fixture.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "transport/cte/uCTe.h"
+#include "transport/cte/uCTe_exclusao.h"
 
 namespace {
 
@@ -344,6 +345,31 @@ TEST_F(CTeSend, ValidaAndTheTaker)
     TConhecimento outro;
     outro.ide().child("toma4").set_text("CNPJ", "12345678000195");
     EXPECT_EQ(TCTeLib::GetCNPJTomador(outro), "12345678000195");
+}
+
+TEST_F(CTeSend, DeletingABillAndItsOwnFreightBill)
+{
+    db.exec("insert into tab_conhecimento_proprio values (2, 15, 77);"
+            "insert into tab_conhecimento_prop_nota values (1, 1), (1, 2); insert into tab_conhecimento_prop_parcela "
+            "values (1, 1), (1, 2); insert into tab_aj_doc_fiscal values (1, '4'), (1, '1'), (2, '4');"
+            "insert into tab_mens_nf_rel values (1, 1, 'FP'), (2, 1, 'NF'), (3, 2, 'FP')");
+    ExcluiConhecimentoProprio(12);
+    ExcluiConhecimentoProprio(99);
+    EXPECT_EQ(q("select concat_ws('|', (select string_agg(seq_conhecimento::text, ',') from tab_conhecimento_proprio), "
+                "(select string_agg(seq_conhecimento::text, ',') from tab_conhecimento_prop_nota), "
+                "(select string_agg(seq_conhecimento::text, ',') from tab_conhecimento_prop_parcela), "
+                "(select string_agg(seq_nota || ind_tipo, ',' order by seq_nota, ind_tipo) from tab_aj_doc_fiscal), "
+                "(select string_agg(seq_mens_nf_rel::text, ',' order by seq_mens_nf_rel) from tab_mens_nf_rel))"),
+              "2|2|2|11,24|2,3");
+
+    ExcluiConhecimento(12);
+    EXPECT_EQ(q("select (select count(*) from tab_tr_conhecimento_frete where seq_conhecimento = 12) + "
+                "(select count(*) from tab_titulo_receber where seq_conhecimento = 12) + "
+                "(select count(*) from tab_tr_item_conhecimento where seq_conhecimento = 12) + "
+                "(select count(*) from tab_tr_nfe_conhecimento where seq_conhecimento = 12) + "
+                "(select count(*) from tab_tr_obs_conhecimento where seq_conhecimento = 12)"),
+              "0");
+    EXPECT_EQ(q("select count(*) from tab_tr_nfe_conhecimento where seq_conhecimento = 15"), "1");
 }
 
 }  // namespace

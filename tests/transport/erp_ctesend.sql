@@ -24,3 +24,8 @@ alter table tab_tr_veiculo add column if not exists ind_status varchar(2);
 create table tab_outras_despesas (seq_despesa integer primary key);
 create table tab_resultado (seq_lancamento integer primary key);
 create table tab_tr_nfe_carregamento (seq_carregamento integer, seq_nota integer);
+-- The own freight bill's children.
+create table if not exists tab_conhecimento_prop_nota (seq_registro integer, seq_conhecimento integer);
+create table if not exists tab_conhecimento_prop_parcela (seq_parcela integer, seq_conhecimento integer);
+create table if not exists tab_aj_doc_fiscal (seq_nota integer, ind_tipo varchar(2));
+create table if not exists tab_mens_nf_rel (seq_mens_nf_rel integer, seq_nota integer, ind_tipo varchar(2));

@@ -70,3 +70,30 @@ void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos)
     ExecutaSQL("UPDATE tab_tr_carregamento_cota SET ind_status = :status WHERE seq_carregamento = :seq",
                {{"status", Variant(status)}, {"seq", Variant(SeqCarregamento)}});
 }
+
+void ExcluiConhecimentoProprio(int SeqConhecimentoTr)
+{
+    auto q = NovaQuery();
+    q->SQL.Text("SELECT seq_conhecimento FROM tab_conhecimento_proprio WHERE seq_conhecimento_tr = :seq");
+    DefineParametroQuery(*q, "seq", Variant(SeqConhecimentoTr));
+    q->Open();
+    const int proprio = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+    if (proprio <= 0) return;
+    const ParametrosSQL seq{{"seq", Variant(proprio)}};
+    ExecutaSQL("DELETE FROM tab_conhecimento_prop_nota WHERE seq_conhecimento = :seq", seq);
+    ExecutaSQL("DELETE FROM tab_conhecimento_prop_parcela WHERE seq_conhecimento = :seq", seq);
+    ExecutaSQL("DELETE FROM tab_conhecimento_proprio WHERE seq_conhecimento = :seq", seq);
+    ExecutaSQL("DELETE FROM tab_aj_doc_fiscal WHERE seq_nota = :seq AND ind_tipo = '4'", seq);
+    ExecutaSQL("DELETE FROM tab_mens_nf_rel WHERE seq_nota = :seq AND ind_tipo = 'FP'", seq);
+}
+
+void ExcluiConhecimento(int SeqConhecimento)
+{
+    const ParametrosSQL seq{{"seq", Variant(SeqConhecimento)}};
+    for (const char* tabela :
+         {"tab_titulo_receber", "tab_tr_item_conhecimento", "tab_tr_nfe_conhecimento", "tab_tr_nota_conhecimento",
+          "tab_tr_equipe_conhecimento", "tab_tr_seguro_conhecimento", "tab_tr_vp_conhecimento",
+          "tab_tr_doc_ant_conhecimento", "tab_tr_doc_conhecimento", "tab_tr_obs_conhecimento",
+          "tab_tr_comp_conhecimento", "tab_tr_conhecimento_frete"})
+        ExecutaSQL(std::string("DELETE FROM ") + tabela + " WHERE seq_conhecimento = :seq", seq);
+}
