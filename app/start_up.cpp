@@ -10,6 +10,7 @@
 #include "cheques/custody/gbConvCheque.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
+#include "transport/cte/uCTe.h"
 #include "transport/start_up.h"
 
 namespace varnel {
@@ -26,6 +27,9 @@ void run_start_up()
     DbiInitialization();
     CalcInitialization();
     transport::run_start_up();
+    // An authorised freight bill is mailed to its parties; the mail lives with the DACTE output.
+    if (CTeLib)
+        CTeLib->AoAutorizar = [](const std::string& Sequencia) { CTeLib->EnviaEmail(Sequencia); };
     register_collection_plugins();
     register_statement_readers();
     register_custody_plugins();

@@ -1,9 +1,11 @@
 #pragma once
 // The CT-e library object: one per process, made at start-up, which writes the CT-e schemas
 // beside the program. Issuer, certificate and service status come from TBibliotecaFiscal.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ConnLibrary.h"
 #include "runtime/datetime.h"
@@ -87,6 +89,26 @@ public:
     // The placeholders of the e-mail texts from the freight bill opened last by Pesquisa.
     std::string AjustaMsg(const std::string& Msg);
 
+    // Signs, validates and sends the comma-separated freight bills as one batch and records each
+    // one's status; false when the transmission failed (nothing is then written).
+    bool Envia(const std::string& Sequencias);
+    // The validation error of one freight bill, empty when it is valid; never raises.
+    std::string Valida(int Sequencia);
+    // The authority's state of one freight bill, recorded and returned.
+    TInfoCTe Consulta(int Sequencia);
+    void SetStatus(const TInfoCTe& InfoCTe);
+    // The cancellation event of an authorised freight bill; raises when it is not registered.
+    void Cancela(int Sequencia, const std::string& Just);
+    // True when the authority voided the range (and it was recorded).
+    bool Inutiliza(int Ano, int Modelo, int Serie, int NumeroIni, int NumeroFim, const std::string& Justificativa);
+    // The recorded model-57 voiding covering the number in the series; 0 when none.
+    int VerificaNumeracaoInutilizada(const std::string& Numero, const std::string& Serie);
+    // The tax number of the party that pays for the document.
+    static std::string GetCNPJTomador(const TConhecimento& Cte);
+    // Called with the sequence (as text) whenever a freight bill becomes authorised, for the
+    // e-mail to its parties. Empty: nothing is sent.
+    std::function<void(const std::string&)> AoAutorizar;
+
 private:
     TCTeLib();
     void PreparaQuerys();
@@ -97,6 +119,8 @@ private:
     // The values and taxes, and the body by CT-e type, of the document being loaded.
     void CarregaValores(TConhecimento& cte);
     void CarregaCorpo(TConhecimento& cte);
+    // Carrega, then the signed XML of each loaded document after schema validation.
+    std::vector<std::string> CarregaAssinados(const std::string& Sequencias);
 };
 
 // The single instance; null until the start-up made it.

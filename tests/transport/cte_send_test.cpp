@@ -1,0 +1,375 @@
+// CT-e transmission, situation query, cancellation and voiding against the tax-authority
+// stand-in, on a real ERP database (LATIN1).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/TkBibl.h"
+#include "runtime/base64.h"
+#include "runtime/compression.h"
+#include "runtime/program.h"
+#include "runtime/text.h"
+#include "tests/support/erp_base_fixture.h"
+#include "tests/transport/fiscal_stand_ins.h"
+#include "transport/cte/uCTe.h"
+#include "transport/cte/uCTe_exclusao.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::fiscal_stand_ins;
+
+const std::string chave_resposta = "35240111222333000181570010000001231000001233";
+
+std::string envelope(const std::string& result, const std::string& body)
+{
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" + result +
+           " xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/x\">" + body + "</" + result +
+           "></soap:Body></soap:Envelope>";
+}
+
+std::string protocolo(int cStat, const std::string& nProt, const std::string& chave = chave_resposta)
+{
+    return "<protCTe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chCTe>" + chave +
+           "</chCTe><dhRecbto>2024-01-31T10:20:30-03:00</dhRecbto>" +
+           (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "<cStat>" + std::to_string(cStat) +
+           "</cStat><xMotivo>Motivo " + std::to_string(cStat) + " ção</xMotivo></infProt></protCTe>";
+}
+
+std::string autorizacao(int cStat)
+{
+    return envelope("cteRecepcaoResult", "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                                         "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>" +
+                                             (cStat == 0 ? "" : protocolo(cStat, cStat == 100 ? "135240000000001" : "")) +
+                                             "</retCTe>");
+}
+
+std::string situacao(int cStat, const std::string& nProt)
+{
+    return envelope("cteConsultaCTResult",
+                    "<retConsSitCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
+                    "<cStat>" + std::to_string(cStat) + "</cStat><xMotivo>Situação " + std::to_string(cStat) +
+                        "</xMotivo>" + (nProt.empty() ? "" : protocolo(100, nProt)) + "</retConsSitCTe>");
+}
+
+std::string evento(int cStat, const std::string& chave, const std::string& nProt)
+{
+    return envelope("cteRecepcaoEventoResult",
+                    "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento>"
+                    "<tpAmb>2</tpAmb><cStat>" + std::to_string(cStat) +
+                        "</cStat><xMotivo>Evento registrado e vinculado a CT-e</xMotivo><chCTe>" + chave +
+                        "</chCTe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                        "<dhRegEvento>2024-02-01T09:00:05-03:00</dhRegEvento>" +
+                        (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoCTe>");
+}
+
+class CTeSend : public ErpBase {
+protected:
+    CTeSend() : ErpBase("transport/erp_transport.sql") {}
+    void SetUp() override
+    {
+        ErpBase::SetUp();
+        if (!fiscal_stand_ins::available())
+            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
+        stand_ins = std::make_unique<fiscal_stand_ins>();
+        folder = fs::temp_directory_path() /
+                 ("cte_send_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        runtime::set_program_folder(folder);
+        const std::string base = stand_ins->authority_url();
+        std::ofstream(folder / "ServicosFiscais.ini", std::ios::binary)
+            << "[Geral]\r\nArquivoCA=" << stand_ins->ca_file() << "\r\n[CTe_SP_2]\r\nAutorizacao=" << base
+            << "/cte/autorizacao\r\nConsulta=" << base << "/cte/consulta\r\nEvento=" << base
+            << "/cte/evento\r\nInutilizacao=" << base << "/cte/inutilizacao\r\nQRCode=https://qr.example/cte\r\n";
+        for (const char* f : {"transport/erp_cte_bills.sql", "transport/erp_ctesend.sql"})
+            db.exec(runtime::read_file_bytes(fs::path(TEST_FIXTURE_DIR) / f));
+        // The manifest tables, without the manifest data.
+        const std::string mdfe = runtime::read_file_bytes(fs::path(TEST_FIXTURE_DIR) / "transport/erp_mdfe.sql");
+        db.exec(mdfe.substr(0, mdfe.find("-- A road manifest")));
+        VersaoBanco = 20;
+        DadosEmpresa.CodEmpresa = 1;
+        DadosUsuario.NomUsuario = "operador";
+        lib = TCTeLib::Configure();
+        lib->SoftVersion = "Varnel 1.0";
+        fiscal::settings& c = lib->ACBrCTe.Configuracoes;
+        c.UF = "SP";
+        c.Ambiente = fiscal::taHomologacao;
+        c.DadosPFX = stand_ins->client_pfx();
+        c.Senha = stand_ins->client_pfx_password();
+        lib->Emitente.Codigo = 1;
+        lib->Emitente.CNPJ = "11222333000181";
+        lib->AoAutorizar = [this](const std::string& seq) { emails.push_back(seq); };
+    }
+    void TearDown() override
+    {
+        lib.reset();
+        VersaoBanco = 0;
+        runtime::set_program_folder({});
+        if (!folder.empty()) fs::remove_all(folder);
+        ErpBase::TearDown();
+    }
+    std::string q(const std::string& sql) { return db.scalar(sql); }
+    std::string linha(int seq)
+    {
+        return q("select concat_ws('|', ind_status, coalesce(cod_situacao_cte, '-'), coalesce(num_chave_cte, '-'), "
+                 "coalesce(num_protocolo_aut, '-'), coalesce(to_char(dta_autorizacao, 'YYYY-MM-DD HH24:MI:SS'), "
+                 "'null'), coalesce(to_char(dta_coleta, 'YYYY-MM-DD'), 'null'), hra_coleta, nom_usuario_aut, "
+                 "ind_ambiente, ind_emissao) from tab_tr_conhecimento_frete where seq_conhecimento = " +
+                 std::to_string(seq));
+    }
+
+    std::unique_ptr<fiscal_stand_ins> stand_ins;
+    fs::path folder;
+    std::unique_ptr<TCTeLib> lib;
+    std::vector<std::string> emails;
+};
+
+TEST_F(CTeSend, EnviaRecordsEachStatusCode)
+{
+    const struct {
+        int cStat;
+        const char* linha;
+    } casos[] = {
+        {100, "A|100|" "35240111222333000181570010000001231000001233|135240000000001|2024-01-31 10:20:30|2024-01-31|10:20|operador|2|1"},
+        {204, "R|204|35240111222333000181570010000001231000001233||2024-01-31 10:20:30|null||operador|2|1"},
+        {301, "D|301|35240111222333000181570010000001231000001233||2024-01-31 10:20:30|null||operador|2|1"},
+        {105, "E|105|35240111222333000181570010000001231000001233||2024-01-31 10:20:30|null||operador|2|1"},
+        // No protocol in the answer: empty code, no key, no dates.
+        {0, "P||||null|null||operador|2|1"},
+    };
+    for (const auto& c : casos) {
+        db.exec("update tab_tr_conhecimento_frete set dta_coleta = null, hra_coleta = '' where seq_conhecimento = 12");
+        emails.clear();
+        stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(c.cStat)}});
+        ASSERT_TRUE(lib->Envia("12")) << c.cStat;
+        EXPECT_EQ(linha(12), c.linha) << c.cStat;
+        EXPECT_EQ(emails.size(), c.cStat == 100 ? 1u : 0u) << c.cStat;
+        // What was sent is stored byte for byte.
+        const auto r = stand_ins->requests("authority");
+        ASSERT_FALSE(r.empty());
+        const std::string& corpo = r.back().body;
+        const auto ini = corpo.find("CTeRecepcaoSincV4\">") + 19, fim = corpo.find("</cteDadosMsg>");
+        ASSERT_LT(fim, corpo.size());
+        const std::string enviado = runtime::gzip_decompress(runtime::base64_decode(corpo.substr(ini, fim - ini)));
+        EXPECT_NE(enviado.find("Frágil"), std::string::npos);
+        // The envelope drops the document's XML declaration; the rest travels as stored.
+        const std::string guardado = q("select xml_cte from tab_tr_conhecimento_frete where seq_conhecimento = 12");
+        EXPECT_EQ(guardado.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+        EXPECT_TRUE(guardado.substr(guardado.find("<CTe")) == enviado) << c.cStat;
+    }
+    EXPECT_EQ(q("select length(qr_cod_cte) > 0 from tab_tr_conhecimento_frete where seq_conhecimento = 12"), "t");
+
+    // An existing collection date is kept.
+    db.exec("update tab_tr_conhecimento_frete set dta_coleta = '2024-01-20', hra_coleta = '07:00' "
+             "where seq_conhecimento = 12");
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}});
+    ASSERT_TRUE(lib->Envia("12"));
+    EXPECT_EQ(q("select dta_coleta || ' ' || hra_coleta from tab_tr_conhecimento_frete where seq_conhecimento = 12"),
+              "2024-01-20 07:00");
+
+    // Nothing answering: false and nothing written.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'P' where seq_conhecimento = 12");
+    std::ofstream(folder / "ServicosFiscais.ini", std::ios::binary | std::ios::app)
+        << "[CTe_SP_2]\r\nAutorizacao=" << fiscal_stand_ins::closed_url() << "/x\r\n";
+    lib->ACBrCTe.ArquivoServicos = folder / "nenhum.ini";
+    std::ofstream(folder / "nenhum.ini", std::ios::binary)
+        << "[CTe_SP_2]\r\nAutorizacao=" << fiscal_stand_ins::closed_url() << "/x\r\n";
+    EXPECT_FALSE(lib->Envia("12"));
+    EXPECT_EQ(q("select ind_status from tab_tr_conhecimento_frete where seq_conhecimento = 12"), "P");
+}
+
+TEST_F(CTeSend, EnviaWritesEveryStatusBeforeRaisingTheFirstError)
+{
+    db.exec("create function recusa() returns trigger language plpgsql as $$ begin "
+             "if new.seq_conhecimento = 12 and new.ind_status = 'A' then raise exception 'bloqueado 12'; end if; "
+             "return new; end $$; create trigger recusa before update on tab_tr_conhecimento_frete "
+             "for each row execute function recusa()");
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}, {200, autorizacao(100)}});
+    try {
+        lib->Envia("12,16");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("bloqueado 12"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(q("select string_agg(seq_conhecimento || ind_status, ',' order by seq_conhecimento) "
+                "from tab_tr_conhecimento_frete where seq_conhecimento in (12, 16)"),
+              "12P,16A");
+    EXPECT_EQ(emails, std::vector<std::string>{"16"});
+}
+
+TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
+{
+    lib->ACBrCTe.Configuracoes.FormaEmissao = fiscal::teFSDA;
+    lib->Contingencia = {EncodeDateTime(2024, 3, 5, 14, 0, 0, 0), "Falha de comunicação com a SEFAZ do estado"};
+    ASSERT_TRUE(lib->Envia("12"));
+    EXPECT_TRUE(stand_ins->requests("authority").empty());
+    const std::string chave = lib->Conhecimentos.Items(0).Chave();
+    EXPECT_EQ(q("select ind_status || '|' || num_chave_cte || '|' || ind_emissao || '|' || (dta_autorizacao is not null)"
+                " from tab_tr_conhecimento_frete where seq_conhecimento = 12"),
+              "P|" + chave + "|5|true");
+    EXPECT_EQ(chave.substr(34, 1), "5");
+}
+
+TEST_F(CTeSend, ConsultaMapsTheAnswerAndMailsOnTheMoveIntoA)
+{
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'E', num_chave_cte = '" + chave_resposta +
+             "', xml_cte = '<CTe>enviado ç</CTe>' where seq_conhecimento = 12");
+    stand_ins->answer("authority", "/cte/consulta", {{200, situacao(100, "135240000000007")}});
+    TInfoCTe i = lib->Consulta(12);
+    EXPECT_EQ(i.Status, "A");
+    EXPECT_EQ(i.ProtAut, "135240000000007");
+    EXPECT_EQ(emails, std::vector<std::string>{"12"});
+    EXPECT_EQ(q("select ind_status || '|' || num_protocolo_aut || '|' || xml_cte from tab_tr_conhecimento_frete "
+                "where seq_conhecimento = 12"),
+              "A|135240000000007|<CTe>enviado ç</CTe>");
+    lib->Consulta(12);
+    EXPECT_EQ(emails.size(), 1u);
+
+    // A rejected query of an authorised bill keeps what the authority decided.
+    stand_ins->answer("authority", "/cte/consulta", {{200, situacao(217, "")}});
+    i = lib->Consulta(12);
+    EXPECT_EQ(i.Status, "A");
+    EXPECT_EQ(i.CodSituacao, 217);
+    EXPECT_EQ(q("select ind_status || '|' || cod_situacao_cte || '|' || num_chave_cte || '|' || xml_cte "
+                "from tab_tr_conhecimento_frete where seq_conhecimento = 12"),
+              "A|100|" + chave_resposta + "|<CTe>enviado ç</CTe>");
+
+    // Of a pending bill the rejection clears key and XML.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'E' where seq_conhecimento = 12");
+    i = lib->Consulta(12);
+    EXPECT_EQ(i.Status, "P");
+    EXPECT_EQ(q("select ind_status || '|' || cod_situacao_cte || '|' || num_chave_cte || '|' || xml_cte "
+                "from tab_tr_conhecimento_frete where seq_conhecimento = 12"),
+              "P|||");
+
+    // 301 is a denial in the query too.
+    stand_ins->answer("authority", "/cte/consulta", {{200, situacao(301, "")}});
+    EXPECT_EQ(lib->Consulta(12).Status, "D");
+}
+
+TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
+{
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'A', num_chave_cte = '" + chave_resposta +
+             "', num_protocolo_aut = '135240000000001', xml_cte = '<CTe/>' where seq_conhecimento = 15");
+    // A refused event changes nothing.
+    stand_ins->answer("authority", "/cte/evento", {{200, evento(220, chave_resposta, "")}});
+    try {
+        lib->Cancela(15, "Valor do frete digitado errado");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Evento rejeitado: 220 - Evento registrado e vinculado a CT-e");
+    }
+    EXPECT_EQ(q("select ind_status from tab_tr_conhecimento_frete where seq_conhecimento = 15"), "A");
+
+    // The bill's loading is undone, its bills kept.
+    db.exec("update tab_tr_conhecimento_frete set seq_carregamento = 30 where seq_conhecimento = 15;"
+            "insert into tab_tr_carregamento_cota (seq_carregamento, cod_veiculo, seq_titulo_pedagio, seq_lr_servico, "
+            "ind_status) values (30, 70, 90, 91, 'F');"
+            "insert into tab_tr_veiculo (cod_veiculo, ind_status) values (70, 'DI'), (71, 'DI');"
+            "insert into tab_titulo_receber (seq_titulo, ind_status, seq_carregamento) values (90, 'A', null), "
+            "(92, 'A', 30);"
+            "insert into tab_resultado values (91), (93); insert into tab_tr_nfe_carregamento values (30, 1)");
+    stand_ins->answer("authority", "/cte/evento", {{200, evento(135, chave_resposta, "135240000000050")}});
+    lib->Cancela(15, "Valor do frete digitado errado");
+    EXPECT_EQ(q("select concat_ws('|', ind_status, coalesce(seq_titulo_pedagio, 0), coalesce(seq_lr_servico, 0)) "
+                "from tab_tr_carregamento_cota"),
+              "R|0|0");
+    EXPECT_EQ(q("select string_agg(seq_titulo::text, ',' order by seq_titulo) from tab_titulo_receber"), "1,2");
+    EXPECT_EQ(q("select string_agg(seq_lancamento::text, ',') from tab_resultado"), "93");
+    EXPECT_EQ(q("select string_agg(cod_veiculo || ind_status, ',' order by cod_veiculo) from tab_tr_veiculo "
+                "where cod_veiculo in (70, 71)"),
+              "70IN,71DI");
+    EXPECT_EQ(q("select count(*) from tab_tr_conhecimento_frete where seq_conhecimento = 15"), "1");
+    EXPECT_EQ(q("select concat_ws('|', ind_status, cod_situacao_cte, num_protocolo_can, nom_usuario_can, "
+                "des_motivo_can, to_char(dta_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), xml_cte like '<retEventoCTe%') "
+                "from tab_tr_conhecimento_frete where seq_conhecimento = 15"),
+              "C|101|135240000000050|operador|Valor do frete digitado errado|2024-02-01 09:00:05|t");
+    const auto r = stand_ins->requests("authority");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NE(r[1].body.find("<xJust>Valor do frete digitado errado</xJust>"), std::string::npos);
+    EXPECT_NE(r[1].body.find("<nProt>135240000000001</nProt>"), std::string::npos);
+
+    // Cancelled, it leaves the first pending manifest holding it, newer-layout rows included.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'A' where seq_conhecimento = 15;"
+            "insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (7, 1, 'A'), (8, 1, 'P'), (9, 1, 'P');"
+            "insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (7, 15), (8, 15), (9, 15);"
+            "insert into tab_mdfe_condutor values (8, 500, 1);"
+            "insert into tab_mdfe_seg (seq_seg, seq_mdfe) values (1, 8), (2, 9);"
+            "insert into tab_mdfe_pagamento (seq_mdfe, cod_tomador) values (8, 10)");
+    lib->Cancela(15, "Valor do frete digitado errado");
+    EXPECT_EQ(q("select string_agg(seq_mdfe::text, ',' order by seq_mdfe) from tab_mdfe"), "7,9");
+    EXPECT_EQ(q("select (select count(*) from tab_mdfe_ct where seq_mdfe = 8) + (select count(*) from "
+                "tab_mdfe_condutor) + (select count(*) from tab_mdfe_seg where seq_mdfe = 8) + "
+                "(select count(*) from tab_mdfe_pagamento)"),
+              "0");
+    EXPECT_EQ(q("select count(*) from tab_mdfe_seg"), "1");
+
+    // A justification the database cannot keep is refused before anything is sent.
+    EXPECT_THROW(lib->Cancela(15, "Frete em \xE2\x82\xAC errado"), std::runtime_error);
+    EXPECT_EQ(stand_ins->requests("authority").size(), 3u);
+}
+
+TEST_F(CTeSend, InutilizaRecordsOnlyWithAProtocol)
+{
+    db.exec("insert into tab_tr_inutilizacao_numeracao (seq_inutilizacao, num_modelo, num_serie, num_inicio, "
+             "num_fim) values (4, 67, 1, 1, 2)");
+    stand_ins->answer("authority", "/cte/inutilizacao",
+                      {{200, runtime::read_file_bytes(fs::path(TEST_DATA_DIR) / "cte_voiding_answer.xml")}});
+    EXPECT_TRUE(lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha"));
+    EXPECT_EQ(q("select concat_ws('|', seq_inutilizacao, cod_empresa, num_ano, num_modelo, num_serie, num_inicio, "
+                "num_fim, des_justificativa, num_protocolo, nom_usuario) from tab_tr_inutilizacao_numeracao "
+                "where seq_inutilizacao = 5"),
+              "5|1|2024|57|1|100|200|Numeração pulada por falha|135240000000099|operador");
+    EXPECT_EQ(lib->VerificaNumeracaoInutilizada("000123", "001"), 5);
+    EXPECT_EQ(lib->VerificaNumeracaoInutilizada("201", "1"), 0);
+    EXPECT_EQ(lib->VerificaNumeracaoInutilizada("1", "1"), 0);  // model 67
+
+    stand_ins->answer("authority", "/cte/inutilizacao", {{200, situacao(999, "")}});
+    EXPECT_THROW(lib->Inutiliza(2024, 57, 1, 300, 310, "Numeração pulada por falha"), std::runtime_error);
+    stand_ins->answer("authority", "/cte/inutilizacao",
+                      {{200, envelope("r", "<retInutCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                                            "<infInut><cStat>241</cStat><xMotivo>Rejeição</xMotivo></infInut></retInutCTe>")}});
+    EXPECT_FALSE(lib->Inutiliza(2024, 57, 1, 300, 310, "Numeração pulada por falha"));
+    EXPECT_EQ(q("select count(*) from tab_tr_inutilizacao_numeracao"), "2");
+}
+
+TEST_F(CTeSend, ValidaAndTheTaker)
+{
+    EXPECT_EQ(lib->Valida(12), "");
+    EXPECT_NE(lib->Valida(999), "");
+    lib->Carrega("12");
+    const TConhecimento& cte = lib->Conhecimentos.Items(0);
+    EXPECT_EQ(TCTeLib::GetCNPJTomador(cte), "98765432000198");  // the sender, indicator 0
+    TConhecimento outro;
+    outro.ide().child("toma4").set_text("CNPJ", "12345678000195");
+    EXPECT_EQ(TCTeLib::GetCNPJTomador(outro), "12345678000195");
+}
+
+TEST_F(CTeSend, DeletingABillAndItsOwnFreightBill)
+{
+    db.exec("insert into tab_conhecimento_proprio values (2, 15, 77);"
+            "insert into tab_conhecimento_prop_nota values (1, 1), (1, 2); insert into tab_conhecimento_prop_parcela "
+            "values (1, 1), (1, 2); insert into tab_aj_doc_fiscal values (1, '4'), (1, '1'), (2, '4');"
+            "insert into tab_mens_nf_rel values (1, 1, 'FP'), (2, 1, 'NF'), (3, 2, 'FP')");
+    ExcluiConhecimentoProprio(12);
+    ExcluiConhecimentoProprio(99);
+    EXPECT_EQ(q("select concat_ws('|', (select string_agg(seq_conhecimento::text, ',') from tab_conhecimento_proprio), "
+                "(select string_agg(seq_conhecimento::text, ',') from tab_conhecimento_prop_nota), "
+                "(select string_agg(seq_conhecimento::text, ',') from tab_conhecimento_prop_parcela), "
+                "(select string_agg(seq_nota || ind_tipo, ',' order by seq_nota, ind_tipo) from tab_aj_doc_fiscal), "
+                "(select string_agg(seq_mens_nf_rel::text, ',' order by seq_mens_nf_rel) from tab_mens_nf_rel))"),
+              "2|2|2|11,24|2,3");
+
+    ExcluiConhecimento(12);
+    EXPECT_EQ(q("select (select count(*) from tab_tr_conhecimento_frete where seq_conhecimento = 12) + "
+                "(select count(*) from tab_titulo_receber where seq_conhecimento = 12) + "
+                "(select count(*) from tab_tr_item_conhecimento where seq_conhecimento = 12) + "
+                "(select count(*) from tab_tr_nfe_conhecimento where seq_conhecimento = 12) + "
+                "(select count(*) from tab_tr_obs_conhecimento where seq_conhecimento = 12)"),
+              "0");
+    EXPECT_EQ(q("select count(*) from tab_tr_nfe_conhecimento where seq_conhecimento = 15"), "1");
+}
+
+}  // namespace
