@@ -16,6 +16,7 @@ void register_TgbBanco246();     // gbCob246.cpp
 void register_TgbBanco104();     // gbCob104.cpp
 void register_TgbBanco041();     // gbCob041.cpp
 void register_TgbBanco085();     // gbCob085.cpp
+void register_TgbBanco004();     // gbCob004.cpp
 
 void register_collection_plugins()
 {
@@ -32,5 +33,6 @@ void register_collection_plugins()
         register_TgbBanco104();
         register_TgbBanco041();
         register_TgbBanco085();
+        register_TgbBanco004();
     });
 }
