@@ -20,6 +20,7 @@ void register_TgbBanco004();     // gbCob004.cpp
 void register_TgbBanco038();     // gbCob038.cpp
 void register_TgbBanco151();     // gbCob038.cpp
 void register_TgbBanco244();     // gbCob038.cpp
+void register_TgbBanco021();     // gbCob021.cpp
 
 void register_collection_plugins()
 {
@@ -40,5 +41,6 @@ void register_collection_plugins()
         register_TgbBanco038();
         register_TgbBanco151();
         register_TgbBanco244();
+        register_TgbBanco021();
     });
 }
