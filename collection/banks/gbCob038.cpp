@@ -18,11 +18,13 @@ std::string alfa(const std::string& v, int n)
     return PreencherCampo(v, n, true, ' ');
 }
 
-// Agency, beneficiary code and its digit, as banks 151 and 244 print them.
-std::string agencia_codigo_cedente(const TgbTitulo& t)
+// Agency and beneficiary code, our-number and wallet, as banks 151 and 244 print them.
+void impresso_151(const TgbTitulo& t, std::string& agencia, std::string& nosso, std::string& carteira)
 {
-    return num(t.Cedente.ContaBancaria.CodigoAgencia, 4) + "." + num(t.Cedente.CodigoCedente, 11) + "." +
-           t.Cedente.DigitoCodigoCedente;
+    agencia = num(t.Cedente.ContaBancaria.CodigoAgencia, 4) + "." + num(t.Cedente.CodigoCedente, 11) + "." +
+              t.Cedente.DigitoCodigoCedente;
+    nosso = num(t.NossoNumero, 10) + "." + t.DigitoNossoNumero();
+    carteira = alfa(t.Carteira, 2);
 }
 
 }  // namespace
@@ -81,9 +83,7 @@ void TgbBanco151::FormatarBoleto(const TgbTitulo& ATitulo, std::string& AAgencia
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento)
 {
-    AAgenciaCodigoCedente = agencia_codigo_cedente(ATitulo);
-    ANossoNumero = num(ATitulo.NossoNumero, 10) + "." + ATitulo.DigitoNossoNumero();
-    ACarteira = alfa(ATitulo.Carteira, 2);
+    impresso_151(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira);
     switch (ATitulo.EspecieDocumento) {
     case edAluguel: AEspecieDocumento = "AL"; break;
     case edApoliceSeguro: AEspecieDocumento = "AP"; break;
@@ -129,9 +129,7 @@ void TgbBanco244::FormatarBoleto(const TgbTitulo& ATitulo, std::string& AAgencia
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento)
 {
-    AAgenciaCodigoCedente = agencia_codigo_cedente(ATitulo);
-    ANossoNumero = num(ATitulo.NossoNumero, 10) + "." + ATitulo.DigitoNossoNumero();
-    ACarteira = alfa(ATitulo.Carteira, 2);
+    impresso_151(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira);
     switch (ATitulo.EspecieDocumento) {
     case edDuplicataMercantil:
     case edDuplicataMercantialIndicacao:
