@@ -142,9 +142,13 @@ TEST_F(Bank021, Return)
     }
     EXPECT_EQ(run.Titulos[1].NossoNumero, "00004567");
 
+    // A blank value fails the read: through the host, the run keeps no title.
     TStringList l = arquivo;
     l[2] = linha(400, {{1, "1"}, {111, "110326"}, {395, "000003"}});
-    EXPECT_THROW(TgbBanco021::LerRetorno(run, l), std::exception);
+    run.NomeArquivo = pasta / "retorno.ret";
+    l.SaveToFile(run.NomeArquivo);
+    EXPECT_THROW(run.LerRetorno(), std::exception);
+    EXPECT_EQ(run.Titulos.Count(), 0);
 
     l = arquivo;
     l[0] = linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "001"}});
