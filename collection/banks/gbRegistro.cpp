@@ -17,6 +17,11 @@ void register_TgbBanco104();     // gbCob104.cpp
 void register_TgbBanco041();     // gbCob041.cpp
 void register_TgbBanco085();     // gbCob085.cpp
 void register_TgbBanco341();     // gbCob341.cpp
+void register_TgbBanco004();     // gbCob004.cpp
+void register_TgbBanco038();     // gbCob038.cpp
+void register_TgbBanco151();     // gbCob038.cpp
+void register_TgbBanco244();     // gbCob038.cpp
+void register_TgbBanco021();     // gbCob021.cpp
 
 void register_collection_plugins()
 {
@@ -34,5 +39,10 @@ void register_collection_plugins()
         register_TgbBanco041();
         register_TgbBanco085();
         register_TgbBanco341();
+        register_TgbBanco004();
+        register_TgbBanco038();
+        register_TgbBanco151();
+        register_TgbBanco244();
+        register_TgbBanco021();
     });
 }

@@ -38,7 +38,7 @@ void check_count(const record& r, int index, int from, int width, int counted, c
 // none has none at all.
 class sequence_check {
 public:
-    sequence_check(int from, int width) : m_from(from), m_width(width) {}
+    sequence_check(int from, int width, int first = 1) : m_from(from), m_width(width), m_next(first) {}
     void restart() { m_next = 1; }
     void next(const record& r, int index)
     {
@@ -273,16 +273,17 @@ void check_structure_240(const file_lines& f, std::string_view group, int letter
     check_count(trailer, n - 1, 24, 6, n, "registros");
 }
 
-void check_structure_400(const file_lines& f, char kind, std::string_view passed_over)
+void check_structure_400(const file_lines& f, char kind, std::string_view passed_over,
+                         bool header_numbered)
 {
     f.check_bytes();
     const int n = f.count();
     if (n < 2 || f.line(n - 1).at(1) != '9')
         na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer (registro tipo 9)");
-    sequence_check numbers(395, 6);
+    sequence_check numbers(395, 6, header_numbered ? 1 : 2);
     for (int i = 0; i < n; ++i) {
         const record r = f.line(i);
-        numbers.next(r, i);
+        if (i > 0 || header_numbered) numbers.next(r, i);
         if (i == 0 || i == n - 1) continue;
         const char k = r.at(1);
         if (k != kind && passed_over.find(k) == std::string_view::npos)

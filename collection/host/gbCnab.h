@@ -377,8 +377,10 @@ record primeiro_registro(TgbCobranca& run, const TStringList& lines, int length)
 void check_structure_240(const file_lines& f, std::string_view group, int letter_column);
 // The same for CNAB 400: the last record not the trailer ("9"), a detail of another kind than
 // Kind (or Passed_over), line numbers (395-400) that do not run 1, 2, 3 (or are not blank
-// throughout).
-void check_structure_400(const file_lines& f, char kind, std::string_view passed_over);
+// throughout). A header that holds something else there (Header_numbered false) is not counted:
+// the details then run 2, 3, 4.
+void check_structure_400(const file_lines& f, char kind, std::string_view passed_over,
+                         bool header_numbered = true);
 
 // One segment of a CNAB 240 group, by its letter; null Read only passes it.
 template <class Item>
@@ -465,6 +467,7 @@ struct return_400 {
     std::string passed_over{};
     std::function<void(Item&)> close{};
     bool carry_over = false;
+    bool header_numbered = true;  // false: the header's 395-400 hold no record number
 
     bool read(TgbCobranca& run, const TStringList& lines) const
     {
@@ -479,7 +482,7 @@ struct return_400 {
         for (const auto& v : variants)
             if (v.kind == second) variant = &v;
         run.LayoutArquivo = variant->layout;
-        check_structure_400(f, variant->kind, passed_over);
+        check_structure_400(f, variant->kind, passed_over, header_numbered);
 
         const Item* before = nullptr;
         for (int i = 1; i < f.count() - 1; ++i) {

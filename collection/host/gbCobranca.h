@@ -514,6 +514,9 @@ public:
     // The host operations: each finds the bank's plug-in by name and runs it on this run.
     bool GerarRemessa();
     bool LerRetorno();
+    // The run as a text report, a header and a block per title (gbRelatorio.cpp).
+    TStringList GerarRelatorio() const;
+    TStringList Relatorio() const { return GerarRelatorio(); }
     bool GerarPagamento();
     bool GerarPagtoDarf();
     bool LerRetPgto();
