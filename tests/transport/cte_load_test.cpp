@@ -20,6 +20,7 @@
 #include "transport/fiscal/certificate.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
+#include "tests/support/source_path.h"
 
 namespace {
 

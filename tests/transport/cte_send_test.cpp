@@ -14,6 +14,7 @@
 #include "tests/transport/fiscal_stand_ins.h"
 #include "transport/cte/uCTe.h"
 #include "transport/cte/uCTe_exclusao.h"
+#include "tests/support/source_path.h"
 
 namespace {
 
