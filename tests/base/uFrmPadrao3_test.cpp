@@ -207,7 +207,7 @@ class ajuda : public QObject {
     Q_OBJECT
 public:
     int abertos = 0;
-public slots:
+public Q_SLOTS:
     void abre(const QUrl&) { ++abertos; }
 };
 

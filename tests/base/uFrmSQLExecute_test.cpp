@@ -342,7 +342,7 @@ TEST_F(Console, ThePageSitsOnAClosableTabOfTheHost)
     EXPECT_EQ(host->tabText(0), "Editor " + n);
     EXPECT_EQ(console->tag(), 3);
 
-    emit host->tabCloseRequested(1);
+    Q_EMIT host->tabCloseRequested(1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host->count(), 1);
     EXPECT_EQ(segundo.Tab(), nullptr);
