@@ -205,6 +205,28 @@ TEST_F(CTeSend, EnviaWritesEveryStatusBeforeRaisingTheFirstError)
     EXPECT_EQ(emails, std::vector<std::string>{"16"});
 }
 
+TEST_F(CTeSend, EnviaWritesEveryStatusWhenAMirrorRefreshFails)
+{
+    // Numbering bill 12 also numbers its mirror; only the refresh after the answer fails.
+    db.exec("create function recusa() returns trigger language plpgsql as $$ begin "
+             "raise exception 'espelho bloqueado'; end $$; create trigger recusa before update on "
+             "tab_conhecimento_proprio for each row when (new.seq_conhecimento_tr = 12 and "
+             "new.ind_status_cte is not null) execute function recusa()");
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}, {200, autorizacao(100)}});
+    try {
+        lib->Envia("12,16");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("espelho bloqueado"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(q("select string_agg(seq_conhecimento || ind_status, ',' order by seq_conhecimento) "
+                "from tab_tr_conhecimento_frete where seq_conhecimento in (12, 16)"),
+              "12A,16A");
+    EXPECT_EQ(q("select string_agg(seq_conhecimento_tr || coalesce(ind_status_cte, '-'), ',' order by "
+                "seq_conhecimento_tr) from tab_conhecimento_proprio"),
+              "12-,16A");
+}
+
 TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
 {
     lib->ACBrCTe.Configuracoes.FormaEmissao = fiscal::teFSDA;
