@@ -314,6 +314,10 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
                 "des_motivo_can, to_char(dta_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), xml_cte like '<retEventoCTe%') "
                 "from tab_tr_conhecimento_frete where seq_conhecimento = 15"),
               "C|101|135240000000050|operador|Valor do frete digitado errado|2024-02-01 09:00:05|t");
+    // Its own freight bill follows it.
+    EXPECT_EQ(q("select ind_status || ind_status_cte || des_motivo_cancelamento from tab_conhecimento_proprio "
+                "where seq_conhecimento_tr = 15"),
+              "CCValor do frete digitado errado");
     const auto r = stand_ins->requests("authority");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_NE(r[1].body.find("<xJust>Valor do frete digitado errado</xJust>"), std::string::npos);

@@ -302,7 +302,7 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
         DefineParametroQuery(*m, "seq", Variant(seq));
         m->Open();
         if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
-        GeraConhecimentoProprio(seq, 0, CamposPartilha);
+        if (seq > 0) GeraConhecimentoProprio(seq, 0, CamposPartilha);
     }
     if (!registrado) {
         const fiscal::event_record* e = r.events.empty() ? nullptr : &r.events.front();

@@ -174,8 +174,7 @@ int GeraConhecimentoProprio(int SeqConhecimentoTr, int SeqConhecimentoProprio, b
             sql += (primeira ? "" : ", ") + nome + " = " + ValorAtualizado(c);
             primeira = false;
         }
-        // The source's FROM list, with the mirror's own row in the WHERE.
-        sql += std::string(origem).replace(0, 5, " FROM") + " AND p.seq_conhecimento = :o";
+        sql += std::string(origem) + " AND p.seq_conhecimento = :o";
         ExecutaSQL(sql, {{"tr", Variant(SeqConhecimentoTr)}, {"o", Variant(O)}});
         const ParametrosSQL o{{"o", Variant(O)}};
         ExecutaSQL("DELETE FROM tab_conhecimento_prop_nota WHERE seq_conhecimento = :o", o);
