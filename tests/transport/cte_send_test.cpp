@@ -5,16 +5,21 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QLabel>
+#include <QPushButton>
+
 #include "base/TkBibl.h"
 #include "runtime/base64.h"
 #include "runtime/compression.h"
+#include "runtime/dialogs.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
 #include "tests/support/erp_base_fixture.h"
+#include "tests/support/source_path.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "transport/cte/uCTe.h"
 #include "transport/cte/uCTe_exclusao.h"
-#include "tests/support/source_path.h"
+#include "transport/mdfe/uConhecimentoProprio.h"
 
 namespace {
 
@@ -200,6 +205,28 @@ TEST_F(CTeSend, EnviaWritesEveryStatusBeforeRaisingTheFirstError)
     EXPECT_EQ(emails, std::vector<std::string>{"16"});
 }
 
+TEST_F(CTeSend, EnviaWritesEveryStatusWhenAMirrorRefreshFails)
+{
+    // Numbering bill 12 also numbers its mirror; only the refresh after the answer fails.
+    db.exec("create function recusa() returns trigger language plpgsql as $$ begin "
+             "raise exception 'espelho bloqueado'; end $$; create trigger recusa before update on "
+             "tab_conhecimento_proprio for each row when (new.seq_conhecimento_tr = 12 and "
+             "new.ind_status_cte is not null) execute function recusa()");
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}, {200, autorizacao(100)}});
+    try {
+        lib->Envia("12,16");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("espelho bloqueado"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(q("select string_agg(seq_conhecimento || ind_status, ',' order by seq_conhecimento) "
+                "from tab_tr_conhecimento_frete where seq_conhecimento in (12, 16)"),
+              "12A,16A");
+    EXPECT_EQ(q("select string_agg(seq_conhecimento_tr || coalesce(ind_status_cte, '-'), ',' order by "
+                "seq_conhecimento_tr) from tab_conhecimento_proprio"),
+              "12-,16A");
+}
+
 TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
 {
     lib->ACBrCTe.Configuracoes.FormaEmissao = fiscal::teFSDA;
@@ -287,6 +314,10 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
                 "des_motivo_can, to_char(dta_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), xml_cte like '<retEventoCTe%') "
                 "from tab_tr_conhecimento_frete where seq_conhecimento = 15"),
               "C|101|135240000000050|operador|Valor do frete digitado errado|2024-02-01 09:00:05|t");
+    // Its own freight bill follows it.
+    EXPECT_EQ(q("select ind_status || ind_status_cte || des_motivo_cancelamento from tab_conhecimento_proprio "
+                "where seq_conhecimento_tr = 15"),
+              "CCValor do frete digitado errado");
     const auto r = stand_ins->requests("authority");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_NE(r[1].body.find("<xJust>Valor do frete digitado errado</xJust>"), std::string::npos);
@@ -371,6 +402,178 @@ TEST_F(CTeSend, DeletingABillAndItsOwnFreightBill)
                 "(select count(*) from tab_tr_obs_conhecimento where seq_conhecimento = 12)"),
               "0");
     EXPECT_EQ(q("select count(*) from tab_tr_nfe_conhecimento where seq_conhecimento = 15"), "1");
+}
+
+TEST_F(CTeSend, OwnFreightBillMirrorsTheBill)
+{
+    const auto espelho = [this](int tr) {
+        return q("select concat_ws('|', seq_conhecimento, num_conhecimento, ind_status, ind_status_cte, ind_tipo_frete, "
+                 "ind_nat_frete, ind_gerar_darf, val_total_frete, num_placa_veiculo1, des_marca_modelo, "
+                 "coalesce(cod_tributacao_pis, -1)) from tab_conhecimento_proprio where seq_conhecimento_tr = " +
+                 std::to_string(tr));
+    };
+    const auto filhos = [this](int o) {
+        const std::string s = std::to_string(o);
+        return q("select concat_ws('|', (select string_agg(concat_ws(':', seq_parcela, num_parcela, dta_vencimento, "
+                 "val_juros, val_parcela), ',' order by seq_parcela) from tab_conhecimento_prop_parcela where "
+                 "seq_conhecimento = " + s + "), (select string_agg(concat_ws(':', seq_registro, num_nota, "
+                 "cod_modelo_documento), ',') from tab_conhecimento_prop_nota where seq_conhecimento = " + s +
+                 "), (select string_agg(concat_ws(':', seq_mens_nf_rel, cod_mensagem, des_mensagem), ',') from "
+                 "tab_mens_nf_rel where ind_tipo = 'FP' and seq_nota = " + s + "))");
+    };
+    db.exec("insert into tab_tr_marca_veiculo values (3, 'Volvo');"
+            "insert into tab_tr_veiculo (cod_veiculo, num_placa, cod_marca_veiculo, num_ano_modelo) "
+            "values (70, 'ABC1D23', 3, 2021);"
+            "update tab_tr_conhecimento_frete set cod_veiculo = 70, cod_tributacao_pis = 0 where seq_conhecimento = 15");
+
+    // First call: a new key from the sequence; a taker other than "0" gives "2" and "1"; a
+    // taxation code of 0 is nulled only when refreshing.
+    EXPECT_EQ(GeraConhecimentoProprio(15, 0, false), 40);
+    EXPECT_EQ(espelho(15), "40|77|F|A|2|1|N|100.0000|ABC1D23|Volvo/2021|0");
+    EXPECT_EQ(filhos(40), "1:123:3");
+
+    // Second call: the same row, its children rebuilt from the loading's three titles.
+    db.exec("update tab_conhecimento_proprio set ind_gerar_darf = 'S' where seq_conhecimento = 40;"
+            "update tab_tr_conhecimento_frete set ind_status = 'D', seq_carregamento = 30, cod_mensagem = 5 "
+            "where seq_conhecimento = 15;"
+            "insert into tab_titulo_receber (seq_titulo, seq_carregamento, dta_vencimento, val_original) values "
+            "(95, 30, '2024-05-01', 30), (93, 30, '2024-04-01', 40), (94, 30, '2024-04-15', 30.5)");
+    for (int vez = 0; vez < 2; ++vez) EXPECT_EQ(GeraConhecimentoProprio(15, 0, false), 40);
+    EXPECT_EQ(espelho(15), "40|77|C|D|2|1|S|100.0000|ABC1D23|Volvo/2021|-1");
+    EXPECT_EQ(filhos(40), "1:1:2024-04-01:0.0000:40.0000,2:2:2024-04-15:0.0000:30.5000,"
+                          "3:3:2024-05-01:0.0000:30.0000|1:123:3|1:5:");
+    EXPECT_EQ(q("select count(*) from tab_conhecimento_proprio where seq_conhecimento_tr = 15"), "1");
+
+    // The mirror already stored for bill 12 is refreshed, "0" as taker giving "1" and "0".
+    EXPECT_EQ(GeraConhecimentoProprio(12, 0, true), 1);
+    EXPECT_EQ(espelho(12), "1|0|F|P|1|0|1500.0000|/|-1");
+
+    // An invoice whose model is not registered stops the routine.
+    db.exec("update tab_modelo_documento_fiscal set ind_permite_produto = 'N'");
+    try {
+        GeraConhecimentoProprio(12, 0, true);
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Modelo de documento da nota fiscal não cadastrado");
+    }
+}
+
+// Answers the manifest dialog with the button named and every message box with OK.
+class dialog_answers final : public runtime::dialog_service {
+public:
+    std::string button;
+    std::vector<std::string> asked;
+
+    dialog_answers() : m_previous(runtime::set_dialogs(this)) {}
+    ~dialog_answers() override { runtime::set_dialogs(m_previous); }
+
+    runtime::dialog_result message(const runtime::message_request& r) override
+    {
+        asked.push_back(r.text);
+        return runtime::dialog_result::ok;
+    }
+    std::optional<std::string> input(const runtime::input_request&) override { return std::nullopt; }
+    std::optional<std::string> open_file(const runtime::file_request&) override { return std::nullopt; }
+    std::optional<std::string> save_file(const runtime::file_request&) override { return std::nullopt; }
+    int modal(QDialog& form) override
+    {
+        asked.push_back(form.windowTitle().toStdString() + ": " +
+                        form.findChild<QLabel*>("lblMsg")->text().toStdString());
+        if (auto* b = form.findChild<QPushButton*>(QString::fromStdString(button))) b->click();
+        return form.result();
+    }
+
+private:
+    runtime::dialog_service* m_previous;
+};
+
+TEST_F(CTeSend, ManifestListingABillToDelete)
+{
+    db.exec("insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (7, 1, 'A');"
+            "insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (7, 16)");
+    const struct {
+        const char* status;
+        const char* button;
+        const char* erro;
+        const char* restam;  // the manifest's links left, "-" when the manifest is gone
+    } casos[] = {
+        {"P", "btnRemoverCTe", "", "15"},
+        {"P", "btnExcluirMDFe", "", "-"},
+        {"P", "btnCancelar", "Operação cancelada pelo usuário", "12,15"},
+        {"P", "", "O status do manifesto vinculado [ Seq. 8 ] não permite exclusão. CT-e Seq. 12", "12,15"},
+        {"E", "", "O status do manifesto vinculado [ Seq. 8 ] não permite exclusão. CT-e Seq. 12", "12,15"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.status) + c.button);
+        db.exec("delete from tab_mdfe_ct where seq_mdfe = 8; delete from tab_mdfe_condutor where seq_mdfe = 8;"
+                "delete from tab_mdfe where seq_mdfe = 8;"
+                "insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (8, 1, '" + std::string(c.status) +
+                "'); insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (8, 12), (8, 15);"
+                "insert into tab_mdfe_condutor values (8, 500, 1)");
+        dialog_answers respostas;
+        respostas.button = c.button;
+        std::string erro;
+        try {
+            TrataMDFeVinculado(12);
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro, c.erro);
+        EXPECT_EQ(q("select coalesce((select string_agg(seq_conhecimento::text, ',' order by seq_conhecimento) "
+                    "from tab_mdfe_ct where seq_mdfe = 8), case when exists (select 1 from tab_mdfe where seq_mdfe "
+                    "= 8) then '' else '-' end)"),
+                  c.restam);
+        ASSERT_EQ(respostas.asked.size(), 1u);
+        EXPECT_EQ(respostas.asked[0], std::string(c.status) == "P"
+                                          ? "Exclusão MDF-e: CT-e de Seq. 12 vinculado ao MDF-e de Seq. 8"
+                                          : "O status do MDF-e de Seq. 8 não permite exclusão.");
+    }
+    // An authorised manifest is named to the user and stops the deletion; a bill no manifest
+    // lists asks nothing.
+    dialog_answers respostas;
+    EXPECT_THROW(TrataMDFeVinculado(16), std::runtime_error);
+    EXPECT_EQ(respostas.asked, std::vector<std::string>{"O status do MDF-e de Seq. 7 não permite exclusão."});
+    db.exec("delete from tab_mdfe_ct where seq_conhecimento = 15");
+    TrataMDFeVinculado(15);
+    EXPECT_EQ(respostas.asked.size(), 1u);
+}
+
+TEST_F(CTeSend, UndoingALoadingDeletesItsBills)
+{
+    db.exec("update tab_tr_conhecimento_frete set seq_carregamento = 31 where seq_conhecimento in (12, 15, 16);"
+            "update tab_tr_conhecimento_frete set num_conhecimento = 3, ind_status = 'R' where seq_conhecimento = 12;"
+            "update tab_tr_conhecimento_frete set num_conhecimento = 10, ind_status = 'p' where seq_conhecimento = 16;"
+            "update tab_tr_conhecimento_frete set ind_status = 'C' where seq_conhecimento = 15;"
+            "insert into tab_tr_carregamento_cota (seq_carregamento, cod_veiculo, cod_reboque_2, ind_status) values "
+            "(31, 70, 72, 'F'), (32, 71, null, 'F');"
+            "insert into tab_tr_veiculo (cod_veiculo, ind_status) values (70, 'DI'), (71, 'DI'), (72, 'OK');"
+            "insert into tab_titulo_receber (seq_titulo, ind_status, seq_carregamento) values (92, 'A', 31)");
+    // Below level 18 the vehicles keep their status.
+    VersaoBanco = 17;
+    DesfazCarregamento(32, true);
+    VersaoBanco = 18;
+    DesfazCarregamento(31, true);
+    EXPECT_EQ(q("select string_agg(seq_conhecimento::text, ',') from tab_tr_conhecimento_frete"), "15");
+    EXPECT_EQ(q("select count(*) from tab_conhecimento_proprio"), "0");
+    EXPECT_EQ(q("select count(*) from tab_titulo_receber"), "0");
+    // Bill 16 held the last number of model 2 and gives it back; bill 12's 3 of model 1 stays a gap.
+    EXPECT_EQ(q("select string_agg(cod_modelo_documento || ':' || num_inicial_doc_fiscal, ',' order by "
+                "cod_modelo_documento) from tab_modelo_documento_fiscal where cod_modelo_documento < 3"),
+              "1:41,2:9");
+    EXPECT_EQ(q("select string_agg(seq_carregamento || ind_status, ',' order by seq_carregamento) from "
+                "tab_tr_carregamento_cota"),
+              "31A,32A");
+    EXPECT_EQ(q("select string_agg(cod_veiculo || ind_status, ',' order by cod_veiculo) from tab_tr_veiculo"),
+              "70IN,71DI,72OK");
+
+    // An authorised bill stops the deletion with its number.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'A' where seq_conhecimento = 15");
+    try {
+        ExcluiConhecimentosCarregamento(31);
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Conhecimento de Nº 77 encontra-se AUTORIZADO");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "runtime/text.h"
 #include "transport/cte/uCTe.h"
 #include "transport/cte/uCTe_exclusao.h"
+#include "transport/mdfe/uConhecimentoProprio.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
 
@@ -245,6 +246,7 @@ void TCTeLib::SetStatus(const TInfoCTe& InfoCTe)
                    {{"dta_coleta", Data(InfoCTe.DataCol, ftDate)},
                     {"hra_coleta", Variant(InfoCTe.HoraCol)},
                     {"seq_carregamento", Variant(InfoCTe.SeqCarregamento)}});
+    GeraConhecimentoProprio(InfoCTe.Sequencia, 0, CamposPartilha);
 }
 
 void TCTeLib::Cancela(int Sequencia, const std::string& Just)
@@ -300,6 +302,7 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
         DefineParametroQuery(*m, "seq", Variant(seq));
         m->Open();
         if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
+        if (seq > 0) GeraConhecimentoProprio(seq, 0, CamposPartilha);
     }
     if (!registrado) {
         const fiscal::event_record* e = r.events.empty() ? nullptr : &r.events.front();

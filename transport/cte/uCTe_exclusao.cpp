@@ -1,11 +1,17 @@
 #include "transport/cte/uCTe_exclusao.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "base/ConnLibrary.h"
 #include "base/TkBibl_parametros.h"
 #include "base/TkBibl_sql.h"
+#include "base/TkBibl.h"
+#include "base/uBiblPadrao3.h"
+#include "runtime/dialogs.h"
+#include "runtime/strutils.h"
+#include "transport/cte/uFrmExclusaoMDFe.h"
 
 void ExcluiMDFe(int SeqMDFe)
 {
@@ -24,8 +30,6 @@ void ExcluiMDFe(int SeqMDFe)
 
 void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos)
 {
-    if (ExcluiConhecimentos)
-        throw std::invalid_argument("A exclusão dos conhecimentos do carregamento não está disponível.");
     const ParametrosSQL seq{{"seq", Variant(SeqCarregamento)}};
     static const struct {
         const char* coluna;
@@ -49,6 +53,7 @@ void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos)
         ExecutaSQL(std::string("DELETE FROM ") + l.tabela + " WHERE " + l.chave + " = :k", {{"k", Variant(k)}});
     }
     ExecutaSQL("DELETE FROM tab_titulo_receber WHERE seq_carregamento = :seq", seq);
+    if (ExcluiConhecimentos) ExcluiConhecimentosCarregamento(SeqCarregamento);
 
     auto n = NovaQuery();
     n->SQL.Text("SELECT COUNT(*) FROM tab_tr_nfe_carregamento WHERE seq_carregamento = :seq");
@@ -96,4 +101,82 @@ void ExcluiConhecimento(int SeqConhecimento)
           "tab_tr_doc_ant_conhecimento", "tab_tr_doc_conhecimento", "tab_tr_obs_conhecimento",
           "tab_tr_comp_conhecimento", "tab_tr_conhecimento_frete"})
         ExecutaSQL(std::string("DELETE FROM ") + tabela + " WHERE seq_conhecimento = :seq", seq);
+}
+
+void ExcluiConhecimentosCarregamento(int SeqCarregamento)
+{
+    auto q = NovaQuery();
+    q->SQL.Text("SELECT seq_conhecimento, num_conhecimento, ind_status, cod_modelo_documento, "
+                "CASE UPPER(ind_status) WHEN 'A' THEN 'Autorizado' WHEN 'E' THEN 'Em processamento' "
+                "WHEN 'D' THEN 'Denegado' WHEN 'P' THEN 'Pendente' WHEN 'R' THEN 'Rejeitado' "
+                "WHEN 'C' THEN 'Cancelado' ELSE '' END AS des_status "
+                "FROM tab_tr_conhecimento_frete WHERE seq_carregamento = :seq ORDER BY seq_conhecimento");
+    DefineParametroQuery(*q, "seq", Variant(SeqCarregamento));
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next()) {
+        const int seq = q->FieldByName("seq_conhecimento").AsInteger();
+        const int numero = q->FieldByName("num_conhecimento").AsInteger();
+        const std::string status = UpperCase(q->FieldByName("ind_status").AsString());
+        if (status == "A" || status == "E" || status == "D")
+            throw std::runtime_error("Conhecimento de Nº " + std::to_string(numero) + " encontra-se " +
+                                     UpperCase(q->FieldByName("des_status").AsString()));
+        if (status != "P" && status != "R") continue;
+        TrataMDFeVinculado(seq);
+        ExcluiConhecimentoProprio(seq);
+        if (numero > 0) {
+            // Only the last number issued goes back to the counter; an older one stays a gap.
+            const std::string campo = ObtemCampoNumeracao(seq);
+            if (campo != "num_inicial_doc_fiscal" && campo != "num_inicial_doc_fiscal_2")
+                throw std::runtime_error("Campo de numeração inválido: " + campo);
+            ExecutaSQL("UPDATE tab_modelo_documento_fiscal SET " + campo + " = " + campo +
+                           " - 1 WHERE cod_modelo_documento = :modelo AND COALESCE(" + campo + ", 0) = :numero",
+                       {{"modelo", Variant(q->FieldByName("cod_modelo_documento").AsInteger())},
+                        {"numero", Variant(numero)}});
+        }
+        ExcluiConhecimento(seq);
+    }
+}
+
+void TrataMDFeVinculado(int SeqConhecimento)
+{
+    int mdfe = 0;
+    switch (ConsultaMDFeVinculado(SeqConhecimento, mdfe)) {
+    case -1:
+        return;
+    case 1:
+        throw std::runtime_error("Operação cancelada pelo usuário");
+    case 2:
+        ExecutaSQL("DELETE FROM tab_mdfe_ct WHERE seq_mdfe = :mdfe AND seq_conhecimento = :seq",
+                   {{"mdfe", Variant(mdfe)}, {"seq", Variant(SeqConhecimento)}});
+        return;
+    case 3:
+        ExcluiMDFe(mdfe);
+        return;
+    default:
+        throw std::runtime_error("O status do manifesto vinculado [ Seq. " + std::to_string(mdfe) +
+                                 " ] não permite exclusão. CT-e Seq. " + std::to_string(SeqConhecimento));
+    }
+}
+
+int ConsultaMDFeVinculado(int SeqConhecimento, int& SeqMDFe)
+{
+    auto q = NovaQuery();
+    q->SQL.Text("SELECT a.seq_mdfe, b.num_mdfe, b.ind_status FROM tab_mdfe_ct a "
+                "INNER JOIN tab_mdfe b ON b.seq_mdfe = a.seq_mdfe "
+                "INNER JOIN tab_tr_conhecimento_frete c ON c.seq_conhecimento = a.seq_conhecimento "
+                "WHERE c.seq_conhecimento = :seq ORDER BY a.seq_mdfe");
+    DefineParametroQuery(*q, "seq", Variant(SeqConhecimento));
+    q->Open();
+    SeqMDFe = 0;
+    if (q->IsEmpty()) return -1;
+    SeqMDFe = q->FieldByName("seq_mdfe").AsInteger();
+    if (q->FieldByName("ind_status").AsString() != "P") {
+        MostraInformacao("O status do MDF-e de Seq. " + std::to_string(SeqMDFe) + " não permite exclusão.");
+        return 0;
+    }
+    const std::unique_ptr<TFrmExclusaoMDFe> form(TFrmPattern::Create<TFrmExclusaoMDFe>());
+    form->SetMsg("CT-e de Seq. " + std::to_string(SeqConhecimento) + " vinculado ao MDF-e de Seq. " +
+                std::to_string(SeqMDFe));
+    runtime::dialogs().modal(*form);
+    return form->Resultado;
 }
