@@ -17,6 +17,8 @@ void register_TgbBanco104();     // gbCob104.cpp
 void register_TgbBanco041();     // gbCob041.cpp
 void register_TgbBanco085();     // gbCob085.cpp
 void register_TgbBanco341();     // gbCob341.cpp
+void register_TgbBanco320();     // gbCob320.cpp
+void register_TgbBanco745();     // gbCob745.cpp
 
 void register_collection_plugins()
 {
@@ -34,5 +36,7 @@ void register_collection_plugins()
         register_TgbBanco041();
         register_TgbBanco085();
         register_TgbBanco341();
+        register_TgbBanco320();
+        register_TgbBanco745();
     });
 }

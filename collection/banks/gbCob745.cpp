@@ -1,0 +1,261 @@
+#include "collection/banks/gbCob745.h"
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+
+#include "runtime/datetime.h"
+#include "runtime/format.h"
+#include "runtime/strutils.h"
+
+using namespace cnab;
+using cob7::P;
+
+// ---- remittance ----
+
+namespace {
+
+// Whole days from the due date to a later protest, 5 to 99; 0 without a later protest date.
+std::int64_t dias_protesto(const TgbTitulo& t)
+{
+    if (t.DataVencimento >= t.DataProtesto) return 0;
+    const std::int64_t dias = Trunc(t.DataProtesto - t.DataVencimento);
+    if (dias >= 100) throw std::runtime_error("Quantidade de dias para protesto maior que 99");
+    if (dias < 5) throw std::runtime_error("Quantidade de dias para protesto menor que 5");
+    return dias;
+}
+
+std::string mensagem(const TgbTitulo& t)
+{
+    std::string texto;
+    for (int i = 0; i < t.Instrucoes.Count(); ++i) texto += (i == 0 ? "*" : " ") + Trim(t.Instrucoes[i]);
+    // The limit is 40 characters, whatever the message says.
+    if (Length(texto) > 40) throw std::runtime_error("Total de caracteres das mensagens superior a 39");
+    return texto;
+}
+
+const record_layout<P> header_745{"745 CNAB 400 header", 400, {
+    //  from width  format         value
+    {   1,  11, fixed("01REMESSA01") },
+    {  12,  15, alfa,  [](const P&) { return "COBRANCA"; } },
+    {  27,  20, alfa,  [](const P& p) { return p.item.Cedente.CodigoCedente; } },
+    {  47,  30, alfa,  [](const P& p) { return p.item.Cedente.Nome; } },
+    {  77,   3, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.Banco.Codigo(); } },
+    {  80,  15, alfa,  [](const P&) { return TgbBanco745::banco.nome; } },
+    {  95,   6, date("ddmmyy"), [](const P& p) { return p.item.DataProcessamento; } },
+    { 101,   5, fixed("01600") },
+    { 106,   3, fixed("BPI") },
+    { 109, 286, blanks },
+    { 395,   6, fixed("000001") },
+}};
+
+const record_layout<P> detalhe_745{"745 CNAB 400 detalhe", 400, {
+    {   1,   1, fixed("1") },
+    {   2,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Cedente.TipoInscricao); } },
+    {   4,  14, num,   [](const P& p) { return p.item.Cedente.NumeroCPFCGC; } },
+    {  18,  20, alfa,  [](const P& p) { return p.item.Cedente.CodigoCedente; } },
+    {  38,  25, alfa,  [](const P& p) { return p.item.SeuNumero; } },
+    {  63,   2, fixed("00") },
+    {  65,  12, alfa_zeros, [](const P& p) { return p.item.NossoNumero; } },
+    {  77,   6, blanks },
+    {  83,  25, zeros },
+    { 108,   1, alfa,  [](const P& p) { return p.item.Carteira; } },
+    { 109,   2, fixed("01") },
+    { 111,  10, alfa,  [](const P& p) { return p.item.NumeroDocumento; } },
+    { 121,   6, date("ddmmyy"), [](const P& p) { return p.item.DataVencimento; } },
+    { 127,  13, cents, [](const P& p) { return p.item.ValorDocumento; } },
+    { 140,   3, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.Banco.Codigo(); } },
+    { 143,   5, zeros },
+    { 148,   2, fixed("01") },
+    { 150,   1, fixed("N") },
+    { 151,   6, date("ddmmyy"), [](const P& p) { return p.item.DataDocumento; } },
+    { 157,   2, raw,   [](const P& p) { return dias_protesto(p.item) > 0 ? "06" : "00"; } },
+    { 159,   2, num,   [](const P& p) { return IntToStr(dias_protesto(p.item)); } },
+    { 161,  13, cents, [](const P& p) { return p.item.ValorMoraJuros; } },
+    { 174,   6, date("ddmmyy"), [](const P& p) -> value {
+           if (p.item.DataDesconto != 0) return p.item.DataDesconto;
+           return {};
+       } },
+    { 180,  13, cents, [](const P& p) { return p.item.ValorDesconto; } },
+    { 193,  13, cents, [](const P& p) { return p.item.ValorIOF; } },
+    { 206,  13, cents, [](const P& p) { return p.item.ValorAbatimento; } },
+    { 219,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Sacado.TipoInscricao); } },
+    { 221,  14, num,   [](const P& p) { return p.item.Sacado.NumeroCPFCGC; } },
+    { 235,  40, alfa,  [](const P& p) { return p.item.Sacado.Nome; } },
+    { 275,  40, alfa,  [](const P& p) {
+           const TgbEndereco& e = p.item.Sacado.Endereco;
+           return e.Rua + " " + e.Numero + " " + e.Complemento;
+       } },
+    { 315,  12, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Bairro; } },
+    { 327,   8, alfa_zeros, [](const P& p) { return p.item.Sacado.Endereco.CEP(); } },
+    { 335,  15, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Cidade; } },
+    { 350,   2, num_blanks, [](const P& p) { return p.item.Sacado.Endereco.Estado(); } },
+    { 352,  40, alfa,  [](const P& p) { return mensagem(p.item); } },
+    { 392,   2, blanks },
+    { 394,   1, fixed("9") },
+    cob7::sequencial(),
+}};
+
+const record_layout<P> trailer_745{"745 CNAB 400 trailer", 400, cob7::trailer()};
+
+}  // namespace
+
+bool TgbBanco745::GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remessa)
+{
+    cob7::gerar_400(ACobranca, Remessa, banco, header_745, {{detalhe_745}}, trailer_745);
+    return true;
+}
+
+// ---- return ----
+
+namespace {
+
+// Each text begins with its code.
+const std::array<const char*, 13> ocorrencias{
+    "02-ENTRADA CONFIRMADA",
+    "03-TRANSAÇÃO REJEITADA",
+    "06-LIQUIDAÇÃO/PAGAMENTO",
+    "10-BAIXA",
+    "11-Em Ser (a vencer)",
+    "12-ABATIMENTO CONCEDIDO",
+    "14-VENCIMENTO ALTERADO",
+    "15-PAGO EM CARTÓRIO",
+    "23-TÍTULO ENVIADO A CARTÓRIO",
+    "34-TÍTULO RETIRADO DE CARTÓRIO",
+    "51-CUSTO DE DISTRIBUIÇÃO",
+    "52-CUSTO DE PROTESTO",
+    "53-CUSTO DE SUSTAÇÃO",
+};
+
+const std::array<const char*, 45> rejeicoes{
+    "16-Id.registro de dados diferente de 1 (pos 1)",
+    "22-Número bancário inválido (pos 63)",
+    "24-Código de carteira inválido (pos 108)",
+    "25-Id.ocorrência inválido (pos.109)",
+    "26-Seu número inválido (pos 111)",
+    "27-Data de vencimento inválida (pos 121)",
+    "28-Valor do título inválido (pos 127)",
+    "29-Banco cobrador inválido (pos 140)",
+    "31-Espécie de título inválida (pos 148)",
+    "32-Código de aceite diferente de N (pos 150)",
+    "33-Data de emissão inválida (pos 151)",
+    "34-Código de instrução inválido (pos 157)",
+    "41-Id.inscrição sacado inválida (pos 219)",
+    "43-Falta nome do sacado (pos 235)",
+    "44-Falta endereço do sacado (pos 275)",
+    "46-Cep inválido (pos 330)",
+    "47-Falta Cidade do sacado (pos 335)",
+    "48-Falta sigla da UF do sacado (pos 350)",
+    "49-Sigla UF incompatível com o CEP",
+    "50-Número de seq. de dados inválida (pos 395)",
+    "52-Id.de trailler diferente de 9",
+    "53-Erro de sequência do trailler (pos 395)",
+    "57-Carteira incompatível (pos 108)",
+    "58-Dias de instrução inválidos (pos 159)",
+    "62-Valor do desconto maior que o valor do título",
+    "63-Data do desconto inválida na inclusão",
+    "68-Alteração inválida (título caucionado)",
+    "69-Data desconto inválida na alteração",
+    "71-Alteração para título não cadastrado",
+    "74-Alteração para título já baixado",
+    "75-Alteração para título já pago",
+    "76-Instrução para protesto de título já em cartório",
+    "78-Alteração de vencimento inválida",
+    "79-Alteração para desc.por antecipação inválida",
+    "80-Data de instrução de desconto inválida",
+    "81-Inclusão de título já cadastrado",
+    "84-Conta informada inválida",
+    "89-Tipo de moeda inválida (pos 394)",
+    "90-Prorrogação não permitida",
+    "91-Data para pagto. sem juros inválida (pos 386)",
+    "93-Alteração para título já protestado",
+    "94-Abatimento maior que o valor líquido (pos 206)",
+    "95-Vencimento não informado na alteração",
+    "96-Alteração com vencimento menor que o atual",
+    "97-Falta data de desconto em alteração desta data. Mantendo o vencimento original",
+};
+
+TTipoOcorrencia tipo_ocorrencia(int codigo)
+{
+    switch (codigo) {
+    case 1: return toRetornoRegistroConfirmado;
+    case 2: case 23: case 24: return toRetornoBaixado;
+    case 3: return toRetornoAbatimentoConcedido;
+    case 4: return toRetornoAbatimentoCancelado;
+    case 5: return toRetornoVencimentoAlterado;
+    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 30: return toRetornoDadosAlterados;
+    case 20: return toRetornoTituloEmSer;
+    case 21: case 22: return toRetornoLiquidado;
+    case 25: return toRetornoProtestado;
+    case 26: return toRetornoEncaminhadoACartorio;
+    case 27: return toRetornoProtestoSustado;
+    case 28: case 29: return toRetornoProtestoOuSustacaoEstornado;
+    case 31: case 32: return toRetornoDebitoTarifas;
+    case 33: return toRetornoBaixaOuLiquidacaoEstornada;
+    case 99: return toRetornoRegistroRecusado;
+    default: return toRetornoOutrasOcorrencias;
+    }
+}
+
+const return_layout<TgbTitulo> detalhe_retorno{"745 CNAB 400 retorno detalhe", 400, {
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
+    { 169,   5, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
+    {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
+    {  65,  12, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+    { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
+    { 111,   6, [](TgbTitulo& t, const cut& v) {
+          t.DataOcorrencia = v.date_ddmmyy();
+          t.DataCredito = t.DataOcorrencia;
+      } },
+    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
+    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
+    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
+    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
+    { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
+    { 109,   2, [](TgbTitulo& t, const cut& v) {
+          t.OcorrenciaOriginal = v.text();
+          t.DescricaoOcorrenciaOriginal = TgbBanco745::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
+          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+      } },
+    { 302,  20, [](TgbTitulo& t, const cut& v) {
+          t.MotivoRejeicaoComando = v.text();
+          t.DescricaoMotivoRejeicaoComando = TgbBanco745::VerificaMotivoRejeicaoComando(t.MotivoRejeicaoComando);
+      } },
+}};
+
+}  // namespace
+
+bool TgbBanco745::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
+{
+    return cob7::leitor_400{
+        .banco = banco,
+        .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) { detalhe_retorno.read(r, t); },
+    }.read(ACobranca, Retorno);
+}
+
+std::string TgbBanco745::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
+{
+    if (sOcorrenciaOriginal == "  ") return {};
+    return texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+}
+
+std::string TgbBanco745::VerificaMotivoRejeicaoComando(std::string_view sMotivoRejeicaoComando)
+{
+    std::string texto;
+    for (int i = 1; i <= 19; i += 2) {
+        const std::string par = Copy(sMotivoRejeicaoComando, i, 2);
+        if (par == "  ") continue;
+        const std::string motivo = texto_do_numero(rejeicoes, StrToInt(par));
+        if (!motivo.empty()) texto += motivo + " ";
+    }
+    return texto;
+}
+
+void register_TgbBanco745()
+{
+    cob7::registrar<TgbBanco745>("TgbBanco745");
+}
