@@ -109,6 +109,28 @@ bool TgbBanco745::GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remes
 
 // ---- return ----
 
+TTipoOcorrencia tipo_ocorrencia_745(int codigo)
+{
+    switch (codigo) {
+    case 1: return toRetornoRegistroConfirmado;
+    case 2: case 23: case 24: return toRetornoBaixado;
+    case 3: return toRetornoAbatimentoConcedido;
+    case 4: return toRetornoAbatimentoCancelado;
+    case 5: return toRetornoVencimentoAlterado;
+    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 30: return toRetornoDadosAlterados;
+    case 20: return toRetornoTituloEmSer;
+    case 21: case 22: return toRetornoLiquidado;
+    case 25: return toRetornoProtestado;
+    case 26: return toRetornoEncaminhadoACartorio;
+    case 27: return toRetornoProtestoSustado;
+    case 28: case 29: return toRetornoProtestoOuSustacaoEstornado;
+    case 31: case 32: return toRetornoDebitoTarifas;
+    case 33: return toRetornoBaixaOuLiquidacaoEstornada;
+    case 99: return toRetornoRegistroRecusado;
+    default: return toRetornoOutrasOcorrencias;
+    }
+}
+
 namespace {
 
 // Each text begins with its code.
@@ -176,28 +198,6 @@ const std::array<const char*, 45> rejeicoes{
     "97-Falta data de desconto em alteração desta data. Mantendo o vencimento original",
 };
 
-TTipoOcorrencia tipo_ocorrencia(int codigo)
-{
-    switch (codigo) {
-    case 1: return toRetornoRegistroConfirmado;
-    case 2: case 23: case 24: return toRetornoBaixado;
-    case 3: return toRetornoAbatimentoConcedido;
-    case 4: return toRetornoAbatimentoCancelado;
-    case 5: return toRetornoVencimentoAlterado;
-    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 30: return toRetornoDadosAlterados;
-    case 20: return toRetornoTituloEmSer;
-    case 21: case 22: return toRetornoLiquidado;
-    case 25: return toRetornoProtestado;
-    case 26: return toRetornoEncaminhadoACartorio;
-    case 27: return toRetornoProtestoSustado;
-    case 28: case 29: return toRetornoProtestoOuSustacaoEstornado;
-    case 31: case 32: return toRetornoDebitoTarifas;
-    case 33: return toRetornoBaixaOuLiquidacaoEstornada;
-    case 99: return toRetornoRegistroRecusado;
-    default: return toRetornoOutrasOcorrencias;
-    }
-}
-
 const return_layout<TgbTitulo> detalhe_retorno{"745 CNAB 400 retorno detalhe", 400, {
     {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
@@ -219,7 +219,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"745 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco745::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia_745(v.integer());
       } },
     { 302,  20, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();

@@ -26,4 +26,7 @@ public:
     static std::string VerificaMotivoRejeicaoComando(std::string_view sMotivoRejeicaoComando);
 };
 
+// The return occurrence codes as types; bank 394 reads them the same way.
+TTipoOcorrencia tipo_ocorrencia_745(int codigo);
+
 void register_TgbBanco745();

@@ -19,6 +19,7 @@ void register_TgbBanco085();     // gbCob085.cpp
 void register_TgbBanco341();     // gbCob341.cpp
 void register_TgbBanco320();     // gbCob320.cpp
 void register_TgbBanco745();     // gbCob745.cpp
+void register_TgbBanco394();     // gbCob394.cpp
 
 void register_collection_plugins()
 {
@@ -38,5 +39,6 @@ void register_collection_plugins()
         register_TgbBanco341();
         register_TgbBanco320();
         register_TgbBanco745();
+        register_TgbBanco394();
     });
 }
