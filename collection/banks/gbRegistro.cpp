@@ -20,6 +20,7 @@ void register_TgbBanco341();     // gbCob341.cpp
 void register_TgbBanco320();     // gbCob320.cpp
 void register_TgbBanco745();     // gbCob745.cpp
 void register_TgbBanco394();     // gbCob394.cpp
+void register_TgbBanco353();     // gbCob353.cpp
 
 void register_collection_plugins()
 {
@@ -40,5 +41,6 @@ void register_collection_plugins()
         register_TgbBanco320();
         register_TgbBanco745();
         register_TgbBanco394();
+        register_TgbBanco353();
     });
 }
