@@ -3,6 +3,7 @@
 // bank's occurrence and rejection texts.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collection/host/gbCob7.h"
 
@@ -29,5 +30,10 @@ public:
     static std::string VeriOcorrencia(std::string_view sOcorrencia);
     static std::string VeriRejeicao(std::string_view sRejeicao);
 };
+
+// The detail record's fields, which banks 745, 394 and 353 take with their own rows.
+namespace cob320 {
+std::vector<cnab::field<cob7::P>> detalhe();
+}
 
 void register_TgbBanco320();

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "collection/banks/gbCob320.h"
 #include "collection/banks/gbCob745.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
@@ -100,58 +101,24 @@ const record_layout<P> header_353{"353 CNAB 400 header", 400, {
 }};
 
 // The agency and account take 18-37, eight zeros before them, where the bank's return has them.
-const record_layout<P> detalhe_353{"353 CNAB 400 detalhe", 400, {
-    {   1,   1, fixed("1") },
-    {   2,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Cedente.TipoInscricao); } },
-    {   4,  14, num,   [](const P& p) { return p.item.Cedente.NumeroCPFCGC; } },
+const record_layout<P> detalhe_353{"353 CNAB 400 detalhe", 400, com_diferencas(cob320::detalhe(), {
     {  18,   8, zeros },
     {  26,   3, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.CodigoAgencia; } },
     {  29,   1, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoAgencia; } },
     {  30,   7, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.NumeroConta; } },
     {  37,   1, alfa,  [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoConta; } },
-    {  38,  25, alfa,  [](const P& p) { return p.item.SeuNumero; } },
-    {  63,   8, alfa_zeros, [](const P& p) { return p.item.NossoNumero; } },
     {  71,   6, zeros },
     {  77,   1, blanks },
     {  78,   1, fixed("0") },
     {  79,  19, zeros },
     {  98,   4, blanks },
     { 102,   6, zeros },
-    { 108,   1, alfa,  [](const P& p) { return p.item.Carteira; } },
     { 109,   2, num,   [](const P& p) { return ocorrencia(p.item.TipoOcorrencia); } },
-    { 111,  10, alfa,  [](const P& p) { return p.item.NumeroDocumento; } },
-    { 121,   6, date("ddmmyy"), [](const P& p) { return p.item.DataVencimento; } },
-    { 127,  13, cents, [](const P& p) { return p.item.ValorDocumento; } },
-    { 140,   3, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.Banco.Codigo(); } },
-    { 143,   5, zeros },
     { 148,   2, num,   [](const P& p) { return especie(p.item.EspecieDocumento); } },
-    { 150,   1, raw,   [](const P& p) { return p.item.AceiteDocumento == adSim ? "A" : "N"; } },
-    { 151,   6, date("ddmmyy"), [](const P& p) { return p.item.DataDocumento; } },
     { 157,   4, zeros },
-    { 161,  13, cents, [](const P& p) { return p.item.ValorMoraJuros; } },
-    { 174,   6, date("ddmmyy"), [](const P& p) -> value {
-           if (p.item.DataDesconto != 0) return p.item.DataDesconto;
-           return {};
-       } },
-    { 180,  13, cents, [](const P& p) { return p.item.ValorDesconto; } },
-    { 193,  13, cents, [](const P& p) { return p.item.ValorIOF; } },
-    { 206,  13, cents, [](const P& p) { return p.item.ValorAbatimento; } },
-    { 219,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Sacado.TipoInscricao); } },
-    { 221,  14, num,   [](const P& p) { return p.item.Sacado.NumeroCPFCGC; } },
-    { 235,  40, alfa,  [](const P& p) { return p.item.Sacado.Nome; } },
-    { 275,  40, alfa,  [](const P& p) {
-           const TgbEndereco& e = p.item.Sacado.Endereco;
-           return e.Rua + " " + e.Numero + " " + e.Complemento;
-       } },
-    { 315,  12, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Bairro; } },
-    { 327,   8, alfa_zeros, [](const P& p) { return p.item.Sacado.Endereco.CEP(); } },
-    { 335,  15, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Cidade; } },
-    { 350,   2, num_blanks, [](const P& p) { return p.item.Sacado.Endereco.Estado(); } },
-    { 352,  40, blanks },
     { 392,   2, fixed("00") },
     { 394,   1, blanks },
-    cob7::sequencial(),
-}};
+})};
 
 // The total in whole currency units, as the bank takes it.
 const record_layout<P> trailer_353{"353 CNAB 400 trailer", 400, {

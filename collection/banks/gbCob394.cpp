@@ -56,48 +56,15 @@ const record_layout<P> header_394{"394 CNAB 400 header", 400, {
     { 395,   6, fixed("000001") },
 }};
 
-const record_layout<P> detalhe_394{"394 CNAB 400 detalhe", 400, {
-    {   1,   1, fixed("1") },
-    {   2,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Cedente.TipoInscricao); } },
-    {   4,  14, num,   [](const P& p) { return p.item.Cedente.NumeroCPFCGC; } },
+const record_layout<P> detalhe_394{"394 CNAB 400 detalhe", 400, com_diferencas(cob320::detalhe(), {
     {  18,  20, alfa,  [](const P& p) { return p.item.Cedente.CodigoCedente; } },
-    {  38,  25, alfa,  [](const P& p) { return p.item.SeuNumero; } },
     {  63,  14, alfa_zeros, [](const P& p) { return p.item.NossoNumero; } },
     {  77,  31, blanks },
-    { 108,   1, alfa,  [](const P& p) { return p.item.Carteira; } },
     { 109,   2, raw,   [](const P& p) { return movimento(p.item.TipoOcorrencia); } },
-    { 111,  10, alfa,  [](const P& p) { return p.item.NumeroDocumento; } },
-    { 121,   6, date("ddmmyy"), [](const P& p) { return p.item.DataVencimento; } },
-    { 127,  13, cents, [](const P& p) { return p.item.ValorDocumento; } },
-    { 140,   3, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.Banco.Codigo(); } },
-    { 143,   5, zeros },
     { 148,   2, raw,   [](const P& p) { return especie(p.item.EspecieDocumento); } },
-    { 150,   1, raw,   [](const P& p) { return p.item.AceiteDocumento == adSim ? "A" : "N"; } },
-    { 151,   6, date("ddmmyy"), [](const P& p) { return p.item.DataDocumento; } },
     { 157,   4, zeros },
-    { 161,  13, cents, [](const P& p) { return p.item.ValorMoraJuros; } },
-    { 174,   6, date("ddmmyy"), [](const P& p) -> value {
-           if (p.item.DataDesconto != 0) return p.item.DataDesconto;
-           return {};
-       } },
-    { 180,  13, cents, [](const P& p) { return p.item.ValorDesconto; } },
-    { 193,  13, cents, [](const P& p) { return p.item.ValorIOF; } },
-    { 206,  13, cents, [](const P& p) { return p.item.ValorAbatimento; } },
-    { 219,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Sacado.TipoInscricao); } },
-    { 221,  14, num,   [](const P& p) { return p.item.Sacado.NumeroCPFCGC; } },
-    { 235,  40, alfa,  [](const P& p) { return p.item.Sacado.Nome; } },
-    { 275,  40, alfa,  [](const P& p) {
-           const TgbEndereco& e = p.item.Sacado.Endereco;
-           return e.Rua + " " + e.Numero + " " + e.Complemento;
-       } },
-    { 315,  12, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Bairro; } },
-    { 327,   8, alfa_zeros, [](const P& p) { return p.item.Sacado.Endereco.CEP(); } },
-    { 335,  15, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Cidade; } },
-    { 350,   2, num_blanks, [](const P& p) { return p.item.Sacado.Endereco.Estado(); } },
     { 352,  42, blanks },
-    { 394,   1, fixed("9") },
-    cob7::sequencial(),
-}};
+})};
 
 const record_layout<P> trailer_394{"394 CNAB 400 trailer", 400, {
     {   1,   2, fixed("91") },
