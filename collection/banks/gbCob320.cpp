@@ -160,6 +160,27 @@ bool TgbBanco320::GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remes
 
 // ---- return ----
 
+std::vector<return_field<TgbTitulo>> cob320::retorno()
+{
+    return {
+        {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+        {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
+        {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+        { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
+        { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
+        { 111,   6, [](TgbTitulo& t, const cut& v) {
+              t.DataOcorrencia = v.date_ddmmyy();
+              t.DataCredito = t.DataOcorrencia;
+          } },
+        { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+        { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
+        { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
+        { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
+        { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
+        { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
+    };
+}
+
 namespace {
 
 // Each text begins with its code.
@@ -215,24 +236,9 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
     }
 }
 
-const return_layout<TgbTitulo> detalhe_retorno{"320 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
-    {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
-    {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
+const return_layout<TgbTitulo> detalhe_retorno{"320 CNAB 400 retorno detalhe", 400, juntar<TgbTitulo>({cob320::retorno(), {
     {  63,   8, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) {
-          t.DataOcorrencia = v.date_ddmmyy();
-          t.DataCredito = t.DataOcorrencia;
-      } },
-    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
     { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
-    { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco320::VeriOcorrencia(t.OcorrenciaOriginal);
@@ -242,7 +248,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"320 CNAB 400 retorno detalhe", 4
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando = TgbBanco320::VeriRejeicao(t.MotivoRejeicaoComando);
       } },
-}};
+}})};
 
 // Two blanks have no text; anything else must be a number.
 template <std::size_t N>

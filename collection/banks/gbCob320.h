@@ -31,9 +31,11 @@ public:
     static std::string VeriRejeicao(std::string_view sRejeicao);
 };
 
-// The detail record's fields, which banks 745, 394 and 353 take with their own rows.
+// The detail record's fields, which banks 745, 394 and 353 take with their own rows, and the
+// return detail's fields that the four banks read alike.
 namespace cob320 {
 std::vector<cnab::field<cob7::P>> detalhe();
+std::vector<cnab::return_field<TgbTitulo>> retorno();
 }
 
 void register_TgbBanco320();

@@ -164,32 +164,17 @@ const std::array<const char*, 15> ocorrencias{
     "17-LIQUIDADO EM CARTÓRIO",
 };
 
-const return_layout<TgbTitulo> detalhe_retorno{"353 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
-    {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
+const return_layout<TgbTitulo> detalhe_retorno{"353 CNAB 400 retorno detalhe", 400, juntar<TgbTitulo>({cob320::retorno(), {
     { 169,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
     { 173,   1, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.DigitoConta = v.text(); } },
-    {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
     {  63,   8, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) {
-          t.DataOcorrencia = v.date_ddmmyy();
-          t.DataCredito = t.DataOcorrencia;
-      } },
-    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
     { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
-    { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco353::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
           t.TipoOcorrencia = tipo_ocorrencia_745(v.integer());
       } },
-}};
+}})};
 
 }  // namespace
 

@@ -153,17 +153,7 @@ const std::array<std::pair<int, const char*>, 58> ocorrencias{{
     {99, "59-Outros"},
 }};
 
-const return_layout<TgbTitulo> detalhe_retorno{"394 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
-    {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
-    {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(); } },
-    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
+const return_layout<TgbTitulo> detalhe_retorno{"394 CNAB 400 retorno detalhe", 400, juntar<TgbTitulo>({cob320::retorno(), {
     { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
     {  63,  14, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 169,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
@@ -177,12 +167,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"394 CNAB 400 retorno detalhe", 4
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando = v.text();
       } },
-    { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
-    { 176,  13, [](TgbTitulo& t, const cut& v) {
-          t.ValorDespesaCobranca = v.cents();
-          t.DataCredito = t.DataOcorrencia;
-      } },
-}};
+}})};
 
 }  // namespace
 

@@ -166,24 +166,9 @@ const std::array<const char*, 45> rejeicoes{
     "97-Falta data de desconto em alteração desta data. Mantendo o vencimento original",
 };
 
-const return_layout<TgbTitulo> detalhe_retorno{"745 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
-    {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
+const return_layout<TgbTitulo> detalhe_retorno{"745 CNAB 400 retorno detalhe", 400, juntar<TgbTitulo>({cob320::retorno(), {
     { 169,   5, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
     {  65,  12, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) {
-          t.DataOcorrencia = v.date_ddmmyy();
-          t.DataCredito = t.DataOcorrencia;
-      } },
-    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco745::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
@@ -193,7 +178,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"745 CNAB 400 retorno detalhe", 4
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando = TgbBanco745::VerificaMotivoRejeicaoComando(t.MotivoRejeicaoComando);
       } },
-}};
+}})};
 
 }  // namespace
 
