@@ -96,7 +96,7 @@ const record_layout<P> header_353{"353 CNAB 400 header", 400, {
     {  95,   6, date("ddmmyy"), [](const P& p) { return p.item.DataProcessamento; } },
     { 101,  16, zeros },
     { 117, 275, blanks },
-    { 392,   3, counter, [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
+    { 392,   3, num,   [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
     { 395,   6, fixed("000001") },
 }};
 

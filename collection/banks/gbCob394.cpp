@@ -51,7 +51,7 @@ const record_layout<P> header_394{"394 CNAB 400 header", 400, {
     {  95,   6, date("ddmmyy"), [](const P& p) { return p.item.DataProcessamento; } },
     { 101,   5, fixed("01600") },
     { 106,   3, fixed("BPI") },
-    { 109,   6, counter, [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
+    { 109,   6, num,   [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
     { 115, 280, blanks },
     { 395,   6, fixed("000001") },
 }};
@@ -75,7 +75,7 @@ const record_layout<P> trailer_394{"394 CNAB 400 trailer", 400, {
            return total;
        } },
     {  24, 368, blanks },
-    { 392,   3, counter, [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
+    { 392,   3, num,   [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
     cob7::sequencial(),
 }};
 

@@ -113,10 +113,12 @@ TEST_F(Bank394, RemittanceThroughTheHost)
     adicionar(run, titulo_tres);
     EXPECT_EQ(gerar(), runtime::read_file_bytes(dados("cob394_400.rem")));
 
-    // A file number the header's six digits cannot hold is refused, never cut.
-    run.NumeroArquivo = 1000000;
+    // The file number keeps its last digits where its field is narrower, as the bank numbers them.
+    run.NumeroArquivo = 1234;
     TStringList l;
-    EXPECT_THROW(TgbBanco394::GerarRemessa(run, l), std::exception);
+    ASSERT_TRUE(TgbBanco394::GerarRemessa(run, l));
+    EXPECT_EQ(Copy(l[0], 109, 6), "001234");
+    EXPECT_EQ(Copy(l[4], 392, 3), "234");
 }
 
 TEST_F(Bank394, TitleOfAnotherBankWritesNoFile)
