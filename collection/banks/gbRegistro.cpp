@@ -22,6 +22,10 @@ void register_TgbBanco038();     // gbCob038.cpp
 void register_TgbBanco151();     // gbCob038.cpp
 void register_TgbBanco244();     // gbCob038.cpp
 void register_TgbBanco021();     // gbCob021.cpp
+void register_TgbBanco320();     // gbCob320.cpp
+void register_TgbBanco745();     // gbCob745.cpp
+void register_TgbBanco394();     // gbCob394.cpp
+void register_TgbBanco353();     // gbCob353.cpp
 
 void register_collection_plugins()
 {
@@ -44,5 +48,9 @@ void register_collection_plugins()
         register_TgbBanco151();
         register_TgbBanco244();
         register_TgbBanco021();
+        register_TgbBanco320();
+        register_TgbBanco745();
+        register_TgbBanco394();
+        register_TgbBanco353();
     });
 }
