@@ -17,6 +17,7 @@ void register_TgbBanco104();     // gbCob104.cpp
 void register_TgbBanco041();     // gbCob041.cpp
 void register_TgbBanco085();     // gbCob085.cpp
 void register_TgbBanco341();     // gbCob341.cpp
+void register_TgbBanco643();     // gbCob643.cpp
 
 void register_collection_plugins()
 {
@@ -34,5 +35,6 @@ void register_collection_plugins()
         register_TgbBanco041();
         register_TgbBanco085();
         register_TgbBanco341();
+        register_TgbBanco643();
     });
 }
