@@ -289,7 +289,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"643 CNAB 400 retorno detalhe", 4
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(); } },
+    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = t.DataCredito = v.date_ddmmyy(); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
@@ -310,7 +310,6 @@ const return_layout<TgbTitulo> detalhe_retorno{"643 CNAB 400 retorno detalhe", 4
       } },
     { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
     { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = v.date_ddmmyy(); } },
 }};
 
 }  // namespace
