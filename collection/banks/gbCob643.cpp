@@ -284,33 +284,42 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
     }
 }
 
-const return_layout<TgbTitulo> detalhe_retorno{"643 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
-    {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
-    {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = t.DataCredito = v.date_ddmmyy(); } },
-    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
-    {  63,   9, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 169,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
-    { 173,   1, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.DigitoConta = v.text(); } },
-    { 109,   2, [](TgbTitulo& t, const cut& v) {
-          t.OcorrenciaOriginal = v.text();
-          t.DescricaoOcorrenciaOriginal = TgbBanco643::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
-      } },
-    { 105,   3, [](TgbTitulo& t, const cut& v) {
-          t.MotivoRejeicaoComando = v.text();
-          t.DescricaoMotivoRejeicaoComando = TgbBanco643::VerificaMotivoRejeicaoComando(t.MotivoRejeicaoComando);
-      } },
-    { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
-    { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
-}};
+}  // namespace
+
+std::vector<return_field<TgbTitulo>> cob643::campos_retorno()
+{
+    return {
+        {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+        {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
+        {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+        { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
+        { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = t.DataCredito = v.date_ddmmyy(); } },
+        { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+        { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
+        { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
+        { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
+        { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
+        { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+        {  63,   9, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+        { 169,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
+        { 173,   1, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.DigitoConta = v.text(); } },
+        { 109,   2, [](TgbTitulo& t, const cut& v) {
+              t.OcorrenciaOriginal = v.text();
+              t.DescricaoOcorrenciaOriginal = TgbBanco643::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
+              t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          } },
+        { 105,   3, [](TgbTitulo& t, const cut& v) {
+              t.MotivoRejeicaoComando = v.text();
+              t.DescricaoMotivoRejeicaoComando = TgbBanco643::VerificaMotivoRejeicaoComando(t.MotivoRejeicaoComando);
+          } },
+        { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
+        { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
+    };
+}
+
+namespace {
+
+const return_layout<TgbTitulo> detalhe_retorno{"643 CNAB 400 retorno detalhe", 400, cob643::campos_retorno()};
 
 }  // namespace
 

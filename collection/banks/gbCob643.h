@@ -3,6 +3,7 @@
 // the CNAB 400 return, with the occurrence and rejection texts that bank 422 reads too.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collection/host/gbCob7.h"
 
@@ -31,5 +32,10 @@ public:
     static std::string VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal);
     static std::string VerificaMotivoRejeicaoComando(std::string_view sMotivoRejeicaoComando);
 };
+
+namespace cob643 {
+// The fields of a return detail, which bank 422 reads with its own differences.
+std::vector<cnab::return_field<TgbTitulo>> campos_retorno();
+}  // namespace cob643
 
 void register_TgbBanco643();
