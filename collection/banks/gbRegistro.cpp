@@ -19,6 +19,7 @@ void register_TgbBanco085();     // gbCob085.cpp
 void register_TgbBanco341();     // gbCob341.cpp
 void register_TgbBanco643();     // gbCob643.cpp
 void register_TgbBanco422();     // gbCob422.cpp
+void register_TgbBanco389();     // gbCob389.cpp
 
 void register_collection_plugins()
 {
@@ -38,5 +39,6 @@ void register_collection_plugins()
         register_TgbBanco341();
         register_TgbBanco643();
         register_TgbBanco422();
+        register_TgbBanco389();
     });
 }
