@@ -20,6 +20,7 @@ void register_TgbBanco341();     // gbCob341.cpp
 void register_TgbBanco643();     // gbCob643.cpp
 void register_TgbBanco422();     // gbCob422.cpp
 void register_TgbBanco389();     // gbCob389.cpp
+void register_TgbBanco479();     // gbCob479.cpp
 
 void register_collection_plugins()
 {
@@ -40,5 +41,6 @@ void register_collection_plugins()
         register_TgbBanco643();
         register_TgbBanco422();
         register_TgbBanco389();
+        register_TgbBanco479();
     });
 }
