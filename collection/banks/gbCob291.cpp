@@ -162,6 +162,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"291 CNAB 400 retorno detalhe", 4
 }  // namespace
 
 // The bank code is not checked: whatever stands at 77-79 is every title's bank.
+// A record of another kind among the details is refused, not passed over: it would drop a title.
 bool TgbBanco291::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
     cob7::cabecalho c;
@@ -180,7 +181,7 @@ bool TgbBanco291::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
                           t.Cedente.ContaBancaria.Banco.SetCodigo(c.banco);
                           detalhe_retorno.read(r, t);
                       }}},
-        .passed_over = "02345678",
+        .passed_over = "5",
     }.read(ACobranca, Retorno);
 }
 
