@@ -26,6 +26,11 @@ void register_TgbBanco320();     // gbCob320.cpp
 void register_TgbBanco745();     // gbCob745.cpp
 void register_TgbBanco394();     // gbCob394.cpp
 void register_TgbBanco353();     // gbCob353.cpp
+void register_TgbBanco643();     // gbCob643.cpp
+void register_TgbBanco422();     // gbCob422.cpp
+void register_TgbBanco389();     // gbCob389.cpp
+void register_TgbBanco479();     // gbCob479.cpp
+void register_TgbBanco291();     // gbCob291.cpp
 
 void register_collection_plugins()
 {
@@ -52,5 +57,10 @@ void register_collection_plugins()
         register_TgbBanco745();
         register_TgbBanco394();
         register_TgbBanco353();
+        register_TgbBanco643();
+        register_TgbBanco422();
+        register_TgbBanco389();
+        register_TgbBanco479();
+        register_TgbBanco291();
     });
 }
