@@ -314,8 +314,8 @@ values (811, 6001, 801, 'A', 72, '2030-06-01', '2030-06-10', '07:00', '2030-06-1
         null);
 insert into tab_tr_nfe_conhecimento (seq_conhecimento, seq_nota, num_nota, num_serie, dta_emissao, val_total_nota, val_total_produto)
 values (813, 1, 7001, '1', '2030-06-01', 5000, 4800);
-insert into tab_tr_item_conhecimento (seq_conhecimento, num_nota, cod_item, cod_unidade, qtd_item, qtd_peso_bruto, qtd_peso_liquido)
-values (813, 7001, 781, 1, 6, 600, 550);
+insert into tab_tr_item_conhecimento (seq_conhecimento, seq_item, num_nota, cod_item, cod_unidade, qtd_item, qtd_peso_bruto, qtd_peso_liquido)
+values (813, 1, 7001, 781, 1, 6, 600, 550);
 insert into tab_tr_equipe_conhecimento (seq_conhecimento, cod_pessoa, ind_tipo)
 values (811, 704, 'MO'), (813, 704, 'MO');
 
