@@ -204,6 +204,9 @@ alter table tab_tr_ciot
 
 create sequence if not exists gen_tr_ciot;
 -- Two places with IBGE codes and one without.
+-- The CIOT the service returns carries its check part ("111122223333/4444").
+alter table tab_tr_conhecimento_frete alter column num_ciot type varchar(30);
+
 insert into tab_municipio_ibge (seq_municipio_ibge, cod_uf, cod_municipio)
 values (9101, '35', '50308'), (9102, '41', '06902');
 insert into tab_cidade (cod_cidade, nom_cidade, cod_estado, seq_municipio_ibge)
