@@ -9,6 +9,7 @@
 
 #include "base/ConnLibrary.h"
 #include "runtime/datetime.h"
+#include "runtime/db/dataset.h"
 #include "transport/cte/uBibliotecaFiscal.h"
 #include "transport/cte/uCTe_documento.h"
 
@@ -105,6 +106,13 @@ public:
     int VerificaNumeracaoInutilizada(const std::string& Numero, const std::string& Serie);
     // The tax number of the party that pays for the document.
     static std::string GetCNPJTomador(const TConhecimento& Cte);
+    // Reads a CT-e XML that a carrier issued to the logged company (the taker) into the caller's
+    // data sets: one header record appended and posted, the invoice keys and the instalments;
+    // offers to register a carrier missing from the register. A file whose signature does not
+    // verify is refused. Every refusal is shown as information and gives false.
+    bool LerXML(const std::string& ACaminhoXML, runtime::db::dataset& AClientDataSet,
+                runtime::db::dataset& AClientDataSetNFe, runtime::db::dataset& AClientDataSetDuplicata,
+                int ANaturezaOperacao);
     // Called with the sequence (as text) whenever a freight bill becomes authorised, for the
     // e-mail to its parties. Empty: nothing is sent.
     std::function<void(const std::string&)> AoAutorizar;
@@ -125,6 +133,10 @@ private:
 
 // The single instance; null until the start-up made it.
 extern TCTeLib* CTeLib;
+
+// The database keeps text in LATIN1: a character it lacks would come back as "?", so a text
+// holding one is refused before it goes anywhere.
+void ExigeLatin1(const std::string& texto, const std::string& oque);
 
 // Only the digits 0 to 9 of the text, in their order.
 std::string ApenasDigitos(std::string_view texto);

@@ -7,12 +7,14 @@
 #include <map>
 #include <stdexcept>
 
+#include <libxml/tree.h>
 #include <openssl/evp.h>
 
 #include "runtime/base64.h"
 #include "runtime/currency.h"
 #include "runtime/inifile.h"
 #include "runtime/strutils.h"
+#include "runtime/text.h"
 
 std::string CNPJAutorizadoXML(const std::filesystem::path& arquivo_servicos)
 {
@@ -79,6 +81,13 @@ struct tabelas {
     }
 
     const group_table* raiz_modelo = nullptr;
+    // The roots a document is read from, with the child that holds the document (none when the
+    // root is the document itself).
+    struct raiz_leitura {
+        const group_table* tabela;
+        const char* documento;
+    };
+    std::vector<raiz_leitura> raizes_leitura;
     const group_table* raiz_57 = nullptr;
     const group_table* raiz_67 = nullptr;
 
@@ -157,6 +166,19 @@ struct tabelas {
         auto& raiz = nova("CTe", {G("infCte", infCte, 1, 1), G("infCTeSupl", infCTeSupl)});
         raiz.ns = NamespaceCTe;
         raiz_modelo = &raiz;
+
+        // Files as the authority's processing leaves them: the document with its protocol.
+        auto& raizOS = nova("CTeOS", raiz.tags);
+        raizOS.ns = NamespaceCTe;
+        auto& infProt = nova("infProt", {T("tpAmb"), T("verAplic"), T("chCTe"), T("dhRecbto"), T("nProt"),
+                                         T("digVal"), N("cStat"), T("xMotivo")},
+                             {"Id"});
+        auto& protCTe = nova("protCTe", {G("infProt", infProt, 1, 1)}, {"versao"});
+        auto& cteProc = nova("cteProc", {G("CTe", raiz, 1, 1), G("protCTe", protCTe)}, {"versao"});
+        cteProc.ns = NamespaceCTe;
+        auto& cteOSProc = nova("cteOSProc", {G("CTeOS", raizOS, 1, 1), G("protCTe", protCTe)}, {"versao"});
+        cteOSProc.ns = NamespaceCTe;
+        raizes_leitura = {{&cteProc, "CTe"}, {&raiz, nullptr}, {&cteOSProc, "CTeOS"}, {&raizOS, nullptr}};
 
         // Model 57.
         auto& ide57 = escolhe(ide, {"cUF", "cCT", "CFOP", "natOp", "mod", "serie", "nCT", "dhEmi", "tpImp", "tpEmis",
@@ -242,6 +264,9 @@ struct tabelas {
         auto& infCteSub = nova("infCteSub", {T("chCte", 1), T("refCteAnu"), G("tomaICMS", tomaICMS),
                                              G("tomaNaoICMS", tomaNaoICMS), T("indAlteraToma")});
         auto& infGlobalizado = nova("infGlobalizado", {T("xObs", 1)});
+        auto& fat = nova("fat", {T("nFat"), D("vOrig"), D("vDesc"), D("vLiq")});
+        auto& dup = nova("dup", {T("nDup"), DT("dVenc", kind::date), D("vDup")});
+        auto& cobr = nova("cobr", {G("fat", fat), G("dup", dup, 0)});
         m_infModal = &infModal;
         m_rodo = &rodo;
         m_aquav = &aquav;
@@ -253,7 +278,8 @@ struct tabelas {
         m_infCteSub = &infCteSub;
         return nova("infCTeNorm", {G("infServico", infServico), G("infDocRef", infDocRef, 0), G("infCarga", infCarga),
                                    G("infDoc", infDoc), G("docAnt", docAnt), G("seg", seg, 0),
-                                   G("infModal", infModal), G("peri", peri, 0), G("infCteSub", infCteSub),
+                                   G("infModal", infModal), G("cobr", cobr), G("peri", peri, 0),
+                                   G("infCteSub", infCteSub),
                                    G("infGlobalizado", infGlobalizado)});
     }
     group_table& corpo_57(const group_table& modelo)
@@ -463,4 +489,43 @@ TConhecimento& TConhecimentos::Add()
 {
     m_itens.push_back(std::make_unique<TConhecimento>());
     return *m_itens.back();
+}
+
+TConhecimento& TConhecimentos::LoadFromString(const std::string& xml)
+{
+    std::string raiz;
+    {
+        const fiscal::xml::doc_ptr doc = fiscal::xml::parse_untrusted(xml);
+        raiz = reinterpret_cast<const char*>(xmlDocGetRootElement(doc.get())->name);
+    }
+    const tabelas::raiz_leitura* r = nullptr;
+    for (const auto& t : tab().raizes_leitura)
+        if (t.tabela->tag == raiz)
+            r = &t;
+    if (!r)
+        throw fiscal::xml::xml_error("O XML não é um CT-e: a raiz é " + raiz);
+    const group lido = fiscal::xml::read(*r->tabela, xml);
+    const group* documento = r->documento ? lido.find(r->documento) : &lido;
+    if (!documento || !documento->find("infCte"))
+        throw fiscal::xml::xml_error("O XML não tem o grupo infCte");
+    auto doc = std::make_unique<TConhecimento>();
+    doc->CTe = *documento;
+    const group* prot = r->documento ? lido.find("protCTe") : nullptr;
+    if (const group* inf = prot ? prot->find("infProt") : nullptr) {
+        fiscal::protocol_record& p = doc->Protocolo;
+        p.chave = inf->text("chCTe");
+        p.cStat = static_cast<int>(inf->number("cStat"));
+        p.xMotivo = inf->text("xMotivo");
+        p.nProt = inf->text("nProt");
+        p.dhRecbto = inf->text("dhRecbto");
+        p.DataRecbto = fiscal::layout_date_time(p.dhRecbto);
+    }
+    doc->XMLOriginal = xml;
+    m_itens.push_back(std::move(doc));
+    return *m_itens.back();
+}
+
+TConhecimento& TConhecimentos::LoadFromFile(const std::string& arquivo)
+{
+    return LoadFromString(runtime::read_file_bytes(arquivo));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "transport/fiscal/certificate.h"
+#include "transport/fiscal/soap.h"
 #include "transport/fiscal/xml_engine.h"
 
 // The tax number allowed to download every issued CT-e and MDF-e XML (autXML): the key
@@ -38,6 +39,11 @@ public:
     std::string Chave() const;                            // the key of the Id; empty before it is given
     // The document as its model's layout writes it, unsigned.
     std::string XML() const;
+
+    // For a document read from a text: that text as it was, and the authority's protocol the
+    // processed file carried (empty when the file held the document alone).
+    std::string XMLOriginal;
+    fiscal::protocol_record Protocolo;
 };
 
 // The component's document list.
@@ -45,6 +51,10 @@ class TConhecimentos {
 public:
     void Clear() { m_itens.clear(); }
     TConhecimento& Add();
+    // A document read back from a text: a processed file (cteProc, cteOSProc) or the document
+    // alone (CTe, CTeOS). Raises when the text is no such XML or the file cannot be read.
+    TConhecimento& LoadFromString(const std::string& xml);
+    TConhecimento& LoadFromFile(const std::string& arquivo);
     int Count() const { return static_cast<int>(m_itens.size()); }
     TConhecimento& Items(int i) { return *m_itens.at(static_cast<std::size_t>(i)); }
     const TConhecimento& Items(int i) const { return *m_itens.at(static_cast<std::size_t>(i)); }

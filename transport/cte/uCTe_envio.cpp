@@ -22,14 +22,6 @@ using runtime::db::ftDate;
 using runtime::db::ftDateTime;
 using runtime::db::TFieldType;
 
-// The database keeps text in LATIN1: a character it lacks would come back as "?", so such a
-// document is refused before it goes anywhere.
-void ExigeLatin1(const std::string& texto, const std::string& oque)
-{
-    if (runtime::latin1_to_utf8(runtime::utf8_to_latin1(texto)) != texto)
-        throw std::runtime_error(oque + " contém caracteres que não podem ser gravados (LATIN1).");
-}
-
 std::string StatusDoCStat(int cStat, bool consulta)
 {
     if (cStat == 100) return "A";
@@ -66,6 +58,12 @@ fiscal::authority_client Cliente(const TComponenteFiscal& c)
 }
 
 }  // namespace
+
+void ExigeLatin1(const std::string& texto, const std::string& oque)
+{
+    if (runtime::latin1_to_utf8(runtime::utf8_to_latin1(texto)) != texto)
+        throw std::runtime_error(oque + " contém caracteres que não podem ser gravados (LATIN1).");
+}
 
 std::vector<std::string> TCTeLib::CarregaAssinados(const std::string& Sequencias)
 {
