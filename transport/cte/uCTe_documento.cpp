@@ -167,18 +167,14 @@ struct tabelas {
         raiz.ns = NamespaceCTe;
         raiz_modelo = &raiz;
 
-        // Files as the authority's processing leaves them: the document with its protocol.
-        auto& raizOS = nova("CTeOS", raiz.tags);
-        raizOS.ns = NamespaceCTe;
+        // The file as the authority's processing leaves it: the document with its protocol.
         auto& infProt = nova("infProt", {T("tpAmb"), T("verAplic"), T("chCTe"), T("dhRecbto"), T("nProt"),
                                          T("digVal"), N("cStat"), T("xMotivo")},
                              {"Id"});
         auto& protCTe = nova("protCTe", {G("infProt", infProt, 1, 1)}, {"versao"});
         auto& cteProc = nova("cteProc", {G("CTe", raiz, 1, 1), G("protCTe", protCTe)}, {"versao"});
         cteProc.ns = NamespaceCTe;
-        auto& cteOSProc = nova("cteOSProc", {G("CTeOS", raizOS, 1, 1), G("protCTe", protCTe)}, {"versao"});
-        cteOSProc.ns = NamespaceCTe;
-        raizes_leitura = {{&cteProc, "CTe"}, {&raiz, nullptr}, {&cteOSProc, "CTeOS"}, {&raizOS, nullptr}};
+        raizes_leitura = {{&cteProc, "CTe"}, {&raiz, nullptr}};
 
         // Model 57.
         auto& ide57 = escolhe(ide, {"cUF", "cCT", "CFOP", "natOp", "mod", "serie", "nCT", "dhEmi", "tpImp", "tpEmis",

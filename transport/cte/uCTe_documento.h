@@ -51,8 +51,8 @@ class TConhecimentos {
 public:
     void Clear() { m_itens.clear(); }
     TConhecimento& Add();
-    // A document read back from a text: a processed file (cteProc, cteOSProc) or the document
-    // alone (CTe, CTeOS). Raises when the text is no such XML or the file cannot be read.
+    // A document read back from a text: the processed file (cteProc) or the document alone
+    // (CTe). Raises when the text is no such XML or the file cannot be read.
     TConhecimento& LoadFromString(const std::string& xml);
     TConhecimento& LoadFromFile(const std::string& arquivo);
     int Count() const { return static_cast<int>(m_itens.size()); }
