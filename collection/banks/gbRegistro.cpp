@@ -31,6 +31,10 @@ void register_TgbBanco422();     // gbCob422.cpp
 void register_TgbBanco389();     // gbCob389.cpp
 void register_TgbBanco479();     // gbCob479.cpp
 void register_TgbBanco291();     // gbCob291.cpp
+void register_TgbBanco748();     // gbCob748.cpp
+void register_TgbBanco356();     // gbCob356.cpp
+void register_TgbBanco275();     // gbCob275.cpp
+void register_TgbBanco347();     // gbCob347.cpp
 
 void register_collection_plugins()
 {
@@ -62,5 +66,9 @@ void register_collection_plugins()
         register_TgbBanco389();
         register_TgbBanco479();
         register_TgbBanco291();
+        register_TgbBanco748();
+        register_TgbBanco356();
+        register_TgbBanco275();
+        register_TgbBanco347();
     });
 }

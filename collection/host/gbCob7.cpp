@@ -81,6 +81,21 @@ field<P> sequencial()
     return {395, 6, counter, [](const P& p) { return IntToStr(p.sequence); }};
 }
 
+std::vector<field<P>> endereco_sacado()
+{
+    return {
+        { 235,  40, alfa,  [](const P& p) { return p.item.Sacado.Nome; } },
+        { 275,  40, alfa,  [](const P& p) {
+              const TgbEndereco& e = p.item.Sacado.Endereco;
+              return e.Rua + " " + e.Numero + " " + e.Complemento;
+          } },
+        { 315,  12, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Bairro; } },
+        { 327,   8, alfa_zeros, [](const P& p) { return p.item.Sacado.Endereco.CEP(); } },
+        { 335,  15, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Cidade; } },
+        { 350,   2, num_blanks, [](const P& p) { return p.item.Sacado.Endereco.Estado(); } },
+    };
+}
+
 std::vector<field<P>> trailer()
 {
     return {{1, 1, fixed("9")}, {2, 393, blanks}, sequencial()};
@@ -113,7 +128,7 @@ bool leitor_400::read(TgbCobranca& run, const TStringList& lines) const
                 throw std::runtime_error(nao_e_retorno_do_banco(banco.codigo, banco.nome));
             c.nome = h.field(47, 30).trimmed();
             c.banco = h.text(77, 3);
-            run.DataArquivo = h.field(95, 6).date_ddmmyy(pivo);
+            run.DataArquivo = data_arquivo ? data_arquivo(h) : h.field(95, 6).date_ddmmyy(pivo);
             if (header) header(run, h);
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& t) {

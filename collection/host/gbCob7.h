@@ -94,6 +94,10 @@ void do_banco(const TgbTitulo& t, const banco& b);
 std::string inscricao(TTipoInscricao t);
 // Positions 395-400: the record's number in the file, from 000001; never cut.
 cnab::field<P> sequencial();
+// The payer's name and address at 235-351, as most of these banks write them: name (40),
+// street, number and complement (40), district (12), CEP (8, zeros on the right), city (15),
+// state (2).
+std::vector<cnab::field<P>> endereco_sacado();
 // The usual trailer: "9", blanks, the record number.
 std::vector<cnab::field<P>> trailer();
 // Remessa cleared, the header from the first title, then each title, checked for its bank, with
@@ -122,6 +126,8 @@ struct leitor_400 {
     std::vector<std::string> literais{"02RETORNO01COBRANCA"};
     const char* nao_e_retorno = " não é um arquivo de retorno de cobrança com layout CNAB400";
     int pivo = cnab::pivo_69;
+    // A bank whose header dates the file otherwise gives its own reading of DataArquivo.
+    std::function<TDateTime(const cnab::record&)> data_arquivo{};
     std::function<void(TgbCobranca&, const cnab::record&)> header{};
     std::function<void(const cnab::record&, TgbTitulo&, const cabecalho&)> detalhe{};
     std::string passados = "02345678";
