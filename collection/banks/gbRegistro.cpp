@@ -31,6 +31,11 @@ void register_TgbBanco422();     // gbCob422.cpp
 void register_TgbBanco389();     // gbCob389.cpp
 void register_TgbBanco479();     // gbCob479.cpp
 void register_TgbBanco291();     // gbCob291.cpp
+void register_TgbBanco633();     // gbCob633.cpp
+void register_TgbBanco653();     // gbCob653.cpp
+void register_TgbBanco655();     // gbCob655.cpp
+void register_TgbBanco604();     // gbCob604.cpp
+void register_TgbBanco739();     // gbCob739.cpp
 
 void register_collection_plugins()
 {
@@ -62,5 +67,10 @@ void register_collection_plugins()
         register_TgbBanco389();
         register_TgbBanco479();
         register_TgbBanco291();
+        register_TgbBanco633();
+        register_TgbBanco653();
+        register_TgbBanco655();
+        register_TgbBanco604();
+        register_TgbBanco739();
     });
 }
