@@ -145,13 +145,9 @@ const record_layout<P> detalhe{"004 CNAB 400 detalhe", 400, {
 // ddmmyy with the year in the hundred years that end with the clock's year.
 TDateTime data_na_janela(const cut& v)
 {
-    const std::string t = v.text();
     int ano = 0, mes = 0, dia = 0;
     DecodeDate(Now(), ano, mes, dia);
-    const int yy = StrToInt(Copy(t, 5, 2));
-    const int seculo = ano / 100 * 100;
-    return EncodeDate(yy > ano % 100 ? seculo - 100 + yy : seculo + yy, StrToInt(Copy(t, 3, 2)),
-                      StrToInt(Copy(t, 1, 2)));
+    return v.date_ddmmyy(seculo_corrente(ano));
 }
 
 const std::array<cnab400_237::texto_ocorrencia, 18> ocorrencias{{

@@ -128,8 +128,6 @@ void gerar(TgbCobranca& run, TStringList& lines, const record_layout<P>& header,
     cnab400_237::gerar(run, lines, header, {{detalhe}}, codigo, nome);
 }
 
-namespace {
-
 const std::array<cnab400_237::texto_ocorrencia, 35> ocorrencias{{
     {2, "02-Entrada Confirmada", toRetornoEntradaTitulo},
     {3, "03-Entrada Rejeitada", toRetornoRegistroRecusado},
@@ -192,22 +190,25 @@ const std::array<const char*, 21> motivos{
     "99 - Outros",
 };
 
-const return_layout<TgbTitulo> detalhe_retorno{"224 CNAB 400 retorno detalhe", 400, {
+void dividir_conta(TgbContaBancaria& conta, const std::string& texto, int agencia)
+{
+    const int n = Length(texto);
+    conta.CodigoAgencia = Copy(texto, 1, agencia);
+    conta.NumeroConta = Copy(texto, agencia + 1, (n == 13 || agencia > 4 ? 12 : 11) - agencia);
+    conta.DigitoConta = n == 13 ? Copy(texto, 13, 1) : n == 12 ? Copy(texto, 12, 1) : " ";
+}
+
+std::vector<return_field<TgbTitulo>> detalhe_retorno()
+{
+    return {
     {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     // The account code the remittance writes, or a shorter account without its digit.
-    {  18,  20, [](TgbTitulo& t, const cut& v) {
-          const std::string c = TrimRight(v.text());
-          auto& conta = t.Cedente.ContaBancaria;
-          conta.CodigoAgencia = Copy(c, 1, 4);
-          conta.NumeroConta = Copy(c, 5, Length(c) == 13 ? 8 : 7);
-          conta.DigitoConta = Length(c) == 13 ? Copy(c, 13, 1) : Length(c) == 12 ? Copy(c, 12, 1) : " ";
-      } },
+    {  18,  20, [](TgbTitulo& t, const cut& v) { dividir_conta(t.Cedente.ContaBancaria, TrimRight(v.text()), 4); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  63,   8, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 108,   1, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) { cnab400_237::ler_ocorrencia(ocorrencias, t, v); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 166,   3, [](TgbTitulo& t, const cut& v) { t.LocalPagamento = v.text(); } },
     { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
@@ -220,25 +221,43 @@ const return_layout<TgbTitulo> detalhe_retorno{"224 CNAB 400 retorno detalhe", 4
           t.MotivoRejeicaoComando = v.trimmed();
           t.DescricaoMotivoRejeicaoComando = cnab400_237::motivo(motivos, t.MotivoRejeicaoComando);
       } },
-}};
+    };
+}
+
+namespace {
+
+const return_layout<TgbTitulo> detalhe_224{"224 CNAB 400 retorno detalhe", 400, detalhe_retorno()};
 
 }  // namespace
 
 bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l)
 {
+    regra_de_ano ano;
+    if (l.seculo_corrente) {
+        int a = 0, mes = 0, dia = 0;
+        DecodeDate(Now(), a, mes, dia);
+        ano = seculo_corrente(a);
+    }
+    const return_layout<TgbTitulo>& detalhe = l.detalhe ? *l.detalhe : detalhe_224;
     cnab400_237::cabecalho c;
     return return_400<TgbTitulo>{
         .checks = cnab400_237::checks(run, l.codigo, l.nome),
-        .header = [&](const record& header) { c = cnab400_237::ler_cabecalho(run, header); },
+        .header = [&](const record& header) {
+            c = {header.field(47, 30).trimmed(), header.text(77, 3)};
+            run.DataArquivo = header.field(l.data_arquivo, 6).date_ddmmyy(ano);
+            if (l.numero_arquivo > 0)
+                run.NumeroArquivo = StrToInt(header.field(l.numero_arquivo, 5).trimmed());
+        },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& t) {
                           t.Cedente.Nome = c.nome;
                           t.Cedente.ContaBancaria.Banco.SetCodigo(c.banco);
-                          detalhe_retorno.read(r, t);
+                          detalhe.read(r, t);
+                          t.DataOcorrencia = r.field(111, 6).date_ddmmyy(ano);
                           if (l.pagamento) t.Valorpagamento = r.field(254, 13).cents();
                           t.ValorOutrasDespesas = Currency();
                           const cut credito = r.field(l.credito, 6);
                           t.DataCredito = PreencherCampo(credito.text(), 6, false, '0') != "000000"
-                                              ? credito.date_ddmmyy()
+                                              ? credito.date_ddmmyy(ano)
                                               : 0;
                       }}},
         .passed_over = "02345678",

@@ -1,5 +1,6 @@
 #pragma once
 // Bank 224, Banco Fibra: the 237 slip rules and the CNAB 400 files it shares with bank 246.
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,31 @@ std::int64_t dias_de_protesto(const TgbTitulo& t);
 void gerar(TgbCobranca& run, TStringList& lines, const cnab::record_layout<P>& header,
            const cnab::record_layout<P>& detalhe, const char* codigo, const char* nome);
 
+// The return of banks 224 and 246, which the family of bank 633 reads as well (gbFamilia633.h).
 struct leitor {
     const char* codigo;
     const char* nome;
     int credito;      // where the credit date stands
     bool pagamento;   // Valorpagamento is read
+    // The bank's own columns, when they are not bank 224's.
+    const cnab::return_layout<TgbTitulo>* detalhe = nullptr;
+    int data_arquivo = 95;     // the file's date in the header
+    int numero_arquivo = 109;  // the file's number, 5 positions; 0 when the header has none
+    bool seculo_corrente = false;  // the years by cnab::seculo_corrente, not pivot 69
 };
 bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l);
 std::string ocorrencia(std::string_view codigo);
+
+// The occurrences and the reason texts of the return, for the banks that share them.
+extern const std::array<cnab400_237::texto_ocorrencia, 35> ocorrencias;
+extern const std::array<const char*, 21> motivos;
+// The account text without its trailing blanks: Agencia characters of agency, then the account
+// up to the 12th character (the 11th for a four-digit agency unless the text has 13), then the
+// digit: the 13th character, the 12th of a 12-character text, else a blank.
+void dividir_conta(TgbContaBancaria& conta, const std::string& texto, int agencia);
+// Bank 224's detail columns (the occurrence date and the credit date are the reader's), for the
+// difference rows of the banks that read the same detail.
+std::vector<cnab::return_field<TgbTitulo>> detalhe_retorno();
 
 }  // namespace cnab400_224
 

@@ -385,14 +385,14 @@ TDateTime cut::date_ddmmyyyy() const
     return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
-TDateTime cut::date_ddmmyy(int pivot) const
+TDateTime cut::date_ddmmyy(int pivot, int seculo) const
 {
     const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);
     if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0)
-        return EncodeDate(ano_de_dois_digitos(y, pivot), m, d);
+        return EncodeDate(ano_de_dois_digitos(y, pivot, seculo), m, d);
     const std::string t = text();
     const int yy = StrToInt(Copy(t, 5, 2));
-    return EncodeDate(ano_de_dois_digitos(yy, pivot), StrToInt(Copy(t, 3, 2)),
+    return EncodeDate(ano_de_dois_digitos(yy, pivot, seculo), StrToInt(Copy(t, 3, 2)),
                       StrToInt(Copy(t, 1, 2)));
 }
 

@@ -192,14 +192,27 @@ private:
 
 // ---- reading ----
 
-// The one rule of the two-digit years of the returns: above the pivot 19yy, the others 20yy.
-// pivo_69 is the usual one (69 is 2069, 70 is 1970); sempre_20yy puts every year in the 2000s.
-// "00" is a year like any other.
+// The one rule of the two-digit years of the returns: above the pivot the century before Seculo,
+// the others in Seculo (19yy and 20yy unless said). pivo_69 is the usual one (69 is 2069, 70 is
+// 1970); sempre_20yy puts every year in the 2000s. "00" is a year like any other.
 inline constexpr int pivo_69 = 69;
 inline constexpr int sempre_20yy = 99;
-constexpr int ano_de_dois_digitos(int yy, int pivot = pivo_69)
+constexpr int ano_de_dois_digitos(int yy, int pivot = pivo_69, int seculo = 2000)
 {
-    return yy > pivot ? 1900 + yy : 2000 + yy;
+    return yy > pivot ? seculo - 100 + yy : seculo + yy;
+}
+
+// A pivot with its century.
+struct regra_de_ano {
+    int pivo = pivo_69;
+    int seculo = 2000;
+};
+// The current-century rule, for the clock's year Ano read once per file: up to Ano's last two
+// digits the year is in Ano's century, above them in the century before (2026: "26" is 2026,
+// "27" is 1927).
+constexpr regra_de_ano seculo_corrente(int ano)
+{
+    return {ano % 100, ano - ano % 100};
 }
 
 // One field cut from a record, as the file holds it: a view on the record's bytes, valid while
@@ -213,8 +226,9 @@ public:
     int integer() const;          // the platform's StrToInt of the text
     Currency cents() const;       // the number divided by 100
     TDateTime date_ddmmyyyy() const;
-    // The year by ano_de_dois_digitos with Pivot.
-    TDateTime date_ddmmyy(int pivot = pivo_69) const;
+    // The year by ano_de_dois_digitos with Pivot and Seculo.
+    TDateTime date_ddmmyy(int pivot = pivo_69, int seculo = 2000) const;
+    TDateTime date_ddmmyy(const regra_de_ano& r) const { return date_ddmmyy(r.pivo, r.seculo); }
     std::string_view bytes() const { return m_bytes; }
 
 private:
