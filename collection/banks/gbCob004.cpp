@@ -142,18 +142,6 @@ const record_layout<P> detalhe{"004 CNAB 400 detalhe", 400, {
     { 395,   6, counter, [](const P& p) { return IntToStr(p.sequence); } },
 }};
 
-// ddmmyy with the year in the hundred years that end with the clock's year.
-TDateTime data_na_janela(const cut& v)
-{
-    const std::string t = v.text();
-    int ano = 0, mes = 0, dia = 0;
-    DecodeDate(Now(), ano, mes, dia);
-    const int yy = StrToInt(Copy(t, 5, 2));
-    const int seculo = ano / 100 * 100;
-    return EncodeDate(yy > ano % 100 ? seculo - 100 + yy : seculo + yy, StrToInt(Copy(t, 3, 2)),
-                      StrToInt(Copy(t, 1, 2)));
-}
-
 const std::array<cnab400_237::texto_ocorrencia, 18> ocorrencias{{
     {2, "02-Entrada Confirmada", toRetornoEntradaTitulo},
     {4, "04-Alteração", toRetornoAlteracaoDadosNovaEntrada},
@@ -216,7 +204,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"004 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) { cnab400_237::ler_ocorrencia(ocorrencias, t, v); } },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
           try {
-              t.DataCredito = data_na_janela(v);
+              t.DataCredito = v.date_ddmmyy(seculo_corrente);
           } catch (const std::exception&) {
               t.DataCredito = 0;
           }
@@ -272,7 +260,7 @@ bool TgbBanco004::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
         .header = [&](const record& h) {
             cedente = h.field(47, 30).trimmed();
             banco = h.text(77, 3);
-            ACobranca.DataArquivo = data_na_janela(h.field(95, 6));
+            ACobranca.DataArquivo = h.field(95, 6).date_ddmmyy(seculo_corrente);
             ACobranca.NumeroArquivo = StrToInt(h.field(395, 6).trimmed());
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& t) {

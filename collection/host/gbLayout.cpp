@@ -385,15 +385,30 @@ TDateTime cut::date_ddmmyyyy() const
     return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
+int ano_do_seculo_corrente(int yy)
+{
+    int ano = 0, mes = 0, dia = 0;
+    DecodeDate(Now(), ano, mes, dia);
+    const int seculo = ano / 100 * 100;
+    return yy > ano % 100 ? seculo - 100 + yy : seculo + yy;
+}
+
+namespace {
+
+int ano_lido(int yy, int pivot)
+{
+    return pivot == seculo_corrente ? ano_do_seculo_corrente(yy) : ano_de_dois_digitos(yy, pivot);
+}
+
+}  // namespace
+
 TDateTime cut::date_ddmmyy(int pivot) const
 {
     const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);
-    if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0)
-        return EncodeDate(ano_de_dois_digitos(y, pivot), m, d);
+    if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0) return EncodeDate(ano_lido(y, pivot), m, d);
     const std::string t = text();
     const int yy = StrToInt(Copy(t, 5, 2));
-    return EncodeDate(ano_de_dois_digitos(yy, pivot), StrToInt(Copy(t, 3, 2)),
-                      StrToInt(Copy(t, 1, 2)));
+    return EncodeDate(ano_lido(yy, pivot), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
 record::record(std::string_view utf8_line)

@@ -201,6 +201,10 @@ constexpr int ano_de_dois_digitos(int yy, int pivot = pivo_69)
 {
     return yy > pivot ? 1900 + yy : 2000 + yy;
 }
+// The current-century rule: the hundred years that end with the clock's year (in 2026 "26" is
+// 2026 and "27" is 1927). Given as the pivot of cut::date_ddmmyy, it picks this rule.
+inline constexpr int seculo_corrente = -1;
+int ano_do_seculo_corrente(int yy);
 
 // One field cut from a record, as the file holds it: a view on the record's bytes, valid while
 // the record is. A field beyond the end of a short line is shorter or empty, never an error; the
@@ -213,7 +217,7 @@ public:
     int integer() const;          // the platform's StrToInt of the text
     Currency cents() const;       // the number divided by 100
     TDateTime date_ddmmyyyy() const;
-    // The year by ano_de_dois_digitos with Pivot.
+    // The year by ano_de_dois_digitos with Pivot, or by ano_do_seculo_corrente.
     TDateTime date_ddmmyy(int pivot = pivo_69) const;
     std::string_view bytes() const { return m_bytes; }
 
