@@ -145,9 +145,7 @@ const record_layout<P> detalhe{"004 CNAB 400 detalhe", 400, {
 // ddmmyy with the year in the hundred years that end with the clock's year.
 TDateTime data_na_janela(const cut& v)
 {
-    int ano = 0, mes = 0, dia = 0;
-    DecodeDate(Now(), ano, mes, dia);
-    return v.date_ddmmyy(seculo_corrente(ano));
+    return v.date_ddmmyy(seculo_do_relogio());
 }
 
 const std::array<cnab400_237::texto_ocorrencia, 18> ocorrencias{{

@@ -232,12 +232,7 @@ const return_layout<TgbTitulo> detalhe_224{"224 CNAB 400 retorno detalhe", 400, 
 
 bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l)
 {
-    regra_de_ano ano;
-    if (l.seculo_corrente) {
-        int a = 0, mes = 0, dia = 0;
-        DecodeDate(Now(), a, mes, dia);
-        ano = seculo_corrente(a);
-    }
+    const regra_de_ano ano = l.seculo_corrente ? seculo_do_relogio() : regra_de_ano{};
     const return_layout<TgbTitulo>& detalhe = l.detalhe ? *l.detalhe : detalhe_224;
     cnab400_237::cabecalho c;
     return return_400<TgbTitulo>{

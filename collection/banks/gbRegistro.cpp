@@ -40,6 +40,8 @@ void register_TgbBanco653();     // gbCob653.cpp
 void register_TgbBanco655();     // gbCob655.cpp
 void register_TgbBanco604();     // gbCob604.cpp
 void register_TgbBanco739();     // gbCob739.cpp
+void register_TgbBanco399();     // gbCob399.cpp
+void register_TgbBanco999();     // gbCob999.cpp
 
 void register_collection_plugins()
 {
@@ -80,5 +82,7 @@ void register_collection_plugins()
         register_TgbBanco655();
         register_TgbBanco604();
         register_TgbBanco739();
+        register_TgbBanco399();
+        register_TgbBanco999();
     });
 }

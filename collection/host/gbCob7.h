@@ -34,7 +34,8 @@
 //   }.read(ACobranca, Retorno);
 //
 // Two-digit years go through cnab::ano_de_dois_digitos (gbLayout.h): cnab::pivo_69 unless the
-// bank has its own rule (cnab::sempre_20yy for the 2000s).
+// bank has its own rule (cnab::sempre_20yy for the 2000s, cnab::seculo_do_relogio() for the
+// hundred years that end with the clock's year).
 #include <functional>
 #include <string>
 #include <vector>

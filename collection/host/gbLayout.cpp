@@ -385,6 +385,13 @@ TDateTime cut::date_ddmmyyyy() const
     return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
 }
 
+regra_de_ano seculo_do_relogio()
+{
+    int ano = 0, mes = 0, dia = 0;
+    DecodeDate(Now(), ano, mes, dia);
+    return seculo_corrente(ano);
+}
+
 TDateTime cut::date_ddmmyy(int pivot, int seculo) const
 {
     const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);

@@ -214,6 +214,8 @@ constexpr regra_de_ano seculo_corrente(int ano)
 {
     return {ano % 100, ano - ano % 100};
 }
+// The same rule for the clock's year now.
+regra_de_ano seculo_do_relogio();
 
 // One field cut from a record, as the file holds it: a view on the record's bytes, valid while
 // the record is. A field beyond the end of a short line is shorter or empty, never an error; the
