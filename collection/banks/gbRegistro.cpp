@@ -31,6 +31,7 @@ void register_TgbBanco422();     // gbCob422.cpp
 void register_TgbBanco389();     // gbCob389.cpp
 void register_TgbBanco479();     // gbCob479.cpp
 void register_TgbBanco291();     // gbCob291.cpp
+void register_TgbBanco756();     // gbCob756.cpp
 
 void register_collection_plugins()
 {
@@ -62,5 +63,6 @@ void register_collection_plugins()
         register_TgbBanco389();
         register_TgbBanco479();
         register_TgbBanco291();
+        register_TgbBanco756();
     });
 }
