@@ -57,23 +57,6 @@ std::string TgbBanco756::CalcularDigitoNossoNumero(const TgbTitulo& ATitulo)
     return resto <= 1 ? std::string("0") : IntToStr(11 - resto);
 }
 
-std::string TgbBanco756::GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo)
-{
-    const TgbCedente& c = ATitulo.Cedente;
-    return "5" + PreencherCampo(c.CodigoCedente + c.DigitoCodigoCedente, 7, false, '0') + "00" +
-           PreencherCampo(ATitulo.NossoNumero, 15, false, '0');
-}
-
-void TgbBanco756::FormatarBoleto(const TgbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
-                                 std::string& ANossoNumero, std::string& ACarteira,
-                                 std::string& AEspecieDocumento)
-{
-    AAgenciaCodigoCedente = ATitulo.Cedente.ContaBancaria.CodigoAgencia + "/" + ATitulo.Cedente.CodigoCedente;
-    ANossoNumero = PreencherCampo(ATitulo.NossoNumero, 15, false, '0') + "-" + ATitulo.DigitoNossoNumero();
-    ACarteira = PreencherCampo(ATitulo.Carteira, 3, true, ' ');
-    AEspecieDocumento.clear();
-}
-
 // ---- choice of layout ----
 
 namespace {

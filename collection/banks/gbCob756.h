@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "collection/banks/gbCob320.h"
 #include "collection/host/gbCob7.h"
 
 class TgbBanco756 : public gb_plugin {
@@ -14,10 +15,17 @@ public:
     // Published by name, all fifteen.
     static std::string GetNomeBanco() { return banco.nome; }
     static std::string CalcularDigitoNossoNumero(const TgbTitulo& ATitulo);
-    static std::string GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo);
+    // The free field and the printed boxes are bank 320's, to the character.
+    static std::string GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo)
+    {
+        return TgbBanco320::GetCampoLivreCodigoBarra(ATitulo);
+    }
     static void FormatarBoleto(const TgbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                std::string& ANossoNumero, std::string& ACarteira,
-                               std::string& AEspecieDocumento);
+                               std::string& AEspecieDocumento)
+    {
+        TgbBanco320::FormatarBoleto(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento);
+    }
     static bool GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa);
     static bool LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno);
     static bool GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remessa);
