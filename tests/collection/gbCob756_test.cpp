@@ -189,6 +189,8 @@ TEST_F(Bank756, LayoutIsChosenByTheRunAndTheLinkedBank)
     dois(laCNAB444);
     EXPECT_FALSE(TgbBanco756::GerarRemessa(run, l));
     EXPECT_EQ(l.Count(), 0);
+    EXPECT_FALSE(run.GerarRemessa());
+    EXPECT_FALSE(std::filesystem::exists(run.NomeArquivo));
 
     const struct {
         TLayoutArquivo layout;
@@ -615,6 +617,20 @@ TEST_F(Bank756, Cnab240ReturnThroughBancoDoBrasil)
     EXPECT_EQ(mensagem([&] { TgbBanco756::LerRetornoCNAB240_BB(run, lista({std::string(400, ' ')})); }),
               "Tamanho de registro diferente de 240 bytes. Tamanho = 400 bytes");
     EXPECT_EQ(run.LayoutArquivo, laOutro);
+
+    // This reader checks no structure: lines cut anywhere give titles or a clear error.
+    for (int i = 1; i < arquivo.Count(); ++i) {
+        for (const int tamanho : {0, 1, 13, 14, 16, 100, 113, 200, 216, 239}) {
+            SCOPED_TRACE(testing::Message() << i << " " << tamanho);
+            TStringList l = arquivo;
+            l[i].resize(static_cast<std::size_t>(tamanho));
+            try {
+                TgbBanco756::LerRetorno(run, l);
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()), "");
+            }
+        }
+    }
 }
 
 // ---- texts ----
