@@ -1035,6 +1035,16 @@ std::string especie_remessa_240(TEspecieDocumento e)
     return especie_240(e);
 }
 
+std::string motivo_240_letras(std::string_view codigo)
+{
+    return texto_do_codigo(motivos_240_letras, codigo);
+}
+
+std::string motivo_240_numero(int codigo)
+{
+    return texto_do_numero(motivos_240_rejeicao, codigo);
+}
+
 }  // namespace cob001
 
 // ---- the slip ----

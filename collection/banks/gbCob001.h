@@ -60,6 +60,10 @@ campos_retorno_240 retorno_240();
 // The movement code of segments P, Q and R from TipoOcorrencia; refuses a command it has none for.
 std::string movimento_remessa_240(const TgbTitulo& t);
 std::string especie_remessa_240(TEspecieDocumento e);
+// The CNAB 240 rejection texts of the movements without a table of their own, which bank 756
+// writes word for word: by letter code ("A1") and by number (1 to 99); "" for a code without one.
+std::string motivo_240_letras(std::string_view codigo);
+std::string motivo_240_numero(int codigo);
 }  // namespace cob001
 
 // Registers TgbBanco001 (collection/banks/gbRegistro.cpp).

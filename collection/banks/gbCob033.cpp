@@ -790,6 +790,11 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"033 CNAB 400 retorno detalhe
 
 }  // namespace
 
+TTipoOcorrencia cob033::ocorrencia_retorno_240(int codigo)
+{
+    return ocorrencia_240(codigo);
+}
+
 // ---- the slip ----
 
 std::string TgbBanco033::GetNomeBanco()

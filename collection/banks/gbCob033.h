@@ -29,5 +29,10 @@ public:
     static bool GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa);
 };
 
+namespace cob033 {
+// The kind of a CNAB 240 return movement code, as bank 756 reads its own returns too.
+TTipoOcorrencia ocorrencia_retorno_240(int codigo);
+}  // namespace cob033
+
 // Registers TgbBanco033 (collection/banks/gbRegistro.cpp).
 void register_TgbBanco033();

@@ -31,7 +31,8 @@ public:
     static std::string VerificaMotivoRejeicaoComando(std::string_view sMotivo);
 };
 
-// The bank 041 CNAB 240 remittance, for bank 085, whose file is this one with fields of its own.
+// The bank 041 CNAB 240 remittance, for bank 085, whose file is this one with fields of its own,
+// and its driver, which bank 756 writes its own file with too.
 namespace cob041 {
 using P = cnab::position<TgbTitulo>;
 cob001::campos_remessa_240 remessa_240();

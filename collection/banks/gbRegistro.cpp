@@ -42,6 +42,7 @@ void register_TgbBanco604();     // gbCob604.cpp
 void register_TgbBanco739();     // gbCob739.cpp
 void register_TgbBanco399();     // gbCob399.cpp
 void register_TgbBanco999();     // gbCob999.cpp
+void register_TgbBanco756();     // gbCob756.cpp
 
 void register_collection_plugins()
 {
@@ -84,5 +85,6 @@ void register_collection_plugins()
         register_TgbBanco739();
         register_TgbBanco399();
         register_TgbBanco999();
+        register_TgbBanco756();
     });
 }

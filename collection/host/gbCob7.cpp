@@ -121,8 +121,10 @@ bool leitor_400::read(TgbCobranca& run, const TStringList& lines) const
     return return_400<TgbTitulo>{
         .header = [&](const record& h) {
             bool literal = false;
-            for (const std::string& l : literais)
-                literal = literal || h.text(1, static_cast<int>(l.size())) == l;
+            for (const std::string& l : literais) {
+                const std::string inicio = h.text(1, static_cast<int>(l.size()));
+                literal = literal || (sem_acentos ? RemoverAcentos(inicio) : inicio) == l;
+            }
             if (!literal) throw std::runtime_error(run.NomeArquivo + nao_e_retorno);
             if (h.text(77, 3) != banco.codigo)
                 throw std::runtime_error(nao_e_retorno_do_banco(banco.codigo, banco.nome));

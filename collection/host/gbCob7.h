@@ -126,6 +126,7 @@ struct leitor_400 {
     cob7::banco banco;
     std::vector<std::string> literais{"02RETORNO01COBRANCA"};
     const char* nao_e_retorno = " não é um arquivo de retorno de cobrança com layout CNAB400";
+    bool sem_acentos = false;  // the header's first characters compared after RemoverAcentos
     int pivo = cnab::pivo_69;
     // A bank whose header dates the file otherwise gives its own reading of DataArquivo.
     std::function<TDateTime(const cnab::record&)> data_arquivo{};

@@ -440,14 +440,15 @@ cut record::field(int from, int width) const
 
 void read_segment_groups(const TStringList& lines, int first, int last,
                          const std::vector<segment>& group, const std::function<void()>& close,
-                         int column)
+                         int column, int last_follower)
 {
     last = std::min(last, lines.Count() - 1);
+    const int last_completing = std::min(std::max(last, last_follower), lines.Count() - 1);
     int i = std::max(first, 0);
     while (i <= last) {
         bool read_any = false;
         for (const segment& s : group) {
-            if (i > last) break;
+            if (i > (read_any ? last_completing : last)) break;
             const record r(lines[i]);
             const std::string letter = r.text(column, 1);
             if (letter.size() != 1 || letter[0] != s.letter) continue;

@@ -175,6 +175,16 @@ TEST(SegmentGroups, EachGroupClosesOnceAndUnknownLinesArePassedOver)
     log.clear();
     read_segment_groups(linhas, -3, 100, {{'T', {}}}, [&] { log += "|"; });
     EXPECT_EQ(log, "|||");
+
+    // A group opened up to Last may be completed from the line after it, never opened there.
+    const std::vector<segment> t_u{{'T', [&](const record& r) { log += r.field(1, 2).trimmed() + " "; }},
+                                   {'U', [&](const record& r) { log += r.field(1, 2).trimmed() + " "; }}};
+    log.clear();
+    read_segment_groups(linhas, 4, 5, t_u, [&] { log += "| "; }, 14, 6);
+    EXPECT_EQ(log, "t2 | t3 u3 | ");
+    log.clear();
+    read_segment_groups(linhas, 7, 7, t_u, [&] { log += "| "; }, 14, 8);
+    EXPECT_EQ(log, "");
 }
 
 TEST(DescribeReasons, PairsAreJoinedInOrder)
