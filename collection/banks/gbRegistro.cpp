@@ -31,6 +31,8 @@ void register_TgbBanco422();     // gbCob422.cpp
 void register_TgbBanco389();     // gbCob389.cpp
 void register_TgbBanco479();     // gbCob479.cpp
 void register_TgbBanco291();     // gbCob291.cpp
+void register_TgbBanco409();     // gbCob409.cpp
+void register_TgbBanco453();     // gbCob453.cpp
 
 void register_collection_plugins()
 {
@@ -62,5 +64,7 @@ void register_collection_plugins()
         register_TgbBanco389();
         register_TgbBanco479();
         register_TgbBanco291();
+        register_TgbBanco409();
+        register_TgbBanco453();
     });
 }

@@ -73,6 +73,11 @@ TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
     return tiOutro;
 }
 
+bool sem_valor(const cut& v)
+{
+    return blank_or_zeros(v.bytes());
+}
+
 Currency centavos_sem_brancos(const cut& v)
 {
     std::string_view b = v.bytes();
