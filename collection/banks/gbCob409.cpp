@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "collection/banks/gbCob001.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -46,19 +47,15 @@ bool TgbBanco409::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 namespace {
 
-std::string falha_do_titulo(const char* texto, const TgbTitulo& t)
-{
-    return Format(texto, {t.NossoNumero, t.SeuNumero});
-}
-
 std::string emissao_240(const TgbTitulo& t)
 {
     switch (t.EmissaoBoleto) {
     case ebBancoEmite: return "11";
     case ebClienteEmite: return "22";
     default:
-        throw std::runtime_error(falha_do_titulo(
-            "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s", t));
+        throw std::runtime_error(Format(
+            "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
+            {t.NossoNumero, t.SeuNumero}));
     }
 }
 
@@ -116,7 +113,7 @@ std::vector<field<P>> inicio_segmento(const char* codigo, const char* letra)
     {   9,   5, counter, [](const P& p) { return IntToStr(p.sequence); } },
     {  14,   1, fixed(letra) },
     {  15,   1, blanks },
-    {  16,   2, raw,   [](const P& p) { return cob409::movimento_240(p.item); } },
+    {  16,   2, raw,   [](const P& p) { return cob001::movimento_remessa_240(p.item); } },
     };
 }
 
@@ -206,26 +203,6 @@ void do_banco_240(const TgbTitulo& t, const cob7::banco& b)
         PreencherCampo(b.codigo, 3, false, '0'))
         throw std::runtime_error(Format("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
                                         {t.NossoNumero, b.codigo, b.nome}));
-}
-
-std::string movimento_240(const TgbTitulo& t)
-{
-    switch (t.TipoOcorrencia) {
-    case toRemessaRegistrar: return "01";
-    case toRemessaBaixar: return "02";
-    case toRemessaConcederAbatimento: return "04";
-    case toRemessaCancelarAbatimento: return "05";
-    case toRemessaAlterarVencimento: return "06";
-    case toRemessaConcederDesconto: return "07";
-    case toRemessaCancelarDesconto: return "08";
-    case toRemessaProtestar: return "09";
-    case toRemessaCancelarInstrucaoProtesto: return "10";
-    case toRemessaDispensarJuros:
-    case toRemessaAlterarNomeEnderecoSacado: return "31";
-    default:
-        throw std::runtime_error(
-            falha_do_titulo("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s", t));
-    }
 }
 
 std::vector<field<P>> segmento_p(const char* codigo)

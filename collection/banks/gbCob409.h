@@ -40,10 +40,8 @@ namespace cob409 {
 // "O título (Nosso Número: <n>) não pertence ao banco <codigo> (<nome>)" unless the title's bank,
 // as three digits, is the bank's code.
 void do_banco_240(const TgbTitulo& t, const cob7::banco& b);
-// Positions 16-17 of segments P and Q; a kind without a code raises "Ocorrência inválida em
-// remessa - Nosso número: <n> / Seu número: <s>".
-std::string movimento_240(const TgbTitulo& t);
-// The fields of this bank's segments P and Q with the bank code Codigo at 1-3, batch 1.
+// The fields of this bank's segments P and Q with the bank code Codigo at 1-3; the movement code
+// at 16-17 is bank 001's.
 std::vector<cnab::field<cob7::P>> segmento_p(const char* codigo);
 std::vector<cnab::field<cob7::P>> segmento_q(const char* codigo);
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "collection/banks/gbCob001.h"
+#include "collection/banks/gbCob104.h"
 #include "collection/banks/gbCob409.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
@@ -13,54 +15,6 @@
 using namespace cnab;
 using cob7::P;
 
-namespace {
-
-std::string numero(const TgbTitulo& t, int tamanho)
-{
-    return PreencherCampo(t.NossoNumero, tamanho, false, '0');
-}
-
-std::string agencia(const TgbTitulo& t)
-{
-    return PreencherCampo(t.Cedente.ContaBancaria.CodigoAgencia, 4, false, '0');
-}
-
-std::string codigo_cedente(const TgbTitulo& t)
-{
-    return PreencherCampo(t.Cedente.CodigoCedente, 11, false, '0');
-}
-
-std::string especie_impressa(TEspecieDocumento e)
-{
-    switch (e) {
-    case edApoliceSeguro: return "AP";
-    case edCheque: return "CH";
-    case edDuplicataMercantil: return "DM";
-    case edDuplicataMercantialIndicacao: return "DMI";
-    case edDuplicataRural: return "DR";
-    case edDuplicataServico: return "DS";
-    case edDuplicataServicoIndicacao: return "DSI";
-    case edFatura: return "FAT";
-    case edLetraCambio: return "LC";
-    case edMensalidadeEscolar: return "ME";
-    case edNotaCreditoComercial: return "NCC";
-    case edNotaCreditoExportacao: return "NCE";
-    case edNotaCreditoIndustrial: return "NCI";
-    case edNotaCreditoRural: return "NCR";
-    case edNotaDebito: return "ND";
-    case edNotaPromissoria: return "NP";
-    case edNotaPromissoriaRural: return "NPR";
-    case edNotaSeguro: return "NS";
-    case edParcelaConsorcio: return "PC";
-    case edRecibo: return "RC";
-    case edTriplicataMercantil: return "TM";
-    case edTriplicataServico: return "TS";
-    default: return {};
-    }
-}
-
-}  // namespace
-
 // The tenth digit of the number takes no part.
 std::string TgbBanco453::CalcularDigitoNossoNumero(const TgbTitulo& ATitulo)
 {
@@ -68,20 +22,17 @@ std::string TgbBanco453::CalcularDigitoNossoNumero(const TgbTitulo& ATitulo)
     return CalcularModulo11(Copy(dez, 1, 9), 9, false);
 }
 
+// The bar code and the slip's texts are bank 104's.
 std::string TgbBanco453::GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo)
 {
-    return numero(ATitulo, 10) + agencia(ATitulo) + codigo_cedente(ATitulo);
+    return TgbBanco104::GetCampoLivreCodigoBarra(ATitulo);
 }
 
 void TgbBanco453::FormatarBoleto(const TgbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento)
 {
-    AAgenciaCodigoCedente = agencia(ATitulo) + "." + codigo_cedente(ATitulo) + "." +
-                            ATitulo.Cedente.DigitoCodigoCedente;
-    ANossoNumero = numero(ATitulo, 10) + "." + ATitulo.DigitoNossoNumero();
-    ACarteira = PreencherCampo(ATitulo.Carteira, 2, true, ' ');
-    AEspecieDocumento = especie_impressa(ATitulo.EspecieDocumento);
+    TgbBanco104::FormatarBoleto(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento);
 }
 
 // ---- remittance ----
@@ -98,33 +49,10 @@ std::string emissao(TEmissaoBoleto e)
     }
 }
 
+// Bank 001's codes, and one of this bank's own.
 std::string especie(TEspecieDocumento e)
 {
-    switch (e) {
-    case edCheque: return "01";
-    case edDuplicataMercantil: return "02";
-    case edDuplicataMercantialIndicacao: return "03";
-    case edDuplicataServico: return "04";
-    case edDuplicataServicoIndicacao: return "05";
-    case edDuplicataRural: return "06";
-    case edLetraCambio: return "07";
-    case edNotaCreditoComercial: return "08";
-    case edNotaCreditoExportacao: return "09";
-    case edNotaCreditoIndustrial: return "10";
-    case edNotaCreditoRural: return "11";
-    case edNotaPromissoria: return "12";
-    case edNotaPromissoriaRural: return "13";
-    case edTriplicataMercantil: return "14";
-    case edTriplicataServico: return "15";
-    case edNotaSeguro: return "16";
-    case edRecibo: return "17";
-    case edFatura: return "18";
-    case edNotaDebito: return "19";
-    case edApoliceSeguro: return "20";
-    case edMensalidadeEscolar: return "21";
-    case edParcelaConsorcio: return "22";
-    default: return "99";
-    }
+    return e == edApoliceSeguro ? "20" : cob001::especie_remessa_240(e);
 }
 
 bool com_protesto(const TgbTitulo& t)
@@ -439,22 +367,6 @@ void ler_ocorrencia_w(TgbTitulo& t, const cut& v)
     }
 }
 
-Currency valor(const cut& v)
-{
-    return sem_valor(v) ? Currency() : v.cents();
-}
-
-Currency valor_aparado(const cut& v)
-{
-    return sem_valor(v) ? Currency() : centavos_sem_brancos(v);
-}
-
-// An impossible date raises; one of zeros or blanks is no date.
-TDateTime data(const cut& v)
-{
-    return sem_valor(v) ? 0 : v.date_ddmmyyyy();
-}
-
 // The remitter as the file header gives it, for segments T and W; segment T gives the account.
 const return_layout<TgbCedente> header_arquivo_retorno{"453 CNAB 240 retorno header de arquivo", 240, {
     {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
@@ -474,8 +386,8 @@ const return_layout<TgbCedente> header_arquivo_retorno{"453 CNAB 240 retorno hea
 }};
 
 const return_layout<TgbCobranca> header_lote_retorno{"453 CNAB 240 retorno header de lote", 240, {
-    { 184,   8, [](TgbCobranca& r, const cut& v) { r.NumeroArquivo = sem_valor(v) ? 0 : StrToInt(v.trimmed()); } },
-    { 192,   8, [](TgbCobranca& r, const cut& v) { r.DataArquivo = data(v); } },
+    { 184,   8, [](TgbCobranca& r, const cut& v) { r.NumeroArquivo = inteiro_ou_zero(v); } },
+    { 192,   8, [](TgbCobranca& r, const cut& v) { r.DataArquivo = data_ddmmyyyy_ou_zero(v); } },
 }};
 
 const return_layout<TgbTitulo> segmento_t_retorno{"453 CNAB 240 retorno segmento T", 240, {
@@ -484,23 +396,23 @@ const return_layout<TgbTitulo> segmento_t_retorno{"453 CNAB 240 retorno segmento
     {  38,   8, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  27,  10, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.NumeroConta = v.text(); } },
     {  59,  15, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    {  74,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data(v); } },
-    {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor(v); } },
+    {  74,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_ddmmyyyy_ou_zero(v); } },
+    {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor_ou_zero(v); } },
     { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
     { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 149,  40, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
-    { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor(v); } },
+    { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor_ou_zero(v); } },
 }};
 
 const return_layout<TgbTitulo> segmento_u_retorno{"453 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor(v); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor(v); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor(v); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor(v); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_aparado(v); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_aparado(v); } },
-    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data(v); } },
-    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data(v); } },
+    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor_ou_zero(v); } },
+    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor_ou_zero(v); } },
+    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor_ou_zero(v); } },
+    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor_ou_zero(v); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_sem_brancos_ou_zero(v); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos_ou_zero(v); } },
+    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyyyy_ou_zero(v); } },
+    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy_ou_zero(v); } },
 }};
 
 const return_layout<TgbTitulo> segmento_w_retorno{"453 CNAB 240 retorno segmento W", 240, {

@@ -1,6 +1,7 @@
 #pragma once
-// Bank 453, Rural: the slip rules and CNAB 240 only, a remittance of segments P and Q written as
-// bank 409's with this bank's differences, and a return of segments T, U and W.
+// Bank 453, Rural: the slip rules (the bar code and printed texts of bank 104), and CNAB 240 only:
+// a remittance of segments P and Q written as bank 409's with this bank's differences, and a
+// return of segments T, U and W.
 #include <string>
 #include <string_view>
 

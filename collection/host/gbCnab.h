@@ -153,8 +153,13 @@ inline std::string inscricao(TTipoInscricao t, const char* fisica, const char* j
 TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
                               std::string_view juridica);
 
-// A field of zeros or blanks only: a return's way of giving no date or amount.
-bool sem_valor(const cut& v);
+// A field of zeros or blanks only: a return's way of giving no amount, date or number. The
+// others convert as they stand, and raise the platform's conversion errors.
+bool zeros_ou_brancos(const cut& v);
+Currency valor_ou_zero(const cut& v);
+Currency valor_sem_brancos_ou_zero(const cut& v);  // the digits may stand among blanks
+TDateTime data_ddmmyyyy_ou_zero(const cut& v);      // an impossible date raises
+int inteiro_ou_zero(const cut& v);                  // trimmed
 
 // Cents of a field that the bank may leave blank around the digits.
 Currency centavos_sem_brancos(const cut& v);
