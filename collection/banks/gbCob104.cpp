@@ -1198,6 +1198,21 @@ std::string TgbBanco104::ExtrairLinhaMensagem(std::string& Texto, int Tamanho, b
     return PreencherCampo(linha, Tamanho, true, ' ');
 }
 
+const return_layout<TgbCedente>& cob104::header_arquivo()
+{
+    return header_arquivo_retorno;
+}
+
+const return_layout<TgbTitulo>& cob104::segmento_u()
+{
+    return segmento_u_retorno;
+}
+
+const return_layout<TgbTitulo>& cob104::segmento_w()
+{
+    return segmento_w_padrao;
+}
+
 void register_TgbBanco104()
 {
     runtime::RegisterClass<TgbBanco104>(

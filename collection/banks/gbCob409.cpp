@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "collection/banks/gbCob001.h"
+#include "collection/banks/gbCob643.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -484,29 +485,6 @@ const std::array<const char*, 11> motivos{
     "18-Vencimento fora do prazo de operação",
 };
 
-// The bank's own mapping, which does not follow its texts (06 is "LIQUIDAÇÃO NORMAL").
-TTipoOcorrencia tipo_ocorrencia(int codigo)
-{
-    switch (codigo) {
-    case 1: return toRetornoRegistroConfirmado;
-    case 2: case 23: case 24: return toRetornoBaixado;
-    case 3: return toRetornoAbatimentoConcedido;
-    case 4: return toRetornoAbatimentoCancelado;
-    case 5: return toRetornoVencimentoAlterado;
-    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 30: return toRetornoDadosAlterados;
-    case 20: return toRetornoTituloEmSer;
-    case 21: case 22: return toRetornoLiquidado;
-    case 25: return toRetornoProtestado;
-    case 26: return toRetornoEncaminhadoACartorio;
-    case 27: return toRetornoProtestoSustado;
-    case 28: case 29: return toRetornoProtestoOuSustacaoEstornado;
-    case 31: case 32: return toRetornoDebitoTarifas;
-    case 33: return toRetornoBaixaOuLiquidacaoEstornada;
-    case 99: return toRetornoRegistroRecusado;
-    default: return toRetornoOutrasOcorrencias;
-    }
-}
-
 template <std::size_t N>
 std::string texto_do_codigo_lido(const std::array<const char*, N>& textos, std::string_view codigo)
 {
@@ -535,7 +513,8 @@ const return_layout<TgbTitulo> detalhe_retorno{"409 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco409::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          // Bank 643's mapping, which does not follow the texts (06 is "LIQUIDAÇÃO NORMAL").
+          t.TipoOcorrencia = cob643::tipo_ocorrencia(v.integer());
       } },
     { 380,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();

@@ -351,38 +351,17 @@ void ler_motivo(TgbTitulo& t, const cut& v)
                                                           : codigo + " - Outros motivos";
 }
 
-void ler_ocorrencia_w(TgbTitulo& t, const cut& v)
-{
-    t.OcorrenciaOriginal = v.text();
-    switch (v.integer()) {
-    case 1:
-        t.DescricaoOcorrenciaOriginal = "01-Remessa Processada";
-        t.TipoOcorrencia = toRemessaProcessada;
-        break;
-    case 2:
-        t.DescricaoOcorrenciaOriginal = "02-Remessa Recusada";
-        t.TipoOcorrencia = toRemessaRejeitada;
-        break;
-    default: t.TipoOcorrencia = toRetornoOutrasOcorrencias;  // the segment T's text stays
-    }
-}
-
-// The remitter as the file header gives it, for segments T and W; segment T gives the account.
+// The remitter of every title: bank 104's, with this bank's code and account (which segment T
+// replaces).
 const return_layout<TgbCedente> header_arquivo_retorno{"453 CNAB 240 retorno header de arquivo", 240, {
-    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
     {  33,  20, [](TgbCedente& c, const cut& v) {
           c.CodigoCedente = v.text();
           c.DigitoCodigoCedente = "0";
       } },
-    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
     {  59,  12, [](TgbCedente& c, const cut& v) {
           c.ContaBancaria.NumeroConta = v.text();
           c.ContaBancaria.DigitoConta = "0";
       } },
-    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
 }};
 
 const return_layout<TgbCobranca> header_lote_retorno{"453 CNAB 240 retorno header de lote", 240, {
@@ -404,21 +383,6 @@ const return_layout<TgbTitulo> segmento_t_retorno{"453 CNAB 240 retorno segmento
     { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor_ou_zero(v); } },
 }};
 
-const return_layout<TgbTitulo> segmento_u_retorno{"453 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor_ou_zero(v); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor_ou_zero(v); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor_ou_zero(v); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor_ou_zero(v); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_sem_brancos_ou_zero(v); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos_ou_zero(v); } },
-    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyyyy_ou_zero(v); } },
-    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy_ou_zero(v); } },
-}};
-
-const return_layout<TgbTitulo> segmento_w_retorno{"453 CNAB 240 retorno segmento W", 240, {
-    {  16,   2, ler_ocorrencia_w },
-}};
-
 }  // namespace
 
 bool TgbBanco453::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
@@ -437,16 +401,18 @@ bool TgbBanco453::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
     return return_240<TgbTitulo>{
         .checks = checks_240(ACobranca, banco.codigo, banco.nome),
         .headers = [&](const record& header, const record& lote) {
+            cob104::header_arquivo().read(header, cedente);
             header_arquivo_retorno.read(header, cedente);
             header_lote_retorno.read(lote, ACobranca);
         },
-        // A segment W follows the T and U of its title, whose remitter it keeps.
+        // U and W are read as bank 104 reads them; a W follows the T and U of its title, whose
+        // remitter it keeps.
         .group = {{'T', [&](const record& r, TgbTitulo& t) {
                        t.Cedente.Assign(cedente);
                        segmento_t_retorno.read(r, t);
                    }},
-                  {'U', [](const record& r, TgbTitulo& t) { segmento_u_retorno.read(r, t); }, true},
-                  {'W', [](const record& r, TgbTitulo& t) { segmento_w_retorno.read(r, t); }, true}},
+                  {'U', [](const record& r, TgbTitulo& t) { cob104::segmento_u().read(r, t); }, true},
+                  {'W', [](const record& r, TgbTitulo& t) { cob104::segmento_w().read(r, t); }, true}},
     }.read(ACobranca, Retorno);
 }
 
