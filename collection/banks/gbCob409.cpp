@@ -146,31 +146,7 @@ const record_layout<P> header_arquivo_240{"409 CNAB 240 header de arquivo", 240,
     { 212,  29, blanks },
 }};
 
-const record_layout<P> header_lote_240{"409 CNAB 240 header de lote", 240, {
-    {   1,   3, fixed("409") },
-    {   4,   4, counter, [](const P& p) { return IntToStr(p.batch); } },
-    {   8,   1, fixed("1") },
-    {   9,   1, fixed("R") },
-    {  10,   2, fixed("01") },
-    {  12,   2, blanks },
-    {  14,   3, fixed("040") },
-    {  17,   1, blanks },
-    {  18,   1, raw,   inscricao_cedente },
-    {  19,  15, num,   [](const P& p) { return p.item.Cedente.NumeroCPFCGC; } },
-    {  34,  20, alfa,  [](const P& p) { return p.item.Cedente.CodigoCedente; } },
-    {  54,   5, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  59,   1, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoAgencia; } },
-    {  60,  12, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.NumeroConta; } },
-    {  72,   1, alfa,  [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoConta; } },
-    {  73,   1, alfa,  [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoConta; } },
-    {  74,  30, alfa,  [](const P& p) { return p.item.Cedente.Nome; } },
-    { 104,  80, blanks },
-    { 184,   8, num,   [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
-    { 192,   8, date("ddmmyyyy"), [](const P& p) { return p.run.DataArquivo; } },
-    { 200,   8, date("ddmmyyyy"), [](const P& p) { return p.run.DataArquivo; } },
-    { 208,  33, blanks },
-}};
-
+const record_layout<P> header_lote_240{"409 CNAB 240 header de lote", 240, cob409::header_lote("409")};
 const record_layout<P> segmento_p_409{"409 CNAB 240 segmento P", 240, cob409::segmento_p("409")};
 const record_layout<P> segmento_q_409{"409 CNAB 240 segmento Q", 240, cob409::segmento_q("409")};
 
@@ -204,6 +180,34 @@ void do_banco_240(const TgbTitulo& t, const cob7::banco& b)
         PreencherCampo(b.codigo, 3, false, '0'))
         throw std::runtime_error(Format("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
                                         {t.NossoNumero, b.codigo, b.nome}));
+}
+
+std::vector<field<P>> header_lote(const char* codigo)
+{
+    return {
+    {   1,   3, fixed(codigo) },
+    {   4,   4, counter, [](const P& p) { return IntToStr(p.batch); } },
+    {   8,   1, fixed("1") },
+    {   9,   1, fixed("R") },
+    {  10,   2, fixed("01") },
+    {  12,   2, blanks },
+    {  14,   3, fixed("040") },
+    {  17,   1, blanks },
+    {  18,   1, raw,   inscricao_cedente },
+    {  19,  15, num,   [](const P& p) { return p.item.Cedente.NumeroCPFCGC; } },
+    {  34,  20, alfa,  [](const P& p) { return p.item.Cedente.CodigoCedente; } },
+    {  54,   5, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  59,   1, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  60,  12, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.NumeroConta; } },
+    {  72,   1, alfa,  [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoConta; } },
+    {  73,   1, alfa,  [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoConta; } },
+    {  74,  30, alfa,  [](const P& p) { return p.item.Cedente.Nome; } },
+    { 104,  80, blanks },
+    { 184,   8, num,   [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
+    { 192,   8, date("ddmmyyyy"), [](const P& p) { return p.run.DataArquivo; } },
+    { 200,   8, date("ddmmyyyy"), [](const P& p) { return p.run.DataArquivo; } },
+    { 208,  33, blanks },
+    };
 }
 
 std::vector<field<P>> segmento_p(const char* codigo)

@@ -40,8 +40,9 @@ namespace cob409 {
 // "O título (Nosso Número: <n>) não pertence ao banco <codigo> (<nome>)" unless the title's bank,
 // as three digits, is the bank's code.
 void do_banco_240(const TgbTitulo& t, const cob7::banco& b);
-// The fields of this bank's segments P and Q with the bank code Codigo at 1-3; the movement code
+// The fields of this bank's batch header and segments P and Q with the bank code Codigo at 1-3; the movement code
 // at 16-17 is bank 001's.
+std::vector<cnab::field<cob7::P>> header_lote(const char* codigo);
 std::vector<cnab::field<cob7::P>> segmento_p(const char* codigo);
 std::vector<cnab::field<cob7::P>> segmento_q(const char* codigo);
 

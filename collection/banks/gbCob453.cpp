@@ -97,31 +97,15 @@ const record_layout<P> header_arquivo{"453 CNAB 240 header de arquivo", 240, {
     { 206,  35, blanks },
 }};
 
-const record_layout<P> header_lote{"453 CNAB 240 header de lote", 240, {
-    {   1,   3, fixed("453") },
-    {   4,   4, counter, [](const P& p) { return IntToStr(p.batch); } },
-    {   8,   1, fixed("1") },
-    {   9,   1, fixed("R") },
-    {  10,   2, fixed("01") },
+const record_layout<P> header_lote{"453 CNAB 240 header de lote", 240, com_diferencas<P>(cob409::header_lote("453"), {
     {  12,   2, fixed("00") },
     {  14,   3, fixed("020") },
-    {  17,   1, blanks },
-    {  18,   1, raw,   inscricao_cedente },
-    {  19,  15, num,   [](const P& p) { return p.item.Cedente.NumeroCPFCGC; } },
     {  34,   8, fixed("COBRANCA") },
     {  42,  12, blanks },
-    {  54,   5, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.CodigoAgencia; } },
-    {  59,   1, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.DigitoAgencia; } },
     {  60,   3, fixed("000") },
     {  63,  10, num,   [](const P& p) { return p.item.Cedente.ContaBancaria.NumeroConta; } },
     {  73,   1, fixed("0") },
-    {  74,  30, alfa,  [](const P& p) { return p.item.Cedente.Nome; } },
-    { 104,  80, blanks },
-    { 184,   8, num,   [](const P& p) { return IntToStr(p.run.NumeroArquivo); } },
-    { 192,   8, date("ddmmyyyy"), [](const P& p) { return p.run.DataArquivo; } },
-    { 200,   8, date("ddmmyyyy"), [](const P& p) { return p.run.DataArquivo; } },
-    { 208,  33, blanks },
-}};
+})};
 
 const record_layout<P> segmento_p{"453 CNAB 240 segmento P", 240, com_diferencas<P>(cob409::segmento_p("453"), {
     {  24,   3, fixed("000") },
