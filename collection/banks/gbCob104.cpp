@@ -797,35 +797,10 @@ bool confirmado_ou_recusado(const TgbTitulo& t)
 
 // ---- return readers ----
 
-bool zeros_ou_brancos(const cut& v)
-{
-    return v.bytes().find_first_not_of(" 0") == std::string_view::npos;
-}
-
-// Money, dates and numbers of the returns: a field of zeros or blanks is 0, no date.
-Currency valor(const cut& v)
-{
-    return zeros_ou_brancos(v) ? Currency() : v.cents();
-}
-
-Currency valor_sem_brancos(const cut& v)
-{
-    return zeros_ou_brancos(v) ? Currency() : centavos_sem_brancos(v);
-}
-
-TDateTime data_240(const cut& v)
-{
-    return zeros_ou_brancos(v) ? 0 : v.date_ddmmyyyy();
-}
-
+// A field of zeros or blanks is no date, as in the CNAB 240 return.
 TDateTime data_400(const cut& v)
 {
     return zeros_ou_brancos(v) ? 0 : v.date_ddmmyy();
-}
-
-int inteiro(const cut& v)
-{
-    return zeros_ou_brancos(v) ? 0 : StrToInt(v.trimmed());
 }
 
 // The remitting company of the file header, as every title gets it. The standard variant also
@@ -853,18 +828,18 @@ const return_layout<TgbCedente> codigo_cedente_sigcb{"104 CNAB 240 SIGCB retorno
 }};
 
 const return_layout<TgbCobranca> header_lote_retorno{"104 CNAB 240 retorno header de lote", 240, {
-    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = inteiro(v); } },
-    { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = data_240(v); } },
+    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = inteiro_ou_zero(v); } },
+    { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = data_ddmmyyyy_ou_zero(v); } },
 }};
 
 // Segment T: what both variants read alike ...
 const return_layout<TgbTitulo> segmento_t_retorno{"104 CNAB 240 retorno segmento T", 240, {
-    {  74,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_240(v); } },
-    {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor(v); } },
+    {  74,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_ddmmyyyy_ou_zero(v); } },
+    {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor_ou_zero(v); } },
     { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
     { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 149,  40, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
-    { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor(v); } },
+    { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor_ou_zero(v); } },
 }};
 
 // ... and what each reads its own way. The occurrence comes before the reason that depends on it.
@@ -889,14 +864,14 @@ const return_layout<TgbTitulo> segmento_t_sigcb{"104 CNAB 240 SIGCB retorno segm
 }};
 
 const return_layout<TgbTitulo> segmento_u_retorno{"104 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor(v); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor(v); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor(v); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor(v); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_sem_brancos(v); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos(v); } },
-    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_240(v); } },
-    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_240(v); } },
+    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor_ou_zero(v); } },
+    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor_ou_zero(v); } },
+    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor_ou_zero(v); } },
+    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor_ou_zero(v); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_sem_brancos_ou_zero(v); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos_ou_zero(v); } },
+    { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyyyy_ou_zero(v); } },
+    { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy_ou_zero(v); } },
 }};
 
 // Segment W: how the bank took the remittance.
@@ -1034,13 +1009,13 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"104 CNAB 400 retorno detalhe
           t.MotivoRejeicaoComando = texto.empty() ? outros_motivos(v.text()) : texto;
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_400(v); } },
-    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor(v); } },
-    { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor(v); } },
-    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor(v); } },
-    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor(v); } },
-    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor(v); } },
-    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor(v); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos(v); } },
+    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor_ou_zero(v); } },
+    { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor_ou_zero(v); } },
+    { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor_ou_zero(v); } },
+    { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor_ou_zero(v); } },
+    { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor_ou_zero(v); } },
+    { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor_ou_zero(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos_ou_zero(v); } },
     { 294,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_400(v); } },
 }};
 
@@ -1189,7 +1164,7 @@ bool TgbBanco104::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             banco = header.text(77, 3);
             empresa = header.field(47, 30).trimmed();
             ACobranca.DataArquivo = data_400(header.field(95, 6));
-            ACobranca.NumeroArquivo = inteiro(header.field(390, 5));
+            ACobranca.NumeroArquivo = inteiro_ou_zero(header.field(390, 5));
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& titulo) {
                           titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco);
@@ -1221,6 +1196,21 @@ std::string TgbBanco104::ExtrairLinhaMensagem(std::string& Texto, int Tamanho, b
         if (Texto.empty()) break;
     }
     return PreencherCampo(linha, Tamanho, true, ' ');
+}
+
+const return_layout<TgbCedente>& cob104::header_arquivo()
+{
+    return header_arquivo_retorno;
+}
+
+const return_layout<TgbTitulo>& cob104::segmento_u()
+{
+    return segmento_u_retorno;
+}
+
+const return_layout<TgbTitulo>& cob104::segmento_w()
+{
+    return segmento_w_padrao;
 }
 
 void register_TgbBanco104()

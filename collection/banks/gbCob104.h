@@ -4,6 +4,7 @@
 #include <string>
 
 #include "collection/host/gbCobranca.h"
+#include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/stringlist.h"
 
@@ -33,3 +34,11 @@ public:
 
 // Registers TgbBanco104 (collection/banks/gbRegistro.cpp).
 void register_TgbBanco104();
+
+// Of the CNAB 240 return, the remitter of the file header (without its codes and account) and the
+// standard segments U and W, which bank 453 reads alike.
+namespace cob104 {
+const cnab::return_layout<TgbCedente>& header_arquivo();
+const cnab::return_layout<TgbTitulo>& segmento_u();
+const cnab::return_layout<TgbTitulo>& segmento_w();
+}  // namespace cob104

@@ -262,7 +262,9 @@ const std::array<const char*, 99> rejeicoes{
     "099-INCLUSÃO DE TERCEIRA MOEDA INVÁLIDA",
 };
 
-TTipoOcorrencia tipo_ocorrencia(int codigo)
+}  // namespace
+
+TTipoOcorrencia cob643::tipo_ocorrencia(int codigo)
 {
     switch (codigo) {
     case 1: return toRetornoRegistroConfirmado;
@@ -284,8 +286,6 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
     }
 }
 
-}  // namespace
-
 std::vector<return_field<TgbTitulo>> cob643::campos_retorno()
 {
     return {
@@ -306,7 +306,7 @@ std::vector<return_field<TgbTitulo>> cob643::campos_retorno()
         { 109,   2, [](TgbTitulo& t, const cut& v) {
               t.OcorrenciaOriginal = v.text();
               t.DescricaoOcorrenciaOriginal = TgbBanco643::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-              t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+              t.TipoOcorrencia = cob643::tipo_ocorrencia(v.integer());
           } },
         { 105,   3, [](TgbTitulo& t, const cut& v) {
               t.MotivoRejeicaoComando = v.text();

@@ -36,6 +36,8 @@ public:
 namespace cob643 {
 // The fields of a return detail, which bank 422 reads with its own differences.
 std::vector<cnab::return_field<TgbTitulo>> campos_retorno();
+// The return's occurrence code, as a number, to its kind; bank 409 maps its codes alike.
+TTipoOcorrencia tipo_ocorrencia(int codigo);
 }  // namespace cob643
 
 void register_TgbBanco643();

@@ -43,6 +43,8 @@ void register_TgbBanco739();     // gbCob739.cpp
 void register_TgbBanco399();     // gbCob399.cpp
 void register_TgbBanco999();     // gbCob999.cpp
 void register_TgbBanco756();     // gbCob756.cpp
+void register_TgbBanco409();     // gbCob409.cpp
+void register_TgbBanco453();     // gbCob453.cpp
 
 void register_collection_plugins()
 {
@@ -86,5 +88,7 @@ void register_collection_plugins()
         register_TgbBanco399();
         register_TgbBanco999();
         register_TgbBanco756();
+        register_TgbBanco409();
+        register_TgbBanco453();
     });
 }

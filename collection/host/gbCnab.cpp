@@ -73,6 +73,31 @@ TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
     return tiOutro;
 }
 
+bool zeros_ou_brancos(const cut& v)
+{
+    return blank_or_zeros(v.bytes());
+}
+
+Currency valor_ou_zero(const cut& v)
+{
+    return zeros_ou_brancos(v) ? Currency() : v.cents();
+}
+
+Currency valor_sem_brancos_ou_zero(const cut& v)
+{
+    return zeros_ou_brancos(v) ? Currency() : centavos_sem_brancos(v);
+}
+
+TDateTime data_ddmmyyyy_ou_zero(const cut& v)
+{
+    return zeros_ou_brancos(v) ? 0 : v.date_ddmmyyyy();
+}
+
+int inteiro_ou_zero(const cut& v)
+{
+    return zeros_ou_brancos(v) ? 0 : StrToInt(v.trimmed());
+}
+
 Currency centavos_sem_brancos(const cut& v)
 {
     std::string_view b = v.bytes();

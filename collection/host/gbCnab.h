@@ -153,6 +153,14 @@ inline std::string inscricao(TTipoInscricao t, const char* fisica, const char* j
 TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
                               std::string_view juridica);
 
+// A field of zeros or blanks only: a return's way of giving no amount, date or number. The
+// others convert as they stand, and raise the platform's conversion errors.
+bool zeros_ou_brancos(const cut& v);
+Currency valor_ou_zero(const cut& v);
+Currency valor_sem_brancos_ou_zero(const cut& v);  // the digits may stand among blanks
+TDateTime data_ddmmyyyy_ou_zero(const cut& v);      // an impossible date raises
+int inteiro_ou_zero(const cut& v);                  // trimmed
+
 // Cents of a field that the bank may leave blank around the digits.
 Currency centavos_sem_brancos(const cut& v);
 
@@ -382,11 +390,15 @@ void check_structure_240(const file_lines& f, std::string_view group, int letter
 void check_structure_400(const file_lines& f, char kind, std::string_view passed_over,
                          bool header_numbered = true);
 
-// One segment of a CNAB 240 group, by its letter; null Read only passes it.
+// One segment of a CNAB 240 group, by its letter; null Read only passes it. With Adds, the item
+// is added after this segment, made of the group's segments read so far, and the group goes on
+// (a segment W after T and U adds a second item with all three); a group with such a segment
+// adds nothing when it closes, and a segment it lacks is not read again from the group before.
 template <class Item>
 struct segment_reader {
     char letter;
     std::function<void(const record&, Item&)> read{};
+    bool adds = false;
 };
 
 // A CNAB 240 return: first record checked, the checks in order, the headers read, the structure
@@ -416,20 +428,26 @@ struct return_240 {
         constexpr int none = -1;
         std::vector<int> last(group.size(), none), current(group.size(), none);
         int at = none;  // the group member read last in the open group
+        const bool adds = std::any_of(group.begin(), group.end(), [](const auto& s) { return s.adds; });
         const Item* before = nullptr;
-        auto close_group = [&] {
-            if (at == none) return;
+        auto add_item = [&] {
             auto item = std::make_unique<Item>();
             if (carry_over && before) item->Assign(*before);
             for (std::size_t j = 0; j < group.size(); ++j) {
-                const int l = current[j] != none ? current[j] : carry_over ? none : last[j];
+                const int l = current[j] != none ? current[j] : carry_over || adds ? none : last[j];
                 if (l != none && group[j].read) group[j].read(f.line(l), *item);
-                if (current[j] != none) last[j] = current[j];
-                current[j] = none;
             }
             if (close) close(*item);
             before = item.get();
             list.Append(std::move(item));
+        };
+        auto close_group = [&] {
+            if (at == none) return;
+            if (!adds) add_item();
+            for (std::size_t j = 0; j < group.size(); ++j) {
+                if (current[j] != none) last[j] = current[j];
+                current[j] = none;
+            }
             at = none;
         };
         for (int i = 2; i < f.count() - 2; ++i) {
@@ -441,6 +459,7 @@ struct return_240 {
             if (j == std::string::npos) continue;
             current[j] = i;
             at = static_cast<int>(j);
+            if (group[j].adds) add_item();
         }
         close_group();
         return true;
