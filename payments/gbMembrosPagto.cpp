@@ -113,12 +113,6 @@ template void registrar_ficha<fDarf>();
 template void registrar_ficha<f273>();
 template void registrar_ficha<f246>();
 
-void exigir_titulos(const TgbCobranca& ACobranca)
-{
-    if (ACobranca.Titulos.Count() == 0)
-        throw std::runtime_error("Não há títulos para gerar pagamento");
-}
-
 void exigir_layout(const TgbCobranca& ACobranca, TLayoutArquivo Layout)
 {
     if (ACobranca.LayoutArquivo != Layout)

@@ -40,8 +40,6 @@ inline constexpr const char* geracao_darf_indisponivel =
 
 // ---- checks the writers share ----
 
-// "Não há títulos para gerar pagamento" when Titulos is empty.
-void exigir_titulos(const TgbCobranca& ACobranca);
 inline constexpr const char* so_cnab240 = "CNAB240 é o único layout disponível para Este banco ";
 inline constexpr const char* so_cnab400 = "CNAB400 é o único layout disponível para Este banco ";
 // The run's layout must be Layout (laCNAB240 or laCNAB400), else the text of that layout.

@@ -8,8 +8,6 @@
 
 namespace pagto {
 
-namespace {
-
 void escrever(const escritor& w, estado& e, const TgbCobranca& run, const TgbTitulo& t,
               TStringList& Remessa)
 {
@@ -17,6 +15,14 @@ void escrever(const escritor& w, estado& e, const TgbCobranca& run, const TgbTit
     if (w.antes) w.antes(e, r);
     Remessa.Add(w.layout.write(r));
 }
+
+void exigir_titulos(const TgbCobranca& ACobranca)
+{
+    if (ACobranca.Titulos.Count() == 0)
+        throw std::runtime_error("Não há títulos para gerar pagamento");
+}
+
+namespace {
 
 const detalhe* detalhe_do_titulo(const std::vector<detalhe>& detalhes, const TgbTitulo& t)
 {
@@ -37,12 +43,6 @@ void escrever_detalhes(const std::vector<detalhe>& detalhes, estado& e, const Tg
         ++e.QtdRegistrosLote;
         escrever(w, e, run, t, Remessa);
     }
-}
-
-void exigir_titulos(const TgbCobranca& ACobranca)
-{
-    if (ACobranca.Titulos.Count() == 0)
-        throw std::runtime_error("Não há títulos para gerar pagamento");
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ struct escritor {
     std::function<void(estado&, const registro&)> antes{};
 };
 
+// One record of the title appended to Remessa: its antes, then its line.
+void escrever(const escritor& w, estado& e, const TgbCobranca& run, const TgbTitulo& t,
+              TStringList& Remessa);
+// Every writer refuses an empty Titulos with "Não há títulos para gerar pagamento".
+void exigir_titulos(const TgbCobranca& ACobranca);
+
 // The records of one kind of title, chosen when the rule holds (always without one).
 struct detalhe {
     std::vector<escritor> registros;

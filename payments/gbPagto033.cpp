@@ -203,25 +203,17 @@ const record_layout<R> trailer_lote{"033 pagamento CNAB 240 trailer de lote", 24
 const record_layout<R> trailer_arquivo{"033 pagamento CNAB 240 trailer de arquivo", 240,
                                        campos_trailer_arquivo()};
 
-void escrever(const pagto::escritor& w, pagto::estado& e, const TgbCobranca& run,
-              const TgbTitulo& t, TStringList& Remessa)
-{
-    const R r{run, t, e, Remessa.Count()};
-    if (w.antes) w.antes(e, r);
-    Remessa.Add(w.layout.write(r));
-}
-
 void detalhe(const pagto::escritor& w, pagto::estado& e, const TgbCobranca& run,
              const TgbTitulo& t, TStringList& Remessa)
 {
     ++e.QtdRegistrosLote;
-    escrever(w, e, run, t, Remessa);
+    pagto::escrever(w, e, run, t, Remessa);
 }
 
 void fechar_lote(const variante& v, pagto::estado& e, const TgbCobranca& run, const TgbTitulo& t,
                  TStringList& Remessa)
 {
-    escrever(v.trailer_lote, e, run, t, Remessa);
+    pagto::escrever(v.trailer_lote, e, run, t, Remessa);
     ++e.NumeroLote;
     e.ValorTotalLote = Currency();
 }
@@ -394,7 +386,7 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
     const int n = titulos.Count();
     const TgbTitulo& primeiro = titulos[0];
     e.CodigoBancoRemessa = pagto::banco_do_titulo(primeiro);
-    escrever(v.header_arquivo, e, ACobranca, primeiro, Remessa);
+    pagto::escrever(v.header_arquivo, e, ACobranca, primeiro, Remessa);
 
     const pagto::escritor j{segmento_j, empresa_do_detalhe};
     const pagto::escritor j52{segmento_j52, empresa_do_detalhe};
@@ -407,7 +399,7 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
                 TgbTitulo& t = titulos[e.IndiceTitulo];
                 if (std::string_view(t.CodBarraPgto).starts_with(v.proprio) != proprios) continue;
                 t.FormaLancamento = proprios ? flliquidacaotitulosdobanco : flpagtotitulosoutrosbancos;
-                if (!aberto) escrever(v.header_lote, e, ACobranca, t, Remessa);
+                if (!aberto) pagto::escrever(v.header_lote, e, ACobranca, t, Remessa);
                 aberto = &t;
                 e.ValorTotalLote += t.Valorpagamento;
                 detalhe(j, e, ACobranca, t, Remessa);
@@ -421,7 +413,7 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
         const pagto::escritor o{segmento_o, codigo_preenchido};
         const pagto::escritor b{segmento_b, favorecido};
         const pagto::escritor b_pix{segmento_b_pix, favorecido};
-        escrever(v.header_lote, e, ACobranca, primeiro, Remessa);
+        pagto::escrever(v.header_lote, e, ACobranca, primeiro, Remessa);
         for (e.IndiceTitulo = 0; e.IndiceTitulo < n; ++e.IndiceTitulo) {
             const TgbTitulo& t = titulos[e.IndiceTitulo];
             e.ValorTotalLote += t.Valorpagamento;
@@ -435,7 +427,7 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
         }
         fechar_lote(v, e, ACobranca, titulos[n - 1], Remessa);
     }
-    escrever(v.trailer_arquivo, e, ACobranca, titulos[n - 1], Remessa);
+    pagto::escrever(v.trailer_arquivo, e, ACobranca, titulos[n - 1], Remessa);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "collection/host/gbPlugin.h"
 #include "payments/gbPagto.h"
 #include "payments/gbPagto001.h"
+#include "payments/gbMembrosPagto.h"
 
 namespace pagto {
 
@@ -14,6 +15,17 @@ const std::vector<membro>& membros()
 {
     static const std::vector<membro> lista{
         {"Tgbpagto001", &register_Tgbpagto001},
+        {"TgbPagto237", &registrar_ficha<f237>},
+        {"Tgbpagto033", &registrar_ficha<f033>},
+        {"Tgbpagto341", &registrar_ficha<f341>},
+        {"Tgbpagto422", &registrar_ficha<f422>},
+        {"Tgbpagto634", &registrar_ficha<f634>},
+        {"Tgbpagto104", &registrar_ficha<f104>},
+        {"Tgbpagto748", &registrar_ficha<f748>},
+        {"Tgbpagto756", &registrar_ficha<f756>},
+        {"TgbpagtoDarf", &registrar_ficha<fDarf>},
+        {"Tgbpagto273", &registrar_ficha<f273>},
+        {"Tgbpagto246", &registrar_ficha<f246>},
     };
     return lista;
 }
