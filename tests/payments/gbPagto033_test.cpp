@@ -97,6 +97,25 @@ TEST(PagtoMembros, RegisterInTheOrderOfTheirTableAfterBank001)
     EXPECT_STREQ(membros.front().classe, "Tgbpagto001");
 }
 
+TEST(PagtoMembros, BankSlipOperationsAreTheSharedOnes)
+{
+    register_payment_plugins();
+    const auto* c = runtime::FindClass("Tgbpagto273");
+    auto* digito = c->method<gb_op_titulo>("CalcularDigitoNossoNumero");
+    auto* campo_livre = c->method<gb_op_titulo>("GetCampoLivreCodigoBarra");
+    TgbTitulo t;
+    EXPECT_EQ(digito(t), "0");
+    t.NossoNumero = "5";
+    EXPECT_EQ(digito(t), "X");
+    t.NossoNumero = "123";
+    EXPECT_EQ(digito(t), "5");
+    t.Cedente.ContaBancaria.Banco.SetCodigo("033");
+    t.Cedente.ContaBancaria.CodigoAgencia = "12345";
+    t.Cedente.CodigoCedente = "123456789";
+    t.Carteira = "1";
+    EXPECT_EQ(campo_livre(t), "00000000123" "2345" "23456789" "1 ");
+}
+
 // A run of one credit title of the bank, in the layout given.
 struct run_de_um_titulo {
     explicit run_de_um_titulo(const std::string& banco, TLayoutArquivo layout)
