@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collection/host/gbCnab.h"
 #include "payments/gbMembrosPagto.h"
@@ -59,25 +60,13 @@ campos empresa_19_72()
     };
 }
 
-// The purpose of a credit at segment A 218-219; a TED to an account carries none.
+// The purpose of a credit at segment A 218-219: bank 001's codes but six; a TED to an account
+// carries none.
 std::string finalidade(const TgbTitulo& t)
 {
-    static const pagto::tabela<TComplTipoServico> finalidades{
-        {cscreditoconta, "01"},
-        {cspagtoaluguel, "02"},
-        {cspagtotitulos, "03"},
-        {csapgtodividendos, "04"},
-        {cspagtomensalidadeescolar, "05"},
-        {cspagtosalarios, "06"},
-        {cspagtofornecedores, "07"},
-        {cspagtooperacoescambio, "08"},
-        {cspagtorepassearrecadacao, "09"},
-        {csdocpoupanca, "11"},
-        {csdocdepositojudicial, "12"},
-        {cspensaoalimenticia, "13"},
-        {csrestituicaoIRPF, "14"},
-        {csoutros, "99"},
-    };
+    static const auto finalidades = sem(pagto::complementos_001(),
+        {cstransferenciainternacional, csdiferencaFGTSlcto110_01, csBolsaAuxilio,
+         csremuneracaocooperado, cshonorarios, cspgtoprebenda});
     const std::string codigo = pagto::codigo_ou_recusa(finalidades, t.ComplTipoServico, t);
     return t.ComplTipoServico == cscreditoconta && t.FormaLancamento == flTED ? "  " : codigo;
 }

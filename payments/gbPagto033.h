@@ -3,6 +3,10 @@
 // with fields of its own (bank 273). The first title chooses the run: a bar-code run writes the
 // bank's own bills in a first batch and every other title in a second; any other run is one
 // batch of every title.
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
 #include "payments/gbPagto.h"
@@ -36,6 +40,16 @@ const pagto::campos& campos_trailer_arquivo();
 
 // The run is one of utility or tax bills (segment O) when the file's first title is.
 bool conta_ou_tributo(const TgbCobranca& ACobranca);
+// A code table without the members given: a bank that has fewer codes than another.
+template <class E>
+pagto::tabela<E> sem(pagto::tabela<E> t, std::initializer_list<E> fora)
+{
+    std::erase_if(t, [&](const pagto::codigo<E>& c) {
+        return std::find(fora.begin(), fora.end(), c.valor) != fora.end();
+    });
+    return t;
+}
+
 // The batch header's forma codes; the family's may leave members out.
 const pagto::tabela<TFormaLancamento>& formas_033();
 // What the records set in the run before their line: the cedente's code of the file header

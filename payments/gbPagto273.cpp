@@ -29,11 +29,7 @@ campos empresa_273()
 // 033's formas but PIX, which is refused like any forma without a code.
 const pagto::tabela<TFormaLancamento>& formas_273()
 {
-    static const pagto::tabela<TFormaLancamento> t = [] {
-        auto f = gbPagto033::formas_033();
-        std::erase_if(f, [](const auto& c) { return c.valor == flPIX; });
-        return f;
-    }();
+    static const auto t = gbPagto033::sem(gbPagto033::formas_033(), {flPIX});
     return t;
 }
 
