@@ -460,20 +460,38 @@ TEST_F(Pagto033, BarCodeRunRewritesTheFormaAlsoWhenItFails)
     EXPECT_EQ(run.Titulos[2].FormaLancamento, flBloqueto);
 }
 
-TEST_F(Pagto033, Bank273TakesItsOwnBillsIntoTheFirstBatch)
+TEST_F(Pagto033, EachBankTakesItsOwnBillsIntoTheFirstBatch)
 {
-    banco = "273";
-    for (const char* codigo : {"0339", "2739"})
-        titulo([&](TgbTitulo& t) {
-            t.FormaLancamento = flBloqueto;
-            t.CodBarraPgto = codigo;
-        });
-    const TStringList l = linhas(&gbPagto273::GerarPagtoCNAB240);
-    ASSERT_EQ(l.Count(), 10);
-    EXPECT_EQ(Copy(l[2], 18, 4), "2739");
-    EXPECT_EQ(Copy(l[1], 12, 2), "30");
-    EXPECT_EQ(Copy(l[6], 18, 4), "0339");
-    EXPECT_EQ(Copy(l[5], 12, 2), "31");
+    const struct {
+        const char* banco;
+        gb_op_gerar* gerar;
+        std::vector<const char*> codigos;
+        std::vector<const char*> lote_e_forma;  // positions 4-7 and 12-13 of each batch header
+        const char* trailer;                    // file trailer 18-29: batches, records
+        const char* primeiro;                   // the first segment J's bar code
+    } casos[] = {
+        {"273", &gbPagto273::GerarPagtoCNAB240, {"0339", "2739"}, {"000130", "000231"}, "000002000010", "2739"},
+        {"033", &gbPagto033::GerarPagtoCNAB240, {"0339", "0331"}, {"000130"}, "000001000008", "0339"},
+        {"033", &gbPagto033::GerarPagtoCNAB240, {"2379", ""}, {"000131"}, "000001000008", "2379"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.banco);
+        banco = c.banco;
+        run.Titulos.Clear();
+        for (const char* codigo : c.codigos)
+            titulo([&](TgbTitulo& t) {
+                t.FormaLancamento = flBloqueto;
+                t.CodBarraPgto = codigo;
+            });
+        const TStringList l = linhas(c.gerar);
+        std::vector<std::string> lotes;
+        for (int i = 0; i < l.Count(); ++i)
+            if (Copy(l[i], 8, 1) == "1") lotes.push_back(Copy(l[i], 4, 4) + Copy(l[i], 12, 2));
+        EXPECT_EQ(lotes, std::vector<std::string>(c.lote_e_forma.begin(), c.lote_e_forma.end()));
+        ASSERT_GT(l.Count(), 0);
+        EXPECT_EQ(Copy(l[l.Count() - 1], 18, 12), c.trailer);
+        EXPECT_EQ(Copy(l[2], 18, 4), c.primeiro);
+    }
 }
 
 TEST_F(Pagto033, UtilityBillsRunWritesEveryTitleAsSegmentO)
