@@ -5,6 +5,7 @@
 
 #include "collection/host/gbPlugin.h"
 #include "payments/gbPagto033.h"
+#include "payments/gbPagtoRet240.h"
 #include "runtime/class_registry.h"
 
 namespace pagto {
@@ -48,7 +49,7 @@ const std::vector<ficha>& fichas()
           {500, laCNAB500, nullptr, "O processamento de arquivo retorno do banco 237 não está disponível"}}},
         {"Tgbpagto033", "033", false, true,
          {{{laCNAB240, &gbPagto033::GerarPagtoCNAB240}}, so_cnab240},
-         retorno_240("O processamento de arquivo retorno do banco 033 não está disponível")},
+         {{240, laCNAB240, &gbPagto033::LerRetPagtoCNAB240}}},
         {"Tgbpagto341", "341", false, true,
          {{{laCNAB240, nullptr, geracao_indisponivel}, {laCNAB400, nullptr, geracao_indisponivel}}},
          {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 341 não está disponível"},
@@ -79,10 +80,10 @@ const std::vector<ficha>& fichas()
          {{0, laDARF350, nullptr, "O processamento de arquivo retorno do banco 001 não está disponível"}}},
         {"Tgbpagto273", "273", false, true,
          {{{laCNAB240, &gbPagto273::GerarPagtoCNAB240}}, so_cnab240},
-         retorno_240("O processamento de arquivo retorno do banco 273 não está disponível")},
+         {{240, laCNAB240, &gbPagto273::LerRetPagtoCNAB240}}},
         {"Tgbpagto246", "246", false, true,
-         {{{laCNAB240, nullptr, geracao_indisponivel}}, so_cnab240},
-         retorno_240("O processamento de arquivo retorno do banco 246 não está disponível")},
+         {{{laCNAB240, &gbPagto246::GerarPagtoCNAB240}}, so_cnab240},
+         {{240, laCNAB240, &gbPagto246::LerRetPagtoCNAB240}}},
     };
     return f;
 }

@@ -32,18 +32,6 @@ bool pix_por_chave(const TgbTitulo& t)
     return t.FormaLancamento == flPIX && t.Sacado.TipoChavePix != "5";
 }
 
-// Positions 1-14 of every segment: bank, batch, "3", the record's number in its batch, letter.
-campos inicio_segmento(const char* letra)
-{
-    return {
-    {   1,   3, num,     banco },
-    {   4,   4, counter, lote },
-    {   8,   1, fixed("3") },
-    {   9,   5, counter, sequencia },
-    {  14,   1, fixed(letra) },
-    };
-}
-
 // Positions 19-72 of both headers: the cedente's number, agreement, agency and account.
 campos empresa_19_72()
 {
@@ -124,28 +112,7 @@ const record_layout<R> segmento_b_pix{"033 pagamento CNAB 240 segmento B PIX", 2
     { 227,  14, blanks },
 }})};
 
-// The bar code goes through the field formatter: a longer value keeps its first 44 characters,
-// and a typed line is not converted.
-const record_layout<R> segmento_j{"033 pagamento CNAB 240 segmento J", 240, juntar<R>({
-    inicio_segmento("J"), {
-    {  15,   1, fixed("0") },
-    {  16,   2, fixed("00") },
-    {  18,  44, alfa,  [](const R& r) { return r.titulo.CodBarraPgto; } },
-    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
-    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 100,  15, cents, [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 115,  15, cents, [](const R& r) { return r.titulo.ValorAbatimento + r.titulo.ValorDesconto; } },
-    { 130,  15, cents, [](const R& r) {
-          return r.titulo.ValorMulta + r.titulo.ValorMoraJuros + r.titulo.ValorOutrasDespesas;
-      } },
-    { 145,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
-    { 153,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
-    { 168,  15, zeros },
-    { 183,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
-    { 203,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
-    { 223,   2, fixed("09") },
-    { 225,  16, blanks },
-}})};
+const record_layout<R> segmento_j{"033 pagamento CNAB 240 segmento J", 240, campos_segmento_j()};
 
 std::string sacado_pj(const R& r)
 {
@@ -182,11 +149,6 @@ const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, junt
     { 163,  78, blanks },
 }})};
 
-void codigo_preenchido(pagto::estado&, const R& r)
-{
-    if (r.titulo.CodBarraPgto.empty()) throw std::runtime_error("Codigo de barras nao preenchido");
-}
-
 const record_layout<R> trailer_lote{"033 pagamento CNAB 240 trailer de lote", 240,
                                     campos_trailer_lote()};
 const record_layout<R> trailer_arquivo{"033 pagamento CNAB 240 trailer de arquivo", 240,
@@ -208,6 +170,48 @@ void fechar_lote(const variante& v, pagto::estado& e, const TgbCobranca& run, co
 }
 
 }  // namespace
+
+campos inicio_segmento(const char* letra)
+{
+    return {
+    {   1,   3, num,     banco },
+    {   4,   4, counter, lote },
+    {   8,   1, fixed("3") },
+    {   9,   5, counter, sequencia },
+    {  14,   1, fixed(letra) },
+    };
+}
+
+void codigo_preenchido(pagto::estado&, const R& r)
+{
+    if (r.titulo.CodBarraPgto.empty()) throw std::runtime_error("Codigo de barras nao preenchido");
+}
+
+// The bar code goes through the field formatter: a longer value keeps its first 44 characters,
+// and a typed line is not converted.
+const campos& campos_segmento_j()
+{
+    static const campos c = juntar<R>({inicio_segmento("J"), {
+    {  15,   1, fixed("0") },
+    {  16,   2, fixed("00") },
+    {  18,  44, alfa,  [](const R& r) { return r.titulo.CodBarraPgto; } },
+    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
+    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 100,  15, cents, [](const R& r) { return r.titulo.ValorDocumento; } },
+    { 115,  15, cents, [](const R& r) { return r.titulo.ValorAbatimento + r.titulo.ValorDesconto; } },
+    { 130,  15, cents, [](const R& r) {
+          return r.titulo.ValorMulta + r.titulo.ValorMoraJuros + r.titulo.ValorOutrasDespesas;
+      } },
+    { 145,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
+    { 153,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
+    { 168,  15, zeros },
+    { 183,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
+    { 203,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
+    { 223,   2, fixed("09") },
+    { 225,  16, blanks },
+    }});
+    return c;
+}
 
 const campos& campos_header_arquivo()
 {
@@ -377,9 +381,12 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
     e.CodigoBancoRemessa = pagto::banco_do_titulo(primeiro);
     pagto::escrever(v.header_arquivo, e, ACobranca, primeiro, Remessa);
 
-    const pagto::escritor j{segmento_j, empresa_do_detalhe};
+    const pagto::escritor j_033{segmento_j, empresa_do_detalhe};
     const pagto::escritor j52{segmento_j52, empresa_do_detalhe};
-    if (primeiro.FormaLancamento == flBloqueto) {
+    const pagto::escritor& j = v.segmento_j ? *v.segmento_j : j_033;
+    const bool codigo_barras = v.codigo_barras ? v.codigo_barras(primeiro.FormaLancamento)
+                                               : primeiro.FormaLancamento == flBloqueto;
+    if (codigo_barras) {
         // The bank's own bills first, then every other title, whatever its forma.
         for (const bool proprios : {true, false}) {
             e.QtdRegistrosLote = 0;
@@ -392,14 +399,15 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
                 aberto = &t;
                 e.ValorTotalLote += t.Valorpagamento;
                 detalhe(j, e, ACobranca, t, Remessa);
-                detalhe(j52, e, ACobranca, t, Remessa);
+                if (v.segmento_j52) detalhe(j52, e, ACobranca, t, Remessa);
             }
             if (aberto) fechar_lote(v, e, ACobranca, *aberto, Remessa);
             e.ValorTotalLote = Currency();
         }
     } else {
         const bool contas = e_conta(primeiro.FormaLancamento);
-        const pagto::escritor o{segmento_o, codigo_preenchido};
+        const pagto::escritor o_033{segmento_o, codigo_preenchido};
+        const pagto::escritor& o = v.segmento_o ? *v.segmento_o : o_033;
         const pagto::escritor b{segmento_b, favorecido};
         const pagto::escritor b_pix{segmento_b_pix, favorecido};
         pagto::escrever(v.header_lote, e, ACobranca, primeiro, Remessa);

@@ -4,6 +4,7 @@
 // bank's own bills in a first batch and every other title in a second; any other run is one
 // batch of every title.
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct variante {
     bool segmento_b;      // false: segment A alone
     pagto::escritor trailer_lote;
     pagto::escritor trailer_arquivo;
+    // Bank 246: its own bill and utility records, no J-52, and other formas for a bar-code run.
+    const pagto::escritor* segmento_j = nullptr;  // null: 033's
+    bool segmento_j52 = true;
+    const pagto::escritor* segmento_o = nullptr;  // null: 033's
+    std::function<bool(TFormaLancamento)> codigo_barras{};  // null: the first title's flBloqueto
 };
 
 // The run of the variant: reset, file header, the batches, file trailer; true once written. A
@@ -35,6 +41,11 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
 const pagto::campos& campos_header_arquivo();
 const pagto::campos& campos_header_lote();
 const pagto::campos& campos_segmento_a();
+const pagto::campos& campos_segmento_j();
+// Positions 1-14 of every segment: bank, batch, "3", the record's number in its batch, letter.
+pagto::campos inicio_segmento(const char* letra);
+// A utility or tax bill without its bar code stops the run: "Codigo de barras nao preenchido".
+void codigo_preenchido(pagto::estado& e, const pagto::registro& r);
 const pagto::campos& campos_trailer_lote();
 const pagto::campos& campos_trailer_arquivo();
 
