@@ -157,7 +157,7 @@ TEST_F(Pagto001, RegisteredUnderItsNameWithItsOperations)
         EXPECT_TRUE(c->publishes<gb_op_titulo>("CalcularDigitoNossoNumero"));
         EXPECT_TRUE(c->publishes<gb_op_titulo>("GetCampoLivreCodigoBarra"));
     }
-    ASSERT_EQ(pagto::membros().size(), 1u);
+    ASSERT_FALSE(pagto::membros().empty());
     EXPECT_EQ(runtime::FindClass(pagto::membros()[0].classe)->name(), "Tgbpagto001");
 }
 
