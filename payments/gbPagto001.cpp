@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "payments/gbPagto.h"
@@ -388,6 +389,260 @@ const record_layout<R> trailer_400{"001 pagamento CNAB 400 trailer", 400, {
     { 395,   6, counter, [](const R& r) { return IntToStr(r.linhas + 1); } },
 }};
 
+
+// ---- returns ----
+
+const std::array ocorrencias_240{
+    "00 - Crédito ou Débito Efetuado",
+    "01 - Insuficiência de Fundos - Débito Não Efetuado",
+    "02 - Crédito ou Débito Cancelado pelo Pagador/Credor",
+    "03 - Débito Autorizado pela Agência - Efetuado",
+    "HA - Lote Não Aceito",
+    "HB - Inscrição da Empresa Inválida para o Contrato",
+    "HC - Convênio com a Empresa Inexistente/Inválido para o Contrato",
+    "HD - Agência/conta corrente da empresa Inexistente p/ o contrato",
+    "HE - Tipo de Serviço Inválido para o Contrato",
+    "HF - Conta Corrente da Empresa com Saldo Insuficiente",
+    "HG - Lote de serviço fora de sequência",
+    "HH - Lote de serviço inválido",
+    "AA - Controle Inválido",
+    "AB - Tipo de Operação Inválido",
+    "AC - Tipo de Serviço Inválido",
+    "AD - Forma de Lançamento Inválida",
+    "AE - Tipo/Número de Inscrição Inválido",
+    "AF - Código de Convênio Inválido",
+    "AG - Agência/Conta Corrente/DV Inválido",
+    "AH - Nº Sequencial do Registro no Lote Inválido",
+    "AI - Código de Segmento de Detalhe Inválido",
+    "AJ - Tipo de Movimento Inválido",
+    "AK - Código da Câmara de Compensação do Banco do Favorecido/Depositário Inválido",
+    "AL - Código do Banco do Favorecido ou Depositário Inválido",
+    "AM - Agência Mantenedora da Conta Conta Corrente do Favorecido Inválida",
+    "AN - Conta Corrente/DV do Favorecido Inválido",
+    "AO - Nome do Favorecido não Informado",
+    "AP - Data Lançamento Inválida",
+    "AQ - Tipo/Quantidade da Moeda Inválido",
+    "AR - Valor do Lançamento Inválido",
+    "AS - Aviso ao Favorecido - Identificação Inválida",
+    "AT - Tipo/Número de Inscrição do Favorecido Inválido",
+    "AU - Logradouro do Favorecido não Informado",
+    "AV - Nº do Local do Favorecido não Informado",
+    "AW - Cidade do Favorecido não Informada",
+    "AX - CEP/Complemento do Favorecido Inválido",
+    "AY - Sigla do Estado do Favorecido Inválida",
+    "AZ - Código/Nome do Banco Depositário Inválido",
+    "BA - Código/Nome da Agencia Depositária não Informado",
+    "BB - Seu Número Inválido",
+    "BC - Nosso Número Inválido",
+    "BD - Confirmação de Pagamento Agendado",
+    "BE - CPF/CGC do creditado não correponde a agencia/conta informada",
+    "CA - Código de barras - código do banco inválido",
+    "CB - Código de barras - código da moeda inválido",
+    "CC - Código de barras - dígito verificador geral inválido",
+    "CD - Código de barras - valor do título inválido",
+    "CE - Código de barras - campo livre inválido",
+    "CF - Valor do documento inválido",
+    "CG - Valor do abatimento inválido",
+    "CH - Valor do desconto inválido",
+    "CI - Valor de mora inválido",
+    "CJ - Valor da multa inválido",
+    "CK - Valor do IR inválido",
+    "CL - Valor do ISS inválido",
+    "CM - Valor do IOF inválido",
+    "CN - Valor de outras deduções inválido",
+    "CO - Valor de outros acréscimos inválido",
+    "TA - Lote não Aceito - Totais do Lote com Diferença.",
+};
+
+struct texto_400 {
+    int codigo;
+    const char* texto;
+};
+
+const std::array<texto_400, 50> ocorrencias_400{{
+    {100, "Conta-Corrente não Cadastrada."},
+    {104, "Código Banco não Cadastrado."},
+    {105, "Código Agência não Cadastrado."},
+    {106, "Código do Cliente não Cadastrado."},
+    {112, "Transação Inválida - Já Cadastrado."},
+    {130, "Compromisso com Pagamento já Efetuado."},
+    {132, "Código Fornecedor não cadastrado."},
+    {133, "Dados incompletos ou inválidos."},
+    {134, "Dados incompletos referente ao tipo de pagamento."},
+    {137, "Número do documento está diferente."},
+    {139, "Compromisso não cadatrado."},
+    {142, "Data de baixa incompatível com a data de pagemento."},
+    {150, "Cliente não cadastrado em bases gerais."},
+    {151, "Cliente não cadastrado para payments em bases gerais."},
+    {152, "Cliente não cadastrado  no RB-PES/RB-CLI: Contatar Sistemas."},
+    {156, "Ponto de venda não cadastrado."},
+    {157, "Agencia C/C inválida."},
+    {158, "Número C/C invalido."},
+    {159, "Cod Endereço para  correpondencia inválido."},
+    {161, "Caixa postal não informada."},
+    {162, "Caixa postal interna não informada."},
+    {166, "Opção de CGC inválida."},
+    {181, "Tipo de documento inválido."},
+    {182, "Fornecedor não possui convêncio para cobrança."},
+    {193, "BCO p/ pagamento não é banco conveniado."},
+    {197, "Data pagamento é feriado na SUC pagamento ou SUC de débito."},
+    {198, "Compromisso já foi debitado do cliente."},
+    {200, "Nome e endereço de fornecedor obrigatórios."},
+    {201, "Cod Fornecedor não numérico."},
+    {202, "Cod Fornecedor c/dígito inválido."},
+    {203, "CGC/CPF não numérico."},
+    {204, "CGC/CPF c/dígito inválido."},
+    {206, "Banco p/crédito não numérico."},
+    {207, "Agencia p/crédito não numérica."},
+    {208, "Agência do Boston não está cadastrada."},
+    {210, "Banco p/crédito não está cadastrado."},
+    {211, "Agência/Conta do Boston não está cadastrada."},
+    {212, "Cliente não troca fita de payments."},
+    {213, "Arquivo já processado."},
+    {214, "Convênio não cadastrado para agência."},
+    {216, "Data vencimento inválida para pagemento em COB."},
+    {221, "Registro de redigitação não cadastrado."},
+    {223, "Agência de pagemento com conteúdo não numérico."},
+    {233, "Agâencia inválida - Não implementada payments."},
+    {235, "Cliente não autorizado cadastrar pagamento hoje."},
+    {236, "Horario limite para cadastrar hoje, encerrada."},
+    {240, "Convênio não aceita compr. c/data pagto > vencto."},
+    {241, "Data para débito foi alterada para próximo dia últil."},
+    {242, "DT.DEB.ALTERADA. FLOAT não pode ser > que convêncio ou > 3."},
+    {247, "Opção não permitida, convêncio Modal.Varejo."},
+}};
+
+// A date the bank leaves as zeros (a payment not yet made) is no date; anything else that is no
+// date raises the conversion error.
+bool zeros(const cut& v)
+{
+    return !v.bytes().empty() && v.bytes().find_first_not_of('0') == std::string_view::npos;
+}
+
+TDateTime data_ddmmyyyy(const cut& v)
+{
+    return zeros(v) ? TDateTime(0) : v.date_ddmmyyyy();
+}
+
+// Two-digit years in the window around the clock's year.
+TDateTime data_ddmmyy(const cut& v)
+{
+    if (zeros(v)) return 0;
+    const std::string t = v.text();
+    return EncodeDate(ano_na_janela(StrToInt(Copy(t, 5, 2))), StrToInt(Copy(t, 3, 2)),
+                      StrToInt(Copy(t, 1, 2)));
+}
+
+// Amounts of segment B that the bank may leave blank.
+Currency centavos_ou_branco(const cut& v)
+{
+    return v.trimmed().empty() ? Currency() : v.cents();
+}
+
+// Positions 231-240 of a CNAB 240 detail: five codes with their texts; the first decides.
+void ocorrencias(TgbTitulo& t, const cut& v)
+{
+    const std::string campo = v.text();
+    t.MotivoRejeicaoComando = campo;
+    std::string* codigos[] = {&t.CodOcorrenciaPgto1, &t.CodOcorrenciaPgto2, &t.CodOcorrenciaPgto3,
+                              &t.CodOcorrenciaPgto4, &t.CodOcorrenciaPgto5};
+    std::string* textos[] = {&t.OcorrenciaPgto1, &t.OcorrenciaPgto2, &t.OcorrenciaPgto3,
+                             &t.OcorrenciaPgto4, &t.OcorrenciaPgto5};
+    for (int i = 0; i < 5; ++i) {
+        *codigos[i] = Copy(campo, 2 * i + 1, 2);
+        *textos[i] = Tgbpagto001::DescricaoOcorrenciaPgto(*codigos[i]);
+    }
+    const std::string& primeiro = t.CodOcorrenciaPgto1;
+    t.TipoOcorrencia = primeiro == "00" || primeiro == "03" ? toRetornoLiquidado
+                       : primeiro == "BD"                   ? toRetornoRegistroConfirmado
+                                                            : toRetornoRegistroRecusado;
+}
+
+const return_layout<TgbTitulo> segmento_a_retorno{"001 pagamento CNAB 240 retorno segmento A", 240, {
+    {  44,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
+    {  74,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    {  94,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyyyy(v); } },
+    { 120,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
+    { 135,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+    { 155,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy(v); } },
+    { 163,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+    { 231,  10, ocorrencias },
+}};
+
+// The payee's inscription where the remittance writes it.
+const return_layout<TgbTitulo> segmento_b_retorno{"001 pagamento CNAB 240 retorno segmento B", 240, {
+    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  19,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
+    { 151,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = centavos_ou_branco(v); } },
+    { 166,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = centavos_ou_branco(v); } },
+    { 181,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = centavos_ou_branco(v); } },
+    { 196,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_ou_branco(v); } },
+}};
+
+const return_layout<TgbTitulo> segmento_j_retorno{"001 pagamento CNAB 240 retorno segmento J", 240, {
+    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_ddmmyyyy(v); } },
+    { 100,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+    { 145,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy(v); } },
+    { 153,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
+    { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+    { 231,  10, ocorrencias },
+}};
+
+const return_layout<TgbTitulo> segmento_o_retorno{"001 pagamento CNAB 240 retorno segmento O", 240, {
+    {  62,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
+    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_ddmmyyyy(v); } },
+    { 100,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy(v); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = t.Valorpagamento = v.cents(); } },
+    { 123,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    { 143,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+    { 231,  10, ocorrencias },
+}};
+
+const return_layout<TgbTitulo> segmento_z_retorno{"001 pagamento CNAB 240 retorno segmento Z", 240, {
+    {  15,  64, [](TgbTitulo& t, const cut& v) { t.AutenticacaoPagamento = v.text(); } },
+    {  79,  25, [](TgbTitulo& t, const cut& v) { t.ProtocoloPagamento = v.text(); } },
+}};
+
+const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retorno detalhe", 400, {
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
+    {  18,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.CodigoCedente = v.text(); } },
+    {  29,   7, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
+    {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    {  63,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
+    { 108,   3, [](TgbTitulo& t, const cut& v) {
+          t.CodOcorrenciaPgto1 = v.text();
+          t.OcorrenciaPgto1 = Tgbpagto001::DescricaoOcorrenciaPgto(t.CodOcorrenciaPgto1);
+      } },
+    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyy(v); } },
+    { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+    { 199,  53, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
+    // Fourteen reason codes of three digits, each text ended by a carriage return.
+    { 313,  42, [](TgbTitulo& t, const cut& v) {
+          t.MotivoRejeicaoComando.clear();
+          for (std::size_t i = 0; i + 3 <= v.bytes().size(); i += 3) {
+              const std::string codigo = cut(v.bytes().substr(i, 3)).text();
+              if (Trim(codigo).empty()) continue;
+              t.MotivoRejeicaoComando += Tgbpagto001::DescricaoOcorrenciaPgto400(codigo) + '\r';
+          }
+      } },
+    { 372,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
+    { 385,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyy(v); } },
+}};
+
+const char* const retorno_vazio = "O retorno está vazio. Não há dados para processar";
+
+// A line of the return, or a line of blanks past its end.
+cnab::record linha_retorno(const TStringList& Retorno, int i)
+{
+    return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
+}
+
+bool e_segmento_j52(const cnab::record& r)
+{
+    return r.at(14) == 'J' && r.text(18, 2) == "52";
+}
 }  // namespace
 
 // ---- published operations ----
@@ -442,23 +697,102 @@ bool Tgbpagto001::LerRetpagto(TgbCobranca& ACobranca, const TStringList& Retorno
                             [&] { return LerRetPagtoCNAB400(ACobranca, Retorno); });
 }
 
-bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca&, const TStringList&)
+// One title per payment: segments A and B, J and J-52, or O, each with a segment Z that follows.
+// Every title starts as a new one, with the company from the file header; a segment met on its
+// own (B, J-52, Z) and the records of further batches add nothing.
+bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
+    ACobranca.LayoutArquivo = laCNAB240;
+    const cnab::record header(Retorno[0]);
+    if (header.at(143) != '2')
+        throw std::runtime_error(ACobranca.NomeArquivo +
+                                 " não é um arquivo de retorno de cobrança com layout CNAB240");
+    if (header.at(8) != '0')
+        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
+                                 "cobrança com layout CNAB240");
+    static const return_layout<TgbCedente> header_arquivo_retorno{
+        "001 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
+    TgbCedente cedente;
+    header_arquivo_retorno.read(header, cedente);
+    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
+    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    if (linha_retorno(Retorno, 1).at(9) != 'C')
+        throw std::runtime_error("Este não é um lote de retorno de cobrança");
+
+    for (int i = 2; i < Retorno.Count() - 2; ++i) {
+        const cnab::record r = linha_retorno(Retorno, i);
+        const return_layout<TgbTitulo>* segmento = nullptr;
+        switch (r.at(14)) {
+        case 'A': segmento = &segmento_a_retorno; break;
+        case 'J': segmento = e_segmento_j52(r) ? nullptr : &segmento_j_retorno; break;
+        case 'O': segmento = &segmento_o_retorno; break;
+        default: break;
+        }
+        if (!segmento) continue;
+        auto titulo = std::make_unique<TgbTitulo>();
+        titulo->Cedente.Assign(cedente);
+        segmento->read(r, *titulo);
+        if (segmento == &segmento_a_retorno && linha_retorno(Retorno, i + 1).at(14) == 'B')
+            segmento_b_retorno.read(linha_retorno(Retorno, ++i), *titulo);
+        if (linha_retorno(Retorno, i + 1).at(14) == 'Z')
+            i += 1;
+        else if (e_segmento_j52(linha_retorno(Retorno, i + 1)) &&
+                 linha_retorno(Retorno, i + 2).at(14) == 'Z')
+            i += 2;
+        const cnab::record z = linha_retorno(Retorno, i);
+        if (z.at(14) == 'Z') segmento_z_retorno.read(z, *titulo);
+        ACobranca.Titulos.Append(std::move(titulo));
+    }
     return true;
 }
 
-bool Tgbpagto001::LerRetPagtoCNAB400(TgbCobranca&, const TStringList&)
+// One title per detail: the lines between the header and the trailer that begin with "1".
+bool Tgbpagto001::LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
+    ACobranca.LayoutArquivo = laCNAB400;
+    const cnab::record header(Retorno[0]);
+    if (header.at(2) != '2')
+        throw std::runtime_error(ACobranca.NomeArquivo +
+                                 " não é um arquivo de retorno de cobrança com layout CNAB400");
+    if (header.at(1) != '0')
+        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
+                                 "cobrança com layout CNAB400");
+    const std::string banco = header.text(77, 3);
+    const std::string nome = header.field(47, 30).trimmed();
+    ACobranca.DataArquivo = data_ddmmyy(header.field(95, 6));
+    ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
+
+    for (int i = 1; i < Retorno.Count() - 1; ++i) {
+        const cnab::record r = linha_retorno(Retorno, i);
+        if (r.at(1) != '1') continue;
+        auto titulo = std::make_unique<TgbTitulo>();
+        titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco);
+        titulo->Cedente.Nome = nome;
+        detalhe_400_retorno.read(r, *titulo);
+        ACobranca.Titulos.Append(std::move(titulo));
+    }
     return true;
 }
 
-std::string Tgbpagto001::DescricaoOcorrenciaPgto(std::string_view)
+std::string Tgbpagto001::DescricaoOcorrenciaPgto(std::string_view codigo)
 {
-    return {};
+    if (codigo == "  ") return {};
+    std::string texto = texto_do_codigo(ocorrencias_240, codigo);
+    if (!texto.empty()) return texto;
+    return Trim(codigo) + " - Outras Ocorrencias nao especificadas";
 }
 
-std::string Tgbpagto001::DescricaoOcorrenciaPgto400(std::string_view)
+std::string Tgbpagto001::DescricaoOcorrenciaPgto400(std::string_view codigo)
 {
+    if (Trim(codigo).empty()) return {};
+    int numero = 0;
+    if (!TryStrToInt(Trim(codigo), numero)) return std::string(codigo);
+    for (const auto& o : ocorrencias_400)
+        if (o.codigo == numero) return o.texto;
     return {};
 }
 
