@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -196,16 +197,13 @@ Currency zero_se_branco(const cut& v)
     return Trim(v.text()).empty() ? Currency() : v.cents();
 }
 
-const return_layout<TgbCedente> header_lote{"033 retorno de pagamento CNAB 240 header de lote", 240, {
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
+// The company as the collection returns' headers carry it, with the agreement's 20 positions;
+// the bank is the file header's.
+const return_layout<TgbCedente> header_lote{"033 retorno de pagamento CNAB 240 header de lote", 240,
+    com_diferencas(cob001::retorno_240().header_arquivo, {
+    {   1,   3, nullptr },
     {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
-    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
-    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
-    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
-    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
-}};
+})};
 
 const return_layout<TgbTitulo> segmento_a{"033 retorno de pagamento CNAB 240 segmento A", 240,
                                           campos_retorno_a()};
