@@ -277,6 +277,7 @@ TEST_F(RetornoPgto240, PaymentsOneByOneAcrossBatches)
         {"J, J-52 without Z, then A", "Tgbpagto033", {j("16032026"), j52, a("PG 2", "000000000000200")},
          {"BOL 1", "PG 2"}, {"", ""}},
         {"a lone J-52 adds nothing", "Tgbpagto033", {j52}, {}, {}},
+        {"a Z after a segment of no payment", "Tgbpagto033", {detalhe('C', {}), z}, {""}, {"AUT"}},
         {"273: A, B are two payments", "Tgbpagto273", {a("PG 1", "000000000000100"), b}, {"PG 1", ""},
          {"", ""}},
         {"only headers and trailers", "Tgbpagto033", {}, {}, {}},
