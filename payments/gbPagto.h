@@ -103,6 +103,9 @@ struct remessa_240 {
         [](const TgbTitulo& primeiro, const TgbTitulo& t) {
             return t.FormaLancamento == primeiro.FormaLancamento;
         };
+    // Each title after the check, before its records: for writers that store derived values
+    // back into the titles.
+    std::function<void(TgbTitulo&, const estado&)> preparar{};
 
     // Refuses an empty Titulos with "Não há títulos para gerar pagamento"; true once written.
     bool gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const;
@@ -117,6 +120,7 @@ struct remessa_arquivo {
     escritor trailer;
     std::function<void(const registro&)> verificar{};
     std::function<Currency(const TgbTitulo&)> valor = [](const TgbTitulo& t) { return t.Valorpagamento; };
+    std::function<void(TgbTitulo&, const estado&)> preparar{};
 
     bool gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const;
 };
