@@ -32,6 +32,21 @@ bool pix_por_chave(const TgbTitulo& t)
     return t.FormaLancamento == flPIX && t.Sacado.TipoChavePix != "5";
 }
 
+}  // namespace
+
+campos inicio_segmento(const char* letra)
+{
+    return {
+    {   1,   3, num,     banco },
+    {   4,   4, counter, lote },
+    {   8,   1, fixed("3") },
+    {   9,   5, counter, sequencia },
+    {  14,   1, fixed(letra) },
+    };
+}
+
+namespace {
+
 // Positions 19-72 of both headers: the cedente's number, agreement, agency and account.
 campos empresa_19_72()
 {
@@ -112,6 +127,37 @@ const record_layout<R> segmento_b_pix{"033 pagamento CNAB 240 segmento B PIX", 2
     { 227,  14, blanks },
 }})};
 
+}  // namespace
+
+// The bar code goes through the field formatter: a longer value keeps its first 44 characters,
+// and a typed line is not converted.
+const campos& campos_segmento_j()
+{
+    static const campos c = juntar<R>({
+    inicio_segmento("J"), {
+    {  15,   1, fixed("0") },
+    {  16,   2, fixed("00") },
+    {  18,  44, alfa,  [](const R& r) { return r.titulo.CodBarraPgto; } },
+    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
+    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 100,  15, cents, [](const R& r) { return r.titulo.ValorDocumento; } },
+    { 115,  15, cents, [](const R& r) { return r.titulo.ValorAbatimento + r.titulo.ValorDesconto; } },
+    { 130,  15, cents, [](const R& r) {
+          return r.titulo.ValorMulta + r.titulo.ValorMoraJuros + r.titulo.ValorOutrasDespesas;
+      } },
+    { 145,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
+    { 153,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
+    { 168,  15, zeros },
+    { 183,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
+    { 203,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
+    { 223,   2, fixed("09") },
+    { 225,  16, blanks },
+    }});
+    return c;
+}
+
+namespace {
+
 const record_layout<R> segmento_j{"033 pagamento CNAB 240 segmento J", 240, campos_segmento_j()};
 
 std::string sacado_pj(const R& r)
@@ -149,6 +195,15 @@ const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, junt
     { 163,  78, blanks },
 }})};
 
+}  // namespace
+
+void codigo_preenchido(pagto::estado&, const R& r)
+{
+    if (r.titulo.CodBarraPgto.empty()) throw std::runtime_error("Codigo de barras nao preenchido");
+}
+
+namespace {
+
 const record_layout<R> trailer_lote{"033 pagamento CNAB 240 trailer de lote", 240,
                                     campos_trailer_lote()};
 const record_layout<R> trailer_arquivo{"033 pagamento CNAB 240 trailer de arquivo", 240,
@@ -170,48 +225,6 @@ void fechar_lote(const variante& v, pagto::estado& e, const TgbCobranca& run, co
 }
 
 }  // namespace
-
-campos inicio_segmento(const char* letra)
-{
-    return {
-    {   1,   3, num,     banco },
-    {   4,   4, counter, lote },
-    {   8,   1, fixed("3") },
-    {   9,   5, counter, sequencia },
-    {  14,   1, fixed(letra) },
-    };
-}
-
-void codigo_preenchido(pagto::estado&, const R& r)
-{
-    if (r.titulo.CodBarraPgto.empty()) throw std::runtime_error("Codigo de barras nao preenchido");
-}
-
-// The bar code goes through the field formatter: a longer value keeps its first 44 characters,
-// and a typed line is not converted.
-const campos& campos_segmento_j()
-{
-    static const campos c = juntar<R>({inicio_segmento("J"), {
-    {  15,   1, fixed("0") },
-    {  16,   2, fixed("00") },
-    {  18,  44, alfa,  [](const R& r) { return r.titulo.CodBarraPgto; } },
-    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
-    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 100,  15, cents, [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 115,  15, cents, [](const R& r) { return r.titulo.ValorAbatimento + r.titulo.ValorDesconto; } },
-    { 130,  15, cents, [](const R& r) {
-          return r.titulo.ValorMulta + r.titulo.ValorMoraJuros + r.titulo.ValorOutrasDespesas;
-      } },
-    { 145,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
-    { 153,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
-    { 168,  15, zeros },
-    { 183,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
-    { 203,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
-    { 223,   2, fixed("09") },
-    { 225,  16, blanks },
-    }});
-    return c;
-}
 
 const campos& campos_header_arquivo()
 {
