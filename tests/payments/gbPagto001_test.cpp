@@ -2,6 +2,7 @@
 // the files in data/, the batching and the refusals, and the returns read back into titles.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,9 @@ TEST_F(Pagto001, BatchesFollowTheFormasInTheirOrder)
 TEST_F(Pagto001, TaxBillsAreOneSegmentOEach)
 {
     for (int i = 0; i < 3; ++i) adicionar(tributo);
+    run.Titulos[1].DataBaixa = 0;
     const TStringList l = gerar();
+    EXPECT_EQ(Copy(l[3], 100, 8), "30121899");  // an unset date
     ASSERT_EQ(l.Count(), 7);
     EXPECT_EQ(Copy(l[1], 14, 3), "010");
     EXPECT_EQ(Copy(l[2], 9, 6), "00001O");
@@ -418,6 +421,54 @@ TEST_F(Pagto001, OccurrenceTexts)
     EXPECT_EQ(cnab::ano_na_janela(75, 2026), 2075);
     EXPECT_EQ(cnab::ano_na_janela(76, 2026), 1976);
     EXPECT_EQ(cnab::ano_na_janela(9, 2060), 2109);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaymentLayouts, EveryPaymentLayoutCoversItsRecord)
+{
+    register_payment_plugins();
+    int pagamentos = 0;
+    for (const cnab::layout_view* l : cnab::layouts()) {
+        if (l->name.find("pagamento") == std::string::npos) continue;
+        ++pagamentos;
+        for (const auto& falta : cnab::check_layout(*l)) ADD_FAILURE() << falta;
+    }
+    EXPECT_GE(pagamentos, 16);
+}
+
+// Every payment member's reader, on the returns in data/ cut short or with bytes damaged,
+// gives titles or a clear error, never a crash.
+TEST(PaymentReturns, DamagedFilesGiveAResultOrAnError)
+{
+    register_payment_plugins();
+    std::mt19937 aleatorio(20261216);
+    const std::string alfabeto = "0123456789 ABJOZ52\xC7-";
+    for (const auto& m : pagto::membros()) {
+        auto* ler = runtime::FindClass(m.classe)->method<gb_op_ler>("LerRetpagto");
+        for (const char* arquivo : {"pagto001_240.ret", "pagto001_400.ret"}) {
+            const TStringList original = carregar(arquivo);
+            for (int caso = 0; caso < 400; ++caso) {
+                TStringList l;
+                const int n = caso < 40 ? caso % (original.Count() + 1) : original.Count();
+                for (int i = 0; i < n; ++i) l.Add(original[i]);
+                if (caso >= 40 && l.Count() > 0) {
+                    std::string& s = l[static_cast<int>(aleatorio() % l.Count())];
+                    if (!s.empty()) s[aleatorio() % s.size()] = alfabeto[aleatorio() % alfabeto.size()];
+                    if (caso % 7 == 0) s.resize(aleatorio() % (s.size() + 1));
+                }
+                TgbCobranca run;
+                run.NomeArquivo = "retorno.ret";
+                try {
+                    ler(run, l);
+                } catch (const std::exception& e) {
+                    EXPECT_NE(std::string(e.what()), "") << m.classe << " " << arquivo << " " << caso;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
