@@ -10,6 +10,7 @@
 #include "cheques/custody/gbConvCheque.h"
 #include "controls/Dbi.h"
 #include "controls/uFrmCalc.h"
+#include "payments/gbPagto.h"
 #include "transport/cte/uCTe.h"
 #include "transport/start_up.h"
 
@@ -31,6 +32,7 @@ void run_start_up()
     if (CTeLib)
         CTeLib->AoAutorizar = [](const std::string& Sequencia) { CTeLib->EnviaEmail(Sequencia); };
     register_collection_plugins();
+    register_payment_plugins();
     register_statement_readers();
     register_custody_plugins();
 }

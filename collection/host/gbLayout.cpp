@@ -377,6 +377,13 @@ int digits(std::string_view b, std::size_t from, std::size_t n)
 
 }  // namespace
 
+int ano_na_janela(int yy)
+{
+    int ano = 0, mes = 0, dia = 0;
+    DecodeDate(Now(), ano, mes, dia);
+    return ano_na_janela(yy, ano);
+}
+
 TDateTime cut::date_ddmmyyyy() const
 {
     const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 4);

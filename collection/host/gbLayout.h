@@ -216,6 +216,16 @@ constexpr regra_de_ano seculo_corrente(int ano)
 }
 // The same rule for the clock's year now.
 regra_de_ano seculo_do_relogio();
+// The hundred-year window that begins 50 years before the given year, the rule of the payment
+// returns: with 2026, 76 to 99 are 1976 to 1999 and 00 to 75 are 2000 to 2075.
+constexpr int ano_na_janela(int yy, int ano_atual)
+{
+    const int inicio = ano_atual - 50;
+    const int ano = inicio - inicio % 100 + yy;
+    return ano < inicio ? ano + 100 : ano;
+}
+// The same window around the clock's year.
+int ano_na_janela(int yy);
 
 // One field cut from a record, as the file holds it: a view on the record's bytes, valid while
 // the record is. A field beyond the end of a short line is shorter or empty, never an error; the
