@@ -35,6 +35,8 @@ void register_TgbBanco748();     // gbCob748.cpp
 void register_TgbBanco356();     // gbCob356.cpp
 void register_TgbBanco275();     // gbCob275.cpp
 void register_TgbBanco347();     // gbCob347.cpp
+void register_TgbBanco637();     // gbCob637.cpp
+void register_TgbBanco707();     // gbCob707.cpp
 void register_TgbBanco633();     // gbCob633.cpp
 void register_TgbBanco653();     // gbCob653.cpp
 void register_TgbBanco655();     // gbCob655.cpp
@@ -80,6 +82,8 @@ void register_collection_plugins()
         register_TgbBanco356();
         register_TgbBanco275();
         register_TgbBanco347();
+        register_TgbBanco637();
+        register_TgbBanco707();
         register_TgbBanco633();
         register_TgbBanco653();
         register_TgbBanco655();
