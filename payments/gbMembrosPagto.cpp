@@ -5,6 +5,8 @@
 
 #include "collection/host/gbPlugin.h"
 #include "payments/gbPagto033.h"
+#include "payments/gbPagto422.h"
+#include "payments/gbPagtoDarf.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/class_registry.h"
 
@@ -55,8 +57,8 @@ const std::vector<ficha>& fichas()
          {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 341 não está disponível"},
           {400, laCNAB400, nullptr, "O processamento de arquivo retorno do banco 341 não está disponível"}}},
         {"Tgbpagto422", "422", false, true,
-         {{{laCNAB400, nullptr, geracao_indisponivel}}},
-         {{400, laCNAB400, nullptr, "O processamento de arquivo retorno do banco 422 não está disponível"}}},
+         {{{laCNAB400, &gbPagto422::GerarPagtoCNAB400}}},
+         {{400, laCNAB400, &gbPagto422::LerRetPagtoCNAB400}}},
         {"Tgbpagto634", "634", false, false,
          {{{laCNAB240, nullptr, geracao_indisponivel}}, "Layout indisponivel para o banco 634"},
          retorno_240("O processamento de arquivo retorno do banco 634 não está disponível")},
@@ -74,10 +76,10 @@ const std::vector<ficha>& fichas()
           {400, laCNAB400, nullptr, "Layout não definido para o banco selecionado."}}},
         // Every layout but the two ART300 ones goes to the same writer.
         {"TgbpagtoDarf", "", true, true,
-         {{{laART300Darf, nullptr, geracao_darf_indisponivel},
-           {laART300GPS, nullptr, geracao_darf_indisponivel}},
-          geracao_darf_indisponivel},
-         {{0, laDARF350, nullptr, "O processamento de arquivo retorno do banco 001 não está disponível"}}},
+         {{{laART300Darf, &gbPagtoDarf::GerarPagtoART300},
+           {laART300GPS, &gbPagtoDarf::GerarPagtoART300}},
+          nullptr, &gbPagtoDarf::GerarPagtoDarfGps},
+         {{0, laDARF350, &gbPagtoDarf::LerRetPagtoDarf}}},
         {"Tgbpagto273", "273", false, true,
          {{{laCNAB240, &gbPagto273::GerarPagtoCNAB240}}, so_cnab240},
          {{240, laCNAB240, &gbPagto273::LerRetPagtoCNAB240}}},

@@ -35,8 +35,6 @@ void registrar_ficha();
 // What a writer or reader whose unit is not in the program answers: the host's own texts for an
 // operation that is not available.
 inline constexpr const char* geracao_indisponivel = "A geração de arquivo de pagamentos não está disponível";
-inline constexpr const char* geracao_darf_indisponivel =
-    "A geração de arquivo de pagamentos de darf não está disponível";
 
 // ---- checks the writers share ----
 

@@ -238,6 +238,7 @@ bool gerar_por_layout(const despacho_remessa& d, TgbCobranca& ACobranca, TString
         if (o.recusa) throw std::runtime_error(o.recusa);
         return false;
     }
+    if (d.gerar_outro) return d.gerar_outro(ACobranca, Remessa);
     if (d.outro) throw std::runtime_error(d.outro);
     return false;
 }

@@ -193,6 +193,7 @@ struct opcao_remessa {
 struct despacho_remessa {
     std::vector<opcao_remessa> opcoes;
     const char* outro = nullptr;  // any layout without a row: fails with this text, or false
+    gb_op_gerar* gerar_outro = nullptr;  // any layout without a row: this writer, before outro
 };
 bool gerar_por_layout(const despacho_remessa& d, TgbCobranca& ACobranca, TStringList& Remessa);
 
