@@ -265,7 +265,7 @@ std::string inteiro(const cut& v)
 }
 
 // The same, "0" when it holds no integer.
-std::string inteiro_ou_zero(const cut& v)
+std::string inteiro_lido_ou_zero(const cut& v)
 {
     std::int64_t n = 0;
     return TryStrToInt64(v.text(), n) ? IntToStr(n) : "0";
@@ -279,7 +279,7 @@ Currency centavos_ou_zero(const cut& v)
 const return_layout<TgbTitulo> art301_darf{"DARF/GPS ART301 retorno D", 350, {
     {  29,  17, [](TgbTitulo& t, const cut& v) { t.NossoNumero = inteiro(v); } },
     { 105,  17, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 123,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_ou_zero(v); } },
+    { 123,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_lido_ou_zero(v); } },
     { 154,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = t.DataCredito = v.date_ddmmyyyy(); } },
 }};
 
@@ -288,17 +288,17 @@ const return_layout<TgbTitulo> art301_gps{"DARF/GPS ART301 retorno S", 350, {
     {  35,  17, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = t.Valorpagamento = centavos_ou_zero(v); } },
     {  52,  17, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_ou_zero(v); } },
     {  69,  17, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = centavos_ou_zero(v); } },
-    { 102,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_ou_zero(v); } },
+    { 102,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_lido_ou_zero(v); } },
 }};
 
 const return_layout<TgbTitulo> art390_darf{"DARF/GPS ART390 retorno D", 350, {
     { 105,  17, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 122,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_ou_zero(v); } },
+    { 122,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_lido_ou_zero(v); } },
 }};
 
 const return_layout<TgbTitulo> art390_gps{"DARF/GPS ART390 retorno S", 350, {
     {  85,  17, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 102,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_ou_zero(v); } },
+    { 102,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_lido_ou_zero(v); } },
 }};
 
 // The debit's result, the bank's reference and the account debited, in every detail.
