@@ -37,6 +37,7 @@ void escrever_detalhes(const std::vector<detalhe>& detalhes, estado& e, const Tg
         ++e.QtdRegistrosLote;
         escrever(w, e, run, t, Remessa);
     }
+    if (d->contados) e.QtdRegistrosLote += d->contados - static_cast<int>(d->registros.size());
 }
 
 void exigir_titulos(const TgbCobranca& ACobranca)
@@ -201,6 +202,15 @@ std::string camara_compensacao(TFormaLancamento f)
     case flDOC: return "700";
     case fltedoutratitularidade:
     case fltedmesmatitularidade: return "018";
+    default: return "000";
+    }
+}
+
+std::string camara_centralizadora(TCamaracentralizadora c)
+{
+    switch (c) {
+    case ccted: return "018";
+    case ccdoc: return "700";
     default: return "000";
     }
 }

@@ -72,6 +72,7 @@ struct escritor {
 struct detalhe {
     std::vector<escritor> registros;
     std::function<bool(const TgbTitulo&)> quando{};
+    int contados = 0;  // records the batch counts for the title: those written unless given
 };
 
 // The rules of bank 001's detail kinds: a bar code with the forma flPagTribCodBarra is a tax
@@ -160,6 +161,10 @@ const tabela<TFormaLancamento>& formas_001();
 const tabela<TComplTipoServico>& complementos_001();
 // The clearing-house code of a segment A: "700" for flDOC, "018" for the two TEDs, else "000".
 std::string camara_compensacao(TFormaLancamento f);
+
+// The clearing-house code of a segment A from CamaraCentralizadora: ccted "018", ccdoc "700",
+// ccCred "000".
+std::string camara_centralizadora(TCamaracentralizadora c);
 
 // The 44-digit bar code of a tax or utility bill from its typed line: 48 characters lose the
 // check digits at 12, 24, 36 and 48; 44 stay as they are; any other length fails with
