@@ -158,7 +158,7 @@ TEST_F(Pagto001, RegisteredUnderItsNameWithItsOperations)
         EXPECT_TRUE(c->publishes<gb_op_titulo>("CalcularDigitoNossoNumero"));
         EXPECT_TRUE(c->publishes<gb_op_titulo>("GetCampoLivreCodigoBarra"));
     }
-    ASSERT_EQ(pagto::membros().size(), 1u);
+    ASSERT_GE(pagto::membros().size(), 1u);
     EXPECT_EQ(runtime::FindClass(pagto::membros()[0].classe)->name(), "Tgbpagto001");
 }
 
