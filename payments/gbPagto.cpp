@@ -1,5 +1,6 @@
 #include "payments/gbPagto.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -236,6 +237,32 @@ std::string digito_nosso_numero(const TgbTitulo& ATitulo)
 std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo)
 {
     return TgbBanco001::GetCampoLivreCodigoBarra(ATitulo);
+}
+
+void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
+                        const leitor& b, const leitor& j,
+                        const std::function<bool(const cnab::record&)>& detalhe)
+{
+    const auto linha = [&](int i) {
+        return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
+    };
+    for (int i = 2; i < Retorno.Count() - 2; ++i) {
+        const cnab::record r = linha(i);
+        const char segmento = r.at(14);
+        if ((segmento != 'A' && segmento != 'J') || (detalhe && !detalhe(r))) continue;
+        auto titulo = std::make_unique<TgbTitulo>();
+        if (segmento == 'A') {
+            a(r, *titulo);
+            const cnab::record seguinte = linha(i + 1);
+            if (i + 1 < Retorno.Count() - 2 && seguinte.at(14) == 'B' && (!detalhe || detalhe(seguinte))) {
+                b(seguinte, *titulo);
+                ++i;
+            }
+        } else {
+            j(r, *titulo);
+        }
+        ACobranca.Titulos.Append(std::move(titulo));
+    }
 }
 
 bool gerar_por_layout(const despacho_remessa& d, TgbCobranca& ACobranca, TStringList& Remessa)

@@ -176,6 +176,18 @@ std::string ConverterLinhaDigitavel(std::string_view codigo);
 std::string digito_nosso_numero(const TgbTitulo& ATitulo);
 std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo);
 
+// ---- returns ----
+
+// What a reader does with one line of a payment return: fills the title from it.
+using leitor = std::function<void(const cnab::record& linha, TgbTitulo& titulo)>;
+// The payments of a CNAB 240 return, from the third line to the third-last: a new title for each
+// segment A (with the segment B right after it, read by b) and for each segment J; every other
+// line (further batch headers and trailers, a B on its own) adds nothing, and so does a line
+// that detalhe refuses.
+void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
+                        const leitor& b, const leitor& j,
+                        const std::function<bool(const cnab::record&)>& detalhe = {});
+
 // ---- layout dispatch ----
 
 // One row of a member's dispatch by LayoutArquivo: its writer, or without one a failure with

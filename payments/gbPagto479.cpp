@@ -1,6 +1,5 @@
 #include "payments/gbPagto479.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include "collection/host/gbCnab.h"
@@ -170,23 +169,14 @@ bool TgbPagto479::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
 {
     TgbCedente cedente;
     pagto001::cabecalho_240(ACobranca, Retorno, cedente);
-    const auto linha = [&](int i) {
-        return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
-    };
-    for (int i = 2; i < Retorno.Count() - 2; ++i) {
-        const cnab::record r = linha(i);
-        const char segmento = r.at(14);
-        if (segmento != 'A' && segmento != 'J') continue;
-        auto titulo = std::make_unique<TgbTitulo>();
-        if (segmento == 'A') {
-            segmento_a_retorno.read(r, *titulo);
-            titulo->Cedente.Assign(cedente);
-            if (linha(i + 1).at(14) == 'B') segmento_b_retorno.read(linha(++i), *titulo);
-        } else {
-            segmento_j_retorno.read(r, *titulo);
-        }
-        ACobranca.Titulos.Append(std::move(titulo));
-    }
+    pagto::ler_pagamentos_240(
+        ACobranca, Retorno,
+        [&](const cnab::record& r, TgbTitulo& t) {
+            segmento_a_retorno.read(r, t);
+            t.Cedente.Assign(cedente);
+        },
+        [](const cnab::record& r, TgbTitulo& t) { segmento_b_retorno.read(r, t); },
+        [](const cnab::record& r, TgbTitulo& t) { segmento_j_retorno.read(r, t); });
     return true;
 }
 

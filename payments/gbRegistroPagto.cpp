@@ -7,6 +7,7 @@
 #include "collection/host/gbPlugin.h"
 #include "payments/gbPagto.h"
 #include "payments/gbPagto001.h"
+#include "payments/gbPagto356.h"
 #include "payments/gbPagto479.h"
 
 namespace pagto {
@@ -16,6 +17,7 @@ const std::vector<membro>& membros()
     static const std::vector<membro> lista{
         {"Tgbpagto001", &register_Tgbpagto001},
         {"TgbPagto479", &register_TgbPagto479},
+        {"TgbPagto356", &register_TgbPagto356},
     };
     return lista;
 }
