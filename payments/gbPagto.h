@@ -226,9 +226,11 @@ void registrar(const char* nome, bool publica_boleto = true)
 {
     std::vector<runtime::published_operation> ops{{"GerarPagto", &C::GerarPagto},
                                                   {"LerRetpagto", &C::LerRetpagto}};
-    if (publica_boleto) {
-        ops.emplace_back("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero);
-        ops.emplace_back("GetCampoLivreCodigoBarra", &C::GetCampoLivreCodigoBarra);
+    if constexpr (requires { &C::CalcularDigitoNossoNumero; &C::GetCampoLivreCodigoBarra; }) {
+        if (publica_boleto) {
+            ops.emplace_back("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero);
+            ops.emplace_back("GetCampoLivreCodigoBarra", &C::GetCampoLivreCodigoBarra);
+        }
     }
     runtime::RegisterClass<C>(nome, std::move(ops));
 }

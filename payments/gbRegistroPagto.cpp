@@ -8,6 +8,7 @@
 #include "payments/gbPagto.h"
 #include "payments/gbPagto001.h"
 #include "payments/gbPagto356.h"
+#include "payments/gbPagto399.h"
 #include "payments/gbPagto479.h"
 
 namespace pagto {
@@ -18,6 +19,7 @@ const std::vector<membro>& membros()
         {"Tgbpagto001", &register_Tgbpagto001},
         {"TgbPagto479", &register_TgbPagto479},
         {"TgbPagto356", &register_TgbPagto356},
+        {"TgbPagto399", &register_TgbPagto399},
     };
     return lista;
 }
