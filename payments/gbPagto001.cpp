@@ -765,7 +765,8 @@ bool Tgbpagto001::LerRetpagto(TgbCobranca& ACobranca, const TStringList& Retorno
                             [&] { return LerRetPagtoCNAB400(ACobranca, Retorno); });
 }
 
-void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedente& cedente)
+void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedente& cedente,
+                             const char* lote_invalido)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
@@ -782,8 +783,7 @@ void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno,
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
-    if (linha_retorno(Retorno, 1).at(9) != 'C')
-        throw std::runtime_error("Este não é um lote de retorno de cobrança");
+    if (linha_retorno(Retorno, 1).at(9) != 'C') throw std::runtime_error(lote_invalido);
 }
 
 // One title per payment: segments A and B, J and J-52, or O, each with a segment Z that follows.

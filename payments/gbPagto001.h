@@ -61,8 +61,10 @@ void ocorrencias_pgto(TgbTitulo& t, const cnab::cut& v);
 // Amounts of segment B that the bank may leave blank: 0.
 Currency centavos_ou_branco(const cnab::cut& v);
 // The CNAB 240 return's checks of its two first lines, DataArquivo and NumeroArquivo set, and
-// the company of the file header in Cedente; Titulos emptied first.
-void cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedente& cedente);
+// the company of the file header in Cedente; Titulos emptied first. A second line that is no
+// credit batch fails with Lote_invalido.
+void cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedente& cedente,
+                   const char* lote_invalido = "Este não é um lote de retorno de cobrança");
 // The 400-character return with this detail table and this rule for the header's date.
 bool ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorno,
                      const cnab::return_layout<TgbTitulo>& detalhe, TDateTime (*data)(const cnab::cut&));

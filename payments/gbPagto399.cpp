@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "payments/gbPagto.h"
+#include "payments/gbPagto001.h"
 #include "runtime/datetime.h"
 #include "runtime/dialogs.h"
 #include "runtime/format.h"
@@ -358,21 +358,8 @@ const return_layout<TgbTitulo> segmento_j_retorno{"399 pagamento CNAB 240 retorn
 
 bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    const cnab::record header(Retorno[0]);
-    if (header.at(143) != '2')
-        throw std::runtime_error(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB240");
-    if (header.at(8) != '0')
-        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
-                                 "cobrança com layout CNAB240");
-    static const return_layout<TgbCedente> header_arquivo_retorno{
-        "399 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
     TgbCedente cedente;
-    header_arquivo_retorno.read(header, cedente);
-    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
-    if (Retorno.Count() < 2 || cnab::record(Retorno[1]).at(9) != 'C')
-        throw std::runtime_error("Este não é um lote de retorno de pagamento");
+    pagto001::cabecalho_240(ACobranca, Retorno, cedente, "Este não é um lote de retorno de pagamento");
     // The file header's company and account go to every title, for the payee as well.
     const auto ler = [&](const return_layout<TgbTitulo>& segmento) {
         return [&](const cnab::record& r, TgbTitulo& t) {
