@@ -74,8 +74,9 @@ bool remessa_240::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) cons
         e.QtdRegistrosLote = 0;
         e.FormaLote = primeiro.FormaLancamento;
         while (e.IndiceTitulo < n && mesmo_lote(primeiro, titulos[e.IndiceTitulo])) {
-            const TgbTitulo& t = titulos[e.IndiceTitulo];
+            TgbTitulo& t = titulos[e.IndiceTitulo];
             if (verificar) verificar({ACobranca, t, e, Remessa.Count()});
+            if (preparar) preparar(t, e);
             if (valor) e.ValorTotalLote += valor(t);
             escrever_detalhes(detalhes, e, ACobranca, t, Remessa);
             ++e.IndiceTitulo;
@@ -99,8 +100,9 @@ bool remessa_arquivo::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) 
     e.CodigoBancoRemessa = banco_do_titulo(titulos[0]);
     escrever(header, e, ACobranca, titulos[0], Remessa);
     for (; e.IndiceTitulo < n; ++e.IndiceTitulo) {
-        const TgbTitulo& t = titulos[e.IndiceTitulo];
+        TgbTitulo& t = titulos[e.IndiceTitulo];
         if (verificar) verificar({ACobranca, t, e, Remessa.Count()});
+        if (preparar) preparar(t, e);
         if (valor) e.ValorTotalArquivo += valor(t);
         escrever_detalhes(detalhes, e, ACobranca, t, Remessa);
     }

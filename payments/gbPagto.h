@@ -98,6 +98,9 @@ struct remessa_240 {
         [](const TgbTitulo& primeiro, const TgbTitulo& t) {
             return t.FormaLancamento == primeiro.FormaLancamento;
         };
+    // Each title after the check, before its records: for writers that store derived values
+    // back into the titles.
+    std::function<void(TgbTitulo&, const estado&)> preparar{};
 
     // Refuses an empty Titulos with "Não há títulos para gerar pagamento"; true once written.
     bool gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const;
@@ -112,6 +115,7 @@ struct remessa_arquivo {
     escritor trailer;
     std::function<void(const registro&)> verificar{};
     std::function<Currency(const TgbTitulo&)> valor = [](const TgbTitulo& t) { return t.Valorpagamento; };
+    std::function<void(TgbTitulo&, const estado&)> preparar{};
 
     bool gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const;
 };
@@ -219,19 +223,19 @@ bool ler_por_tamanho(const std::vector<opcao_retorno>& opcoes, TgbCobranca& ACob
 
 // ---- registration ----
 
-// Registers a member class with GerarPagto and LerRetpagto, and with the two bank-slip
-// operations when it publishes them.
+// Registers a member class with the published operations it declares: GerarPagto or GerarDarf,
+// LerRetpagto, and the two bank-slip operations where it has them (and publica_boleto holds).
 template <class C>
 void registrar(const char* nome, bool publica_boleto = true)
 {
-    std::vector<runtime::published_operation> ops{{"GerarPagto", &C::GerarPagto},
-                                                  {"LerRetpagto", &C::LerRetpagto}};
-    if constexpr (requires { &C::CalcularDigitoNossoNumero; &C::GetCampoLivreCodigoBarra; }) {
-        if (publica_boleto) {
-            ops.emplace_back("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero);
-            ops.emplace_back("GetCampoLivreCodigoBarra", &C::GetCampoLivreCodigoBarra);
-        }
-    }
+    std::vector<runtime::published_operation> ops;
+    if constexpr (requires { &C::GerarPagto; }) ops.emplace_back("GerarPagto", &C::GerarPagto);
+    if constexpr (requires { &C::GerarDarf; }) ops.emplace_back("GerarDarf", &C::GerarDarf);
+    if constexpr (requires { &C::LerRetpagto; }) ops.emplace_back("LerRetpagto", &C::LerRetpagto);
+    if constexpr (requires { &C::CalcularDigitoNossoNumero; })
+        if (publica_boleto) ops.emplace_back("CalcularDigitoNossoNumero", &C::CalcularDigitoNossoNumero);
+    if constexpr (requires { &C::GetCampoLivreCodigoBarra; })
+        if (publica_boleto) ops.emplace_back("GetCampoLivreCodigoBarra", &C::GetCampoLivreCodigoBarra);
     runtime::RegisterClass<C>(nome, std::move(ops));
 }
 

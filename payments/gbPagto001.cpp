@@ -697,7 +697,25 @@ std::vector<return_field<TgbTitulo>> campos_detalhe_400_retorno()
 
 const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retorno detalhe", 400, campos_detalhe_400_retorno()};
 
-const char* const retorno_vazio = "O retorno está vazio. Não há dados para processar";
+// The file header of a return, after the titles are emptied and the layout set: a return ("2"
+// at Retorno_em) and a header ("0" at Header_em).
+cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, TLayoutArquivo layout,
+                            int retorno_em, int header_em)
+{
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0)
+        throw std::runtime_error("O retorno está vazio. Não há dados para processar");
+    ACobranca.LayoutArquivo = layout;
+    const std::string nome = layout == laCNAB240 ? "CNAB240" : "CNAB400";
+    cnab::record header(Retorno[0]);
+    if (header.at(retorno_em) != '2')
+        throw std::runtime_error(ACobranca.NomeArquivo +
+                                 " não é um arquivo de retorno de cobrança com layout " + nome);
+    if (header.at(header_em) != '0')
+        throw std::runtime_error(
+            "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout " + nome);
+    return header;
+}
 
 // A line of the return, or a line of blanks past its end.
 cnab::record linha_retorno(const TStringList& Retorno, int i)
@@ -768,16 +786,7 @@ bool Tgbpagto001::LerRetpagto(TgbCobranca& ACobranca, const TStringList& Retorno
 void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedente& cedente,
                              const char* lote_invalido)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    ACobranca.LayoutArquivo = laCNAB240;
-    const cnab::record header(Retorno[0]);
-    if (header.at(143) != '2')
-        throw std::runtime_error(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB240");
-    if (header.at(8) != '0')
-        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
-                                 "cobrança com layout CNAB240");
+    const cnab::record header = header_retorno(ACobranca, Retorno, laCNAB240, 143, 8);
     static const return_layout<TgbCedente> header_arquivo_retorno{
         "001 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
     header_arquivo_retorno.read(header, cedente);
@@ -824,16 +833,7 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
 bool pagto001::ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorno,
                                const return_layout<TgbTitulo>& detalhe, TDateTime (*data)(const cut&))
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw std::runtime_error(retorno_vazio);
-    ACobranca.LayoutArquivo = laCNAB400;
-    const cnab::record header(Retorno[0]);
-    if (header.at(2) != '2')
-        throw std::runtime_error(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB400");
-    if (header.at(1) != '0')
-        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
-                                 "cobrança com layout CNAB400");
+    const cnab::record header = header_retorno(ACobranca, Retorno, laCNAB400, 2, 1);
     const std::string banco = header.text(77, 3);
     const std::string nome = header.field(47, 30).trimmed();
     ACobranca.DataArquivo = data(header.field(95, 6));

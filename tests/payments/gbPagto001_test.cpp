@@ -192,7 +192,9 @@ TEST_F(Pagto001, BatchesFollowTheFormasInTheirOrder)
 TEST_F(Pagto001, TaxBillsAreOneSegmentOEach)
 {
     for (int i = 0; i < 3; ++i) adicionar(tributo);
+    run.Titulos[1].DataBaixa = 0;
     const TStringList l = gerar();
+    EXPECT_EQ(Copy(l[3], 100, 8), "30121899");  // an unset date
     ASSERT_EQ(l.Count(), 7);
     EXPECT_EQ(Copy(l[1], 14, 3), "010");
     EXPECT_EQ(Copy(l[2], 9, 6), "00001O");
