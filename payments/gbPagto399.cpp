@@ -161,23 +161,17 @@ const record_layout<R> segmento_a{"399 pagamento CNAB 240 segmento A", 240, junt
     },
 })};
 
-const record_layout<R> segmento_b{"399 pagamento CNAB 240 segmento B", 240, juntar<R>({
-    inicio_segmento("B", numero_credito),
-    {
-    {  15,   3, blanks },
+// Bank 001's segment B with the bank's code, its payee inscription and its blank-filled fields.
+const record_layout<R> segmento_b{"399 pagamento CNAB 240 segmento B", 240,
+    com_diferencas(pagto001::campos_segmento_b(), {
+    {   1,   3, fixed("399") },
     // A person's CPF has 11 digits, a company's CNPJ 14.
     {  18,   1, raw,    [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC.size() < 12 ? "1" : "2"; } },
     {  19,  14, alfa,   [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  33,  30, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
-    {  63,   5, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
-    {  68,  15, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
-    {  83,  15, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
-    {  98,  20, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
     { 118,   8, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
     { 126,   2, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
     { 128, 113, blanks },
-    },
-})};
+    })};
 
 const record_layout<R> segmento_j{"399 pagamento CNAB 240 segmento J", 240, juntar<R>({
     inicio_segmento("J", numero_boleto),
