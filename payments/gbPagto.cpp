@@ -1,5 +1,6 @@
 #include "payments/gbPagto.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -43,6 +44,7 @@ void escrever_detalhes(const std::vector<detalhe>& detalhes, estado& e, const Tg
         ++e.QtdRegistrosLote;
         escrever(w, e, run, t, Remessa);
     }
+    if (d->contados) e.QtdRegistrosLote += d->contados - static_cast<int>(d->registros.size());
 }
 
 }  // namespace
@@ -207,6 +209,15 @@ std::string camara_compensacao(TFormaLancamento f)
     }
 }
 
+std::string camara_centralizadora(TCamaracentralizadora c)
+{
+    switch (c) {
+    case ccted: return "018";
+    case ccdoc: return "700";
+    default: return "000";
+    }
+}
+
 std::string ConverterLinhaDigitavel(std::string_view codigo)
 {
     if (codigo.size() == 48) {
@@ -228,6 +239,32 @@ std::string digito_nosso_numero(const TgbTitulo& ATitulo)
 std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo)
 {
     return TgbBanco001::GetCampoLivreCodigoBarra(ATitulo);
+}
+
+void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
+                        const leitor& b, const leitor& j,
+                        const std::function<bool(const cnab::record&)>& detalhe)
+{
+    const auto linha = [&](int i) {
+        return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
+    };
+    for (int i = 2; i < Retorno.Count() - 2; ++i) {
+        const cnab::record r = linha(i);
+        const char segmento = r.at(14);
+        if ((segmento != 'A' && segmento != 'J') || (detalhe && !detalhe(r))) continue;
+        auto titulo = std::make_unique<TgbTitulo>();
+        if (segmento == 'A') {
+            a(r, *titulo);
+            const cnab::record seguinte = linha(i + 1);
+            if (i + 1 < Retorno.Count() - 2 && seguinte.at(14) == 'B' && (!detalhe || detalhe(seguinte))) {
+                b(seguinte, *titulo);
+                ++i;
+            }
+        } else {
+            j(r, *titulo);
+        }
+        ACobranca.Titulos.Append(std::move(titulo));
+    }
 }
 
 bool gerar_por_layout(const despacho_remessa& d, TgbCobranca& ACobranca, TStringList& Remessa)

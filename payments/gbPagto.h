@@ -78,6 +78,7 @@ void exigir_titulos(const TgbCobranca& ACobranca);
 struct detalhe {
     std::vector<escritor> registros;
     std::function<bool(const TgbTitulo&)> quando{};
+    int contados = 0;  // records the batch counts for the title: those written unless given
 };
 
 // The rules of bank 001's detail kinds: a bar code with the forma flPagTribCodBarra is a tax
@@ -171,6 +172,10 @@ const tabela<TComplTipoServico>& complementos_001();
 // The clearing-house code of a segment A: "700" for flDOC, "018" for the two TEDs, else "000".
 std::string camara_compensacao(TFormaLancamento f);
 
+// The clearing-house code of a segment A from CamaraCentralizadora: ccted "018", ccdoc "700",
+// ccCred "000".
+std::string camara_centralizadora(TCamaracentralizadora c);
+
 // The 44-digit bar code of a tax or utility bill from its typed line: 48 characters lose the
 // check digits at 12, 24, 36 and 48; 44 stay as they are; any other length fails with
 // "Código de Barras inválido." followed by the text. Nothing is trimmed and no digit checked.
@@ -180,6 +185,18 @@ std::string ConverterLinhaDigitavel(std::string_view codigo);
 // of the number in 11 digits, "X" for 10) and its 25-character free field.
 std::string digito_nosso_numero(const TgbTitulo& ATitulo);
 std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo);
+
+// ---- returns ----
+
+// What a reader does with one line of a payment return: fills the title from it.
+using leitor = std::function<void(const cnab::record& linha, TgbTitulo& titulo)>;
+// The payments of a CNAB 240 return, from the third line to the third-last: a new title for each
+// segment A (with the segment B right after it, read by b) and for each segment J; every other
+// line (further batch headers and trailers, a B on its own) adds nothing, and so does a line
+// that detalhe refuses.
+void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
+                        const leitor& b, const leitor& j,
+                        const std::function<bool(const cnab::record&)>& detalhe = {});
 
 // ---- layout dispatch ----
 

@@ -17,7 +17,8 @@
 using namespace cnab;
 using pagto::R;
 
-namespace {
+// The records, checks and readers banks 479 and 356 take with their own rows (gbPagto001.h).
+namespace pagto001 {
 
 // ---- CNAB 240 remittance ----
 
@@ -71,7 +72,9 @@ pagto::campos empresa_19_72()
     };
 }
 
-const record_layout<R> header_arquivo{"001 pagamento CNAB 240 header de arquivo", 240, juntar<R>({
+pagto::campos campos_header_arquivo()
+{
+    return juntar<R>({
     {
     {   1,   3, num,    [](const R& r) { return r.e.CodigoBancoRemessa; } },
     {   4,   4, fixed("0000") },
@@ -98,9 +101,14 @@ const record_layout<R> header_arquivo{"001 pagamento CNAB 240 header de arquivo"
     { 229,   2, zeros },
     { 231,  10, zeros },
     },
-})};
+    });
+}
 
-const record_layout<R> header_lote{"001 pagamento CNAB 240 header de lote", 240, juntar<R>({
+const record_layout<R> header_arquivo{"001 pagamento CNAB 240 header de arquivo", 240, campos_header_arquivo()};
+
+pagto::campos campos_header_lote()
+{
+    return juntar<R>({
     {
     {   1,   3, num,     [](const R& r) { return r.e.CodigoBancoRemessa; } },
     {   4,   4, counter, [](const R& r) { return IntToStr(r.e.NumeroLote); } },
@@ -133,7 +141,10 @@ const record_layout<R> header_lote{"001 pagamento CNAB 240 header de lote", 240,
     { 223,   8, blanks },
     { 231,  10, blanks },
     },
-})};
+    });
+}
+
+const record_layout<R> header_lote{"001 pagamento CNAB 240 header de lote", 240, campos_header_lote()};
 
 // Positions 218-219: none for a payee of bank 001.
 std::string complemento_servico(const TgbTitulo& t)
@@ -142,7 +153,9 @@ std::string complemento_servico(const TgbTitulo& t)
     return pagto::codigo_ou_recusa(pagto::complementos_001(), t.ComplTipoServico, t);
 }
 
-const record_layout<R> segmento_a{"001 pagamento CNAB 240 segmento A", 240, juntar<R>({
+pagto::campos campos_segmento_a()
+{
+    return juntar<R>({
     inicio_segmento("A"),
     {
     {  18,   3, raw,    [](const R& r) { return pagto::camara_compensacao(r.titulo.FormaLancamento); } },
@@ -167,9 +180,14 @@ const record_layout<R> segmento_a{"001 pagamento CNAB 240 segmento A", 240, junt
     { 230,   1, fixed("0") },
     { 231,  10, blanks },
     },
-})};
+    });
+}
 
-const record_layout<R> segmento_b{"001 pagamento CNAB 240 segmento B", 240, juntar<R>({
+const record_layout<R> segmento_a{"001 pagamento CNAB 240 segmento A", 240, campos_segmento_a()};
+
+pagto::campos campos_segmento_b()
+{
+    return juntar<R>({
     {
     {   1,   3, num,     [](const R& r) { return r.e.CodigoBancoRemessa; } },
     {   4,   4, counter, [](const R& r) { return IntToStr(r.e.NumeroLote); } },
@@ -195,14 +213,19 @@ const record_layout<R> segmento_b{"001 pagamento CNAB 240 segmento B", 240, junt
     { 211,  15, blanks },
     { 226,  15, blanks },
     },
-})};
+    });
+}
+
+const record_layout<R> segmento_b{"001 pagamento CNAB 240 segmento B", 240, campos_segmento_b()};
 
 void favorecido(pagto::estado& e, const R& r)
 {
     e.TipoInscricaoFavorecido = inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
 }
 
-const record_layout<R> segmento_j{"001 pagamento CNAB 240 segmento J", 240, juntar<R>({
+pagto::campos campos_segmento_j()
+{
+    return juntar<R>({
     inicio_segmento("J"),
     {
     {  18,  44, alfa,   [](const R& r) { return r.titulo.CodBarraPgto; } },
@@ -222,7 +245,10 @@ const record_layout<R> segmento_j{"001 pagamento CNAB 240 segmento J", 240, junt
     { 225,   6, blanks },
     { 231,  10, blanks },
     },
-})};
+    });
+}
+
+const record_layout<R> segmento_j{"001 pagamento CNAB 240 segmento J", 240, campos_segmento_j()};
 
 void antes_do_j(pagto::estado& e, const R& r)
 {
@@ -262,7 +288,9 @@ const record_layout<R> segmento_o{"001 pagamento CNAB 240 segmento O", 240, junt
     },
 })};
 
-const record_layout<R> trailer_lote{"001 pagamento CNAB 240 trailer de lote", 240, {
+pagto::campos campos_trailer_lote()
+{
+    return {
     {   1,   3, num,     [](const R& r) { return r.e.CodigoBancoRemessa; } },
     {   4,   4, counter, [](const R& r) { return IntToStr(r.e.NumeroLote); } },
     {   8,   1, fixed("5") },
@@ -273,9 +301,14 @@ const record_layout<R> trailer_lote{"001 pagamento CNAB 240 trailer de lote", 24
     {  60,   6, zeros },
     {  66, 165, blanks },
     { 231,  10, blanks },
-}};
+    };
+}
 
-const record_layout<R> trailer_arquivo{"001 pagamento CNAB 240 trailer de arquivo", 240, {
+const record_layout<R> trailer_lote{"001 pagamento CNAB 240 trailer de lote", 240, campos_trailer_lote()};
+
+pagto::campos campos_trailer_arquivo()
+{
+    return {
     {   1,   3, num,     [](const R& r) { return r.e.CodigoBancoRemessa; } },
     {   4,   4, fixed("9999") },
     {   8,   1, fixed("9") },
@@ -285,7 +318,10 @@ const record_layout<R> trailer_arquivo{"001 pagamento CNAB 240 trailer de arquiv
     {  24,   6, counter, [](const R& r) { return IntToStr(r.linhas + 1); } },
     {  30,   6, fixed("000000") },
     {  36, 205, blanks },
-}};
+    };
+}
+
+const record_layout<R> trailer_arquivo{"001 pagamento CNAB 240 trailer de arquivo", 240, campos_trailer_arquivo()};
 
 // ---- the 400-character remittance ----
 
@@ -336,7 +372,9 @@ const record_layout<R> header_400{"001 pagamento CNAB 400 header", 400, {
     { 395,   6, fixed("000001") },
 }};
 
-const record_layout<R> detalhe_400{"001 pagamento CNAB 400 detalhe", 400, {
+pagto::campos campos_detalhe_400()
+{
+    return {
     {   1,   1, fixed("1") },
     {   2,   2, num,    [](const R& r) { return r.e.TipoInscricaoEmpresa; } },
     {   4,  14, num,    [](const R& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
@@ -378,7 +416,10 @@ const record_layout<R> detalhe_400{"001 pagamento CNAB 400 detalhe", 400, {
     // The record's number where the header and the trailer have theirs.
     { 376,  19, blanks },
     { 395,   6, counter, [](const R& r) { return IntToStr(r.e.IndiceTitulo + 2); } },
-}};
+    };
+}
+
+const record_layout<R> detalhe_400{"001 pagamento CNAB 400 detalhe", 400, campos_detalhe_400()};
 
 const record_layout<R> trailer_400{"001 pagamento CNAB 400 trailer", 400, {
     {   1,   1, fixed("9") },
@@ -540,7 +581,7 @@ Currency centavos_ou_branco(const cut& v)
 }
 
 // Positions 231-240 of a CNAB 240 detail: five codes with their texts; the first decides.
-void ocorrencias(TgbTitulo& t, const cut& v)
+void ocorrencias_pgto(TgbTitulo& t, const cut& v)
 {
     const std::string campo = v.text();
     t.MotivoRejeicaoComando = campo;
@@ -552,13 +593,20 @@ void ocorrencias(TgbTitulo& t, const cut& v)
         *codigos[i] = Copy(campo, 2 * i + 1, 2);
         *textos[i] = Tgbpagto001::DescricaoOcorrenciaPgto(*codigos[i]);
     }
+}
+
+void ocorrencias(TgbTitulo& t, const cut& v)
+{
+    ocorrencias_pgto(t, v);
     const std::string& primeiro = t.CodOcorrenciaPgto1;
     t.TipoOcorrencia = primeiro == "00" || primeiro == "03" ? toRetornoLiquidado
                        : primeiro == "BD"                   ? toRetornoRegistroConfirmado
                                                             : toRetornoRegistroRecusado;
 }
 
-const return_layout<TgbTitulo> segmento_a_retorno{"001 pagamento CNAB 240 retorno segmento A", 240, {
+std::vector<return_field<TgbTitulo>> campos_segmento_a_retorno()
+{
+    return {
     {  44,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     {  74,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  94,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyyyy(v); } },
@@ -567,19 +615,29 @@ const return_layout<TgbTitulo> segmento_a_retorno{"001 pagamento CNAB 240 retorn
     { 155,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy(v); } },
     { 163,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 231,  10, ocorrencias },
-}};
+    };
+}
+
+const return_layout<TgbTitulo> segmento_a_retorno{"001 pagamento CNAB 240 retorno segmento A", 240, campos_segmento_a_retorno()};
 
 // The payee's inscription where the remittance writes it.
-const return_layout<TgbTitulo> segmento_b_retorno{"001 pagamento CNAB 240 retorno segmento B", 240, {
+std::vector<return_field<TgbTitulo>> campos_segmento_b_retorno()
+{
+    return {
     {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
     {  19,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 151,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = centavos_ou_branco(v); } },
     { 166,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = centavos_ou_branco(v); } },
     { 181,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = centavos_ou_branco(v); } },
     { 196,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_ou_branco(v); } },
-}};
+    };
+}
 
-const return_layout<TgbTitulo> segmento_j_retorno{"001 pagamento CNAB 240 retorno segmento J", 240, {
+const return_layout<TgbTitulo> segmento_b_retorno{"001 pagamento CNAB 240 retorno segmento B", 240, campos_segmento_b_retorno()};
+
+std::vector<return_field<TgbTitulo>> campos_segmento_j_retorno()
+{
+    return {
     {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_ddmmyyyy(v); } },
     { 100,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 145,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy(v); } },
@@ -587,7 +645,10 @@ const return_layout<TgbTitulo> segmento_j_retorno{"001 pagamento CNAB 240 retorn
     { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 231,  10, ocorrencias },
-}};
+    };
+}
+
+const return_layout<TgbTitulo> segmento_j_retorno{"001 pagamento CNAB 240 retorno segmento J", 240, campos_segmento_j_retorno()};
 
 const return_layout<TgbTitulo> segmento_o_retorno{"001 pagamento CNAB 240 retorno segmento O", 240, {
     {  62,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
@@ -604,7 +665,9 @@ const return_layout<TgbTitulo> segmento_z_retorno{"001 pagamento CNAB 240 retorn
     {  79,  25, [](TgbTitulo& t, const cut& v) { t.ProtocoloPagamento = v.text(); } },
 }};
 
-const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retorno detalhe", 400, {
+std::vector<return_field<TgbTitulo>> campos_detalhe_400_retorno()
+{
+    return {
     {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.CodigoCedente = v.text(); } },
@@ -629,7 +692,10 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retor
       } },
     { 372,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 385,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyy(v); } },
-}};
+    };
+}
+
+const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retorno detalhe", 400, campos_detalhe_400_retorno()};
 
 // The file header of a return, after the titles are emptied and the layout set: a return ("2"
 // at Retorno_em) and a header ("0" at Header_em).
@@ -661,7 +727,9 @@ bool e_segmento_j52(const cnab::record& r)
 {
     return r.at(14) == 'J' && r.text(18, 2) == "52";
 }
-}  // namespace
+}  // namespace pagto001
+
+using namespace pagto001;
 
 // ---- published operations ----
 
@@ -715,21 +783,25 @@ bool Tgbpagto001::LerRetpagto(TgbCobranca& ACobranca, const TStringList& Retorno
                             [&] { return LerRetPagtoCNAB400(ACobranca, Retorno); });
 }
 
+void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedente& cedente,
+                             const char* lote_invalido)
+{
+    const cnab::record header = header_retorno(ACobranca, Retorno, laCNAB240, 143, 8);
+    static const return_layout<TgbCedente> header_arquivo_retorno{
+        "001 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
+    header_arquivo_retorno.read(header, cedente);
+    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
+    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    if (linha_retorno(Retorno, 1).at(9) != 'C') throw std::runtime_error(lote_invalido);
+}
+
 // One title per payment: segments A and B, J and J-52, or O, each with a segment Z that follows.
 // Every title starts as a new one, with the company from the file header; a segment met on its
 // own (B, J-52, Z) and the records of further batches add nothing.
 bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    const cnab::record header = header_retorno(ACobranca, Retorno, laCNAB240, 143, 8);
-    static const return_layout<TgbCedente> header_arquivo_retorno{
-        "001 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
     TgbCedente cedente;
-    header_arquivo_retorno.read(header, cedente);
-    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
-    if (linha_retorno(Retorno, 1).at(9) != 'C')
-        throw std::runtime_error("Este não é um lote de retorno de cobrança");
-
+    cabecalho_240(ACobranca, Retorno, cedente);
     for (int i = 2; i < Retorno.Count() - 2; ++i) {
         const cnab::record r = linha_retorno(Retorno, i);
         const return_layout<TgbTitulo>* segmento = nullptr;
@@ -758,12 +830,13 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
 }
 
 // One title per detail: the lines between the header and the trailer that begin with "1".
-bool Tgbpagto001::LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
+bool pagto001::ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorno,
+                               const return_layout<TgbTitulo>& detalhe, TDateTime (*data)(const cut&))
 {
     const cnab::record header = header_retorno(ACobranca, Retorno, laCNAB400, 2, 1);
     const std::string banco = header.text(77, 3);
     const std::string nome = header.field(47, 30).trimmed();
-    ACobranca.DataArquivo = data_ddmmyy(header.field(95, 6));
+    ACobranca.DataArquivo = data(header.field(95, 6));
     ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
 
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
@@ -772,10 +845,15 @@ bool Tgbpagto001::LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& 
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco);
         titulo->Cedente.Nome = nome;
-        detalhe_400_retorno.read(r, *titulo);
+        detalhe.read(r, *titulo);
         ACobranca.Titulos.Append(std::move(titulo));
     }
     return true;
+}
+
+bool Tgbpagto001::LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
+{
+    return ler_retorno_400(ACobranca, Retorno, detalhe_400_retorno, data_ddmmyy);
 }
 
 std::string Tgbpagto001::DescricaoOcorrenciaPgto(std::string_view codigo)

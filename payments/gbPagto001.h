@@ -4,8 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "collection/host/gbCobranca.h"
+#include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
+#include "payments/gbPagto.h"
 #include "runtime/stringlist.h"
 
 class Tgbpagto001 : public gb_plugin {
@@ -26,6 +30,46 @@ public:
     static std::string DescricaoOcorrenciaPgto(std::string_view codigo);
     static std::string DescricaoOcorrenciaPgto400(std::string_view codigo);
 };
+
+// What banks 479 and 356 take of bank 001 with their own rows: the fields of its records, the
+// inscription codes its writers set, its reader's file checks and its return segments.
+namespace pagto001 {
+pagto::campos campos_header_arquivo();
+pagto::campos campos_header_lote();
+pagto::campos campos_segmento_a();
+pagto::campos campos_segmento_b();
+pagto::campos campos_segmento_j();
+pagto::campos campos_trailer_lote();
+pagto::campos campos_trailer_arquivo();
+pagto::campos campos_detalhe_400();
+extern const cnab::record_layout<pagto::R> header_400;
+extern const cnab::record_layout<pagto::R> trailer_400;
+
+void empresa_do_header(pagto::estado& e, const pagto::R& r);   // "1", "2", "3"
+void empresa_do_detalhe(pagto::estado& e, const pagto::R& r);  // "1", "2", "9"
+void favorecido(pagto::estado& e, const pagto::R& r);          // the payee's, "1", "2", "9"
+void empresa_400(pagto::estado& e, const pagto::R& r);         // "01", "02", "03"
+// A bill needs our number ("Nosso numero nao preenchido"); then empresa_do_detalhe.
+void antes_do_j(pagto::estado& e, const pagto::R& r);
+
+std::vector<cnab::return_field<TgbTitulo>> campos_segmento_a_retorno();
+std::vector<cnab::return_field<TgbTitulo>> campos_segmento_b_retorno();
+std::vector<cnab::return_field<TgbTitulo>> campos_segmento_j_retorno();
+std::vector<cnab::return_field<TgbTitulo>> campos_detalhe_400_retorno();
+// Positions 231-240: the five codes and their texts, without the kind of occurrence.
+void ocorrencias_pgto(TgbTitulo& t, const cnab::cut& v);
+// Amounts of segment B that the bank may leave blank: 0.
+Currency centavos_ou_branco(const cnab::cut& v);
+// The CNAB 240 return's checks of its two first lines, DataArquivo and NumeroArquivo set, and
+// the company of the file header in Cedente; Titulos emptied first. A second line that is no
+// credit batch fails with Lote_invalido.
+void cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedente& cedente,
+                   const char* lote_invalido = "Este não é um lote de retorno de cobrança");
+// The 400-character return with this detail table and this rule for the header's date.
+bool ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorno,
+                     const cnab::return_layout<TgbTitulo>& detalhe, TDateTime (*data)(const cnab::cut&));
+TDateTime data_ddmmyy(const cnab::cut& v);
+}  // namespace pagto001
 
 // Registers Tgbpagto001 (payments/gbRegistroPagto.cpp).
 void register_Tgbpagto001();

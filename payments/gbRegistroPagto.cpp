@@ -8,6 +8,9 @@
 #include "payments/gbPagto.h"
 #include "payments/gbPagto001.h"
 #include "payments/gbMembrosPagto.h"
+#include "payments/gbPagto356.h"
+#include "payments/gbPagto399.h"
+#include "payments/gbPagto479.h"
 
 namespace pagto {
 
@@ -26,6 +29,9 @@ const std::vector<membro>& membros()
         {"TgbpagtoDarf", &registrar_ficha<fDarf>},
         {"Tgbpagto273", &registrar_ficha<f273>},
         {"Tgbpagto246", &registrar_ficha<f246>},
+        {"TgbPagto479", &register_TgbPagto479},
+        {"TgbPagto356", &register_TgbPagto356},
+        {"TgbPagto399", &register_TgbPagto399},
     };
     return lista;
 }
