@@ -16,45 +16,13 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/payments/test_pagto.h"
 
 namespace {
 
 std::string ocorrencia_de(const std::string& nosso, const std::string& seu)
 {
     return "Ocorrência inválida em remessa - Nosso número: " + nosso + " / Seu número: " + seu;
-}
-
-void cedente(TgbTitulo& t, const std::string& banco, TTipoInscricao tipo)
-{
-    auto& c = t.Cedente;
-    c.TipoInscricao = tipo;
-    c.NumeroCPFCGC = "12345678000195";
-    c.CodigoCedente = banco == "104" ? "123456" : "4567890";
-    c.CodCompromisso = "12";
-    c.ParametroTransmissao = "7";
-    c.Nome = "Comércio Ação Ltda";
-    c.ContaBancaria.Banco.SetCodigo(banco);
-    c.ContaBancaria.CodigoAgencia = "1234";
-    c.ContaBancaria.DigitoAgencia = "5";
-    c.ContaBancaria.NumeroConta = banco == "104" ? "1234567890123" : "13000123";
-    c.ContaBancaria.DigitoConta = banco == "104" ? "6" : "4";
-    c.Endereco.Rua = "Av. Paulista";
-    c.Endereco.Numero = "1000";
-    c.Endereco.Complemento = "Sala 5";
-    c.Endereco.Cidade = "São Paulo";
-    c.Endereco.SetCEP("01310100");
-    c.Endereco.SetEstado("SP");
-}
-
-void conta(TgbTitulo& t, const std::string& banco, const std::string& agencia,
-           const std::string& digito_agencia, const std::string& numero, const std::string& digito)
-{
-    auto& c = t.Sacado.ContaBancaria;
-    c.Banco.SetCodigo(banco);
-    c.CodigoAgencia = agencia;
-    c.DigitoAgencia = digito_agencia;
-    c.NumeroConta = numero;
-    c.DigitoConta = digito;
 }
 
 void jose(TgbTitulo& t)
@@ -77,24 +45,24 @@ void boleto(TgbTitulo& t, const char* codigo)
     t.NossoNumero = "NN1";
 }
 
-class Pagto634 : public ::testing::Test {
+class Pagto634 : public pagto_run {
 protected:
-    Pagto634()
-    {
-        register_payment_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.LayoutArquivo = laCNAB240;
-        run.NomeArquivo = pasta / "pagamento.rem";
-    }
+    Pagto634() : pagto_run("pagto634") { banco = "634"; }
 
-    // A title of the bank's cedente, changed by Muda, added to the run.
+    // A title of the bank's cedente; bank 104's with its agreement and a longer account.
     void titulo(const std::function<void(TgbTitulo&)>& muda)
     {
-        TgbTitulo t;
-        cedente(t, banco, inscricao);
-        muda(t);
-        run.Titulos.Add(t);
+        pagto_run::titulo([&](TgbTitulo& t) {
+            auto& c = t.Cedente;
+            c.CodCompromisso = "12";
+            c.ParametroTransmissao = "7";
+            if (banco == "104") {
+                c.CodigoCedente = "123456";
+                c.ContaBancaria.NumeroConta = "1234567890123";
+                c.ContaBancaria.DigitoConta = "6";
+            }
+            muda(t);
+        });
     }
 
     // A credit to José's account at bank 341.
@@ -116,23 +84,12 @@ protected:
         });
     }
 
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarPagamento());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
     // The lines the bank's writer gives, or its failure.
     std::string falha(TStringList& l)
     {
         auto* gerar = runtime::FindClass("Tgbpagto" + banco)->method<gb_op_gerar>("GerarPagto");
         return mensagem([&] { gerar(run, l); });
     }
-
-    std::string banco = "634";
-    TTipoInscricao inscricao = tiPessoaJuridica;
-    pasta_temporaria pasta{"pagto634"};
-    TgbCobranca run;
 };
 
 TEST(Pagto634Layouts, EveryRecordTableCoversItsRecord)
