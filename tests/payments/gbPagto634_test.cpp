@@ -96,11 +96,13 @@ TEST(Pagto634Layouts, EveryRecordTableCoversItsRecord)
 {
     int tabelas = 0;
     for (const auto* l : cnab::layouts()) {
-        if (l->name.rfind("634 pagamento", 0) != 0 && l->name.rfind("104 pagamento", 0) != 0) continue;
+        const std::string banco = l->name.substr(0, 4);
+        if ((banco != "634 " && banco != "104 ") || l->name.find("pagamento") == std::string::npos) continue;
         ++tabelas;
         EXPECT_EQ(cnab::check_layout(*l), std::vector<std::string>{}) << l->name;
     }
-    EXPECT_EQ(tabelas, 7 + 4);
+    // 634's seven records and three it reads, 104's four and two.
+    EXPECT_EQ(tabelas, 7 + 3 + 4 + 2);
 }
 
 TEST_F(Pagto634, ACreditIsSegmentsAAndBInOneBatch)
