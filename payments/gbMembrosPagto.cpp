@@ -7,6 +7,7 @@
 #include "payments/gbPagto033.h"
 #include "payments/gbPagto422.h"
 #include "payments/gbPagtoDarf.h"
+#include "payments/gbPagto634.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/class_registry.h"
 
@@ -27,12 +28,6 @@ public:
         return ler_por_tamanho(fichas()[I].retorno, ACobranca, Retorno);
     }
 };
-
-// The CNAB 240 return of a bank whose reader is not in the program.
-std::vector<opcao_retorno> retorno_240(const char* recusa)
-{
-    return {{240, laCNAB240, nullptr, recusa}};
-}
 
 const char* const invalido_237 = "Layout inválido para este banco";
 const char* const indisponivel_748 = "Layout não disponível para o banco selecionado.";
@@ -60,12 +55,12 @@ const std::vector<ficha>& fichas()
          {{{laCNAB400, &gbPagto422::GerarPagtoCNAB400}}},
          {{400, laCNAB400, &gbPagto422::LerRetPagtoCNAB400}}},
         {"Tgbpagto634", "634", false, false,
-         {{{laCNAB240, nullptr, geracao_indisponivel}}, "Layout indisponivel para o banco 634"},
-         retorno_240("O processamento de arquivo retorno do banco 634 não está disponível")},
+         {{{laCNAB240, &gbPagto634::GerarPagtoCNAB240}}, "Layout indisponivel para o banco 634"},
+         {{240, laCNAB240, &gbPagto634::LerRetPagtoCNAB240}}},
         {"Tgbpagto104", "104", false, false,
-         {{{laCNAB240, nullptr, geracao_indisponivel}},
+         {{{laCNAB240, &gbPagto104::GerarPagtoCNAB240}},
           "Layout não implementado. Favor utilizar layout CNAB240."},
-         retorno_240("O processamento de arquivo retorno do banco 104 não está disponível")},
+         {{240, laCNAB240, &gbPagto104::LerRetPagtoCNAB240}}},
         {"Tgbpagto748", "748", false, false,
          {{{laCNAB240, nullptr, geracao_indisponivel}, {laCNAB400, nullptr, indisponivel_748}}},
          {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 748 não está disponível"},

@@ -150,6 +150,16 @@ tabela_ocorrencias ocorrencias_com(const tabela_ocorrencias& base, const tabela_
     return t;
 }
 
+tabela_ocorrencias ocorrencias_so(const tabela_ocorrencias& base,
+                                  std::initializer_list<std::string_view> codigos)
+{
+    tabela_ocorrencias t;
+    for (const std::string_view c : codigos)
+        for (const auto& o : base)
+            if (c == o.codigo) t.push_back(o);
+    return t;
+}
+
 std::string descricao_ocorrencia(const tabela_ocorrencias& tabela, std::string_view codigo)
 {
     if (codigo == "  ") return {};
@@ -274,6 +284,12 @@ const std::vector<return_field<TgbTitulo>>& campos_retorno_a()
     { 163,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     };
     return c;
+}
+
+void ler_segmento_b(const record& b, TgbTitulo& t)
+{
+    segmento_b.read(b, t);
+    valores_b.read(b, t);
 }
 
 bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringList& Retorno)

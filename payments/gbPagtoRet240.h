@@ -32,6 +32,9 @@ const tabela_ocorrencias& ocorrencias_240();
 // them when new) and without the codes of Fora.
 tabela_ocorrencias ocorrencias_com(const tabela_ocorrencias& base, const tabela_ocorrencias& linhas,
                                    std::initializer_list<std::string_view> fora = {});
+// A bank's table of only the codes of Codigos that Base has, in that order.
+tabela_ocorrencias ocorrencias_so(const tabela_ocorrencias& base,
+                                  std::initializer_list<std::string_view> codigos);
 // The text of Codigo in the table, compared exactly: two blanks give ""; a code without a row
 // gives the code trimmed and " - Outras Ocorrencias nao especificadas".
 std::string descricao_ocorrencia(const tabela_ocorrencias& tabela, std::string_view codigo);
@@ -62,6 +65,8 @@ struct leitura {
 
 // 033's segment A, which the family changes by rows (cnab::com_diferencas).
 const std::vector<cnab::return_field<TgbTitulo>>& campos_retorno_a();
+// A segment B as 033 reads it: the payee's inscription and number, and the four amounts.
+void ler_segmento_b(const cnab::record& b, TgbTitulo& t);
 
 // Refuses an empty list ("O retorno está vazio. Não há dados para processar") and a first line
 // that is not 240 positions ("Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes",

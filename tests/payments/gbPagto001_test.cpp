@@ -448,9 +448,10 @@ TEST(PaymentReturns, DamagedFilesGiveAResultOrAnError)
     const std::string alfabeto = "0123456789 ABJOZ52\xC7-";
     for (const auto& m : pagto::membros()) {
         auto* ler = runtime::FindClass(m.classe)->method<gb_op_ler>("LerRetpagto");
-        for (const char* arquivo : {"pagto001_240.ret", "pagto001_400.ret", "ret033_pagamentos.ret",
-                                   "ret273_pagamentos.ret", "pagto479_240.ret", "pagto356_240.ret",
-                                   "pagto399_240.ret"}) {
+        for (const char* arquivo : {"pagto001_240.ret", "pagto001_400.ret",
+                                    "ret033_pagamentos.ret", "ret273_pagamentos.ret",
+                                    "pagto479_240.ret", "pagto356_240.ret", "pagto399_240.ret",
+                                    "ret634_pagamentos.ret"}) {
             const TStringList original = carregar(arquivo);
             for (int caso = 0; caso < 400; ++caso) {
                 TStringList l;

@@ -18,6 +18,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/payments/test_pagto.h"
 
 namespace {
 
@@ -235,56 +236,9 @@ TEST(PagtoMembros, SharedChecksAndServiceTypeMaps)
 
 // ---- banks 033 and 273 ----
 
-void cedente(TgbTitulo& t, const std::string& banco, TTipoInscricao tipo = tiPessoaJuridica)
-{
-    auto& c = t.Cedente;
-    c.TipoInscricao = tipo;
-    c.NumeroCPFCGC = "12345678000195";
-    c.CodigoCedente = "4567890";
-    c.Nome = "Comércio Ação Ltda";
-    c.ContaBancaria.Banco.SetCodigo(banco);
-    c.ContaBancaria.CodigoAgencia = "1234";
-    c.ContaBancaria.DigitoAgencia = "5";
-    c.ContaBancaria.NumeroConta = "13000123";
-    c.ContaBancaria.DigitoConta = "4";
-    c.Endereco.Rua = "Av. Paulista";
-    c.Endereco.Numero = "1000";
-    c.Endereco.Complemento = "Sala 5";
-    c.Endereco.Cidade = "São Paulo";
-    c.Endereco.SetCEP("01310100");
-    c.Endereco.SetEstado("SP");
-}
-
-void conta(TgbTitulo& t, const std::string& banco, const std::string& agencia,
-           const std::string& digito_agencia, const std::string& numero, const std::string& digito)
-{
-    auto& c = t.Sacado.ContaBancaria;
-    c.Banco.SetCodigo(banco);
-    c.CodigoAgencia = agencia;
-    c.DigitoAgencia = digito_agencia;
-    c.NumeroConta = numero;
-    c.DigitoConta = digito;
-}
-
-class Pagto033 : public ::testing::Test {
+class Pagto033 : public pagto_run {
 protected:
-    Pagto033()
-    {
-        register_payment_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.LayoutArquivo = laCNAB240;
-        run.NomeArquivo = pasta / "pagamento.rem";
-    }
-
-    // A title of the bank's cedente, changed by Muda, added to the run.
-    void titulo(const std::function<void(TgbTitulo&)>& muda)
-    {
-        TgbTitulo t;
-        cedente(t, banco, inscricao);
-        muda(t);
-        run.Titulos.Add(t);
-    }
+    Pagto033() : pagto_run("pagto033") { banco = "033"; }
 
     // A TED of 10.125 to a person's account and a DOC of 10.135 to a company's.
     void ted_e_doc()
@@ -345,24 +299,12 @@ protected:
         });
     }
 
-    // Saves through the host and gives the file's bytes.
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarPagamento());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
     TStringList linhas(gb_op_gerar* gerar)
     {
         TStringList l;
         EXPECT_TRUE(gerar(run, l));
         return l;
     }
-
-    std::string banco = "033";
-    TTipoInscricao inscricao = tiPessoaJuridica;
-    pasta_temporaria pasta{"pagto033"};
-    TgbCobranca run;
 };
 
 TEST(Pagto033Layouts, EveryRecordTableCoversItsRecord)

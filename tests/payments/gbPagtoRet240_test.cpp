@@ -17,6 +17,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/payments/test_pagto.h"
 
 namespace {
 
@@ -389,39 +390,9 @@ TEST_F(RetornoPgto240, Bank273ReadsTheLineAfterAnAInItsOwnTurn)
 
 // ---- bank 246's remittance ----
 
-class Pagto246 : public ::testing::Test {
+class Pagto246 : public pagto_run {
 protected:
-    Pagto246()
-    {
-        register_payment_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.LayoutArquivo = laCNAB240;
-        run.NomeArquivo = pasta / "pagamento.rem";
-    }
-
-    void titulo(const std::function<void(TgbTitulo&)>& muda)
-    {
-        TgbTitulo t;
-        auto& c = t.Cedente;
-        c.TipoInscricao = tiPessoaJuridica;
-        c.NumeroCPFCGC = "12345678000195";
-        c.CodigoCedente = "4567890";
-        c.Nome = "Comércio Ação Ltda";
-        c.ContaBancaria.Banco.SetCodigo("246");
-        c.ContaBancaria.CodigoAgencia = "1234";
-        c.ContaBancaria.DigitoAgencia = "5";
-        c.ContaBancaria.NumeroConta = "13000123";
-        c.ContaBancaria.DigitoConta = "4";
-        c.Endereco.Rua = "Av. Paulista";
-        c.Endereco.Numero = "1000";
-        c.Endereco.Complemento = "Sala 5";
-        c.Endereco.Cidade = "São Paulo";
-        c.Endereco.SetCEP("01310100");
-        c.Endereco.SetEstado("SP");
-        muda(t);
-        run.Titulos.Add(t);
-    }
+    Pagto246() : pagto_run("pagto246") { banco = "246"; }
 
     void boleto(const std::string& barras, TFormaLancamento forma = flpagtotitulosoutrosbancos)
     {
@@ -454,14 +425,6 @@ protected:
         });
     }
 
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarPagamento());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
-    pasta_temporaria pasta{"pagto246"};
-    TgbCobranca run;
 };
 
 const char* const barras_237 = "23791123400000500001234567890123456789012345";
