@@ -407,8 +407,12 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
             for (e.IndiceTitulo = 0; e.IndiceTitulo < n; ++e.IndiceTitulo) {
                 TgbTitulo& t = titulos[e.IndiceTitulo];
                 if (std::string_view(t.CodBarraPgto).starts_with(v.proprio) != proprios) continue;
-                t.FormaLancamento = proprios ? flliquidacaotitulosdobanco : flpagtotitulosoutrosbancos;
-                if (!aberto) pagto::escrever(v.header_lote, e, ACobranca, t, Remessa);
+                if (v.troca_forma)
+                    t.FormaLancamento = proprios ? flliquidacaotitulosdobanco : flpagtotitulosoutrosbancos;
+                if (!aberto) {
+                    if (v.antes_do_lote) v.antes_do_lote(t);
+                    pagto::escrever(v.header_lote, e, ACobranca, t, Remessa);
+                }
                 aberto = &t;
                 e.ValorTotalLote += t.Valorpagamento;
                 detalhe(j, e, ACobranca, t, Remessa);
@@ -421,8 +425,10 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
         const bool contas = e_conta(primeiro.FormaLancamento);
         const pagto::escritor o_033{segmento_o, codigo_preenchido};
         const pagto::escritor& o = v.segmento_o ? *v.segmento_o : o_033;
-        const pagto::escritor b{segmento_b, favorecido};
+        const pagto::escritor b_033{segmento_b, favorecido};
+        const pagto::escritor& b = v.segmento_b_proprio ? *v.segmento_b_proprio : b_033;
         const pagto::escritor b_pix{segmento_b_pix, favorecido};
+        if (v.antes_do_lote) v.antes_do_lote(titulos[0]);
         pagto::escrever(v.header_lote, e, ACobranca, primeiro, Remessa);
         for (e.IndiceTitulo = 0; e.IndiceTitulo < n; ++e.IndiceTitulo) {
             const TgbTitulo& t = titulos[e.IndiceTitulo];
@@ -433,7 +439,7 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
             }
             detalhe(v.segmento_a, e, ACobranca, t, Remessa);
             if (v.segmento_b)
-                detalhe(t.FormaLancamento == flPIX ? b_pix : b, e, ACobranca, t, Remessa);
+                detalhe(v.segmento_b_pix && t.FormaLancamento == flPIX ? b_pix : b, e, ACobranca, t, Remessa);
         }
         fechar_lote(v, e, ACobranca, titulos[n - 1], Remessa);
     }
