@@ -45,6 +45,52 @@ campos inicio_segmento(const char* letra)
     };
 }
 
+const campos& campos_segmento_b()
+{
+    static const campos c = juntar<R>({
+    inicio_segmento("B"), {
+    {  15,   3, blanks },
+    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
+    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
+    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
+    {  63,   5, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
+    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
+    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
+    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
+    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
+    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
+    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
+    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
+    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
+    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
+    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
+    { 211,   4, fixed("0000") },
+    { 215,  11, blanks },
+    { 226,   4, fixed("0000") },
+    { 230,   1, fixed("0") },
+    { 231,  10, blanks },
+    }});
+    return c;
+}
+
+const campos& campos_segmento_o()
+{
+    static const campos c = juntar<R>({
+    inicio_segmento("O"), {
+    {  15,   3, fixed("000") },
+    {  18,  44, raw,   [](const R& r) { return pagto::ConverterLinhaDigitavel(r.titulo.CodBarraPgto); } },
+    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
+    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 100,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
+    { 108,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
+    { 123,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
+    { 143,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
+    { 163,  78, blanks },
+    }});
+    return c;
+}
+
 namespace {
 
 // Positions 19-72 of both headers: the cedente's number, agreement, agency and account.
@@ -90,30 +136,7 @@ const record_layout<R> header_lote{"033 pagamento CNAB 240 header de lote", 240,
                                    campos_header_lote()};
 const record_layout<R> segmento_a{"033 pagamento CNAB 240 segmento A", 240, campos_segmento_a()};
 
-const record_layout<R> segmento_b{"033 pagamento CNAB 240 segmento B", 240, juntar<R>({
-    inicio_segmento("B"), {
-    {  15,   3, blanks },
-    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
-    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
-    {  63,   5, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
-    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
-    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
-    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
-    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
-    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
-    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
-    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
-    { 211,   4, fixed("0000") },
-    { 215,  11, blanks },
-    { 226,   4, fixed("0000") },
-    { 230,   1, fixed("0") },
-    { 231,  10, blanks },
-}})};
+const record_layout<R> segmento_b{"033 pagamento CNAB 240 segmento B", 240, campos_segmento_b()};
 
 // A PIX payment's segment B: the key's type and the key, upper-cased like every field.
 const record_layout<R> segmento_b_pix{"033 pagamento CNAB 240 segmento B PIX", 240, juntar<R>({
@@ -182,18 +205,7 @@ const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240,
     { 188,  53, blanks },
 }})};
 
-const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, juntar<R>({
-    inicio_segmento("O"), {
-    {  15,   3, fixed("000") },
-    {  18,  44, raw,   [](const R& r) { return pagto::ConverterLinhaDigitavel(r.titulo.CodBarraPgto); } },
-    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
-    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 100,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
-    { 108,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
-    { 123,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
-    { 143,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
-    { 163,  78, blanks },
-}})};
+const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, campos_segmento_o()};
 
 }  // namespace
 

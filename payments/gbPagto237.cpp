@@ -126,29 +126,15 @@ const record_layout<R> segmento_a{"237 pagamento CNAB 240 segmento A", 240,
     { 227,   3, blanks },
 })};
 
-const record_layout<R> segmento_b{"237 pagamento CNAB 240 segmento B", 240, juntar<R>({
-    gbPagto033::inicio_segmento("B"), {
-    {  15,   3, blanks },
-    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
-    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
-    {  63,   5, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
-    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
-    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
-    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 126,   2, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
-    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
-    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
-    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
-    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
+const record_layout<R> segmento_b{"237 pagamento CNAB 240 segmento B", 240,
+    com_diferencas(gbPagto033::campos_segmento_b(), {
+    {  63,   5, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
+    { 126,   2, alfa,   [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
     { 211,  15, blanks },
     { 226,   1, fixed("0") },
     { 227,   6, fixed("000000") },
     { 233,   8, fixed("00000000") },
-}})};
+})};
 
 // The bar code keeps its last 44 characters; the interest is written both with the amount due
 // and with the fine, as the bank has always received it.
@@ -163,19 +149,11 @@ const record_layout<R> segmento_j{"237 pagamento CNAB 240 segmento J", 240,
     { 203,  20, blanks },
 })};
 
-const record_layout<R> segmento_o{"237 pagamento CNAB 240 segmento O", 240, juntar<R>({
-    gbPagto033::inicio_segmento("O"), {
+const record_layout<R> segmento_o{"237 pagamento CNAB 240 segmento O", 240,
+    com_diferencas(gbPagto033::campos_segmento_o(), {
     {  15,   1, fixed("0") },
     {  16,   2, raw,   [](const R& r) { return movimento(r.titulo); } },
-    {  18,  44, raw,   [](const R& r) { return pagto::ConverterLinhaDigitavel(r.titulo.CodBarraPgto); } },
-    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
-    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 100,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
-    { 108,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
-    { 123,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
-    { 143,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
-    { 163,  78, blanks },
-}})};
+})};
 
 const record_layout<R> trailer_lote{"237 pagamento CNAB 240 trailer de lote", 240,
                                     gbPagto033::campos_trailer_lote()};
