@@ -18,6 +18,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/payments/test_pagto.h"
 
 namespace {
 
@@ -235,37 +236,6 @@ TEST(PagtoMembros, SharedChecksAndServiceTypeMaps)
 
 // ---- banks 033 and 273 ----
 
-void cedente(TgbTitulo& t, const std::string& banco, TTipoInscricao tipo = tiPessoaJuridica)
-{
-    auto& c = t.Cedente;
-    c.TipoInscricao = tipo;
-    c.NumeroCPFCGC = "12345678000195";
-    c.CodigoCedente = "4567890";
-    c.Nome = "Comércio Ação Ltda";
-    c.ContaBancaria.Banco.SetCodigo(banco);
-    c.ContaBancaria.CodigoAgencia = "1234";
-    c.ContaBancaria.DigitoAgencia = "5";
-    c.ContaBancaria.NumeroConta = "13000123";
-    c.ContaBancaria.DigitoConta = "4";
-    c.Endereco.Rua = "Av. Paulista";
-    c.Endereco.Numero = "1000";
-    c.Endereco.Complemento = "Sala 5";
-    c.Endereco.Cidade = "São Paulo";
-    c.Endereco.SetCEP("01310100");
-    c.Endereco.SetEstado("SP");
-}
-
-void conta(TgbTitulo& t, const std::string& banco, const std::string& agencia,
-           const std::string& digito_agencia, const std::string& numero, const std::string& digito)
-{
-    auto& c = t.Sacado.ContaBancaria;
-    c.Banco.SetCodigo(banco);
-    c.CodigoAgencia = agencia;
-    c.DigitoAgencia = digito_agencia;
-    c.NumeroConta = numero;
-    c.DigitoConta = digito;
-}
-
 class Pagto033 : public ::testing::Test {
 protected:
     Pagto033()
@@ -292,30 +262,12 @@ protected:
         titulo([](TgbTitulo& t) {
             t.FormaLancamento = flTED;
             t.ComplTipoServico = cscreditoconta;
-            sacado(t, tiPessoaFisica, "12345678909", "José da Silva", "Rua das Flores", "100", "apto 12",
-                   "Centro", "04567", "São Paulo", "SP");
-            conta(t, "341", "4321", "7", "98765", "1");
-            t.SeuNumero = "PG 1001";
-            t.NossoNumero = "123";
-            t.DataVencimento = EncodeDate(2026, 3, 10);
-            t.Valorpagamento = Currency::from_raw(101250);
-            t.ValorDocumento = centavos(1500);
-            t.ValorAbatimento = centavos(100);
-            t.ValorDesconto = centavos(50);
-            t.ValorMoraJuros = centavos(25);
-            t.ValorOutrasDespesas = centavos(10);
-            t.ValorMulta = centavos(20);
+            credito_a_pessoa(t);
         });
         titulo([](TgbTitulo& t) {
             t.FormaLancamento = fldocted;
             t.ComplTipoServico = csoutros;
-            sacado(t, tiPessoaJuridica, "98765432000110", "Fornecedora Beta S/A", "Av. Brasil", "2500", "",
-                   "Jardins", "01430001", "São Paulo", "SP");
-            conta(t, "237", "55", "", "1234567", "X");
-            t.SeuNumero = "PG 1002";
-            t.DataVencimento = EncodeDate(2026, 3, 11);
-            t.Valorpagamento = Currency::from_raw(101350);
-            t.ValorDocumento = Currency::from_raw(101350);
+            credito_a_empresa(t, "237");
         });
     }
 

@@ -17,23 +17,13 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/payments/test_pagto.h"
 
 namespace {
 
 std::string ocorrencia_de(const std::string& nosso, const std::string& seu)
 {
     return "Ocorrência inválida em remessa - Nosso número: " + nosso + " / Seu número: " + seu;
-}
-
-void conta(TgbTitulo& t, const std::string& banco, const std::string& agencia,
-           const std::string& digito_agencia, const std::string& numero, const std::string& digito)
-{
-    auto& c = t.Sacado.ContaBancaria;
-    c.Banco.SetCodigo(banco);
-    c.CodigoAgencia = agencia;
-    c.DigitoAgencia = digito_agencia;
-    c.NumeroConta = numero;
-    c.DigitoConta = digito;
 }
 
 class Pagto237 : public ::testing::Test {
@@ -52,22 +42,7 @@ protected:
     void titulo(const std::function<void(TgbTitulo&)>& muda)
     {
         TgbTitulo t;
-        auto& c = t.Cedente;
-        c.TipoInscricao = inscricao;
-        c.NumeroCPFCGC = "12345678000195";
-        c.CodigoCedente = "4567890";
-        c.Nome = "Comércio Ação Ltda";
-        c.ContaBancaria.Banco.SetCodigo("237");
-        c.ContaBancaria.CodigoAgencia = "1234";
-        c.ContaBancaria.DigitoAgencia = "5";
-        c.ContaBancaria.NumeroConta = conta_cedente;
-        c.ContaBancaria.DigitoConta = "4";
-        c.Endereco.Rua = "Av. Paulista";
-        c.Endereco.Numero = "1000";
-        c.Endereco.Complemento = "Sala 5";
-        c.Endereco.Cidade = "São Paulo";
-        c.Endereco.SetCEP("01310100");
-        c.Endereco.SetEstado("SP");
+        cedente(t, "237", inscricao, conta_cedente);
         muda(t);
         run.Titulos.Add(t);
     }
@@ -153,32 +128,14 @@ TEST_F(Pagto237, FirstTitleACreditWritesSegmentsAAndBForEveryTitle)
         t.FormaLancamento = fltedoutratitularidade;
         t.InstrucaoMovimento = insMovLiberado;
         t.ComplTipoServico = cspagtofornecedores;
-        sacado(t, tiPessoaFisica, "12345678909", "José da Silva", "Rua das Flores", "100", "apto 12", "Centro",
-               "04567", "São Paulo", "SP");
-        conta(t, "341", "4321", "7", "98765", "1");
+        credito_a_pessoa(t);
         t.Sacado.ContaBancaria.ContaPoupanca = true;
-        t.SeuNumero = "PG 1001";
-        t.NossoNumero = "123";
-        t.DataVencimento = EncodeDate(2026, 3, 10);
-        t.Valorpagamento = Currency::from_raw(101250);
-        t.ValorDocumento = centavos(1500);
-        t.ValorAbatimento = centavos(100);
-        t.ValorDesconto = centavos(50);
-        t.ValorMoraJuros = centavos(25);
-        t.ValorOutrasDespesas = centavos(10);
-        t.ValorMulta = centavos(20);
     });
     // A payee of bank 001 gets no complement, so the code that has none is never asked for.
     titulo([](TgbTitulo& t) {
         t.FormaLancamento = flDOCD;
         t.ComplTipoServico = cspagtohonorarios;
-        sacado(t, tiPessoaJuridica, "98765432000110", "Fornecedora Beta S/A", "Av. Brasil", "2500", "",
-               "Jardins", "01430001", "São Paulo", "SP");
-        conta(t, "1", "55", "", "1234567", "X");
-        t.SeuNumero = "PG 1002";
-        t.DataVencimento = EncodeDate(2026, 3, 11);
-        t.Valorpagamento = Currency::from_raw(101350);
-        t.ValorDocumento = Currency::from_raw(101350);
+        credito_a_empresa(t, "1");
     });
     // A bill later in the list is written as a credit too: the first title chose the run.
     titulo([](TgbTitulo& t) {
