@@ -264,6 +264,29 @@ TEST_F(Pagto237, Return240TakesTheCompanyFromTheFileHeaderAndItsOwnOccurrences)
     EXPECT_EQ(gbPagto237::DescricaoOcorrenciaPgto("CF"), "CF - Valor do documento inválido");
 }
 
+// A segment A without its B: the line after it is read in its own turn, so no payment is lost.
+TEST_F(Pagto237, Return240SegmentAWithoutBLeavesTheNextLineToItself)
+{
+    const auto a = [](const char* seu, const char* codigo) {
+        return segmento('A', {{1, "23700013"}, {74, seu}, {94, "10032026"}, {120, "000000000000100"},
+                              {155, "10032026"}, {163, "000000000000100"}, {231, codigo}});
+    };
+    const TStringList retorno = lista({
+        linha(240, {{1, "2370000"}, {8, "0"}, {143, "2"}, {144, "09032026"}, {158, "000027"}}),
+        linha(240, {{1, "23700011"}, {9, "C"}}),
+        a("PG 1", "00"),
+        a("PG 2", "BD"),
+        linha(240, {{1, "23700015"}}),
+        linha(240, {{1, "23799999"}}),
+    });
+    ASSERT_TRUE(gbPagto237::LerRetPagtoCNAB240(run, retorno));
+    ASSERT_EQ(run.Titulos.Count(), 2);
+    EXPECT_EQ(Trim(run.Titulos[0].SeuNumero), "PG 1");
+    EXPECT_EQ(run.Titulos[0].TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(Trim(run.Titulos[1].SeuNumero), "PG 2");
+    EXPECT_EQ(run.Titulos[1].TipoOcorrencia, toRetornoRegistroConfirmado);
+}
+
 // ---- the 500-position file ----
 
 const char* const linha_237 = "23791234019000000123245005432103498760000015000";
