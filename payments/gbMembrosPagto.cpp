@@ -8,6 +8,7 @@
 #include "payments/gbPagto422.h"
 #include "payments/gbPagtoDarf.h"
 #include "payments/gbPagto634.h"
+#include "payments/gbPagto237.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/class_registry.h"
 
@@ -38,12 +39,12 @@ const std::vector<ficha>& fichas()
 {
     static const std::vector<ficha> f{
         {"TgbPagto237", "237", false, true,
-         {{{laCNAB240, nullptr, geracao_indisponivel},
+         {{{laCNAB240, &gbPagto237::GerarPagtoCNAB240},
            {laCNAB400, nullptr, invalido_237},
-           {laCNAB500, nullptr, geracao_indisponivel}},
+           {laCNAB500, &gbPagto237::GerarPagtoCNAB500}},
           invalido_237},
-         {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 237 não está disponível"},
-          {500, laCNAB500, nullptr, "O processamento de arquivo retorno do banco 237 não está disponível"}}},
+         {{240, laCNAB240, &gbPagto237::LerRetPagtoCNAB240},
+          {500, laCNAB500, &gbPagto237::LerRetPagtoCNAB500}}},
         {"Tgbpagto033", "033", false, true,
          {{{laCNAB240, &gbPagto033::GerarPagtoCNAB240}}, so_cnab240},
          {{240, laCNAB240, &gbPagto033::LerRetPagtoCNAB240}}},

@@ -45,6 +45,52 @@ campos inicio_segmento(const char* letra)
     };
 }
 
+const campos& campos_segmento_b()
+{
+    static const campos c = juntar<R>({
+    inicio_segmento("B"), {
+    {  15,   3, blanks },
+    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
+    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
+    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
+    {  63,   5, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
+    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
+    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
+    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
+    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
+    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
+    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
+    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
+    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
+    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
+    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
+    { 211,   4, fixed("0000") },
+    { 215,  11, blanks },
+    { 226,   4, fixed("0000") },
+    { 230,   1, fixed("0") },
+    { 231,  10, blanks },
+    }});
+    return c;
+}
+
+const campos& campos_segmento_o()
+{
+    static const campos c = juntar<R>({
+    inicio_segmento("O"), {
+    {  15,   3, fixed("000") },
+    {  18,  44, raw,   [](const R& r) { return pagto::ConverterLinhaDigitavel(r.titulo.CodBarraPgto); } },
+    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
+    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 100,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
+    { 108,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
+    { 123,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
+    { 143,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
+    { 163,  78, blanks },
+    }});
+    return c;
+}
+
 namespace {
 
 // Positions 19-72 of both headers: the cedente's number, agreement, agency and account.
@@ -106,35 +152,6 @@ const record_layout<R> segmento_b_pix{"033 pagamento CNAB 240 segmento B PIX", 2
 
 }  // namespace
 
-const campos& campos_segmento_b()
-{
-    static const campos c = juntar<R>({
-    inicio_segmento("B"), {
-    {  15,   3, blanks },
-    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
-    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
-    {  63,   5, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
-    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
-    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
-    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
-    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
-    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
-    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
-    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
-    { 211,   4, fixed("0000") },
-    { 215,  11, blanks },
-    { 226,   4, fixed("0000") },
-    { 230,   1, fixed("0") },
-    { 231,  10, blanks },
-    }});
-    return c;
-}
-
 // The bar code goes through the field formatter: a longer value keeps its first 44 characters,
 // and a typed line is not converted.
 const campos& campos_segmento_j()
@@ -188,18 +205,7 @@ const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240,
     { 188,  53, blanks },
 }})};
 
-const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, juntar<R>({
-    inicio_segmento("O"), {
-    {  15,   3, fixed("000") },
-    {  18,  44, raw,   [](const R& r) { return pagto::ConverterLinhaDigitavel(r.titulo.CodBarraPgto); } },
-    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
-    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 100,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
-    { 108,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
-    { 123,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
-    { 143,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
-    { 163,  78, blanks },
-}})};
+const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, campos_segmento_o()};
 
 }  // namespace
 
@@ -413,8 +419,12 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
             for (e.IndiceTitulo = 0; e.IndiceTitulo < n; ++e.IndiceTitulo) {
                 TgbTitulo& t = titulos[e.IndiceTitulo];
                 if (std::string_view(t.CodBarraPgto).starts_with(v.proprio) != proprios) continue;
-                t.FormaLancamento = proprios ? flliquidacaotitulosdobanco : flpagtotitulosoutrosbancos;
-                if (!aberto) pagto::escrever(v.header_lote, e, ACobranca, t, Remessa);
+                if (v.troca_forma)
+                    t.FormaLancamento = proprios ? flliquidacaotitulosdobanco : flpagtotitulosoutrosbancos;
+                if (!aberto) {
+                    if (v.antes_do_lote) v.antes_do_lote(t);
+                    pagto::escrever(v.header_lote, e, ACobranca, t, Remessa);
+                }
                 aberto = &t;
                 e.ValorTotalLote += t.Valorpagamento;
                 detalhe(j, e, ACobranca, t, Remessa);
@@ -427,8 +437,10 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
         const bool contas = e_conta(primeiro.FormaLancamento);
         const pagto::escritor o_033{segmento_o, codigo_preenchido};
         const pagto::escritor& o = v.segmento_o ? *v.segmento_o : o_033;
-        const pagto::escritor b{segmento_b, favorecido};
+        const pagto::escritor b_033{segmento_b, favorecido};
+        const pagto::escritor& b = v.segmento_b_proprio ? *v.segmento_b_proprio : b_033;
         const pagto::escritor b_pix{segmento_b_pix, favorecido};
+        if (v.antes_do_lote) v.antes_do_lote(titulos[0]);
         pagto::escrever(v.header_lote, e, ACobranca, primeiro, Remessa);
         for (e.IndiceTitulo = 0; e.IndiceTitulo < n; ++e.IndiceTitulo) {
             const TgbTitulo& t = titulos[e.IndiceTitulo];
@@ -439,7 +451,7 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
             }
             detalhe(v.segmento_a, e, ACobranca, t, Remessa);
             if (v.segmento_b)
-                detalhe(t.FormaLancamento == flPIX ? b_pix : b, e, ACobranca, t, Remessa);
+                detalhe(v.segmento_b_pix && t.FormaLancamento == flPIX ? b_pix : b, e, ACobranca, t, Remessa);
         }
         fechar_lote(v, e, ACobranca, titulos[n - 1], Remessa);
     }

@@ -29,6 +29,12 @@ struct variante {
     bool segmento_j52 = true;
     const pagto::escritor* segmento_o = nullptr;  // null: 033's
     std::function<bool(TFormaLancamento)> codigo_barras{};  // null: the first title's flBloqueto
+    // Bank 237: the titles keep their forma, a PIX is a credit like any other, and the title of
+    // each batch header may be changed before it is written.
+    bool troca_forma = true;
+    bool segmento_b_pix = true;
+    const pagto::escritor* segmento_b_proprio = nullptr;  // null: 033's
+    std::function<void(TgbTitulo&)> antes_do_lote{};
 };
 
 // The run of the variant: reset, file header, the batches, file trailer; true once written. A
@@ -43,6 +49,8 @@ const pagto::campos& campos_header_lote();
 const pagto::campos& campos_segmento_a();
 const pagto::campos& campos_segmento_b();
 const pagto::campos& campos_segmento_j();
+const pagto::campos& campos_segmento_b();
+const pagto::campos& campos_segmento_o();
 // Positions 1-14 of every segment: bank, batch, "3", the record's number in its batch, letter.
 pagto::campos inicio_segmento(const char* letra);
 // A utility or tax bill without its bar code stops the run: "Codigo de barras nao preenchido".

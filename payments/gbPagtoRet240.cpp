@@ -260,10 +260,10 @@ const return_layout<TgbTitulo> segmento_z{"033 retorno de pagamento CNAB 240 seg
     {  79,  25, [](TgbTitulo& t, const cut& v) { t.ProtocoloPagamento = v.text(); } },
 }};
 
-void ocorrencias_e_status(const record& r, TgbTitulo& t, bool status)
+void ocorrencias_e_status(const leitura& v, const record& r, TgbTitulo& t, bool status)
 {
-    pagto::ler_ocorrencias(r, t);
-    if (status) t.TipoOcorrencia = pagto::ObterTipoOcorrenciaPgto(t.CodOcorrenciaPgto1);
+    pagto::ler_ocorrencias(r, t, v.descricao);
+    if (status) t.TipoOcorrencia = v.status(t.CodOcorrenciaPgto1);
 }
 
 bool e_j52(const record& r)
@@ -308,6 +308,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
                                  "cobrança com layout CNAB240");
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    if (v.cedente_do_arquivo) v.cedente_do_arquivo->read(header, cedente);
 
     const int n = f.count();
     auto detalhe = [&](int i, char letra) {
@@ -321,7 +322,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         const record r = f.line(i);
         if (r.at(8) == '1') {
             if (r.at(9) != 'C') throw std::runtime_error("Este não é um lote de retorno de cobrança");
-            header_lote.read(r, cedente);
+            if (!v.cedente_do_arquivo) header_lote.read(r, cedente);
             continue;
         }
         if (r.at(8) != '3') continue;
@@ -344,7 +345,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         switch (r.at(14)) {
         case 'A':
             v.segmento_a.read(r, t);
-            ocorrencias_e_status(r, t, v.status_no_a);
+            ocorrencias_e_status(v, r, t, v.status_no_a);
             // Only a segment B is taken with its A: any other line is read in its own turn.
             if (v.b_apos_a && detalhe(i + 1, 'B')) ler_b(f.line(++i));
             break;
@@ -352,13 +353,13 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         case 'J':
             pagamento = !e_j52(r);
             if (pagamento) {
-                segmento_j.read(r, t);
-                ocorrencias_e_status(r, t, true);
+                (v.segmento_j ? *v.segmento_j : segmento_j).read(r, t);
+                ocorrencias_e_status(v, r, t, true);
             }
             break;
         case 'O':
             segmento_o.read(r, t);
-            ocorrencias_e_status(r, t, true);
+            ocorrencias_e_status(v, r, t, true);
             break;
         case 'Z':
             // A Z that follows no payment is read as it stands.

@@ -61,6 +61,12 @@ struct leitura {
     bool status_no_a;           // segment A sets TipoOcorrencia from its first code
     bool b_apos_a;              // the segment B after an A belongs to it (otherwise its own payment)
     bool valores_b_so_sem_pix;  // segment B's amounts only when 15-16 are blank (not a PIX B)
+    // Bank 237: the company from the file header (null: from each batch header), its own
+    // segment J (null: 033's), occurrence texts and status by the first code.
+    const cnab::return_layout<TgbCedente>* cedente_do_arquivo = nullptr;
+    const cnab::return_layout<TgbTitulo>* segmento_j = nullptr;
+    pagto::descricao_de descricao = pagto::DescricaoOcorrenciaPgto;
+    std::function<TTipoOcorrencia(std::string_view codigo)> status = pagto::ObterTipoOcorrenciaPgto;
 };
 
 // 033's segment A, which the family changes by rows (cnab::com_diferencas).

@@ -246,30 +246,12 @@ protected:
         titulo([](TgbTitulo& t) {
             t.FormaLancamento = flTED;
             t.ComplTipoServico = cscreditoconta;
-            sacado(t, tiPessoaFisica, "12345678909", "José da Silva", "Rua das Flores", "100", "apto 12",
-                   "Centro", "04567", "São Paulo", "SP");
-            conta(t, "341", "4321", "7", "98765", "1");
-            t.SeuNumero = "PG 1001";
-            t.NossoNumero = "123";
-            t.DataVencimento = EncodeDate(2026, 3, 10);
-            t.Valorpagamento = Currency::from_raw(101250);
-            t.ValorDocumento = centavos(1500);
-            t.ValorAbatimento = centavos(100);
-            t.ValorDesconto = centavos(50);
-            t.ValorMoraJuros = centavos(25);
-            t.ValorOutrasDespesas = centavos(10);
-            t.ValorMulta = centavos(20);
+            credito_a_pessoa(t);
         });
         titulo([](TgbTitulo& t) {
             t.FormaLancamento = fldocted;
             t.ComplTipoServico = csoutros;
-            sacado(t, tiPessoaJuridica, "98765432000110", "Fornecedora Beta S/A", "Av. Brasil", "2500", "",
-                   "Jardins", "01430001", "São Paulo", "SP");
-            conta(t, "237", "55", "", "1234567", "X");
-            t.SeuNumero = "PG 1002";
-            t.DataVencimento = EncodeDate(2026, 3, 11);
-            t.Valorpagamento = Currency::from_raw(101350);
-            t.ValorDocumento = Currency::from_raw(101350);
+            credito_a_empresa(t, "237");
         });
     }
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the payment remittance tests share: the paying company, a payee's account, and a run of
-// file 27 of 9 March 2026, 14:30:15, saved in a scratch folder, whose titles are the company's.
+// What the payment tests share: the paying company, a payee's account, the two credits that the
+// CNAB 240 files of several banks are checked with, and a run of file 27 of 9 March 2026,
+// 14:30:15, saved in a scratch folder, whose titles are the company's.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,9 +11,11 @@
 #include "payments/gbPagto.h"
 #include "runtime/datetime.h"
 #include "runtime/text.h"
+#include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
 
-inline void cedente(TgbTitulo& t, const std::string& banco, TTipoInscricao tipo = tiPessoaJuridica)
+inline void cedente(TgbTitulo& t, const std::string& banco, TTipoInscricao tipo = tiPessoaJuridica,
+                    const std::string& numero_conta = "13000123")
 {
     auto& c = t.Cedente;
     c.TipoInscricao = tipo;
@@ -22,7 +25,7 @@ inline void cedente(TgbTitulo& t, const std::string& banco, TTipoInscricao tipo 
     c.ContaBancaria.Banco.SetCodigo(banco);
     c.ContaBancaria.CodigoAgencia = "1234";
     c.ContaBancaria.DigitoAgencia = "5";
-    c.ContaBancaria.NumeroConta = "13000123";
+    c.ContaBancaria.NumeroConta = numero_conta;
     c.ContaBancaria.DigitoConta = "4";
     c.Endereco.Rua = "Av. Paulista";
     c.Endereco.Numero = "1000";
@@ -75,3 +78,33 @@ protected:
     pasta_temporaria pasta;
     TgbCobranca run;
 };
+
+// 10.125 to a person's account at bank 341, with every amount of segment B.
+inline void credito_a_pessoa(TgbTitulo& t)
+{
+    sacado(t, tiPessoaFisica, "12345678909", "José da Silva", "Rua das Flores", "100", "apto 12", "Centro",
+           "04567", "São Paulo", "SP");
+    conta(t, "341", "4321", "7", "98765", "1");
+    t.SeuNumero = "PG 1001";
+    t.NossoNumero = "123";
+    t.DataVencimento = EncodeDate(2026, 3, 10);
+    t.Valorpagamento = Currency::from_raw(101250);
+    t.ValorDocumento = centavos(1500);
+    t.ValorAbatimento = centavos(100);
+    t.ValorDesconto = centavos(50);
+    t.ValorMoraJuros = centavos(25);
+    t.ValorOutrasDespesas = centavos(10);
+    t.ValorMulta = centavos(20);
+}
+
+// 10.135 to a company's account at Banco.
+inline void credito_a_empresa(TgbTitulo& t, const std::string& banco)
+{
+    sacado(t, tiPessoaJuridica, "98765432000110", "Fornecedora Beta S/A", "Av. Brasil", "2500", "", "Jardins",
+           "01430001", "São Paulo", "SP");
+    conta(t, banco, "55", "", "1234567", "X");
+    t.SeuNumero = "PG 1002";
+    t.DataVencimento = EncodeDate(2026, 3, 11);
+    t.Valorpagamento = Currency::from_raw(101350);
+    t.ValorDocumento = Currency::from_raw(101350);
+}
