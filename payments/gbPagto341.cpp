@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "payments/gbMembrosPagto.h"
 #include "payments/gbPagto.h"
@@ -229,8 +230,9 @@ std::function<value(const R&)> barras(int de, int largura)
     };
 }
 
-const record_layout<R> segmento_j{"341 pagamento CNAB 240 segmento J", 240, juntar<R>({
-    inicio(banco_remessa, "J"), {
+// 033's segment J with the bank's own opening, the bar code in slices and no our-number.
+const record_layout<R> segmento_j{"341 pagamento CNAB 240 segmento J", 240,
+    com_diferencas(gbPagto033::campos_segmento_j(), juntar<R>({inicio(banco_remessa, "J"), {
     {  15,   3, fixed("000") },
     {  18,   3, num,   barras(1, 3) },
     {  21,   1, num,   barras(4, 1) },
@@ -238,19 +240,8 @@ const record_layout<R> segmento_j{"341 pagamento CNAB 240 segmento J", 240, junt
     {  23,   4, num,   barras(6, 4) },
     {  27,  10, num,   barras(10, 10) },
     {  37,  25, num,   barras(20, 25) },
-    {  62,  30, alfa,  [](const R& r) { return r.titulo.Sacado.Nome; } },
-    {  92,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 100,  15, cents, [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 115,  15, cents, [](const R& r) { return r.titulo.ValorAbatimento + r.titulo.ValorDesconto; } },
-    { 130,  15, cents, [](const R& r) {
-          return r.titulo.ValorMulta + r.titulo.ValorMoraJuros + r.titulo.ValorOutrasDespesas;
-      } },
-    { 145,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataBaixa; } },
-    { 153,  15, cents, [](const R& r) { return r.titulo.Valorpagamento; } },
-    { 168,  15, zeros },
-    { 183,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
     { 203,  38, blanks },
-}})};
+}}))};
 
 std::string sacado_pj(const R& r)
 {
@@ -652,17 +643,11 @@ void ler_ocorrencias(const record& r, TgbTitulo& t, const pagto::descricao_de& d
 
 const std::vector<return_field<TgbCedente>>& campos_retorno_header()
 {
-    static const std::vector<return_field<TgbCedente>> c{
-    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
-    {  33,  16, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
-    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
-    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
+    // The collection return's company, its account digit one place on.
+    static const std::vector<return_field<TgbCedente>> c = com_diferencas(cob001::retorno_240().header_arquivo, {
+    {  71,   1, nullptr },
     {  72,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
-    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
-    };
+    });
     return c;
 }
 
