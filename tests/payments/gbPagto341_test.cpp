@@ -544,6 +544,31 @@ TEST_F(Retorno341, Cnab400DetailsWithTheirRejectionTexts)
               "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB400");
 }
 
+TEST_F(Retorno341, TheHostReadsBothReturnsOfTheBank)
+{
+    run.NomeArquivo = dados("ret341_pagamentos.ret");
+    ASSERT_TRUE(run.LerRetPgto());
+    EXPECT_EQ(run.LayoutArquivo, laCNAB240);
+    ASSERT_EQ(run.Titulos.Count(), 3);
+    EXPECT_EQ(run.Titulos[0].SeuNumero, "PG 1001" + std::string(9, ' '));
+    EXPECT_EQ(run.Titulos[0].TipoOcorrencia, toRetornoRegistroConfirmado);
+    EXPECT_EQ(run.Titulos[1].Sacado.Nome, "DISTRIBUIDORA UM LTDA" + std::string(9, ' '));
+    EXPECT_EQ(run.Titulos[1].TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(run.Titulos[2].MotivoRejeicaoComando,
+              "RJ - REGISTRO REJEITADO | IK - TRIBUTO NÃO LIQUIDÁVEL VIA SISPAG OU NÃO CONVENIADO COM ITAÚ");
+    EXPECT_EQ(run.Titulos[2].Cedente.NumeroCPFCGC, "12345678000195");
+
+    run.NomeArquivo = dados("ret341_400.ret");
+    ASSERT_TRUE(run.LerRetPgto());
+    EXPECT_EQ(run.LayoutArquivo, laCNAB400);
+    ASSERT_EQ(run.Titulos.Count(), 2);
+    EXPECT_EQ(run.Titulos[0].MotivoRejeicaoComando, "Conta-Corrente não Cadastrada.\rArquivo já processado.\r");
+    EXPECT_EQ(run.Titulos[1].Cedente.TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(run.Titulos[1].OcorrenciaPgto1, "ABC - Outras Ocorrencias nao especificadas");
+    EXPECT_EQ(run.Titulos[1].MotivoRejeicaoComando, "ABC\r");
+    EXPECT_EQ(run.Titulos[1].DataCredito, TDateTime(0));
+}
+
 TEST(Pagto341Ocorrencias, TheBanksTableHas109Codes)
 {
     EXPECT_EQ(gbPagto341::ocorrencias_341().size(), 109u);
