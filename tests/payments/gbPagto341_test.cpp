@@ -22,24 +22,16 @@ namespace {
 
 const char* const conta_luz = "83690000001500000010100012345678901234567890";
 
-class Pagto341 : public ::testing::Test {
+class Pagto341 : public pagto_fixture {
 protected:
-    Pagto341()
-    {
-        register_payment_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.LayoutArquivo = laCNAB240;
-        run.NomeArquivo = pasta / "pagamento.rem";
-    }
+    Pagto341() : pagto_fixture("341", "pagto341") {}
 
     void titulo(const std::function<void(TgbTitulo&)>& muda)
     {
-        TgbTitulo t;
-        cedente(t, "341", inscricao);
-        t.Cedente.Endereco.Numero = "1000-A";  // the headers keep its digits
-        muda(t);
-        run.Titulos.Add(t);
+        pagto_fixture::titulo([&](TgbTitulo& t) {
+            t.Cedente.Endereco.Numero = "1000-A";  // the headers keep its digits
+            muda(t);
+        });
     }
 
     // A credit to an account of the bank, a TED and a DOC to other banks' accounts.
@@ -85,22 +77,12 @@ protected:
         });
     }
 
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarPagamento());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
     TStringList linhas()
     {
         TStringList l;
         EXPECT_TRUE(gbPagto341::GerarPagtoCNAB240(run, l));
         return l;
     }
-
-    TTipoInscricao inscricao = tiPessoaJuridica;
-    pasta_temporaria pasta{"pagto341"};
-    TgbCobranca run;
 };
 
 TEST_F(Pagto341, CreditsShareTheirTitlesNumberAcrossSegmentsAAndB)
