@@ -41,6 +41,7 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
 const pagto::campos& campos_header_arquivo();
 const pagto::campos& campos_header_lote();
 const pagto::campos& campos_segmento_a();
+const pagto::campos& campos_segmento_b();
 const pagto::campos& campos_segmento_j();
 // Positions 1-14 of every segment: bank, batch, "3", the record's number in its batch, letter.
 pagto::campos inicio_segmento(const char* letra);

@@ -206,20 +206,12 @@ const record_layout<R> segmento_a{"341 pagamento CNAB 240 segmento A", 240, junt
     { 231,  10, blanks },
 }})};
 
-const record_layout<R> segmento_b{"341 pagamento CNAB 240 segmento B", 240, juntar<R>({
-    inicio(banco_341, "B"), {
-    {  15,   3, blanks },
-    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
-    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
-    {  63,   5, num,        [](const R& r) { return ExtrairDigitos(r.titulo.Sacado.Endereco.Numero); } },
-    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
-    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
-    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
+// 033's segment B with the house number reduced to its digits and no amounts.
+const record_layout<R> segmento_b{"341 pagamento CNAB 240 segmento B", 240,
+    com_diferencas(gbPagto033::campos_segmento_b(), juntar<R>({inicio(banco_341, "B"), {
+    {  63,   5, num,    [](const R& r) { return ExtrairDigitos(r.titulo.Sacado.Endereco.Numero); } },
     { 128, 113, blanks },
-}})};
+}}))};
 
 // A slice of the bar code; a PIX payment has none.
 std::function<value(const R&)> barras(int de, int largura)
