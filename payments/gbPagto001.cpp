@@ -353,7 +353,9 @@ void empresa_400(pagto::estado& e, const R& r)
     e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "01", "02", "03");
 }
 
-const record_layout<R> header_400{"001 pagamento CNAB 400 header", 400, {
+pagto::campos campos_header_400()
+{
+    return {
     {   1,   1, fixed("0") },
     {   2,   1, fixed("1") },
     {   3,   7, fixed("REMESSA") },
@@ -370,7 +372,10 @@ const record_layout<R> header_400{"001 pagamento CNAB 400 header", 400, {
     { 101, 288, blanks },
     { 389,   6, num,    [](const R& r) { return IntToStr(r.run.NumeroArquivo); } },
     { 395,   6, fixed("000001") },
-}};
+    };
+}
+
+const record_layout<R> header_400{"001 pagamento CNAB 400 header", 400, campos_header_400()};
 
 pagto::campos campos_detalhe_400()
 {
@@ -421,14 +426,19 @@ pagto::campos campos_detalhe_400()
 
 const record_layout<R> detalhe_400{"001 pagamento CNAB 400 detalhe", 400, campos_detalhe_400()};
 
-const record_layout<R> trailer_400{"001 pagamento CNAB 400 trailer", 400, {
+pagto::campos campos_trailer_400()
+{
+    return {
     {   1,   1, fixed("9") },
     {   2,  18, zeros },
     {  20,  18, zeros },
     {  38,  18, zeros },
     {  56, 339, blanks },
     { 395,   6, counter, [](const R& r) { return IntToStr(r.linhas + 1); } },
-}};
+    };
+}
+
+const record_layout<R> trailer_400{"001 pagamento CNAB 400 trailer", 400, campos_trailer_400()};
 
 
 // ---- returns ----

@@ -3,6 +3,7 @@
 // the payment return.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vector>
 
@@ -41,7 +42,9 @@ pagto::campos campos_segmento_b();
 pagto::campos campos_segmento_j();
 pagto::campos campos_trailer_lote();
 pagto::campos campos_trailer_arquivo();
+pagto::campos campos_header_400();
 pagto::campos campos_detalhe_400();
+pagto::campos campos_trailer_400();
 extern const cnab::record_layout<pagto::R> header_400;
 extern const cnab::record_layout<pagto::R> trailer_400;
 
@@ -69,7 +72,10 @@ void cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno, TgbCedent
 bool ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorno,
                      const cnab::return_layout<TgbTitulo>& detalhe, TDateTime (*data)(const cnab::cut&));
 TDateTime data_ddmmyy(const cnab::cut& v);
+TDateTime data_ddmmyyyy(const cnab::cut& v);
 }  // namespace pagto001
 
 // Registers Tgbpagto001 (payments/gbRegistroPagto.cpp).
 void register_Tgbpagto001();
+
+// The 400-character file's records, which bank 341 writes and reads with a few rows of its own.

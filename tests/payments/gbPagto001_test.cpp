@@ -451,7 +451,8 @@ TEST(PaymentReturns, DamagedFilesGiveAResultOrAnError)
         for (const char* arquivo : {"pagto001_240.ret", "pagto001_400.ret",
                                     "ret033_pagamentos.ret", "ret273_pagamentos.ret",
                                     "pagto479_240.ret", "pagto356_240.ret", "pagto399_240.ret",
-                                    "ret634_pagamentos.ret"}) {
+                                    "ret634_pagamentos.ret", "ret341_pagamentos.ret",
+                                    "ret341_400.ret"}) {
             const TStringList original = carregar(arquivo);
             for (int caso = 0; caso < 400; ++caso) {
                 TStringList l;
