@@ -5,6 +5,7 @@
 
 #include "collection/host/gbPlugin.h"
 #include "payments/gbPagto033.h"
+#include "payments/gbPagto756.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/class_registry.h"
 
@@ -65,12 +66,12 @@ const std::vector<ficha>& fichas()
           "Layout não implementado. Favor utilizar layout CNAB240."},
          retorno_240("O processamento de arquivo retorno do banco 104 não está disponível")},
         {"Tgbpagto748", "748", false, false,
-         {{{laCNAB240, nullptr, geracao_indisponivel}, {laCNAB400, nullptr, indisponivel_748}}},
-         {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 748 não está disponível"},
+         {{{laCNAB240, &gbPagto748::GerarPagtoCNAB240}, {laCNAB400, nullptr, indisponivel_748}}},
+         {{240, laCNAB240, &gbPagto756::LerRetPagtoCNAB240},
           {400, laCNAB400, nullptr, "Layout não definido para o banco selecionado."}}},
         {"Tgbpagto756", "756", false, false,
-         {{{laCNAB240, nullptr, geracao_indisponivel}, {laCNAB400, nullptr, indisponivel_748}}},
-         {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 756 não está disponível"},
+         {{{laCNAB240, &gbPagto756::GerarPagtoCNAB240}, {laCNAB400, nullptr, indisponivel_748}}},
+         {{240, laCNAB240, &gbPagto756::LerRetPagtoCNAB240},
           {400, laCNAB400, nullptr, "Layout não definido para o banco selecionado."}}},
         // Every layout but the two ART300 ones goes to the same writer.
         {"TgbpagtoDarf", "", true, true,

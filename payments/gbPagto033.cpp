@@ -165,7 +165,11 @@ std::string sacado_pj(const R& r)
     return r.titulo.Sacado.TipoInscricao == tiPessoaJuridica ? "2" : "1";
 }
 
-const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240, juntar<R>({
+}  // namespace
+
+const campos& campos_segmento_j52()
+{
+    static const campos c = juntar<R>({
     inicio_segmento("J"), {
     {  15,   1, blanks },
     {  16,   2, fixed("00") },
@@ -180,9 +184,13 @@ const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240,
     { 133,  15, num,  [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
     { 148,  40, alfa, [](const R& r) { return r.titulo.Sacado.Nome; } },
     { 188,  53, blanks },
-}})};
+    }});
+    return c;
+}
 
-const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, juntar<R>({
+const campos& campos_segmento_o()
+{
+    static const campos c = juntar<R>({
     inicio_segmento("O"), {
     {  15,   3, fixed("000") },
     {  18,  44, raw,   [](const R& r) { return pagto::ConverterLinhaDigitavel(r.titulo.CodBarraPgto); } },
@@ -193,7 +201,14 @@ const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, junt
     { 123,  20, alfa,  [](const R& r) { return r.titulo.SeuNumero; } },
     { 143,  20, alfa,  [](const R& r) { return r.titulo.NossoNumero; } },
     { 163,  78, blanks },
-}})};
+    }});
+    return c;
+}
+
+namespace {
+
+const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240, campos_segmento_j52()};
+const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, campos_segmento_o()};
 
 }  // namespace
 

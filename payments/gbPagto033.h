@@ -42,6 +42,8 @@ const pagto::campos& campos_header_arquivo();
 const pagto::campos& campos_header_lote();
 const pagto::campos& campos_segmento_a();
 const pagto::campos& campos_segmento_j();
+const pagto::campos& campos_segmento_j52();
+const pagto::campos& campos_segmento_o();
 // Positions 1-14 of every segment: bank, batch, "3", the record's number in its batch, letter.
 pagto::campos inicio_segmento(const char* letra);
 // A utility or tax bill without its bar code stops the run: "Codigo de barras nao preenchido".

@@ -449,7 +449,7 @@ TEST(PaymentReturns, DamagedFilesGiveAResultOrAnError)
     for (const auto& m : pagto::membros()) {
         auto* ler = runtime::FindClass(m.classe)->method<gb_op_ler>("LerRetpagto");
         for (const char* arquivo : {"pagto001_240.ret", "pagto001_400.ret", "ret033_pagamentos.ret",
-                                   "ret273_pagamentos.ret"}) {
+                                   "ret273_pagamentos.ret", "ret756_pagamentos.ret"}) {
             const TStringList original = carregar(arquivo);
             for (int caso = 0; caso < 400; ++caso) {
                 TStringList l;

@@ -1,0 +1,417 @@
+#include "payments/gbPagto756.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "collection/host/gbCnab.h"
+#include "payments/gbMembrosPagto.h"
+#include "payments/gbPagto033.h"
+#include "payments/gbPagtoRet240.h"
+#include "runtime/format.h"
+#include "runtime/strutils.h"
+
+using namespace cnab;
+using pagto::R;
+using pagto::campos;
+
+namespace gbPagto756 {
+
+namespace {
+
+std::string banco(const R& r) { return r.e.CodigoBancoRemessa; }
+
+bool e_conta(TFormaLancamento f)
+{
+    return f == flPagTribCodBarra || f == flPagConcessionarias;
+}
+
+bool e_boleto(TFormaLancamento f)
+{
+    return f == flBloqueto || f == flliquidacaotitulosdobanco || f == flpagtotitulosoutrosbancos;
+}
+
+bool e_ted(TFormaLancamento f)
+{
+    return f == fltedoutratitularidade || f == fltedmesmatitularidade;
+}
+
+// "1", "2" and "9" in every record of the file.
+std::string codigo_inscricao(TTipoInscricao t)
+{
+    return inscricao(t, "1", "2", "9");
+}
+
+void empresa(pagto::estado& e, const R& r)
+{
+    e.TipoInscricaoEmpresa = codigo_inscricao(r.titulo.Cedente.TipoInscricao);
+}
+
+void favorecido(pagto::estado& e, const R& r)
+{
+    e.TipoInscricaoFavorecido = codigo_inscricao(r.titulo.Sacado.TipoInscricao);
+}
+
+// Bills and utility bills need their bar code; the company's code is the title's.
+void empresa_com_codigo(pagto::estado& e, const R& r)
+{
+    gbPagto033::codigo_preenchido(e, r);
+    empresa(e, r);
+}
+
+std::string versao(TFormaLancamento f)
+{
+    return e_conta(f) ? "012" : e_boleto(f) ? "040" : "045";
+}
+
+std::string servico(const TgbTitulo& t)
+{
+    if (e_conta(t.FormaLancamento)) return "22";
+    return pagto::codigo_servico(pagto::servicos_748_756(), t);
+}
+
+std::string forma(const R& r)
+{
+    const TgbTitulo& t = r.titulo;
+    switch (t.FormaLancamento) {
+    case flcreditocontacorrente: return "01";
+    case fldocted: return "03";
+    // A bill of the bank itself, or of another.
+    case flBloqueto:
+        return std::string_view(t.CodBarraPgto).substr(0, 3) == r.e.CodigoBancoRemessa ? "30" : "31";
+    case flliquidacaotitulosdobanco: return "30";
+    case flpagtotitulosoutrosbancos: return "31";
+    case fltedoutratitularidade: return "41";
+    case fltedmesmatitularidade: return "43";
+    case flPagTribCodBarra:
+    case flPagConcessionarias: return "11";
+    default: throw std::runtime_error("Forma de pagamento inválida para este banco.");
+    }
+}
+
+// Positions 19-72 of both headers: the company's number, agreement, agency and account.
+campos empresa_19_72()
+{
+    return {
+    {  19,  14, num,        [](const R& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
+    {  33,  20, alfa,       [](const R& r) { return r.titulo.Cedente.CodigoCedente; } },
+    {  53,   5, num,        [](const R& r) { return r.titulo.Cedente.ContaBancaria.CodigoAgencia; } },
+    {  58,   1, num_blanks, [](const R& r) { return r.titulo.Cedente.ContaBancaria.DigitoAgencia; } },
+    {  59,  12, num,        [](const R& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
+    {  71,   1, num,        [](const R& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
+    {  72,   1, blanks },
+    {  73,  30, alfa,       [](const R& r) { return r.titulo.Cedente.Nome; } },
+    };
+}
+
+}  // namespace
+
+const campos& campos_header_arquivo()
+{
+    static const campos c = juntar<R>({{
+    {   1,   3, num,   banco },
+    {   4,   4, fixed("0000") },
+    {   8,   1, fixed("0") },
+    {   9,   9, blanks },
+    {  18,   1, raw,   [](const R& r) { return r.e.TipoInscricaoEmpresa; } },
+    }, empresa_19_72(), {
+    { 103,  30, alfa,  [](const R&) { return "SICOOB"; } },
+    { 133,  10, blanks },
+    { 143,   1, fixed("1") },
+    { 144,   8, date("ddmmyyyy"), [](const R& r) { return r.run.DataArquivo; } },
+    { 152,   6, date("hhmmss"),   [](const R& r) { return r.run.DataArquivo; } },
+    { 158,   6, fixed("000000") },
+    { 164,   3, fixed("087") },
+    { 167,   5, fixed("00000") },
+    { 172,  69, blanks },
+    }});
+    return c;
+}
+
+const campos& campos_header_lote()
+{
+    static const campos c = juntar<R>({{
+    {   1,   3, num,     banco },
+    {   4,   4, counter, [](const R& r) { return IntToStr(r.e.NumeroLote); } },
+    {   8,   1, fixed("1") },
+    {   9,   1, fixed("C") },
+    {  10,   2, raw,     [](const R& r) { return servico(r.titulo); } },
+    {  12,   2, raw,     forma },
+    {  14,   3, raw,     [](const R& r) { return versao(r.titulo.FormaLancamento); } },
+    {  17,   1, blanks },
+    // As the last writer left it: the file header, or the last segment J, J-52 or O.
+    {  18,   1, raw,     [](const R& r) { return r.e.TipoInscricaoEmpresa; } },
+    }, empresa_19_72(), {
+    { 103,  40, blanks },
+    { 143,  30, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Rua; } },
+    { 173,   5, num,     [](const R& r) { return ExtrairDigitos(r.titulo.Cedente.Endereco.Numero); } },
+    { 178,  15, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Complemento; } },
+    { 193,  20, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Cidade; } },
+    { 213,   8, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.CEP(); } },
+    { 221,   2, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Estado(); } },
+    { 223,   2, raw,     [](const R& r) {
+          return versao(r.titulo.FormaLancamento) == "040" ? "  " : "01";
+      } },
+    { 225,   6, blanks },
+    { 231,  10, blanks },
+    }});
+    return c;
+}
+
+namespace {
+
+const record_layout<R> header_arquivo{"756 pagamento CNAB 240 header de arquivo", 240,
+                                      campos_header_arquivo()};
+const record_layout<R> header_lote{"756 pagamento CNAB 240 header de lote", 240, campos_header_lote()};
+
+std::string camara(TFormaLancamento f)
+{
+    return f == fldocted ? "700" : e_ted(f) ? "018" : "000";
+}
+
+const record_layout<R> segmento_a{"756 pagamento CNAB 240 segmento A", 240, juntar<R>({
+    gbPagto033::inicio_segmento("A"), {
+    {  15,   1, fixed("0") },
+    {  16,   2, fixed("00") },
+    {  18,   3, raw,        [](const R& r) { return camara(r.titulo.FormaLancamento); } },
+    {  21,   3, num,        [](const R& r) { return r.titulo.Sacado.ContaBancaria.Banco.Codigo(); } },
+    {  24,   5, num,        [](const R& r) { return r.titulo.Sacado.ContaBancaria.CodigoAgencia; } },
+    {  29,   1, num_blanks, [](const R& r) { return r.titulo.Sacado.ContaBancaria.DigitoAgencia; } },
+    {  30,  12, num,        [](const R& r) { return r.titulo.Sacado.ContaBancaria.NumeroConta; } },
+    {  42,   2, alfa,       [](const R& r) { return r.titulo.Sacado.ContaBancaria.DigitoConta; } },
+    {  44,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Nome; } },
+    {  74,  16, alfa,       [](const R& r) { return r.titulo.SeuNumero; } },
+    {  90,   2, num,        [](const R& r) { return r.titulo.Sacado.ContaBancaria.DigitoAgencia; } },
+    {  92,   2, num,        [](const R& r) { return r.titulo.Sacado.ContaBancaria.DigitoConta; } },
+    {  94,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 102,   3, fixed("BRL") },
+    { 105,  15, zeros },
+    { 120,  15, cents,      [](const R& r) { return r.titulo.Valorpagamento; } },
+    { 135,  20, alfa,       [](const R& r) { return r.titulo.NossoNumero; } },
+    { 155,   8, zeros },
+    { 163,  15, zeros },
+    { 178,  40, blanks },
+    { 218,   2, raw,        [](const R& r) { return r.titulo.FormaLancamento == fldocted ? "01" : "  "; } },
+    { 220,   5, raw,        [](const R& r) { return e_ted(r.titulo.FormaLancamento) ? "   10" : "     "; } },
+    { 225,   2, blanks },
+    { 227,   3, blanks },
+    { 230,   1, fixed("0") },
+    { 231,  10, blanks },
+}})};
+
+const record_layout<R> segmento_b{"756 pagamento CNAB 240 segmento B", 240, juntar<R>({
+    gbPagto033::inicio_segmento("B"), {
+    {  15,   3, blanks },
+    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
+    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
+    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
+    {  63,   5, num,        [](const R& r) { return ExtrairDigitos(r.titulo.Sacado.Endereco.Numero); } },
+    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
+    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
+    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
+    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
+    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
+    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
+    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
+    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
+    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
+    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
+    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
+    { 211,  15, blanks },
+    { 226,   1, fixed("0") },
+    { 227,   6, fixed("000000") },
+    { 233,   8, blanks },
+}})};
+
+// Characters From to From + Width - 1 of the bar code, fewer (or none) past its end.
+std::string fatia(const std::string& codigo, std::size_t from, std::size_t width)
+{
+    return from - 1 < codigo.size() ? codigo.substr(from - 1, width) : std::string();
+}
+
+// 033's segment J with the bar code in its six slices, each zero-filled on the left.
+const record_layout<R> segmento_j{"756 pagamento CNAB 240 segmento J", 240,
+    com_diferencas(gbPagto033::campos_segmento_j(), {
+    {  18,   3, num, [](const R& r) { return fatia(r.titulo.CodBarraPgto, 1, 3); } },
+    {  21,   1, num, [](const R& r) { return fatia(r.titulo.CodBarraPgto, 4, 1); } },
+    {  22,   1, num, [](const R& r) { return fatia(r.titulo.CodBarraPgto, 5, 1); } },
+    {  23,   4, num, [](const R& r) { return fatia(r.titulo.CodBarraPgto, 6, 4); } },
+    {  27,  10, num, [](const R& r) { return fatia(r.titulo.CodBarraPgto, 10, 10); } },
+    {  37,  25, num, [](const R& r) { return fatia(r.titulo.CodBarraPgto, 20, 25); } },
+})};
+
+const record_layout<R> segmento_j52{"756 pagamento CNAB 240 segmento J-52", 240,
+    com_diferencas(gbPagto033::campos_segmento_j52(), {
+    {  16,   2, fixed("01") },
+})};
+
+const record_layout<R> segmento_o{"756 pagamento CNAB 240 segmento O", 240,
+                                  gbPagto033::campos_segmento_o()};
+
+// A batch of utility or tax bills leaves blank what the others fill with zeros.
+const record_layout<R> trailer_lote{"756 pagamento CNAB 240 trailer de lote", 240,
+    com_diferencas(gbPagto033::campos_trailer_lote(), {
+    {  42,  24, raw, [](const R& r) {
+          return std::string(24, e_conta(r.e.FormaLote) ? ' ' : '0');
+      } },
+})};
+
+const record_layout<R> trailer_arquivo{"756 pagamento CNAB 240 trailer de arquivo", 240,
+    com_diferencas(gbPagto033::campos_trailer_arquivo(), {
+    {  30,   6, fixed("000000") },
+    {  36, 205, blanks },
+})};
+
+}  // namespace
+
+bool GerarPagtoCNAB240(const record_layout<R>& header_arquivo, const record_layout<R>& header_lote,
+                       TgbCobranca& ACobranca, TStringList& Remessa)
+{
+    Remessa.Clear();
+    pagto::exigir_titulos(ACobranca);
+    pagto::exigir_layout(ACobranca, laCNAB240);
+    const pagto::remessa_240 remessa{
+        .header_arquivo = {header_arquivo, empresa},
+        .header_lote = {header_lote},
+        .detalhes = {{{{segmento_o, empresa_com_codigo}},
+                      [](const TgbTitulo& t) { return e_conta(t.FormaLancamento); }},
+                     {{{segmento_j, empresa_com_codigo}, {segmento_j52, empresa}},
+                      [](const TgbTitulo& t) { return e_boleto(t.FormaLancamento); }},
+                     {{{segmento_a}, {segmento_b, favorecido}}}},
+        .trailer_lote = {trailer_lote},
+        .trailer_arquivo = {trailer_arquivo},
+        .verificar = pagto::verificar_banco,
+    };
+    return remessa.gerar(ACobranca, Remessa);
+}
+
+bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
+{
+    return GerarPagtoCNAB240(header_arquivo, header_lote, ACobranca, Remessa);
+}
+
+// ---- the return ----
+
+namespace {
+
+const pagto::tabela_ocorrencias& ocorrencias()
+{
+    static const pagto::tabela_ocorrencias t{
+        {"00", "00 - Pagamento Efetuado"},
+        {"AJ", "AJ - TIPO DE MOVIMENTO INVÁLIDO"},
+        {"BD", "BD - PAGAMENTO AGENDADO"},
+        {"PD", "PD - TRANSAÇÃO PENDENTE DE ASSINATURA"},
+        {"BF", "BF - TRANSAÇÃO REJEITADA"},
+    };
+    return t;
+}
+
+const return_layout<TgbCedente> header_retorno{"756 retorno de pagamento CNAB 240 header de arquivo", 240, {
+    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
+    {  33,  16, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
+    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
+    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
+    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
+    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
+    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
+}};
+
+const return_layout<TgbTitulo> retorno_a{"756 retorno de pagamento CNAB 240 segmento A", 240, {
+    {  44,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
+    {  74,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    {  94,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyyyy(); } },
+    { 120,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+    { 135,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+    { 155,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = v.date_ddmmyyyy(); } },
+    { 163,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
+}};
+
+const return_layout<TgbTitulo> retorno_j{"756 retorno de pagamento CNAB 240 segmento J", 240, {
+    {  62,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
+    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
+    { 100,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
+    { 115,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
+    { 145,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = t.DataOcorrencia = v.date_ddmmyyyy(); } },
+    { 153,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
+    { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+}};
+
+const return_layout<TgbTitulo> retorno_o{"756 retorno de pagamento CNAB 240 segmento O", 240, {
+    {  62,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
+    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
+    { 100,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = t.DataOcorrencia = v.date_ddmmyyyy(); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = t.Valorpagamento = v.cents(); } },
+    { 123,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+    { 143,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
+}};
+
+// The five codes at 231-240, their texts, the texts that say something joined with " | ", and
+// the status of the first code.
+void ocorrencias_do_detalhe(const record& r, TgbTitulo& t)
+{
+    pagto::ler_ocorrencias(r, t, DescricaoOcorrenciaPgto);
+    std::string motivo;
+    for (const std::string* texto : {&t.OcorrenciaPgto1, &t.OcorrenciaPgto2, &t.OcorrenciaPgto3,
+                                     &t.OcorrenciaPgto4, &t.OcorrenciaPgto5})
+        if (!texto->empty()) motivo += (motivo.empty() ? "" : " | ") + *texto;
+    t.MotivoRejeicaoComando = motivo;
+    t.TipoOcorrencia = ObterTipoOcorrenciaPgto(t.CodOcorrenciaPgto1);
+}
+
+}  // namespace
+
+std::string DescricaoOcorrenciaPgto(std::string_view codigo)
+{
+    if (Trim(codigo).empty()) return {};
+    return pagto::descricao_ocorrencia(ocorrencias(), codigo);
+}
+
+TTipoOcorrencia ObterTipoOcorrenciaPgto(std::string_view codigo)
+{
+    if (codigo == "00") return toRetornoLiquidado;
+    if (codigo == "BD") return toRetornoRegistroConfirmado;
+    return toRetornoRegistroRecusado;
+}
+
+bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
+{
+    ACobranca.Titulos.Clear();
+    const file_lines f(Retorno, 240);
+    const record header = f.line(0);
+    if (header.at(143) != '2')
+        throw std::runtime_error(ACobranca.NomeArquivo +
+                                 " não é um arquivo de retorno de cobrança com layout CNAB240");
+    if (header.at(8) != '0')
+        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
+                                 "cobrança com layout CNAB240");
+    TgbCedente cedente;
+    header_retorno.read(header, cedente);
+    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
+    if (f.line(1).at(9) != 'C') throw std::runtime_error("Este não é um lote de retorno de cobrança");
+
+    // The last two lines are the last batch's trailer and the file's. Every payment is a title
+    // of its own, and a line after an A is read in its own turn: an A that lost its B is still
+    // followed by the next payment.
+    for (int i = 2; i <= f.count() - 3; ++i) {
+        const record r = f.line(i);
+        const return_layout<TgbTitulo>* segmento = nullptr;
+        switch (r.at(14)) {
+        case 'A': segmento = &retorno_a; break;
+        case 'J': if (r.text(18, 2) != "52") segmento = &retorno_j; break;
+        case 'O': segmento = &retorno_o; break;
+        default: break;  // segment B, batch headers and trailers
+        }
+        if (!segmento) continue;
+        TgbTitulo t;
+        t.Cedente.Assign(cedente);
+        segmento->read(r, t);
+        ocorrencias_do_detalhe(r, t);
+        ACobranca.Titulos.Add(t);
+    }
+    return true;
+}
+
+}  // namespace gbPagto756
