@@ -90,7 +90,11 @@ const record_layout<R> header_lote{"033 pagamento CNAB 240 header de lote", 240,
                                    campos_header_lote()};
 const record_layout<R> segmento_a{"033 pagamento CNAB 240 segmento A", 240, campos_segmento_a()};
 
-const record_layout<R> segmento_b{"033 pagamento CNAB 240 segmento B", 240, juntar<R>({
+}  // namespace
+
+const campos& campos_segmento_b()
+{
+    static const campos c = juntar<R>({
     inicio_segmento("B"), {
     {  15,   3, blanks },
     {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
@@ -113,7 +117,13 @@ const record_layout<R> segmento_b{"033 pagamento CNAB 240 segmento B", 240, junt
     { 226,   4, fixed("0000") },
     { 230,   1, fixed("0") },
     { 231,  10, blanks },
-}})};
+    }});
+    return c;
+}
+
+namespace {
+
+const record_layout<R> segmento_b{"033 pagamento CNAB 240 segmento B", 240, campos_segmento_b()};
 
 // A PIX payment's segment B: the key's type and the key, upper-cased like every field.
 const record_layout<R> segmento_b_pix{"033 pagamento CNAB 240 segmento B PIX", 240, juntar<R>({

@@ -41,6 +41,7 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
 const pagto::campos& campos_header_arquivo();
 const pagto::campos& campos_header_lote();
 const pagto::campos& campos_segmento_a();
+const pagto::campos& campos_segmento_b();
 const pagto::campos& campos_segmento_j();
 const pagto::campos& campos_segmento_j52();
 const pagto::campos& campos_segmento_o();

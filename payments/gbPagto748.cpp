@@ -21,7 +21,7 @@ const record_layout<R> header_arquivo{"748 pagamento CNAB 240 header de arquivo"
 const record_layout<R> header_lote{"748 pagamento CNAB 240 header de lote", 240,
     com_diferencas(gbPagto756::campos_header_lote(), {
     {  14,   3, fixed("042") },
-    { 223,   8, blanks },
+    { 223,  18, blanks },
 })};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "payments/gbMembrosPagto.h"
 #include "payments/gbPagto033.h"
@@ -18,8 +19,6 @@ using pagto::campos;
 namespace gbPagto756 {
 
 namespace {
-
-std::string banco(const R& r) { return r.e.CodigoBancoRemessa; }
 
 bool e_conta(TFormaLancamento f)
 {
@@ -100,61 +99,38 @@ campos empresa_19_72()
     {  59,  12, num,        [](const R& r) { return r.titulo.Cedente.ContaBancaria.NumeroConta; } },
     {  71,   1, num,        [](const R& r) { return r.titulo.Cedente.ContaBancaria.DigitoConta; } },
     {  72,   1, blanks },
-    {  73,  30, alfa,       [](const R& r) { return r.titulo.Cedente.Nome; } },
     };
 }
 
 }  // namespace
 
+// Both headers are 033's with the company written otherwise and the bank's own codes. The batch
+// header's company code is as the last writer left it: the file header, or the last J, J-52 or O.
 const campos& campos_header_arquivo()
 {
-    static const campos c = juntar<R>({{
-    {   1,   3, num,   banco },
-    {   4,   4, fixed("0000") },
-    {   8,   1, fixed("0") },
-    {   9,   9, blanks },
-    {  18,   1, raw,   [](const R& r) { return r.e.TipoInscricaoEmpresa; } },
-    }, empresa_19_72(), {
+    static const campos c = com_diferencas(gbPagto033::campos_header_arquivo(), juntar<R>({
+    empresa_19_72(), {
     { 103,  30, alfa,  [](const R&) { return "SICOOB"; } },
-    { 133,  10, blanks },
-    { 143,   1, fixed("1") },
-    { 144,   8, date("ddmmyyyy"), [](const R& r) { return r.run.DataArquivo; } },
-    { 152,   6, date("hhmmss"),   [](const R& r) { return r.run.DataArquivo; } },
     { 158,   6, fixed("000000") },
     { 164,   3, fixed("087") },
-    { 167,   5, fixed("00000") },
-    { 172,  69, blanks },
-    }});
+    }}));
     return c;
 }
 
 const campos& campos_header_lote()
 {
-    static const campos c = juntar<R>({{
-    {   1,   3, num,     banco },
-    {   4,   4, counter, [](const R& r) { return IntToStr(r.e.NumeroLote); } },
-    {   8,   1, fixed("1") },
-    {   9,   1, fixed("C") },
+    static const campos c = com_diferencas(gbPagto033::campos_header_lote(), juntar<R>({{
     {  10,   2, raw,     [](const R& r) { return servico(r.titulo); } },
     {  12,   2, raw,     forma },
     {  14,   3, raw,     [](const R& r) { return versao(r.titulo.FormaLancamento); } },
-    {  17,   1, blanks },
-    // As the last writer left it: the file header, or the last segment J, J-52 or O.
-    {  18,   1, raw,     [](const R& r) { return r.e.TipoInscricaoEmpresa; } },
     }, empresa_19_72(), {
-    { 103,  40, blanks },
-    { 143,  30, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Rua; } },
     { 173,   5, num,     [](const R& r) { return ExtrairDigitos(r.titulo.Cedente.Endereco.Numero); } },
-    { 178,  15, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Complemento; } },
-    { 193,  20, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Cidade; } },
     { 213,   8, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.CEP(); } },
-    { 221,   2, alfa,    [](const R& r) { return r.titulo.Cedente.Endereco.Estado(); } },
     { 223,   2, raw,     [](const R& r) {
           return versao(r.titulo.FormaLancamento) == "040" ? "  " : "01";
       } },
-    { 225,   6, blanks },
-    { 231,  10, blanks },
-    }});
+    { 225,  16, blanks },
+    }}));
     return c;
 }
 
@@ -199,29 +175,15 @@ const record_layout<R> segmento_a{"756 pagamento CNAB 240 segmento A", 240, junt
     { 231,  10, blanks },
 }})};
 
-const record_layout<R> segmento_b{"756 pagamento CNAB 240 segmento B", 240, juntar<R>({
-    gbPagto033::inicio_segmento("B"), {
-    {  15,   3, blanks },
-    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
-    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
+// 033's segment B with the number of the address reduced to its digits and another tail.
+const record_layout<R> segmento_b{"756 pagamento CNAB 240 segmento B", 240,
+    com_diferencas(gbPagto033::campos_segmento_b(), {
     {  63,   5, num,        [](const R& r) { return ExtrairDigitos(r.titulo.Sacado.Endereco.Numero); } },
-    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
-    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
-    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
-    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
-    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
-    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
-    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
     { 211,  15, blanks },
     { 226,   1, fixed("0") },
     { 227,   6, fixed("000000") },
     { 233,   8, blanks },
-}})};
+})};
 
 // Characters From to From + Width - 1 of the bar code, fewer (or none) past its end.
 std::string fatia(const std::string& codigo, std::size_t from, std::size_t width)
@@ -306,17 +268,9 @@ const pagto::tabela_ocorrencias& ocorrencias()
     return t;
 }
 
-const return_layout<TgbCedente> header_retorno{"756 retorno de pagamento CNAB 240 header de arquivo", 240, {
-    {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
-    {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
-    {  33,  16, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
-    {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
-    {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
-    {  59,  12, [](TgbCedente& c, const cut& v) { c.ContaBancaria.NumeroConta = v.text(); } },
-    {  71,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
-    {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
-}};
+// The company as bank 001's collection returns carry it in their file header.
+const return_layout<TgbCedente> header_retorno{"756 retorno de pagamento CNAB 240 header de arquivo", 240,
+                                               cob001::retorno_240().header_arquivo};
 
 const return_layout<TgbTitulo> retorno_a{"756 retorno de pagamento CNAB 240 segmento A", 240, {
     {  44,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },

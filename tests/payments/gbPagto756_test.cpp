@@ -18,39 +18,9 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/payments/test_pagto.h"
 
 namespace {
-
-void cedente(TgbTitulo& t, const std::string& banco)
-{
-    auto& c = t.Cedente;
-    c.TipoInscricao = tiPessoaJuridica;
-    c.NumeroCPFCGC = "12345678000195";
-    c.CodigoCedente = "4567890";
-    c.Nome = "Comércio Ação Ltda";
-    c.ContaBancaria.Banco.SetCodigo(banco);
-    c.ContaBancaria.CodigoAgencia = "3069";
-    c.ContaBancaria.DigitoAgencia = "5";
-    c.ContaBancaria.NumeroConta = "123456";
-    c.ContaBancaria.DigitoConta = "7";
-    c.Endereco.Rua = "Av. Paulista";
-    c.Endereco.Numero = "1000 A";
-    c.Endereco.Complemento = "Sala 5";
-    c.Endereco.Cidade = "São Paulo";
-    c.Endereco.SetCEP("01310100");
-    c.Endereco.SetEstado("SP");
-}
-
-void conta(TgbTitulo& t, const std::string& banco, const std::string& agencia,
-           const std::string& digito_agencia, const std::string& numero, const std::string& digito)
-{
-    auto& c = t.Sacado.ContaBancaria;
-    c.Banco.SetCodigo(banco);
-    c.CodigoAgencia = agencia;
-    c.DigitoAgencia = digito_agencia;
-    c.NumeroConta = numero;
-    c.DigitoConta = digito;
-}
 
 void jose(TgbTitulo& t)
 {
@@ -88,6 +58,7 @@ protected:
     {
         TgbTitulo t;
         cedente(t, banco);
+        t.Cedente.Endereco.Numero = "1000 A";  // the headers write its digits
         muda(t);
         run.Titulos.Add(t);
     }
