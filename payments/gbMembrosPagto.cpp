@@ -5,6 +5,7 @@
 
 #include "collection/host/gbPlugin.h"
 #include "payments/gbPagto033.h"
+#include "payments/gbPagto341.h"
 #include "payments/gbPagto756.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/class_registry.h"
@@ -52,9 +53,8 @@ const std::vector<ficha>& fichas()
          {{{laCNAB240, &gbPagto033::GerarPagtoCNAB240}}, so_cnab240},
          {{240, laCNAB240, &gbPagto033::LerRetPagtoCNAB240}}},
         {"Tgbpagto341", "341", false, true,
-         {{{laCNAB240, nullptr, geracao_indisponivel}, {laCNAB400, nullptr, geracao_indisponivel}}},
-         {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 341 não está disponível"},
-          {400, laCNAB400, nullptr, "O processamento de arquivo retorno do banco 341 não está disponível"}}},
+         {{{laCNAB240, &gbPagto341::GerarPagtoCNAB240}, {laCNAB400, &gbPagto341::GerarPagtoCNAB400}}},
+         {{240, laCNAB240, &gbPagto341::LerRetPagtoCNAB240}, {400, laCNAB400, &gbPagto341::LerRetPagtoCNAB400}}},
         {"Tgbpagto422", "422", false, true,
          {{{laCNAB400, nullptr, geracao_indisponivel}}},
          {{400, laCNAB400, nullptr, "O processamento de arquivo retorno do banco 422 não está disponível"}}},

@@ -43,6 +43,7 @@ struct estado {
     int NumeroLote = 1;                   // the open batch, from 1; batches written: NumeroLote - 1
     int QtdRegistrosLote = 0;             // detail records of the open batch, the one being written included
     int RegistroDoTitulo = 0;             // the record being written among its title's, from 1
+    int SequencialTituloLote = 0;         // the title's number in its batch, where all its records share it
     TFormaLancamento FormaLote = flcreditocontacorrente;  // the open batch's first title's
     Currency ValorTotalLote;              // the open batch's titles written so far
     Currency ValorTotalArquivo;           // the closed batches'

@@ -310,14 +310,18 @@ std::string tipo_pagamento_400(TFormaLancamento f)
     }
 }
 
+}  // namespace
+
 // A cedente of any other kind writes "03", as the CNAB 240 file header writes "3", never a code
 // that an earlier writer left.
-void empresa_400(pagto::estado& e, const R& r)
+void pagto001::empresa_400(pagto::estado& e, const R& r)
 {
     e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "01", "02", "03");
 }
 
-const record_layout<R> header_400{"001 pagamento CNAB 400 header", 400, {
+const pagto::campos& pagto001::campos_header_400()
+{
+    static const pagto::campos c{
     {   1,   1, fixed("0") },
     {   2,   1, fixed("1") },
     {   3,   7, fixed("REMESSA") },
@@ -334,9 +338,19 @@ const record_layout<R> header_400{"001 pagamento CNAB 400 header", 400, {
     { 101, 288, blanks },
     { 389,   6, num,    [](const R& r) { return IntToStr(r.run.NumeroArquivo); } },
     { 395,   6, fixed("000001") },
-}};
+    };
+    return c;
+}
 
-const record_layout<R> detalhe_400{"001 pagamento CNAB 400 detalhe", 400, {
+namespace {
+
+const record_layout<R> header_400{"001 pagamento CNAB 400 header", 400, pagto001::campos_header_400()};
+
+}  // namespace
+
+const pagto::campos& pagto001::campos_detalhe_400()
+{
+    static const pagto::campos c{
     {   1,   1, fixed("1") },
     {   2,   2, num,    [](const R& r) { return r.e.TipoInscricaoEmpresa; } },
     {   4,  14, num,    [](const R& r) { return r.titulo.Cedente.NumeroCPFCGC; } },
@@ -378,16 +392,32 @@ const record_layout<R> detalhe_400{"001 pagamento CNAB 400 detalhe", 400, {
     // The record's number where the header and the trailer have theirs.
     { 376,  19, blanks },
     { 395,   6, counter, [](const R& r) { return IntToStr(r.e.IndiceTitulo + 2); } },
-}};
+    };
+    return c;
+}
 
-const record_layout<R> trailer_400{"001 pagamento CNAB 400 trailer", 400, {
+namespace {
+
+const record_layout<R> detalhe_400{"001 pagamento CNAB 400 detalhe", 400, pagto001::campos_detalhe_400()};
+
+}  // namespace
+
+const pagto::campos& pagto001::campos_trailer_400()
+{
+    static const pagto::campos c{
     {   1,   1, fixed("9") },
     {   2,  18, zeros },
     {  20,  18, zeros },
     {  38,  18, zeros },
     {  56, 339, blanks },
     { 395,   6, counter, [](const R& r) { return IntToStr(r.linhas + 1); } },
-}};
+    };
+    return c;
+}
+
+namespace {
+
+const record_layout<R> trailer_400{"001 pagamento CNAB 400 trailer", 400, pagto001::campos_trailer_400()};
 
 
 // ---- returns ----
@@ -604,7 +634,11 @@ const return_layout<TgbTitulo> segmento_z_retorno{"001 pagamento CNAB 240 retorn
     {  79,  25, [](TgbTitulo& t, const cut& v) { t.ProtocoloPagamento = v.text(); } },
 }};
 
-const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retorno detalhe", 400, {
+}  // namespace
+
+const std::vector<return_field<TgbTitulo>>& pagto001::campos_retorno_400()
+{
+    static const std::vector<return_field<TgbTitulo>> c{
     {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.CodigoCedente = v.text(); } },
@@ -629,7 +663,27 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retor
       } },
     { 372,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 385,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyy(v); } },
-}};
+    };
+    return c;
+}
+
+namespace {
+
+const return_layout<TgbTitulo> detalhe_400_retorno{"001 pagamento CNAB 400 retorno detalhe", 400, pagto001::campos_retorno_400()};
+
+}  // namespace
+
+TDateTime pagto001::data_ddmmyy(const cut& v)
+{
+    return ::data_ddmmyy(v);
+}
+
+TDateTime pagto001::data_ddmmyyyy(const cut& v)
+{
+    return ::data_ddmmyyyy(v);
+}
+
+namespace {
 
 // The file header of a return, after the titles are emptied and the layout set: a return ("2"
 // at Retorno_em) and a header ("0" at Header_em).
@@ -692,7 +746,7 @@ bool Tgbpagto001::GerarPagtoCNAB400(TgbCobranca& ACobranca, TStringList& Remessa
 {
     static const pagto::remessa_arquivo remessa{
         .header = {header_400},
-        .detalhes = {{{{detalhe_400, empresa_400}}}},
+        .detalhes = {{{{detalhe_400, pagto001::empresa_400}}}},
         .trailer = {trailer_400},
         .verificar = pagto::verificar_banco,
     };

@@ -3,9 +3,12 @@
 // the payment return.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collection/host/gbCobranca.h"
+#include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
+#include "payments/gbPagto.h"
 #include "runtime/stringlist.h"
 
 class Tgbpagto001 : public gb_plugin {
@@ -29,3 +32,17 @@ public:
 
 // Registers Tgbpagto001 (payments/gbRegistroPagto.cpp).
 void register_Tgbpagto001();
+
+// The 400-character file's records, which bank 341 writes and reads with a few rows of its own.
+namespace pagto001 {
+const pagto::campos& campos_header_400();
+const pagto::campos& campos_detalhe_400();
+const pagto::campos& campos_trailer_400();
+const std::vector<cnab::return_field<TgbTitulo>>& campos_retorno_400();
+// The detail's company code: "01", "02", and "03" for any other kind.
+void empresa_400(pagto::estado& e, const pagto::registro& r);
+// A ddmmyy date of a return, its year in the window around the clock's; zeros are no date.
+TDateTime data_ddmmyy(const cnab::cut& v);
+// A ddmmyyyy date of a return; zeros (a payment not yet made) are no date.
+TDateTime data_ddmmyyyy(const cnab::cut& v);
+}  // namespace pagto001

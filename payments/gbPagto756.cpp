@@ -7,7 +7,9 @@
 #include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "payments/gbMembrosPagto.h"
+#include "payments/gbPagto001.h"
 #include "payments/gbPagto033.h"
+#include "payments/gbPagto341.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -272,48 +274,28 @@ const pagto::tabela_ocorrencias& ocorrencias()
 const return_layout<TgbCedente> header_retorno{"756 retorno de pagamento CNAB 240 header de arquivo", 240,
                                                cob001::retorno_240().header_arquivo};
 
-const return_layout<TgbTitulo> retorno_a{"756 retorno de pagamento CNAB 240 segmento A", 240, {
-    {  44,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
+// 341's segments A and J with 20 positions for the numbers and the bill's payment date also as
+// its occurrence date; segment O is the bank's own.
+const return_layout<TgbTitulo> retorno_a{"756 retorno de pagamento CNAB 240 segmento A", 240,
+    com_diferencas(gbPagto341::campos_retorno_a(), {
     {  74,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    {  94,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyyyy(); } },
-    { 120,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 135,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 155,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = v.date_ddmmyyyy(); } },
-    { 163,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
-}};
+})};
 
-const return_layout<TgbTitulo> retorno_j{"756 retorno de pagamento CNAB 240 segmento J", 240, {
-    {  62,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
-    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
-    { 100,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 115,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    { 145,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = t.DataOcorrencia = v.date_ddmmyyyy(); } },
-    { 153,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
-    { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
+const return_layout<TgbTitulo> retorno_j{"756 retorno de pagamento CNAB 240 segmento J", 240,
+    com_diferencas(gbPagto341::campos_retorno_j(), {
+    { 145,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = t.DataOcorrencia = pagto001::data_ddmmyyyy(v); } },
     { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-}};
+})};
 
 const return_layout<TgbTitulo> retorno_o{"756 retorno de pagamento CNAB 240 segmento O", 240, {
     {  62,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.text(); } },
-    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
-    { 100,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = t.DataOcorrencia = v.date_ddmmyyyy(); } },
+    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = pagto001::data_ddmmyyyy(v); } },
+    { 100,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = t.DataOcorrencia = pagto001::data_ddmmyyyy(v); } },
     { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = t.Valorpagamento = v.cents(); } },
     { 123,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 143,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
 }};
-
-// The five codes at 231-240, their texts, the texts that say something joined with " | ", and
-// the status of the first code.
-void ocorrencias_do_detalhe(const record& r, TgbTitulo& t)
-{
-    pagto::ler_ocorrencias(r, t, DescricaoOcorrenciaPgto);
-    std::string motivo;
-    for (const std::string* texto : {&t.OcorrenciaPgto1, &t.OcorrenciaPgto2, &t.OcorrenciaPgto3,
-                                     &t.OcorrenciaPgto4, &t.OcorrenciaPgto5})
-        if (!texto->empty()) motivo += (motivo.empty() ? "" : " | ") + *texto;
-    t.MotivoRejeicaoComando = motivo;
-    t.TipoOcorrencia = ObterTipoOcorrenciaPgto(t.CodOcorrenciaPgto1);
-}
 
 }  // namespace
 
@@ -330,42 +312,12 @@ TTipoOcorrencia ObterTipoOcorrenciaPgto(std::string_view codigo)
     return toRetornoRegistroRecusado;
 }
 
+// 341's reader with the bank's segments and occurrences.
 bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    ACobranca.Titulos.Clear();
-    const file_lines f(Retorno, 240);
-    const record header = f.line(0);
-    if (header.at(143) != '2')
-        throw std::runtime_error(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB240");
-    if (header.at(8) != '0')
-        throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
-                                 "cobrança com layout CNAB240");
-    TgbCedente cedente;
-    header_retorno.read(header, cedente);
-    ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    if (f.line(1).at(9) != 'C') throw std::runtime_error("Este não é um lote de retorno de cobrança");
-
-    // The last two lines are the last batch's trailer and the file's. Every payment is a title
-    // of its own, and a line after an A is read in its own turn: an A that lost its B is still
-    // followed by the next payment.
-    for (int i = 2; i <= f.count() - 3; ++i) {
-        const record r = f.line(i);
-        const return_layout<TgbTitulo>* segmento = nullptr;
-        switch (r.at(14)) {
-        case 'A': segmento = &retorno_a; break;
-        case 'J': if (r.text(18, 2) != "52") segmento = &retorno_j; break;
-        case 'O': segmento = &retorno_o; break;
-        default: break;  // segment B, batch headers and trailers
-        }
-        if (!segmento) continue;
-        TgbTitulo t;
-        t.Cedente.Assign(cedente);
-        segmento->read(r, t);
-        ocorrencias_do_detalhe(r, t);
-        ACobranca.Titulos.Add(t);
-    }
-    return true;
+    static const gbPagto341::leitura v{header_retorno, retorno_a, retorno_j, retorno_o,
+                                       DescricaoOcorrenciaPgto, ObterTipoOcorrenciaPgto};
+    return gbPagto341::LerRetPagtoCNAB240(v, ACobranca, Retorno);
 }
 
 }  // namespace gbPagto756
