@@ -236,25 +236,9 @@ TEST(PagtoMembros, SharedChecksAndServiceTypeMaps)
 
 // ---- banks 033 and 273 ----
 
-class Pagto033 : public ::testing::Test {
+class Pagto033 : public remessa_pagto {
 protected:
-    Pagto033()
-    {
-        register_payment_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.LayoutArquivo = laCNAB240;
-        run.NomeArquivo = pasta / "pagamento.rem";
-    }
-
-    // A title of the bank's cedente, changed by Muda, added to the run.
-    void titulo(const std::function<void(TgbTitulo&)>& muda)
-    {
-        TgbTitulo t;
-        cedente(t, banco, inscricao);
-        muda(t);
-        run.Titulos.Add(t);
-    }
+    Pagto033() : remessa_pagto("033", "pagto033") {}
 
     // A TED of 10.125 to a person's account and a DOC of 10.135 to a company's.
     void ted_e_doc()
@@ -315,13 +299,6 @@ protected:
         });
     }
 
-    // Saves through the host and gives the file's bytes.
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarPagamento());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
     TStringList linhas(gb_op_gerar* gerar)
     {
         TStringList l;
@@ -329,10 +306,6 @@ protected:
         return l;
     }
 
-    std::string banco = "033";
-    TTipoInscricao inscricao = tiPessoaJuridica;
-    pasta_temporaria pasta{"pagto033"};
-    TgbCobranca run;
 };
 
 TEST(Pagto033Layouts, EveryRecordTableCoversItsRecord)

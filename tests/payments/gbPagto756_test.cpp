@@ -43,24 +43,16 @@ void maria(TgbTitulo& t)
     conta(t, "237", "1234", "0", "55555", "6");
 }
 
-class Pagto756 : public ::testing::Test {
+class Pagto756 : public remessa_pagto {
 protected:
-    Pagto756()
-    {
-        register_payment_plugins();
-        run.NumeroArquivo = 27;
-        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
-        run.LayoutArquivo = laCNAB240;
-        run.NomeArquivo = pasta / "pagamento.rem";
-    }
+    Pagto756() : remessa_pagto("756", "pagto756") {}
 
     void titulo(const std::function<void(TgbTitulo&)>& muda)
     {
-        TgbTitulo t;
-        cedente(t, banco);
-        t.Cedente.Endereco.Numero = "1000 A";  // the headers write its digits
-        muda(t);
-        run.Titulos.Add(t);
+        remessa_pagto::titulo([&](TgbTitulo& t) {
+            t.Cedente.Endereco.Numero = "1000 A";  // the headers write its digits
+            muda(t);
+        });
     }
 
     // Two credits, a tax bill by its typed line, a utility bill by its bar code, a credit.
@@ -162,16 +154,6 @@ protected:
             t.CodBarraPgto = "341912345000008000123456789";
         });
     }
-
-    std::string gerar()
-    {
-        EXPECT_TRUE(run.GerarPagamento());
-        return runtime::read_file_bytes(run.NomeArquivo);
-    }
-
-    std::string banco = "756";
-    pasta_temporaria pasta{"pagto756"};
-    TgbCobranca run;
 };
 
 TEST(Pagto756Layouts, EveryRecordTableCoversItsRecord)

@@ -1,8 +1,17 @@
 #pragma once
-// What the payment remittance tests share: the paying company and the payee's account.
+// What the payment remittance tests share: the paying company, the payee's account, and a run
+// of the bank's titles saved in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "collection/host/gbCobranca.h"
+#include "collection/host/gbPlugin.h"
+#include "runtime/datetime.h"
+#include "runtime/text.h"
+#include "tests/collection/test_temp_dir.h"
 
 inline void cedente(TgbTitulo& t, const std::string& banco, TTipoInscricao tipo = tiPessoaJuridica)
 {
@@ -34,3 +43,36 @@ inline void conta(TgbTitulo& t, const std::string& banco, const std::string& age
     c.NumeroConta = numero;
     c.DigitoConta = digito;
 }
+
+class remessa_pagto : public ::testing::Test {
+protected:
+    remessa_pagto(std::string banco_, const std::string& prefixo) : banco(std::move(banco_)), pasta(prefixo)
+    {
+        register_payment_plugins();
+        run.NumeroArquivo = 27;
+        run.DataArquivo = EncodeDateTime(2026, 3, 9, 14, 30, 15, 0);
+        run.LayoutArquivo = laCNAB240;
+        run.NomeArquivo = pasta / "pagamento.rem";
+    }
+
+    // A title of the bank's cedente, changed by Muda, added to the run.
+    void titulo(const std::function<void(TgbTitulo&)>& muda)
+    {
+        TgbTitulo t;
+        cedente(t, banco, inscricao);
+        muda(t);
+        run.Titulos.Add(t);
+    }
+
+    // Saves through the host and gives the file's bytes.
+    std::string gerar()
+    {
+        EXPECT_TRUE(run.GerarPagamento());
+        return runtime::read_file_bytes(run.NomeArquivo);
+    }
+
+    std::string banco;
+    TTipoInscricao inscricao = tiPessoaJuridica;
+    pasta_temporaria pasta;
+    TgbCobranca run;
+};
