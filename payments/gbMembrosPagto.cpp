@@ -10,6 +10,7 @@
 #include "payments/gbPagto634.h"
 #include "payments/gbPagto237.h"
 #include "payments/gbPagto341.h"
+#include "payments/gbPagto756.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/class_registry.h"
 
@@ -63,12 +64,12 @@ const std::vector<ficha>& fichas()
           "Layout não implementado. Favor utilizar layout CNAB240."},
          {{240, laCNAB240, &gbPagto104::LerRetPagtoCNAB240}}},
         {"Tgbpagto748", "748", false, false,
-         {{{laCNAB240, nullptr, geracao_indisponivel}, {laCNAB400, nullptr, indisponivel_748}}},
-         {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 748 não está disponível"},
+         {{{laCNAB240, &gbPagto748::GerarPagtoCNAB240}, {laCNAB400, nullptr, indisponivel_748}}},
+         {{240, laCNAB240, &gbPagto756::LerRetPagtoCNAB240},
           {400, laCNAB400, nullptr, "Layout não definido para o banco selecionado."}}},
         {"Tgbpagto756", "756", false, false,
-         {{{laCNAB240, nullptr, geracao_indisponivel}, {laCNAB400, nullptr, indisponivel_748}}},
-         {{240, laCNAB240, nullptr, "O processamento de arquivo retorno do banco 756 não está disponível"},
+         {{{laCNAB240, &gbPagto756::GerarPagtoCNAB240}, {laCNAB400, nullptr, indisponivel_748}}},
+         {{240, laCNAB240, &gbPagto756::LerRetPagtoCNAB240},
           {400, laCNAB400, nullptr, "Layout não definido para o banco selecionado."}}},
         // Every layout but the two ART300 ones goes to the same writer.
         {"TgbpagtoDarf", "", true, true,

@@ -188,7 +188,11 @@ std::string sacado_pj(const R& r)
     return r.titulo.Sacado.TipoInscricao == tiPessoaJuridica ? "2" : "1";
 }
 
-const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240, juntar<R>({
+}  // namespace
+
+const campos& campos_segmento_j52()
+{
+    static const campos c = juntar<R>({
     inicio_segmento("J"), {
     {  15,   1, blanks },
     {  16,   2, fixed("00") },
@@ -203,8 +207,13 @@ const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240,
     { 133,  15, num,  [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
     { 148,  40, alfa, [](const R& r) { return r.titulo.Sacado.Nome; } },
     { 188,  53, blanks },
-}})};
+    }});
+    return c;
+}
 
+namespace {
+
+const record_layout<R> segmento_j52{"033 pagamento CNAB 240 segmento J-52", 240, campos_segmento_j52()};
 const record_layout<R> segmento_o{"033 pagamento CNAB 240 segmento O", 240, campos_segmento_o()};
 
 }  // namespace

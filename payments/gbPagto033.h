@@ -49,6 +49,7 @@ const pagto::campos& campos_header_lote();
 const pagto::campos& campos_segmento_a();
 const pagto::campos& campos_segmento_b();
 const pagto::campos& campos_segmento_j();
+const pagto::campos& campos_segmento_j52();
 const pagto::campos& campos_segmento_o();
 // Positions 1-14 of every segment: bank, batch, "3", the record's number in its batch, letter.
 pagto::campos inicio_segmento(const char* letra);

@@ -452,7 +452,7 @@ TEST(PaymentReturns, DamagedFilesGiveAResultOrAnError)
                                     "ret033_pagamentos.ret", "ret273_pagamentos.ret",
                                     "pagto479_240.ret", "pagto356_240.ret", "pagto399_240.ret",
                                     "ret634_pagamentos.ret", "ret341_pagamentos.ret",
-                                    "ret341_400.ret"}) {
+                                    "ret341_400.ret", "ret756_pagamentos.ret"}) {
             const TStringList original = carregar(arquivo);
             for (int caso = 0; caso < 400; ++caso) {
                 TStringList l;
