@@ -283,7 +283,7 @@ void check_structure_240(const file_lines& f, std::string_view group, int letter
         const char letter = r.at(letter_column);
         const auto j = group.find(letter);
         if (j == std::string_view::npos) {
-            at = -1;
+            // a segment the readers do not know: passed over, also inside a group
         } else if (j == 0) {
             at = 0;
         } else if (at < 0 || static_cast<int>(j) <= at) {

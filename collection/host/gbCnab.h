@@ -454,9 +454,14 @@ struct return_240 {
             const record r = f.line(i);
             const char kind = r.at(8);
             const char letter = r.at(letter_column);
-            const auto j = kind == '1' || kind == '5' ? std::string::npos : letters.find(letter);
-            if (j == 0 || j == std::string::npos || static_cast<int>(j) <= at) close_group();
+            if (kind == '1' || kind == '5') {
+                close_group();
+                continue;
+            }
+            const auto j = letters.find(letter);
+            // A segment the reader does not know is passed over, also inside a group.
             if (j == std::string::npos) continue;
+            if (j == 0 || static_cast<int>(j) <= at) close_group();
             current[j] = i;
             at = static_cast<int>(j);
             if (group[j].adds) add_item();

@@ -454,7 +454,15 @@ void read_segment_groups(const TStringList& lines, int first, int last,
     int i = std::max(first, 0);
     while (i <= last) {
         bool read_any = false;
+        const auto known = [&](int k) {
+            const std::string letter = record(lines[k]).text(column, 1);
+            for (const segment& s : group)
+                if (letter.size() == 1 && letter[0] == s.letter) return true;
+            return false;
+        };
         for (const segment& s : group) {
+            // Inside a group, a segment the reader does not know is passed over.
+            while (read_any && i <= last_completing && !known(i)) ++i;
             if (i > (read_any ? last_completing : last)) break;
             const record r(lines[i]);
             const std::string letter = r.text(column, 1);

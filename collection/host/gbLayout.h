@@ -320,7 +320,8 @@ struct segment {
 // Reads the detail lines first..last (indexes into lines, inclusive) in groups: a group is the
 // given segments in their order, each of them optional; when a group has read at least one
 // line, close() runs (the reader adds its title). A line that starts no group is passed over, so
-// an unknown or misplaced segment never stops or repeats the walk. A group opened by Last may
+// an unknown or misplaced segment never stops or repeats the walk; a segment of a letter the group
+// does not know is passed over inside a group too. A group opened by Last may
 // still be completed up to Last_follower (a file without trailer whose last line never opens a
 // group but may complete one).
 void read_segment_groups(const TStringList& lines, int first, int last,

@@ -537,13 +537,20 @@ TEST_F(Bank756, Cnab240ReturnReadBack)
     EXPECT_EQ(mensagem([&] { TgbBanco756::LerRetornoCNAB240(run, lista({std::string(239, ' ')})); }),
               "Tamanho de registro diferente de 240 bytes. Tamanho = 239 bytes");
 
-    // A segment inside a title's group is a broken group for the shared structure check.
+    // A segment the reader does not know, between a T and its U, is passed over.
+    ASSERT_TRUE(TgbBanco756::LerRetorno(run, arquivo));
+    const int titulos = run.Titulos.Count();
+    const gb_titulo_fields primeiro = run.Titulos[0];
     TStringList partido = arquivo;
     std::swap(partido[3], partido[4]);
     partido[3].replace(8, 5, "00002");
     partido[4].replace(8, 5, "00003");
-    EXPECT_EQ(mensagem([&] { TgbBanco756::LerRetorno(run, partido); }),
-              "Linha 5 do retorno: segmento U sem o segmento T que abre o grupo");
+    ASSERT_NE(partido[3][13], 'T');
+    ASSERT_NE(partido[3][13], 'U');
+    ASSERT_EQ(partido[4][13], 'U');
+    ASSERT_TRUE(TgbBanco756::LerRetorno(run, partido));
+    ASSERT_EQ(run.Titulos.Count(), titulos);
+    EXPECT_TRUE(run.Titulos[0] == primeiro);
 }
 
 TEST_F(Bank756, Cnab240ReturnThroughBancoDoBrasil)

@@ -185,6 +185,14 @@ TEST(SegmentGroups, EachGroupClosesOnceAndUnknownLinesArePassedOver)
     log.clear();
     read_segment_groups(linhas, 7, 7, t_u, [&] { log += "| "; }, 14, 8);
     EXPECT_EQ(log, "");
+
+    // Inside a group, a segment of a letter the group does not know is passed over.
+    TStringList dentro;
+    for (const auto& l : {seg('T', "t5"), seg('Z', "z"), seg('Q', "q"), seg('U', "u5"), seg('T', "t6")})
+        dentro.Add(l);
+    log.clear();
+    read_segment_groups(dentro, 0, dentro.Count() - 1, t_u, [&] { log += "| "; });
+    EXPECT_EQ(log, "t5 u5 | t6 | ");
 }
 
 TEST(DescribeReasons, PairsAreJoinedInOrder)
