@@ -7,6 +7,7 @@
 
 #include "collection/host/gbCnab.h"
 #include "payments/gbMembrosPagto.h"
+#include "payments/gbPagto001.h"
 #include "runtime/format.h"
 
 using namespace cnab;
@@ -45,32 +46,19 @@ campos inicio_segmento(const char* letra)
     };
 }
 
+// Bank 001's segment B with 033's numbering, the address number zero-filled on the right and the
+// tail of zeros and blanks.
 const campos& campos_segmento_b()
 {
-    static const campos c = juntar<R>({
+    static const campos c = com_diferencas(pagto001::campos_segmento_b(), juntar<R>({
     inicio_segmento("B"), {
-    {  15,   3, blanks },
-    {  18,   1, num,        [](const R& r) { return r.e.TipoInscricaoFavorecido; } },
-    {  19,  14, num,        [](const R& r) { return r.titulo.Sacado.NumeroCPFCGC; } },
-    {  33,  30, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Rua; } },
     {  63,   5, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.Numero; } },
-    {  68,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Complemento; } },
-    {  83,  15, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Bairro; } },
-    {  98,  20, alfa,       [](const R& r) { return r.titulo.Sacado.Endereco.Cidade; } },
-    { 118,   8, alfa_zeros, [](const R& r) { return r.titulo.Sacado.Endereco.CEP(); } },
-    { 126,   2, num_blanks, [](const R& r) { return r.titulo.Sacado.Endereco.Estado(); } },
-    { 128,   8, date("ddmmyyyy"), [](const R& r) { return r.titulo.DataVencimento; } },
-    { 136,  15, cents,      [](const R& r) { return r.titulo.ValorDocumento; } },
-    { 151,  15, cents,      [](const R& r) { return r.titulo.ValorAbatimento; } },
-    { 166,  15, cents,      [](const R& r) { return r.titulo.ValorDesconto; } },
-    { 181,  15, cents,      [](const R& r) { return r.titulo.ValorMoraJuros; } },
-    { 196,  15, cents,      [](const R& r) { return r.titulo.ValorOutrasDespesas + r.titulo.ValorMulta; } },
     { 211,   4, fixed("0000") },
     { 215,  11, blanks },
     { 226,   4, fixed("0000") },
     { 230,   1, fixed("0") },
     { 231,  10, blanks },
-    }});
+    }}));
     return c;
 }
 
