@@ -29,6 +29,8 @@ function(varnel_add_pch_targets)
     target_link_libraries(varnel_pch_tests PRIVATE Qt6::Widgets GTest::gtest)
     target_precompile_headers(varnel_pch_tests PRIVATE
       ${VARNEL_PCH_HEADERS} ${VARNEL_PCH_TEST_HEADERS})
+    # Made like the units that take it (GCC refuses it across optimisation levels).
+    target_compile_options(varnel_pch_tests PRIVATE ${VARNEL_TEST_CODE_OPTIONS})
   endif()
 endfunction()
 
