@@ -58,7 +58,7 @@ const record_layout<P> header_291{"291 CNAB 400 header", 400, {
 }};
 
 // No movement, kind or acceptance code: the bank's form has none.
-const record_layout<P> detalhe_291{"291 CNAB 400 detalhe", 400, {
+const record_layout<P> detalhe_291{"291 CNAB 400 detalhe", 400, juntar<P>({{
     {   1,   1, fixed("1") },
     {   2,   2, num,   [](const P& p) { return inscricao(p.item.Cedente.TipoInscricao); } },
     {   4,  14, num,   [](const P& p) { return p.item.Cedente.NumeroCPFCGC; } },
@@ -77,18 +77,10 @@ const record_layout<P> detalhe_291{"291 CNAB 400 detalhe", 400, {
     { 193,  26, blanks },
     { 219,   2, num,   [](const P& p) { return inscricao(p.item.Sacado.TipoInscricao); } },
     { 221,  14, num,   [](const P& p) { return p.item.Sacado.NumeroCPFCGC; } },
-    { 235,  40, alfa,  [](const P& p) { return p.item.Sacado.Nome; } },
-    { 275,  40, alfa,  [](const P& p) {
-           const TgbEndereco& e = p.item.Sacado.Endereco;
-           return e.Rua + " " + e.Numero + " " + e.Complemento;
-       } },
-    { 315,  12, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Bairro; } },
-    { 327,   8, alfa_zeros, [](const P& p) { return p.item.Sacado.Endereco.CEP(); } },
-    { 335,  15, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Cidade; } },
-    { 350,   2, num_blanks, [](const P& p) { return p.item.Sacado.Endereco.Estado(); } },
+}, cob7::endereco_sacado(), {
     { 352,  43, blanks },
     cob7::sequencial(),
-}};
+}})};
 
 const record_layout<P> trailer_291{"291 CNAB 400 trailer", 400, cob7::trailer()};
 

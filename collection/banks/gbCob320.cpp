@@ -78,7 +78,7 @@ std::string dias_protesto(const TgbTitulo& t)
 
 std::vector<field<P>> cob320::detalhe()
 {
-    return {
+    return juntar<P>({{
         //  from width  format         value
         {   1,   1, fixed("1") },
         {   2,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Cedente.TipoInscricao); } },
@@ -110,20 +110,12 @@ std::vector<field<P>> cob320::detalhe()
         { 206,  13, cents, [](const P& p) { return p.item.ValorAbatimento; } },
         { 219,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Sacado.TipoInscricao); } },
         { 221,  14, num,   [](const P& p) { return p.item.Sacado.NumeroCPFCGC; } },
-        { 235,  40, alfa,  [](const P& p) { return p.item.Sacado.Nome; } },
-        { 275,  40, alfa,  [](const P& p) {
-               const TgbEndereco& e = p.item.Sacado.Endereco;
-               return e.Rua + " " + e.Numero + " " + e.Complemento;
-           } },
-        { 315,  12, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Bairro; } },
-        { 327,   8, alfa_zeros, [](const P& p) { return p.item.Sacado.Endereco.CEP(); } },
-        { 335,  15, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Cidade; } },
-        { 350,   2, num_blanks, [](const P& p) { return p.item.Sacado.Endereco.Estado(); } },
+    }, cob7::endereco_sacado(), {
         { 352,  40, blanks },
         { 392,   2, raw,   [](const P& p) { return dias_protesto(p.item); } },
         { 394,   1, fixed("9") },
         cob7::sequencial(),
-    };
+    }});
 }
 
 namespace {

@@ -83,7 +83,7 @@ const record_layout<P> header_389{"389 CNAB 400 header", 400, {
     cob7::sequencial(),
 }};
 
-const record_layout<P> detalhe_389{"389 CNAB 400 detalhe", 400, {
+const record_layout<P> detalhe_389{"389 CNAB 400 detalhe", 400, juntar<P>({{
     {   1,   4, fixed("1000") },
     {   5,  13, zeros },
     {  18,   6, date("ddmmyy"), [](const P& p) -> value {
@@ -119,19 +119,11 @@ const record_layout<P> detalhe_389{"389 CNAB 400 detalhe", 400, {
     { 206,  13, cents, [](const P& p) { return p.item.ValorAbatimento; } },
     { 219,   2, num,   [](const P& p) { return cob7::inscricao(p.item.Sacado.TipoInscricao); } },
     { 221,  14, num,   [](const P& p) { return p.item.Sacado.NumeroCPFCGC; } },
-    { 235,  40, alfa,  [](const P& p) { return p.item.Sacado.Nome; } },
-    { 275,  40, alfa,  [](const P& p) {
-           const TgbEndereco& e = p.item.Sacado.Endereco;
-           return e.Rua + " " + e.Numero + " " + e.Complemento;
-       } },
-    { 315,  12, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Bairro; } },
-    { 327,   8, alfa_zeros, [](const P& p) { return p.item.Sacado.Endereco.CEP(); } },
-    { 335,  15, alfa,  [](const P& p) { return p.item.Sacado.Endereco.Cidade; } },
-    { 350,   2, num_blanks, [](const P& p) { return p.item.Sacado.Endereco.Estado(); } },
+}, cob7::endereco_sacado(), {
     { 352,  42, blanks },
     { 394,   1, fixed("1") },
     cob7::sequencial(),
-}};
+}})};
 
 const record_layout<P> trailer_389{"389 CNAB 400 trailer", 400, cob7::trailer()};
 
