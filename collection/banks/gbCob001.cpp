@@ -1215,8 +1215,7 @@ std::string TgbBanco001::VerificaOcorrenciaOriginal(std::string_view codigo)
 
 std::string TgbBanco001::VerificaMotivoRejeicaoComando(std::string_view codigo)
 {
-    if (codigo == "  ") return {};
-    return texto_do_numero(motivos_400, StrToInt(codigo));
+    return texto_do_codigo_lido(motivos_400, codigo);
 }
 
 std::string TgbBanco001::VerificaMotivoRejeicaoComando240(std::string_view motivo,

@@ -957,8 +957,7 @@ bool TgbBanco033::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 
 std::string TgbBanco033::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
-    if (sOcorrenciaOriginal == "  ") return {};
-    return texto_do_numero(ocorrencias_400, StrToInt(sOcorrenciaOriginal));
+    return texto_do_codigo_lido(ocorrencias_400, sOcorrenciaOriginal);
 }
 
 std::string TgbBanco033::VerificaMotivoRejeicaoComando240(std::string_view sMotivoRejeicaoComando)

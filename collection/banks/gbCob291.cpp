@@ -179,8 +179,7 @@ bool TgbBanco291::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 
 std::string TgbBanco291::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
-    if (sOcorrenciaOriginal == "  ") return {};
-    return texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    return texto_do_codigo_lido(ocorrencias, sOcorrenciaOriginal);
 }
 
 void register_TgbBanco291()

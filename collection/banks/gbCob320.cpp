@@ -242,14 +242,6 @@ const return_layout<TgbTitulo> detalhe_retorno{"320 CNAB 400 retorno detalhe", 4
       } },
 }})};
 
-// Two blanks have no text; anything else must be a number.
-template <std::size_t N>
-std::string texto(const std::array<const char*, N>& textos, std::string_view codigo)
-{
-    if (codigo == "  ") return {};
-    return texto_do_numero(textos, StrToInt(codigo));
-}
-
 }  // namespace
 
 bool TgbBanco320::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
@@ -275,12 +267,12 @@ bool TgbBanco320::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 
 std::string TgbBanco320::VeriOcorrencia(std::string_view sOcorrencia)
 {
-    return texto(ocorrencias, sOcorrencia);
+    return texto_do_codigo_lido(ocorrencias, sOcorrencia);
 }
 
 std::string TgbBanco320::VeriRejeicao(std::string_view sRejeicao)
 {
-    return texto(rejeicoes, sRejeicao);
+    return texto_do_codigo_lido(rejeicoes, sRejeicao);
 }
 
 void register_TgbBanco320()

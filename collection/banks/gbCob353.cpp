@@ -189,8 +189,7 @@ bool TgbBanco353::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 
 std::string TgbBanco353::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
-    if (sOcorrenciaOriginal == "  ") return {};
-    return texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    return texto_do_codigo_lido(ocorrencias, sOcorrenciaOriginal);
 }
 
 void register_TgbBanco353()

@@ -483,14 +483,12 @@ bool TgbBanco399::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 
 std::string TgbBanco399::VerificaOcorrencia(std::string_view sOcorrencia)
 {
-    if (sOcorrencia == "  ") return {};
-    return texto_do_numero(ocorrencias, StrToInt(sOcorrencia));
+    return texto_do_codigo_lido(ocorrencias, sOcorrencia);
 }
 
 std::string TgbBanco399::VerificaRejeicao(std::string_view sRejeicao)
 {
-    if (sRejeicao == "  ") return {};
-    return texto_do_numero(rejeicoes, StrToInt(sRejeicao));
+    return texto_do_codigo_lido(rejeicoes, sRejeicao);
 }
 
 void register_TgbBanco399()

@@ -489,13 +489,6 @@ const std::array<const char*, 11> motivos{
     "18-Vencimento fora do prazo de operação",
 };
 
-template <std::size_t N>
-std::string texto_do_codigo_lido(const std::array<const char*, N>& textos, std::string_view codigo)
-{
-    if (codigo == "  ") return {};
-    return texto_do_numero(textos, StrToInt(codigo));
-}
-
 const return_layout<TgbTitulo> detalhe_retorno{"409 CNAB 400 retorno detalhe", 400, {
     {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },

@@ -192,8 +192,7 @@ bool TgbBanco745::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 
 std::string TgbBanco745::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
-    if (sOcorrenciaOriginal == "  ") return {};
-    return texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    return texto_do_codigo_lido(ocorrencias, sOcorrenciaOriginal);
 }
 
 std::string TgbBanco745::VerificaMotivoRejeicaoComando(std::string_view sMotivoRejeicaoComando)

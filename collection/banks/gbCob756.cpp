@@ -305,8 +305,7 @@ bool TgbBanco756::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 
 std::string TgbBanco756::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
-    if (sOcorrenciaOriginal == "  ") return {};
-    return texto_do_numero(ocorrencias_400, StrToInt(sOcorrenciaOriginal));
+    return texto_do_codigo_lido(ocorrencias_400, sOcorrenciaOriginal);
 }
 
 std::string TgbBanco756::VerificaMotivoRejeicaoComando(std::string_view sMotivoRejeicaoComando)

@@ -62,6 +62,7 @@
 
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
+#include "runtime/format.h"
 #include "runtime/stringlist.h"
 
 namespace cnab {
@@ -140,6 +141,15 @@ std::string texto_do_numero(const std::array<const char*, N>& textos, std::int64
     if (numero < 0 || numero > 99) return {};
     const char digitos[2] = {static_cast<char>('0' + numero / 10), static_cast<char>('0' + numero % 10)};
     return texto_do_codigo(textos, std::string_view(digitos, 2));
+}
+
+// The text of a two-digit code read from a file: two blanks have none; anything else must be
+// a number (StrToInt raises on it).
+template <std::size_t N>
+std::string texto_do_codigo_lido(const std::array<const char*, N>& textos, std::string_view codigo)
+{
+    if (codigo == "  ") return {};
+    return texto_do_numero(textos, StrToInt(codigo));
 }
 
 // The code of an inscription kind in a remittance: for a person, a company, anything else.
