@@ -45,19 +45,6 @@ value movimento(const P& r)
     }
 }
 
-value emissao(const P& r)
-{
-    const TgbTitulo& t = r.item;
-    switch (t.EmissaoBoleto) {
-    case ebBancoEmite: return "11";
-    case ebClienteEmite: return "22";
-    default:
-        throw std::runtime_error(Format(
-            "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
-            {t.NossoNumero, t.SeuNumero}));
-    }
-}
-
 value especie(const P& r)
 {
     switch (r.item.EspecieDocumento) {
@@ -112,7 +99,7 @@ cob001::campos_remessa_240 remessa_240()
             {  58,   1, fixed("1") },
             {  59,   1, fixed("0") },
             {  60,   1, fixed("1") },
-            {  61,   2, raw,   emissao },
+            {  61,   2, raw,   [](const P& p) { return emissao_boleto(p.item, "11", "22"); } },
             { 107,   2, raw,   especie },
             campo_do_001(119),
             { 221,   1, raw,   [](const P& r) { return dias_de_protesto_085(r.item) > 0 ? "1" : "3"; } },

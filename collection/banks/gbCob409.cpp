@@ -48,18 +48,6 @@ bool TgbBanco409::GerarRemessa(TgbCobranca& ACobranca, TStringList& Remessa)
 
 namespace {
 
-std::string emissao_240(const TgbTitulo& t)
-{
-    switch (t.EmissaoBoleto) {
-    case ebBancoEmite: return "11";
-    case ebClienteEmite: return "22";
-    default:
-        throw std::runtime_error(Format(
-            "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
-            {t.NossoNumero, t.SeuNumero}));
-    }
-}
-
 std::string especie_240(TEspecieDocumento e)
 {
     switch (e) {
@@ -224,7 +212,7 @@ std::vector<field<P>> segmento_p(const char* codigo)
     {  58,   1, num,   [](const P& p) { return p.item.Carteira; } },
     {  59,   1, raw,   [](const P& p) { return p.run.TipoCobranca == tcComRegistro ? "1" : "2"; } },
     {  60,   1, fixed("2") },
-    {  61,   2, raw,   [](const P& p) { return emissao_240(p.item); } },
+    {  61,   2, raw,   [](const P& p) { return emissao_boleto(p.item, "11", "22"); } },
     {  63,  15, alfa,  [](const P& p) { return p.item.SeuNumero; } },
     {  78,   8, date("ddmmyyyy"), [](const P& p) { return p.item.DataVencimento; } },
     {  86,  15, cents, [](const P& p) { return p.item.ValorDocumento; } },

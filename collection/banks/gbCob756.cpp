@@ -339,18 +339,6 @@ std::string movimento_240_bb(const TgbTitulo& t)
     return cob001::movimento_remessa_240(t);
 }
 
-std::string emissao_240(const TgbTitulo& t, const char* banco, const char* cliente)
-{
-    switch (t.EmissaoBoleto) {
-    case ebBancoEmite: return banco;
-    case ebClienteEmite: return cliente;
-    default:
-        throw std::runtime_error(Format(
-            "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
-            {t.NossoNumero, t.SeuNumero}));
-    }
-}
-
 std::string especie_240(TEspecieDocumento e)
 {
     switch (e) {
@@ -418,7 +406,7 @@ cob001::campos_remessa_240 campos_remessa_240()
             {  58,   1, num,   [](const P& p) { return p.item.Carteira; } },
             {  59,   1, fixed("0") },
             {  60,   1, blanks },
-            {  61,   2, raw,   [](const P& p) { return emissao_240(p.item, "11", "22"); } },
+            {  61,   2, raw,   [](const P& p) { return emissao_boleto(p.item, "11", "22"); } },
             { 107,   2, raw,   [](const P& p) { return especie_240(p.item.EspecieDocumento); } },
             { 118,   1, raw,   [](const P& p) {
                   if (!com_juros(p.item)) return "3";
@@ -487,7 +475,7 @@ const record_layout<P> segmento_p_bb{"756 BB CNAB 240 segmento P", 240,
     {  18,  23, blanks },
     {  41,  17, alfa,  [](const P& p) { return p.item.NossoNumero; } },
     {  59,   2, raw,   [](const P& p) { return especie_240_bb(p.item.EspecieDocumento); } },
-    {  61,   1, raw,   [](const P& p) { return emissao_240(p.item, "1", "2"); } },
+    {  61,   1, raw,   [](const P& p) { return emissao_boleto(p.item, "1", "2"); } },
     {  62,   1, blanks },
     { 101,   6, zeros },
     { 107,   1, raw,   [](const P& p) { return p.item.AceiteDocumento == adSim ? "A" : "N"; } },

@@ -131,6 +131,18 @@ std::string dias_de_protesto(std::int64_t dias, int width)
     return PreencherCampo(texto, width, false, '0');
 }
 
+std::string emissao_boleto(const TgbTitulo& t, const char* banco, const char* cliente)
+{
+    switch (t.EmissaoBoleto) {
+    case ebBancoEmite: return banco;
+    case ebClienteEmite: return cliente;
+    default:
+        throw std::runtime_error(Format(
+            "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
+            {t.NossoNumero, t.SeuNumero}));
+    }
+}
+
 // ---- writing ----
 
 file_writer::file_writer(std::size_t records, int length)

@@ -181,6 +181,10 @@ TDateTime data_ou_zero(const cut& v);
 // digits, which the bank would read as an earlier protest).
 std::string dias_de_protesto(std::int64_t dias, int width = 2);
 
+// Who prints the slip, as the bank codes it: the bank's code or the client's; any other
+// emission is refused for the title.
+std::string emissao_boleto(const TgbTitulo& t, const char* banco, const char* cliente);
+
 // ---- the run's lists ----
 
 template <class Item>
