@@ -291,7 +291,9 @@ TEST(XMLValues, WalkingALongListIsLinear)
         if (campos[i].FieldName() == "c" + std::to_string(i)) ++lidos;
     EXPECT_EQ(lidos, n);
     const auto passado = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
-    EXPECT_LT(passado.count(), 500) << "ms";
+    // About 0.1 s here, and the walk that rebuilt the list each time took 16 s: the bound leaves
+    // room for a loaded machine.
+    EXPECT_LT(passado.count(), 1000) << "ms";
 
     // A change through the list is seen at once by the positions after it.
     campos.Delete(0);

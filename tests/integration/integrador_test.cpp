@@ -701,7 +701,12 @@ TEST_F(Integrador, LogFolderRemovedWhileTasksRunStopsNoDataOnceItIsBack)
     for (int n = 1; n <= 4; ++n)
         ASSERT_TRUE(espera([&] { return ciclos_completos(n, 1); })) << "task " << n;
 
-    std::filesystem::remove_all(w->DiretorioLog);
+    // The tasks may write a file into it while it goes: remove until it is gone.
+    ASSERT_TRUE(espera([&] {
+        std::error_code falha;
+        std::filesystem::remove_all(w->DiretorioLog, falha);
+        return !falha && !std::filesystem::exists(w->DiretorioLog);
+    }));
     // A change made while no log can be written.
     erp_db.exec("update tab_item set des_item = 'Alterado sem log' where cod_item = 7;"
                 "insert into tab_wms_item (cod_item, cod_empresa) values (7, 1)");
