@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collection/banks/gbCob001.h"
+#include "collection/host/gbCnab.h"
 #include "runtime/text_format.h"
 
 namespace pagto {
@@ -126,6 +127,21 @@ void ocorrencia_invalida(const TgbTitulo& t)
 {
     throw std::runtime_error(Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
                                     {t.NossoNumero, t.SeuNumero}));
+}
+
+void empresa_do_header(estado& e, const registro& r)
+{
+    e.TipoInscricaoEmpresa = cnab::inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "3");
+}
+
+void empresa_do_detalhe(estado& e, const registro& r)
+{
+    e.TipoInscricaoEmpresa = cnab::inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "9");
+}
+
+void favorecido(estado& e, const registro& r)
+{
+    e.TipoInscricaoFavorecido = cnab::inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
 }
 
 const tabela<TTipoServico>& servicos_240()

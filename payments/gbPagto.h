@@ -137,6 +137,12 @@ void verificar_banco(const registro& r);
 // Fails with "Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s".
 [[noreturn]] void ocorrencia_invalida(const TgbTitulo& t);
 
+// What the records set in the run before their line: the cedente's code of the file header
+// ("1", "2", "3") and of the details ("1", "2", "9"), the payee's ("1", "2", "9").
+void empresa_do_header(estado& e, const registro& r);
+void empresa_do_detalhe(estado& e, const registro& r);
+void favorecido(estado& e, const registro& r);
+
 // A code table of an enumeration: each member with a code; a member without one has none.
 template <class E>
 struct codigo {

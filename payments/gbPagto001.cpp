@@ -22,17 +22,6 @@ namespace pagto001 {
 
 // ---- CNAB 240 remittance ----
 
-// The company's code of the file header; the detail records write "9" for any other kind.
-void empresa_do_header(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "3");
-}
-
-void empresa_do_detalhe(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "9");
-}
-
 // A detail record's number follows its title's place in the list, across batches: 2P+1 for the
 // title's first record, 2P+2 for its second.
 std::string numero_do_registro(const R& r)
@@ -218,11 +207,6 @@ pagto::campos campos_segmento_b()
 
 const record_layout<R> segmento_b{"001 pagamento CNAB 240 segmento B", 240, campos_segmento_b()};
 
-void favorecido(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoFavorecido = inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
-}
-
 pagto::campos campos_segmento_j()
 {
     return juntar<R>({
@@ -253,7 +237,7 @@ const record_layout<R> segmento_j{"001 pagamento CNAB 240 segmento J", 240, camp
 void antes_do_j(pagto::estado& e, const R& r)
 {
     if (r.titulo.NossoNumero.empty()) throw std::runtime_error("Nosso numero nao preenchido");
-    empresa_do_detalhe(e, r);
+    pagto::empresa_do_detalhe(e, r);
 }
 
 const record_layout<R> segmento_j52{"001 pagamento CNAB 240 segmento J-52", 240, juntar<R>({
@@ -753,12 +737,12 @@ bool Tgbpagto001::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 bool Tgbpagto001::GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
         .detalhes = {{{{segmento_o}}, pagto::tributo_com_codigo_barras},
-                     {{{segmento_j, antes_do_j}, {segmento_j52, empresa_do_detalhe}},
+                     {{{segmento_j, antes_do_j}, {segmento_j52, pagto::empresa_do_detalhe}},
                       pagto::com_codigo_barras},
-                     {{{segmento_a, empresa_do_detalhe}, {segmento_b, favorecido}}}},
+                     {{{segmento_a, pagto::empresa_do_detalhe}, {segmento_b, pagto::favorecido}}}},
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},
         .verificar = pagto::verificar_banco,

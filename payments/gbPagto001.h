@@ -48,9 +48,6 @@ pagto::campos campos_trailer_400();
 extern const cnab::record_layout<pagto::R> header_400;
 extern const cnab::record_layout<pagto::R> trailer_400;
 
-void empresa_do_header(pagto::estado& e, const pagto::R& r);   // "1", "2", "3"
-void empresa_do_detalhe(pagto::estado& e, const pagto::R& r);  // "1", "2", "9"
-void favorecido(pagto::estado& e, const pagto::R& r);          // the payee's, "1", "2", "9"
 void empresa_400(pagto::estado& e, const pagto::R& r);         // "01", "02", "03"
 // A bill needs our number ("Nosso numero nao preenchido"); then empresa_do_detalhe.
 void antes_do_j(pagto::estado& e, const pagto::R& r);

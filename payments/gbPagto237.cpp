@@ -168,10 +168,10 @@ void bloqueto_preenchido(pagto::estado& e, const R& r)
 {
     gbPagto033::codigo_preenchido(e, r);
     if (r.titulo.NossoNumero.empty()) throw std::runtime_error("Nosso numero nao preenchido");
-    gbPagto033::empresa_do_detalhe(e, r);
+    pagto::empresa_do_detalhe(e, r);
 }
 
-const pagto::escritor escritor_b{segmento_b, gbPagto033::favorecido};
+const pagto::escritor escritor_b{segmento_b, pagto::favorecido};
 const pagto::escritor escritor_j{segmento_j, bloqueto_preenchido};
 const pagto::escritor escritor_o{segmento_o, gbPagto033::codigo_preenchido};
 
@@ -234,9 +234,9 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const gbPagto033::variante v{
         .proprio = "237",
-        .header_arquivo = {header_arquivo, gbPagto033::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
-        .segmento_a = {segmento_a, gbPagto033::empresa_do_detalhe},
+        .segmento_a = {segmento_a, pagto::empresa_do_detalhe},
         .segmento_b = true,
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},

@@ -139,7 +139,7 @@ void antes_do_j(pagto::estado& e, const R& r)
         throw std::runtime_error(Format("Codigo de barras nao preenchido, Titulo %s", {r.titulo.SeuNumero}));
     if (Trim(r.titulo.NossoNumero).empty())
         throw std::runtime_error(Format("Nosso numero nao preenchido, Titulo %s", {r.titulo.SeuNumero}));
-    pagto001::empresa_do_detalhe(e, r);
+    pagto::empresa_do_detalhe(e, r);
 }
 
 // Dates of the return that do not convert are no date.
@@ -202,9 +202,9 @@ bool TgbPagto356::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 bool TgbPagto356::GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, pagto001::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
-        .detalhes = {{{{segmento_a, pagto001::empresa_do_detalhe}, {segmento_b, pagto001::favorecido}}, credito},
+        .detalhes = {{{{segmento_a, pagto::empresa_do_detalhe}, {segmento_b, pagto::favorecido}}, credito},
                      {{{segmento_j, antes_do_j}}}},
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},

@@ -124,10 +124,10 @@ bool TgbPagto479::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 bool TgbPagto479::GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, pagto001::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
         .detalhes = {{{{segmento_j, pagto001::antes_do_j}}, pagto::com_codigo_barras, 2},
-                     {{{segmento_a, pagto001::empresa_do_detalhe}, {segmento_b, pagto001::favorecido}}}},
+                     {{{segmento_a, pagto::empresa_do_detalhe}, {segmento_b, pagto::favorecido}}}},
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},
         .verificar = pagto::verificar_banco,

@@ -161,14 +161,14 @@ void antes_do_j(pagto::estado& e, const R& r)
 {
     exigir_codigo_e_nosso_numero(r.titulo);
     e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "0");
-    gbPagto033::favorecido(e, r);
+    pagto::favorecido(e, r);
 }
 
 }  // namespace
 
 const pagto::escritor& segmento_b()
 {
-    static const pagto::escritor w{segmento_b_634, gbPagto033::favorecido};
+    static const pagto::escritor w{segmento_b_634, pagto::favorecido};
     return w;
 }
 
@@ -188,10 +188,10 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     pagto::exigir_layout(ACobranca, laCNAB240);
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, gbPagto033::empresa_do_detalhe},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_detalhe},
         .header_lote = {header_lote},
         .detalhes = {{{{segmento_j, antes_do_j}}, pagto::com_codigo_barras},
-                     {{{segmento_a, gbPagto033::empresa_do_detalhe}, segmento_b()}}},
+                     {{{segmento_a, pagto::empresa_do_detalhe}, segmento_b()}}},
         .trailer_lote = trailer_lote(),
         .trailer_arquivo = trailer_arquivo(),
         .verificar = pagto::verificar_banco,

@@ -172,11 +172,6 @@ const record_layout<R> detalhe_gps_misto{"DARF/GPS misto detalhe S", 300, {
     { 288,  13, blanks },
 }};
 
-void favorecido(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoFavorecido = inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
-}
-
 // ---- return ----
 
 const std::array textos_darf{
@@ -352,9 +347,9 @@ bool GerarPagtoDarfGps(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_arquivo remessa{
         .header = {header_misto},
-        .detalhes = {{{{detalhe_darf_misto, favorecido}},
+        .detalhes = {{{{detalhe_darf_misto, pagto::favorecido}},
                       [](const TgbTitulo& t) { return t.IdentificadorDocumento == idDarf; }},
-                     {{{detalhe_gps_misto, favorecido}}}},
+                     {{{detalhe_gps_misto, pagto::favorecido}}}},
         .trailer = {trailer},
     };
     return remessa.gerar(ACobranca, Remessa);
