@@ -6,6 +6,7 @@
 
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
+#include "payments/gbMembrosPagto.h"
 #include "payments/gbPagto.h"
 #include "payments/gbPagto001.h"
 #include "runtime/datetime.h"
@@ -17,8 +18,6 @@ using namespace cnab;
 using pagto::R;
 
 namespace {
-
-const char* const layout_unico = "CNAB240 é o único layout disponível para Este banco ";
 
 const pagto::tabela<TFormaLancamento>& formas_399()
 {
@@ -374,7 +373,7 @@ bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 
 bool TgbPagto399::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 {
-    if (ACobranca.LayoutArquivo != laCNAB240) throw std::runtime_error(layout_unico);
+    pagto::exigir_layout(ACobranca, laCNAB240);
     static const pagto::remessa_240 remessa{
         .header_arquivo = {header_arquivo},
         .header_lote = {header_lote},
@@ -386,7 +385,7 @@ bool TgbPagto399::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
     // far stay in Remessa, which the host does not save then.
     try {
         Remessa.Clear();
-        if (ACobranca.Titulos.Count() == 0) throw std::runtime_error("Não há títulos para gerar pagamento");
+        pagto::exigir_titulos(ACobranca);
         if (ACobranca.Titulos[0].FormaLancamento == flBloqueto) bancos_proprios_primeiro(ACobranca.Titulos);
         momento_da_remessa = Now();
         return remessa.gerar(ACobranca, Remessa);
