@@ -134,6 +134,12 @@ void exigir_codigo_e_nosso_numero(const TgbTitulo& t)
     if (t.NossoNumero.empty()) throw std::runtime_error("Nosso numero nao preenchido");
 }
 
+void bloqueto_preenchido(pagto::estado& e, const R& r)
+{
+    exigir_codigo_e_nosso_numero(r.titulo);
+    pagto::empresa_do_detalhe(e, r);
+}
+
 namespace {
 
 const record_layout<R> header_arquivo{"634 pagamento CNAB 240 header de arquivo", 240,
@@ -223,6 +229,9 @@ const return_layout<TgbCedente> retorno_header{"634 retorno de pagamento CNAB 24
                                                campos_retorno_header()};
 const return_layout<TgbTitulo> retorno_a{"634 retorno de pagamento CNAB 240 segmento A", 240,
                                          campos_retorno_a()};
+
+}  // namespace
+
 const return_layout<TgbTitulo> retorno_j{"634 retorno de pagamento CNAB 240 segmento J", 240, {
     {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
     { 100,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
@@ -231,8 +240,6 @@ const return_layout<TgbTitulo> retorno_j{"634 retorno de pagamento CNAB 240 segm
     { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
 }};
-
-}  // namespace
 
 bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringList& Retorno)
 {
