@@ -257,21 +257,23 @@ std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo)
     return TgbBanco001::GetCampoLivreCodigoBarra(ATitulo);
 }
 
+cnab::record linha_retorno(const TStringList& Retorno, int i)
+{
+    return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
+}
+
 void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
                         const leitor& b, const leitor& j,
                         const std::function<bool(const cnab::record&)>& detalhe)
 {
-    const auto linha = [&](int i) {
-        return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
-    };
     for (int i = 2; i < Retorno.Count() - 2; ++i) {
-        const cnab::record r = linha(i);
+        const cnab::record r = linha_retorno(Retorno, i);
         const char segmento = r.at(14);
         if ((segmento != 'A' && segmento != 'J') || (detalhe && !detalhe(r))) continue;
         auto titulo = std::make_unique<TgbTitulo>();
         if (segmento == 'A') {
             a(r, *titulo);
-            const cnab::record seguinte = linha(i + 1);
+            const cnab::record seguinte = linha_retorno(Retorno, i + 1);
             if (i + 1 < Retorno.Count() - 2 && seguinte.at(14) == 'B' && (!detalhe || detalhe(seguinte))) {
                 b(seguinte, *titulo);
                 ++i;

@@ -195,6 +195,8 @@ std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo);
 
 // ---- returns ----
 
+// A line of the return, or a line of blanks past its end.
+cnab::record linha_retorno(const TStringList& Retorno, int i);
 // What a reader does with one line of a payment return: fills the title from it.
 using leitor = std::function<void(const cnab::record& linha, TgbTitulo& titulo)>;
 // The payments of a CNAB 240 return, from the third line to the third-last: a new title for each

@@ -330,6 +330,16 @@ std::string tipo_pagamento_400(TFormaLancamento f)
     }
 }
 
+std::string tipo_pagamento_docted_400(TFormaLancamento f)
+{
+    switch (f) {
+    case flcreditocontacorrente: return "CC ";
+    case fldocted: return "DOC";
+    case flcobranca: return "COB";
+    default: return "   ";
+    }
+}
+
 // A cedente of any other kind writes "03", as the CNAB 240 file header writes "3", never a code
 // that an earlier writer left.
 void empresa_400(pagto::estado& e, const R& r)
@@ -711,12 +721,6 @@ cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, 
     return header;
 }
 
-// A line of the return, or a line of blanks past its end.
-cnab::record linha_retorno(const TStringList& Retorno, int i)
-{
-    return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
-}
-
 bool e_segmento_j52(const cnab::record& r)
 {
     return r.at(14) == 'J' && r.text(18, 2) == "52";
@@ -786,7 +790,7 @@ void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno,
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
-    if (linha_retorno(Retorno, 1).at(9) != 'C') throw std::runtime_error(lote_invalido);
+    if (pagto::linha_retorno(Retorno, 1).at(9) != 'C') throw std::runtime_error(lote_invalido);
 }
 
 // One title per payment: segments A and B, J and J-52, or O, each with a segment Z that follows.
@@ -797,7 +801,7 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
     TgbCedente cedente;
     cabecalho_240(ACobranca, Retorno, cedente);
     for (int i = 2; i < Retorno.Count() - 2; ++i) {
-        const cnab::record r = linha_retorno(Retorno, i);
+        const cnab::record r = pagto::linha_retorno(Retorno, i);
         const return_layout<TgbTitulo>* segmento = nullptr;
         switch (r.at(14)) {
         case 'A': segmento = &segmento_a_retorno; break;
@@ -809,14 +813,14 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.Assign(cedente);
         segmento->read(r, *titulo);
-        if (segmento == &segmento_a_retorno && linha_retorno(Retorno, i + 1).at(14) == 'B')
-            segmento_b_retorno.read(linha_retorno(Retorno, ++i), *titulo);
-        if (linha_retorno(Retorno, i + 1).at(14) == 'Z')
+        if (segmento == &segmento_a_retorno && pagto::linha_retorno(Retorno, i + 1).at(14) == 'B')
+            segmento_b_retorno.read(pagto::linha_retorno(Retorno, ++i), *titulo);
+        if (pagto::linha_retorno(Retorno, i + 1).at(14) == 'Z')
             i += 1;
-        else if (e_segmento_j52(linha_retorno(Retorno, i + 1)) &&
-                 linha_retorno(Retorno, i + 2).at(14) == 'Z')
+        else if (e_segmento_j52(pagto::linha_retorno(Retorno, i + 1)) &&
+                 pagto::linha_retorno(Retorno, i + 2).at(14) == 'Z')
             i += 2;
-        const cnab::record z = linha_retorno(Retorno, i);
+        const cnab::record z = pagto::linha_retorno(Retorno, i);
         if (z.at(14) == 'Z') segmento_z_retorno.read(z, *titulo);
         ACobranca.Titulos.Append(std::move(titulo));
     }
@@ -834,7 +838,7 @@ bool pagto001::ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorn
     ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
 
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const cnab::record r = linha_retorno(Retorno, i);
+        const cnab::record r = pagto::linha_retorno(Retorno, i);
         if (r.at(1) != '1') continue;
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco);

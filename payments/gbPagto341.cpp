@@ -326,21 +326,11 @@ void antes_do_o(pagto::estado& e, const R& r)
 
 // ---- the 400-character remittance ----
 
-std::string tipo_pagamento_400(TFormaLancamento f)
-{
-    switch (f) {
-    case flcreditocontacorrente: return "CC ";
-    case fldocted: return "DOC";
-    case flcobranca: return "COB";
-    default: return "   ";
-    }
-}
-
 const record_layout<R> header_400{"341 pagamento CNAB 400 header", 400, pagto001::campos_header_400()};
 // The detail's number stands at 376-381 and the record is blanks on to 400.
 const record_layout<R> detalhe_400{"341 pagamento CNAB 400 detalhe", 400,
     com_diferencas(pagto001::campos_detalhe_400(), {
-    { 140,   3, raw,     [](const R& r) { return tipo_pagamento_400(r.titulo.FormaLancamento); } },
+    { 140,   3, raw,     [](const R& r) { return pagto001::tipo_pagamento_docted_400(r.titulo.FormaLancamento); } },
     { 376,   6, counter, [](const R& r) { return IntToStr(r.e.IndiceTitulo + 2); } },
     { 382,  19, blanks },
 })};

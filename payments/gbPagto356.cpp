@@ -152,11 +152,6 @@ TDateTime data_ddmmyy(const cut& v)
     }
 }
 
-void ocorrencias(TgbTitulo& t, const cut& v)
-{
-    pagto001::ocorrencias_pgto(t, v);
-}
-
 const return_layout<TgbTitulo> segmento_a_retorno{"356 pagamento CNAB 240 retorno segmento A", 240, {
     {  44,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     {  74,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
@@ -164,7 +159,7 @@ const return_layout<TgbTitulo> segmento_a_retorno{"356 pagamento CNAB 240 retorn
     { 135,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 155,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
     { 163,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 231,  10, ocorrencias },
+    { 231,  10, pagto001::ocorrencias_pgto },
 }};
 
 const return_layout<TgbTitulo> segmento_b_retorno{"356 pagamento CNAB 240 retorno segmento B", 240, {
@@ -181,7 +176,7 @@ const return_layout<TgbTitulo> segmento_j_retorno{"356 pagamento CNAB 240 retorn
     { 153,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 231,  10, ocorrencias },
+    { 231,  10, pagto001::ocorrencias_pgto },
 }};
 
 const return_layout<TgbTitulo> detalhe_400_retorno{"356 pagamento CNAB 400 retorno detalhe", 400,
