@@ -369,8 +369,8 @@ const record_layout<R> header_500{"237 pagamento 500 header", 500, {
     {  68,   1, fixed("1") },
     {  69,   5, num,     [](const R& r) { return IntToStr(r.run.NumeroArquivo); } },
     {  74,   5, fixed("00000") },
-    {  79,   8, date("yyyymmdd"), [](const R&) { return Now(); } },
-    {  87,   6, date("hhmmss"),   [](const R&) { return Now(); } },
+    {  79,   8, date("yyyymmdd"), [](const R& r) { return r.e.momento; } },
+    {  87,   6, date("hhmmss"),   [](const R& r) { return r.e.momento; } },
     {  93, 402, blanks },
     { 495,   6, fixed("000001") },
 }};

@@ -54,9 +54,6 @@ pagto::campos empresa_18_102()
     };
 }
 
-// The file is dated when it is written: one reading of the clock for its date and its time.
-TDateTime momento_da_remessa = 0;
-
 const record_layout<R> header_arquivo{"399 pagamento CNAB 240 header de arquivo", 240, juntar<R>({
     {
     {   1,   3, fixed("399") },
@@ -69,8 +66,8 @@ const record_layout<R> header_arquivo{"399 pagamento CNAB 240 header de arquivo"
     { 103,  30, alfa,   [](const R&) { return "BANCO HSBC"; } },
     { 133,  10, blanks },
     { 143,   1, fixed("1") },
-    { 144,   8, date("ddmmyyyy"), [](const R&) { return momento_da_remessa; } },
-    { 152,   6, date("hhmmss"),   [](const R&) { return momento_da_remessa; } },
+    { 144,   8, date("ddmmyyyy"), [](const R& r) { return r.e.momento; } },
+    { 152,   6, date("hhmmss"),   [](const R& r) { return r.e.momento; } },
     { 158,   6, num,    [](const R& r) { return IntToStr(r.run.NumeroArquivo); } },
     { 164,   3, fixed("020") },
     { 167,   5, fixed("01600") },
@@ -387,7 +384,6 @@ bool TgbPagto399::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
         Remessa.Clear();
         pagto::exigir_titulos(ACobranca);
         if (ACobranca.Titulos[0].FormaLancamento == flBloqueto) bancos_proprios_primeiro(ACobranca.Titulos);
-        momento_da_remessa = Now();
         return remessa.gerar(ACobranca, Remessa);
     } catch (const std::exception& e) {
         runtime::dialogs().error("Erro", e.what());
