@@ -5,6 +5,8 @@
 #include <string>
 
 #include "collection/banks/gbCob001.h"
+#include "collection/host/gbCnab.h"
+#include "runtime/datetime.h"
 #include "runtime/text_format.h"
 
 namespace pagto {
@@ -62,6 +64,7 @@ bool com_codigo_barras(const TgbTitulo& t)
 bool remessa_240::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const
 {
     estado e;
+    e.momento = Now();
     Remessa.Clear();
     exigir_titulos(ACobranca);
     const TgbTituloList& titulos = ACobranca.Titulos;
@@ -93,6 +96,7 @@ bool remessa_240::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) cons
 bool remessa_arquivo::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const
 {
     estado e;
+    e.momento = Now();
     Remessa.Clear();
     exigir_titulos(ACobranca);
     const TgbTituloList& titulos = ACobranca.Titulos;
@@ -126,6 +130,21 @@ void ocorrencia_invalida(const TgbTitulo& t)
 {
     throw std::runtime_error(Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
                                     {t.NossoNumero, t.SeuNumero}));
+}
+
+void empresa_do_header(estado& e, const registro& r)
+{
+    e.TipoInscricaoEmpresa = cnab::inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "3");
+}
+
+void empresa_do_detalhe(estado& e, const registro& r)
+{
+    e.TipoInscricaoEmpresa = cnab::inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "9");
+}
+
+void favorecido(estado& e, const registro& r)
+{
+    e.TipoInscricaoFavorecido = cnab::inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
 }
 
 const tabela<TTipoServico>& servicos_240()
@@ -241,21 +260,23 @@ std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo)
     return TgbBanco001::GetCampoLivreCodigoBarra(ATitulo);
 }
 
+cnab::record linha_retorno(const TStringList& Retorno, int i)
+{
+    return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
+}
+
 void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
                         const leitor& b, const leitor& j,
                         const std::function<bool(const cnab::record&)>& detalhe)
 {
-    const auto linha = [&](int i) {
-        return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
-    };
     for (int i = 2; i < Retorno.Count() - 2; ++i) {
-        const cnab::record r = linha(i);
+        const cnab::record r = linha_retorno(Retorno, i);
         const char segmento = r.at(14);
         if ((segmento != 'A' && segmento != 'J') || (detalhe && !detalhe(r))) continue;
         auto titulo = std::make_unique<TgbTitulo>();
         if (segmento == 'A') {
             a(r, *titulo);
-            const cnab::record seguinte = linha(i + 1);
+            const cnab::record seguinte = linha_retorno(Retorno, i + 1);
             if (i + 1 < Retorno.Count() - 2 && seguinte.at(14) == 'B' && (!detalhe || detalhe(seguinte))) {
                 b(seguinte, *titulo);
                 ++i;

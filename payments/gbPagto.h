@@ -48,6 +48,7 @@ struct estado {
     Currency ValorTotalLote;              // the open batch's titles written so far
     Currency ValorTotalArquivo;           // the closed batches'
     int QtdMoeda = 0;                     // never counted: the trailers write it as 0
+    TDateTime momento = 0;                // one clock reading per run, so a header's date and time agree
 };
 
 // What a payment record is written from: the first title for the file header, the batch's first
@@ -137,6 +138,12 @@ void verificar_banco(const registro& r);
 // Fails with "Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s".
 [[noreturn]] void ocorrencia_invalida(const TgbTitulo& t);
 
+// What the records set in the run before their line: the cedente's code of the file header
+// ("1", "2", "3") and of the details ("1", "2", "9"), the payee's ("1", "2", "9").
+void empresa_do_header(estado& e, const registro& r);
+void empresa_do_detalhe(estado& e, const registro& r);
+void favorecido(estado& e, const registro& r);
+
 // A code table of an enumeration: each member with a code; a member without one has none.
 template <class E>
 struct codigo {
@@ -189,6 +196,8 @@ std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo);
 
 // ---- returns ----
 
+// A line of the return, or a line of blanks past its end.
+cnab::record linha_retorno(const TStringList& Retorno, int i);
 // What a reader does with one line of a payment return: fills the title from it.
 using leitor = std::function<void(const cnab::record& linha, TgbTitulo& titulo)>;
 // The payments of a CNAB 240 return, from the third line to the third-last: a new title for each

@@ -22,17 +22,6 @@ namespace pagto001 {
 
 // ---- CNAB 240 remittance ----
 
-// The company's code of the file header; the detail records write "9" for any other kind.
-void empresa_do_header(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "3");
-}
-
-void empresa_do_detalhe(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "9");
-}
-
 // A detail record's number follows its title's place in the list, across batches: 2P+1 for the
 // title's first record, 2P+2 for its second.
 std::string numero_do_registro(const R& r)
@@ -218,11 +207,6 @@ pagto::campos campos_segmento_b()
 
 const record_layout<R> segmento_b{"001 pagamento CNAB 240 segmento B", 240, campos_segmento_b()};
 
-void favorecido(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoFavorecido = inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
-}
-
 pagto::campos campos_segmento_j()
 {
     return juntar<R>({
@@ -253,7 +237,7 @@ const record_layout<R> segmento_j{"001 pagamento CNAB 240 segmento J", 240, camp
 void antes_do_j(pagto::estado& e, const R& r)
 {
     if (r.titulo.NossoNumero.empty()) throw std::runtime_error("Nosso numero nao preenchido");
-    empresa_do_detalhe(e, r);
+    pagto::empresa_do_detalhe(e, r);
 }
 
 const record_layout<R> segmento_j52{"001 pagamento CNAB 240 segmento J-52", 240, juntar<R>({
@@ -341,6 +325,16 @@ std::string tipo_pagamento_400(TFormaLancamento f)
     switch (f) {
     case flcreditocontacorrente: return "CC ";
     case flDOC: return "DOC";
+    case flcobranca: return "COB";
+    default: return "   ";
+    }
+}
+
+std::string tipo_pagamento_docted_400(TFormaLancamento f)
+{
+    switch (f) {
+    case flcreditocontacorrente: return "CC ";
+    case fldocted: return "DOC";
     case flcobranca: return "COB";
     default: return "   ";
     }
@@ -727,12 +721,6 @@ cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, 
     return header;
 }
 
-// A line of the return, or a line of blanks past its end.
-cnab::record linha_retorno(const TStringList& Retorno, int i)
-{
-    return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
-}
-
 bool e_segmento_j52(const cnab::record& r)
 {
     return r.at(14) == 'J' && r.text(18, 2) == "52";
@@ -753,12 +741,12 @@ bool Tgbpagto001::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 bool Tgbpagto001::GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
         .detalhes = {{{{segmento_o}}, pagto::tributo_com_codigo_barras},
-                     {{{segmento_j, antes_do_j}, {segmento_j52, empresa_do_detalhe}},
+                     {{{segmento_j, antes_do_j}, {segmento_j52, pagto::empresa_do_detalhe}},
                       pagto::com_codigo_barras},
-                     {{{segmento_a, empresa_do_detalhe}, {segmento_b, favorecido}}}},
+                     {{{segmento_a, pagto::empresa_do_detalhe}, {segmento_b, pagto::favorecido}}}},
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},
         .verificar = pagto::verificar_banco,
@@ -802,7 +790,7 @@ void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno,
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
-    if (linha_retorno(Retorno, 1).at(9) != 'C') throw std::runtime_error(lote_invalido);
+    if (pagto::linha_retorno(Retorno, 1).at(9) != 'C') throw std::runtime_error(lote_invalido);
 }
 
 // One title per payment: segments A and B, J and J-52, or O, each with a segment Z that follows.
@@ -813,7 +801,7 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
     TgbCedente cedente;
     cabecalho_240(ACobranca, Retorno, cedente);
     for (int i = 2; i < Retorno.Count() - 2; ++i) {
-        const cnab::record r = linha_retorno(Retorno, i);
+        const cnab::record r = pagto::linha_retorno(Retorno, i);
         const return_layout<TgbTitulo>* segmento = nullptr;
         switch (r.at(14)) {
         case 'A': segmento = &segmento_a_retorno; break;
@@ -825,14 +813,14 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.Assign(cedente);
         segmento->read(r, *titulo);
-        if (segmento == &segmento_a_retorno && linha_retorno(Retorno, i + 1).at(14) == 'B')
-            segmento_b_retorno.read(linha_retorno(Retorno, ++i), *titulo);
-        if (linha_retorno(Retorno, i + 1).at(14) == 'Z')
+        if (segmento == &segmento_a_retorno && pagto::linha_retorno(Retorno, i + 1).at(14) == 'B')
+            segmento_b_retorno.read(pagto::linha_retorno(Retorno, ++i), *titulo);
+        if (pagto::linha_retorno(Retorno, i + 1).at(14) == 'Z')
             i += 1;
-        else if (e_segmento_j52(linha_retorno(Retorno, i + 1)) &&
-                 linha_retorno(Retorno, i + 2).at(14) == 'Z')
+        else if (e_segmento_j52(pagto::linha_retorno(Retorno, i + 1)) &&
+                 pagto::linha_retorno(Retorno, i + 2).at(14) == 'Z')
             i += 2;
-        const cnab::record z = linha_retorno(Retorno, i);
+        const cnab::record z = pagto::linha_retorno(Retorno, i);
         if (z.at(14) == 'Z') segmento_z_retorno.read(z, *titulo);
         ACobranca.Titulos.Append(std::move(titulo));
     }
@@ -850,7 +838,7 @@ bool pagto001::ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorn
     ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
 
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const cnab::record r = linha_retorno(Retorno, i);
+        const cnab::record r = pagto::linha_retorno(Retorno, i);
         if (r.at(1) != '1') continue;
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco);

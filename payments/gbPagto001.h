@@ -45,12 +45,12 @@ pagto::campos campos_trailer_arquivo();
 pagto::campos campos_header_400();
 pagto::campos campos_detalhe_400();
 pagto::campos campos_trailer_400();
+// Positions 140-142 of the 400-character detail as banks 341 and 479 write them: "DOC" for
+// fldocted, where bank 001 has flDOC.
+std::string tipo_pagamento_docted_400(TFormaLancamento f);
 extern const cnab::record_layout<pagto::R> header_400;
 extern const cnab::record_layout<pagto::R> trailer_400;
 
-void empresa_do_header(pagto::estado& e, const pagto::R& r);   // "1", "2", "3"
-void empresa_do_detalhe(pagto::estado& e, const pagto::R& r);  // "1", "2", "9"
-void favorecido(pagto::estado& e, const pagto::R& r);          // the payee's, "1", "2", "9"
 void empresa_400(pagto::estado& e, const pagto::R& r);         // "01", "02", "03"
 // A bill needs our number ("Nosso numero nao preenchido"); then empresa_do_detalhe.
 void antes_do_j(pagto::estado& e, const pagto::R& r);
@@ -61,7 +61,7 @@ std::vector<cnab::return_field<TgbTitulo>> campos_segmento_j_retorno();
 std::vector<cnab::return_field<TgbTitulo>> campos_detalhe_400_retorno();
 // Positions 231-240: the five codes and their texts, without the kind of occurrence.
 void ocorrencias_pgto(TgbTitulo& t, const cnab::cut& v);
-// Amounts of segment B that the bank may leave blank: 0.
+// Amounts the bank may leave blank (segment B, the tax guides' returns): 0.
 Currency centavos_ou_branco(const cnab::cut& v);
 // The CNAB 240 return's checks of its two first lines, DataArquivo and NumeroArquivo set, and
 // the company of the file header in Cedente; Titulos emptied first. A second line that is no

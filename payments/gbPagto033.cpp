@@ -377,21 +377,6 @@ const pagto::tabela<TFormaLancamento>& formas_033()
     return t;
 }
 
-void empresa_do_header(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "3");
-}
-
-void empresa_do_detalhe(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "9");
-}
-
-void favorecido(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoFavorecido = inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
-}
-
 bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& Remessa)
 {
     pagto::estado e;
@@ -403,8 +388,8 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
     e.CodigoBancoRemessa = pagto::banco_do_titulo(primeiro);
     pagto::escrever(v.header_arquivo, e, ACobranca, primeiro, Remessa);
 
-    const pagto::escritor j_033{segmento_j, empresa_do_detalhe};
-    const pagto::escritor j52{segmento_j52, empresa_do_detalhe};
+    const pagto::escritor j_033{segmento_j, pagto::empresa_do_detalhe};
+    const pagto::escritor j52{segmento_j52, pagto::empresa_do_detalhe};
     const pagto::escritor& j = v.segmento_j ? *v.segmento_j : j_033;
     const bool codigo_barras = v.codigo_barras ? v.codigo_barras(primeiro.FormaLancamento)
                                                : primeiro.FormaLancamento == flBloqueto;
@@ -434,9 +419,9 @@ bool GerarPagtoCNAB240(const variante& v, TgbCobranca& ACobranca, TStringList& R
         const bool contas = e_conta(primeiro.FormaLancamento);
         const pagto::escritor o_033{segmento_o, codigo_preenchido};
         const pagto::escritor& o = v.segmento_o ? *v.segmento_o : o_033;
-        const pagto::escritor b_033{segmento_b, favorecido};
+        const pagto::escritor b_033{segmento_b, pagto::favorecido};
         const pagto::escritor& b = v.segmento_b_proprio ? *v.segmento_b_proprio : b_033;
-        const pagto::escritor b_pix{segmento_b_pix, favorecido};
+        const pagto::escritor b_pix{segmento_b_pix, pagto::favorecido};
         if (v.antes_do_lote) v.antes_do_lote(titulos[0]);
         pagto::escrever(v.header_lote, e, ACobranca, primeiro, Remessa);
         for (e.IndiceTitulo = 0; e.IndiceTitulo < n; ++e.IndiceTitulo) {
@@ -460,9 +445,9 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const variante v{
         .proprio = "033",
-        .header_arquivo = {header_arquivo, empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
-        .segmento_a = {segmento_a, empresa_do_detalhe},
+        .segmento_a = {segmento_a, pagto::empresa_do_detalhe},
         .segmento_b = true,
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},

@@ -72,11 +72,6 @@ pagto::tabela<E> sem(pagto::tabela<E> t, std::initializer_list<E> fora)
 
 // The batch header's forma codes; the family's may leave members out.
 const pagto::tabela<TFormaLancamento>& formas_033();
-// What the records set in the run before their line: the cedente's code of the file header
-// ("1", "2", "3") and of the details ("1", "2", "9"), the payee's ("1", "2", "9").
-void empresa_do_header(pagto::estado& e, const pagto::registro& r);
-void empresa_do_detalhe(pagto::estado& e, const pagto::registro& r);
-void favorecido(pagto::estado& e, const pagto::registro& r);
 
 }  // namespace gbPagto033
 

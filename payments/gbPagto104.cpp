@@ -129,12 +129,6 @@ const record_layout<R> segmento_j{"104 pagamento CNAB 240 segmento J", 240,
     { 212,  11, blanks },
 })};
 
-void antes_do_j(pagto::estado& e, const R& r)
-{
-    gbPagto634::exigir_codigo_e_nosso_numero(r.titulo);
-    gbPagto033::empresa_do_detalhe(e, r);
-}
-
 const return_layout<TgbCedente> retorno_header{"104 retorno de pagamento CNAB 240 header de arquivo", 240,
     com_diferencas(gbPagto634::campos_retorno_header(), {
     {  33,   6, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
@@ -153,10 +147,10 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     pagto::exigir_layout(ACobranca, laCNAB240);
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, gbPagto033::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
-        .detalhes = {{{{segmento_j, antes_do_j}}, pagto::com_codigo_barras},
-                     {{{segmento_a, gbPagto033::empresa_do_detalhe}, gbPagto634::segmento_b()}}},
+        .detalhes = {{{{segmento_j, gbPagto634::bloqueto_preenchido}}, pagto::com_codigo_barras},
+                     {{{segmento_a, pagto::empresa_do_detalhe}, gbPagto634::segmento_b()}}},
         .trailer_lote = gbPagto634::trailer_lote(),
         .trailer_arquivo = gbPagto634::trailer_arquivo(),
         .verificar = pagto::verificar_banco,

@@ -11,6 +11,7 @@
 #include "payments/gbMembrosPagto.h"
 #include "payments/gbPagto.h"
 #include "payments/gbPagto033.h"
+#include "payments/gbPagto634.h"
 #include "payments/gbPagtoRet240.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
@@ -164,44 +165,11 @@ const record_layout<R> trailer_arquivo{"237 pagamento CNAB 240 trailer de arquiv
     {  36, 205, blanks },
 })};
 
-void bloqueto_preenchido(pagto::estado& e, const R& r)
-{
-    gbPagto033::codigo_preenchido(e, r);
-    if (r.titulo.NossoNumero.empty()) throw std::runtime_error("Nosso numero nao preenchido");
-    gbPagto033::empresa_do_detalhe(e, r);
-}
-
-const pagto::escritor escritor_b{segmento_b, gbPagto033::favorecido};
-const pagto::escritor escritor_j{segmento_j, bloqueto_preenchido};
+const pagto::escritor escritor_b{segmento_b, pagto::favorecido};
+const pagto::escritor escritor_j{segmento_j, gbPagto634::bloqueto_preenchido};
 const pagto::escritor escritor_o{segmento_o, gbPagto033::codigo_preenchido};
 
 // ---- CNAB 240 return ----
-
-bool codigo_da_lista(std::string_view c)
-{
-    if (c.size() != 2) return false;
-    const char a = c[0], b = c[1];
-    const auto entre = [](char x, char de, char ate) { return x >= de && x <= ate; };
-    return (a == '0' && entre(b, '0', '3')) || (a == 'A' && entre(b, 'A', 'Z')) ||
-           (a == 'B' && entre(b, 'A', 'E')) || (a == 'C' && entre(b, 'A', 'O')) ||
-           (a == 'H' && entre(b, 'A', 'H')) || c == "TA";
-}
-
-const pagto::tabela_ocorrencias& ocorrencias_237()
-{
-    static const pagto::tabela_ocorrencias t = [] {
-        pagto::tabela_ocorrencias base;
-        for (const auto& o : pagto::ocorrencias_240())
-            if (codigo_da_lista(o.codigo)) base.push_back(o);
-        return pagto::ocorrencias_com(base, {
-            {"BD", "BD - Confirmação de Pagamento Agendado"},
-            {"BE", "BE - CPF/CGC do creditado não correponde a agencia/conta informada"},
-            {"CF", "CF - Valor do documento inválido"},
-            {"CG", "CG - Valor do abatimento inválido"},
-        });
-    }();
-    return t;
-}
 
 TTipoOcorrencia status_237(std::string_view codigo)
 {
@@ -219,24 +187,15 @@ const return_layout<TgbTitulo> retorno_a{"237 retorno de pagamento CNAB 240 segm
     { 163,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
 })};
 
-const return_layout<TgbTitulo> retorno_j{"237 retorno de pagamento CNAB 240 segmento J", 240, {
-    {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
-    { 100,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 145,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = v.date_ddmmyyyy(); } },
-    { 153,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
-    { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-}};
-
 }  // namespace
 
 bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const gbPagto033::variante v{
         .proprio = "237",
-        .header_arquivo = {header_arquivo, gbPagto033::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
-        .segmento_a = {segmento_a, gbPagto033::empresa_do_detalhe},
+        .segmento_a = {segmento_a, pagto::empresa_do_detalhe},
         .segmento_b = true,
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},
@@ -255,7 +214,7 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 
 std::string DescricaoOcorrenciaPgto(std::string_view codigo)
 {
-    return pagto::descricao_ocorrencia(ocorrencias_237(), codigo);
+    return pagto::descricao_ocorrencia(gbPagto634::ocorrencias_634(), codigo);
 }
 
 bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
@@ -266,7 +225,7 @@ bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
         .b_apos_a = true,
         .valores_b_so_sem_pix = false,
         .cedente_do_arquivo = &cedente_240,
-        .segmento_j = &retorno_j,
+        .segmento_j = &gbPagto634::retorno_j,
         .descricao = DescricaoOcorrenciaPgto,
         .status = status_237,
     };
@@ -410,8 +369,8 @@ const record_layout<R> header_500{"237 pagamento 500 header", 500, {
     {  68,   1, fixed("1") },
     {  69,   5, num,     [](const R& r) { return IntToStr(r.run.NumeroArquivo); } },
     {  74,   5, fixed("00000") },
-    {  79,   8, date("yyyymmdd"), [](const R&) { return Now(); } },
-    {  87,   6, date("hhmmss"),   [](const R&) { return Now(); } },
+    {  79,   8, date("yyyymmdd"), [](const R& r) { return r.e.momento; } },
+    {  87,   6, date("hhmmss"),   [](const R& r) { return r.e.momento; } },
     {  93, 402, blanks },
     { 495,   6, fixed("000001") },
 }};

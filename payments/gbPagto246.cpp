@@ -112,7 +112,7 @@ const record_layout<R> trailer_lote{"246 pagamento CNAB 240 trailer de lote", 24
 const record_layout<R> trailer_arquivo{"246 pagamento CNAB 240 trailer de arquivo", 240,
                                        gbPagto033::campos_trailer_arquivo()};
 
-const pagto::escritor escritor_j{segmento_j, gbPagto033::empresa_do_detalhe};
+const pagto::escritor escritor_j{segmento_j, pagto::empresa_do_detalhe};
 const pagto::escritor escritor_o{segmento_o, gbPagto033::codigo_preenchido};
 
 }  // namespace
@@ -121,9 +121,9 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const gbPagto033::variante v{
         .proprio = "246",
-        .header_arquivo = {header_arquivo, gbPagto033::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
-        .segmento_a = {segmento_a, gbPagto033::empresa_do_detalhe},
+        .segmento_a = {segmento_a, pagto::empresa_do_detalhe},
         .segmento_b = false,
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},

@@ -86,8 +86,8 @@ const record_layout<R> trailer_arquivo{"273 pagamento CNAB 240 trailer de arquiv
 // Segment A sets both codes: there is no segment B to set the payee's.
 void antes_do_a(pagto::estado& e, const R& r)
 {
-    gbPagto033::empresa_do_detalhe(e, r);
-    gbPagto033::favorecido(e, r);
+    pagto::empresa_do_detalhe(e, r);
+    pagto::favorecido(e, r);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const gbPagto033::variante v{
         .proprio = "273",
-        .header_arquivo = {header_arquivo, gbPagto033::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
         .segmento_a = {segmento_a, antes_do_a},
         .segmento_b = false,

@@ -315,32 +315,22 @@ void antes_do_j(pagto::estado& e, const R& r)
         throw std::runtime_error("Codigo de barras nao preenchido");
     if (t.FormaLancamento == flPIX && t.Sacado.ChavePix.empty())
         throw std::runtime_error("Chave PIX não preenchida");
-    gbPagto033::empresa_do_detalhe(e, r);
+    pagto::empresa_do_detalhe(e, r);
 }
 
 void antes_do_o(pagto::estado& e, const R& r)
 {
     gbPagto033::codigo_preenchido(e, r);
-    gbPagto033::empresa_do_detalhe(e, r);
+    pagto::empresa_do_detalhe(e, r);
 }
 
 // ---- the 400-character remittance ----
-
-std::string tipo_pagamento_400(TFormaLancamento f)
-{
-    switch (f) {
-    case flcreditocontacorrente: return "CC ";
-    case fldocted: return "DOC";
-    case flcobranca: return "COB";
-    default: return "   ";
-    }
-}
 
 const record_layout<R> header_400{"341 pagamento CNAB 400 header", 400, pagto001::campos_header_400()};
 // The detail's number stands at 376-381 and the record is blanks on to 400.
 const record_layout<R> detalhe_400{"341 pagamento CNAB 400 detalhe", 400,
     com_diferencas(pagto001::campos_detalhe_400(), {
-    { 140,   3, raw,     [](const R& r) { return tipo_pagamento_400(r.titulo.FormaLancamento); } },
+    { 140,   3, raw,     [](const R& r) { return pagto001::tipo_pagamento_docted_400(r.titulo.FormaLancamento); } },
     { 376,   6, counter, [](const R& r) { return IntToStr(r.e.IndiceTitulo + 2); } },
     { 382,  19, blanks },
 })};
@@ -396,14 +386,14 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
     const int n = titulos.Count();
     const TgbTitulo& primeiro = titulos[0];
     e.CodigoBancoRemessa = pagto::banco_do_titulo(primeiro);
-    pagto::escrever({header_arquivo, gbPagto033::empresa_do_header}, e, ACobranca, primeiro, Remessa);
+    pagto::escrever({header_arquivo, pagto::empresa_do_header}, e, ACobranca, primeiro, Remessa);
 
-    const std::vector<pagto::escritor> jj{{segmento_j, antes_do_j}, {segmento_j52, gbPagto033::empresa_do_detalhe}};
+    const std::vector<pagto::escritor> jj{{segmento_j, antes_do_j}, {segmento_j52, pagto::empresa_do_detalhe}};
     const std::vector<pagto::escritor> jj_pix{{segmento_j, antes_do_j},
-                                              {segmento_j52_pix, gbPagto033::empresa_do_detalhe}};
+                                              {segmento_j52_pix, pagto::empresa_do_detalhe}};
     const std::vector<pagto::escritor> o{{segmento_o, antes_do_o}};
-    const std::vector<pagto::escritor> ab{{segmento_a, gbPagto033::empresa_do_detalhe},
-                                          {segmento_b, gbPagto033::favorecido}};
+    const std::vector<pagto::escritor> ab{{segmento_a, pagto::empresa_do_detalhe},
+                                          {segmento_b, pagto::favorecido}};
     // Every record of a title carries its number; the batch counts records.
     auto titulo = [&](const TgbTitulo& t, bool contas_j) {
         const auto& registros = contas_j ? (t.FormaLancamento == flPIX ? jj_pix : jj)

@@ -139,7 +139,7 @@ void antes_do_j(pagto::estado& e, const R& r)
         throw std::runtime_error(Format("Codigo de barras nao preenchido, Titulo %s", {r.titulo.SeuNumero}));
     if (Trim(r.titulo.NossoNumero).empty())
         throw std::runtime_error(Format("Nosso numero nao preenchido, Titulo %s", {r.titulo.SeuNumero}));
-    pagto001::empresa_do_detalhe(e, r);
+    pagto::empresa_do_detalhe(e, r);
 }
 
 // Dates of the return that do not convert are no date.
@@ -152,11 +152,6 @@ TDateTime data_ddmmyy(const cut& v)
     }
 }
 
-void ocorrencias(TgbTitulo& t, const cut& v)
-{
-    pagto001::ocorrencias_pgto(t, v);
-}
-
 const return_layout<TgbTitulo> segmento_a_retorno{"356 pagamento CNAB 240 retorno segmento A", 240, {
     {  44,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     {  74,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
@@ -164,7 +159,7 @@ const return_layout<TgbTitulo> segmento_a_retorno{"356 pagamento CNAB 240 retorn
     { 135,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 155,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
     { 163,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 231,  10, ocorrencias },
+    { 231,  10, pagto001::ocorrencias_pgto },
 }};
 
 const return_layout<TgbTitulo> segmento_b_retorno{"356 pagamento CNAB 240 retorno segmento B", 240, {
@@ -181,7 +176,7 @@ const return_layout<TgbTitulo> segmento_j_retorno{"356 pagamento CNAB 240 retorn
     { 153,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 231,  10, ocorrencias },
+    { 231,  10, pagto001::ocorrencias_pgto },
 }};
 
 const return_layout<TgbTitulo> detalhe_400_retorno{"356 pagamento CNAB 400 retorno detalhe", 400,
@@ -202,9 +197,9 @@ bool TgbPagto356::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 bool TgbPagto356::GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, pagto001::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
-        .detalhes = {{{{segmento_a, pagto001::empresa_do_detalhe}, {segmento_b, pagto001::favorecido}}, credito},
+        .detalhes = {{{{segmento_a, pagto::empresa_do_detalhe}, {segmento_b, pagto::favorecido}}, credito},
                      {{{segmento_j, antes_do_j}}}},
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},

@@ -6,6 +6,7 @@
 
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
+#include "payments/gbMembrosPagto.h"
 #include "payments/gbPagto.h"
 #include "payments/gbPagto001.h"
 #include "runtime/datetime.h"
@@ -17,8 +18,6 @@ using namespace cnab;
 using pagto::R;
 
 namespace {
-
-const char* const layout_unico = "CNAB240 é o único layout disponível para Este banco ";
 
 const pagto::tabela<TFormaLancamento>& formas_399()
 {
@@ -55,9 +54,6 @@ pagto::campos empresa_18_102()
     };
 }
 
-// The file is dated when it is written: one reading of the clock for its date and its time.
-TDateTime momento_da_remessa = 0;
-
 const record_layout<R> header_arquivo{"399 pagamento CNAB 240 header de arquivo", 240, juntar<R>({
     {
     {   1,   3, fixed("399") },
@@ -70,8 +66,8 @@ const record_layout<R> header_arquivo{"399 pagamento CNAB 240 header de arquivo"
     { 103,  30, alfa,   [](const R&) { return "BANCO HSBC"; } },
     { 133,  10, blanks },
     { 143,   1, fixed("1") },
-    { 144,   8, date("ddmmyyyy"), [](const R&) { return momento_da_remessa; } },
-    { 152,   6, date("hhmmss"),   [](const R&) { return momento_da_remessa; } },
+    { 144,   8, date("ddmmyyyy"), [](const R& r) { return r.e.momento; } },
+    { 152,   6, date("hhmmss"),   [](const R& r) { return r.e.momento; } },
     { 158,   6, num,    [](const R& r) { return IntToStr(r.run.NumeroArquivo); } },
     { 164,   3, fixed("020") },
     { 167,   5, fixed("01600") },
@@ -374,7 +370,7 @@ bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 
 bool TgbPagto399::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 {
-    if (ACobranca.LayoutArquivo != laCNAB240) throw std::runtime_error(layout_unico);
+    pagto::exigir_layout(ACobranca, laCNAB240);
     static const pagto::remessa_240 remessa{
         .header_arquivo = {header_arquivo},
         .header_lote = {header_lote},
@@ -386,9 +382,8 @@ bool TgbPagto399::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
     // far stay in Remessa, which the host does not save then.
     try {
         Remessa.Clear();
-        if (ACobranca.Titulos.Count() == 0) throw std::runtime_error("Não há títulos para gerar pagamento");
+        pagto::exigir_titulos(ACobranca);
         if (ACobranca.Titulos[0].FormaLancamento == flBloqueto) bancos_proprios_primeiro(ACobranca.Titulos);
-        momento_da_remessa = Now();
         return remessa.gerar(ACobranca, Remessa);
     } catch (const std::exception& e) {
         runtime::dialogs().error("Erro", e.what());

@@ -63,19 +63,9 @@ const record_layout<R> trailer_lote{"479 pagamento CNAB 240 trailer de lote", 24
 const record_layout<R> trailer_arquivo{"479 pagamento CNAB 240 trailer de arquivo", 240,
                                        pagto001::campos_trailer_arquivo()};
 
-std::string tipo_pagamento_400(TFormaLancamento f)
-{
-    switch (f) {
-    case flcreditocontacorrente: return "CC ";
-    case fldocted: return "DOC";
-    case flcobranca: return "COB";
-    default: return "   ";
-    }
-}
-
 const record_layout<R> detalhe_400{"479 pagamento CNAB 400 detalhe", 400,
     com_diferencas(pagto001::campos_detalhe_400(), {
-    { 140,   3, raw,    [](const R& r) { return tipo_pagamento_400(r.titulo.FormaLancamento); } },
+    { 140,   3, raw,    [](const R& r) { return pagto001::tipo_pagamento_docted_400(r.titulo.FormaLancamento); } },
     })};
 
 // The return's segments: no kind of occurrence, and segment A without the amount paid.
@@ -124,10 +114,10 @@ bool TgbPagto479::GerarPagto(TgbCobranca& ACobranca, TStringList& Remessa)
 bool TgbPagto479::GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, pagto001::empresa_do_header},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_header},
         .header_lote = {header_lote},
         .detalhes = {{{{segmento_j, pagto001::antes_do_j}}, pagto::com_codigo_barras, 2},
-                     {{{segmento_a, pagto001::empresa_do_detalhe}, {segmento_b, pagto001::favorecido}}}},
+                     {{{segmento_a, pagto::empresa_do_detalhe}, {segmento_b, pagto::favorecido}}}},
         .trailer_lote = {trailer_lote},
         .trailer_arquivo = {trailer_arquivo},
         .verificar = pagto::verificar_banco,

@@ -134,6 +134,12 @@ void exigir_codigo_e_nosso_numero(const TgbTitulo& t)
     if (t.NossoNumero.empty()) throw std::runtime_error("Nosso numero nao preenchido");
 }
 
+void bloqueto_preenchido(pagto::estado& e, const R& r)
+{
+    exigir_codigo_e_nosso_numero(r.titulo);
+    pagto::empresa_do_detalhe(e, r);
+}
+
 namespace {
 
 const record_layout<R> header_arquivo{"634 pagamento CNAB 240 header de arquivo", 240,
@@ -161,14 +167,14 @@ void antes_do_j(pagto::estado& e, const R& r)
 {
     exigir_codigo_e_nosso_numero(r.titulo);
     e.TipoInscricaoEmpresa = inscricao(r.titulo.Cedente.TipoInscricao, "1", "2", "0");
-    gbPagto033::favorecido(e, r);
+    pagto::favorecido(e, r);
 }
 
 }  // namespace
 
 const pagto::escritor& segmento_b()
 {
-    static const pagto::escritor w{segmento_b_634, gbPagto033::favorecido};
+    static const pagto::escritor w{segmento_b_634, pagto::favorecido};
     return w;
 }
 
@@ -188,10 +194,10 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     pagto::exigir_layout(ACobranca, laCNAB240);
     static const pagto::remessa_240 remessa{
-        .header_arquivo = {header_arquivo, gbPagto033::empresa_do_detalhe},
+        .header_arquivo = {header_arquivo, pagto::empresa_do_detalhe},
         .header_lote = {header_lote},
         .detalhes = {{{{segmento_j, antes_do_j}}, pagto::com_codigo_barras},
-                     {{{segmento_a, gbPagto033::empresa_do_detalhe}, segmento_b()}}},
+                     {{{segmento_a, pagto::empresa_do_detalhe}, segmento_b()}}},
         .trailer_lote = trailer_lote(),
         .trailer_arquivo = trailer_arquivo(),
         .verificar = pagto::verificar_banco,
@@ -223,6 +229,9 @@ const return_layout<TgbCedente> retorno_header{"634 retorno de pagamento CNAB 24
                                                campos_retorno_header()};
 const return_layout<TgbTitulo> retorno_a{"634 retorno de pagamento CNAB 240 segmento A", 240,
                                          campos_retorno_a()};
+
+}  // namespace
+
 const return_layout<TgbTitulo> retorno_j{"634 retorno de pagamento CNAB 240 segmento J", 240, {
     {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
     { 100,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
@@ -231,8 +240,6 @@ const return_layout<TgbTitulo> retorno_j{"634 retorno de pagamento CNAB 240 segm
     { 183,  20, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 203,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
 }};
-
-}  // namespace
 
 bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringList& Retorno)
 {

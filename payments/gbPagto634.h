@@ -26,6 +26,8 @@ const pagto::escritor& trailer_lote();
 const pagto::escritor& trailer_arquivo();
 // A bill without its bar code or its our-number stops the run before its segment J.
 void exigir_codigo_e_nosso_numero(const TgbTitulo& t);
+// That check before a segment J, then the cedente's detail code.
+void bloqueto_preenchido(pagto::estado& e, const pagto::registro& r);
 
 // What a bank reads otherwise than 634 in its return.
 struct leitura {
@@ -38,6 +40,8 @@ const std::vector<cnab::return_field<TgbTitulo>>& campos_retorno_a();
 // Checks the headers, then reads every segment A (with the B after it), lone B and J into a
 // title of its own with the file's company; anything else is passed over. True once read.
 bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringList& Retorno);
+// 634's segment J of the return, which bank 237 reads as it is.
+extern const cnab::return_layout<TgbTitulo> retorno_j;
 
 bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa);
 bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno);

@@ -8,6 +8,7 @@
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "payments/gbPagto.h"
+#include "payments/gbPagto001.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -172,11 +173,6 @@ const record_layout<R> detalhe_gps_misto{"DARF/GPS misto detalhe S", 300, {
     { 288,  13, blanks },
 }};
 
-void favorecido(pagto::estado& e, const R& r)
-{
-    e.TipoInscricaoFavorecido = inscricao(r.titulo.Sacado.TipoInscricao, "1", "2", "9");
-}
-
 // ---- return ----
 
 const std::array textos_darf{
@@ -271,11 +267,6 @@ std::string inteiro_lido_ou_zero(const cut& v)
     return TryStrToInt64(v.text(), n) ? IntToStr(n) : "0";
 }
 
-Currency centavos_ou_zero(const cut& v)
-{
-    return v.trimmed().empty() ? Currency() : v.cents();
-}
-
 const return_layout<TgbTitulo> art301_darf{"DARF/GPS ART301 retorno D", 350, {
     {  29,  17, [](TgbTitulo& t, const cut& v) { t.NossoNumero = inteiro(v); } },
     { 105,  17, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
@@ -285,9 +276,9 @@ const return_layout<TgbTitulo> art301_darf{"DARF/GPS ART301 retorno D", 350, {
 
 const return_layout<TgbTitulo> art301_gps{"DARF/GPS ART301 retorno S", 350, {
     {   2,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_yyyymmdd(v); } },
-    {  35,  17, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = t.Valorpagamento = centavos_ou_zero(v); } },
-    {  52,  17, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_ou_zero(v); } },
-    {  69,  17, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = centavos_ou_zero(v); } },
+    {  35,  17, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = t.Valorpagamento = pagto001::centavos_ou_branco(v); } },
+    {  52,  17, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = pagto001::centavos_ou_branco(v); } },
+    {  69,  17, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = pagto001::centavos_ou_branco(v); } },
     { 102,   9, [](TgbTitulo& t, const cut& v) { t.SeuNumero = inteiro_lido_ou_zero(v); } },
 }};
 
@@ -352,9 +343,9 @@ bool GerarPagtoDarfGps(TgbCobranca& ACobranca, TStringList& Remessa)
 {
     static const pagto::remessa_arquivo remessa{
         .header = {header_misto},
-        .detalhes = {{{{detalhe_darf_misto, favorecido}},
+        .detalhes = {{{{detalhe_darf_misto, pagto::favorecido}},
                       [](const TgbTitulo& t) { return t.IdentificadorDocumento == idDarf; }},
-                     {{{detalhe_gps_misto, favorecido}}}},
+                     {{{detalhe_gps_misto, pagto::favorecido}}}},
         .trailer = {trailer},
     };
     return remessa.gerar(ACobranca, Remessa);
