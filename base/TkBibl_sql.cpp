@@ -24,10 +24,11 @@ namespace {
 
 constexpr int PostgreSQL = 2;
 
-std::unique_ptr<TFDQuery> abre(const std::string& sql)
+std::unique_ptr<TFDQuery> abre(const std::string& sql, const ParametrosSQL& parametros = {})
 {
     auto q = NovaQuery();
     q->SQL.Text(sql);
+    for (const auto& [nome, valor] : parametros) DefineParametroQuery(*q, nome, valor);
     q->Open();
     return q;
 }
@@ -150,6 +151,12 @@ VariantArray ObtemRegistroSQL(const std::string& sql) { return primeira_linha(*a
 int ObtemInteiroSQL(const std::string& sql, int padrao)
 {
     Variant v = primeiro_valor(*abre(sql));
+    return v.IsNull() ? padrao : v.AsInteger();
+}
+
+int ObtemInteiroSQL(const std::string& sql, const ParametrosSQL& parametros, int padrao)
+{
+    Variant v = primeiro_valor(*abre(sql, parametros));
     return v.IsNull() ? padrao : v.AsInteger();
 }
 

@@ -57,6 +57,8 @@ bool ExecutaSQL(const std::string& sql);
 // (DefineParametroQuery), so no value ever enters the text.
 using ParametrosSQL = std::vector<std::pair<std::string, Variant>>;
 bool ExecutaSQL(const std::string& sql, const ParametrosSQL& parametros);
+// ObtemInteiroSQL with the parameters bound as above.
+int ObtemInteiroSQL(const std::string& sql, const ParametrosSQL& parametros, int padrao = 0);
 
 // Texts as text, 32-bit integers as integers, doubles and currency as floats, dates as
 // date-times; anything else (nulls too) as it is.

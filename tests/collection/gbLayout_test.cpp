@@ -151,6 +151,21 @@ TEST(ReturnLayout, FieldsAreCutFromWindows1252Positions)
     EXPECT_EQ(record("31122026").field(1, 8).date_ddmmyyyy(), EncodeDate(2026, 12, 31));
 }
 
+TEST(ReturnLayout, CurrentCenturyRuleSplitsAtTheYearsLastDigits)
+{
+    constexpr regra_de_ano r2026 = seculo_corrente(2026);
+    EXPECT_EQ(r2026.pivo, 26);
+    EXPECT_EQ(r2026.seculo, 2000);
+    EXPECT_EQ(ano_de_dois_digitos(26, r2026.pivo, r2026.seculo), 2026);
+    EXPECT_EQ(ano_de_dois_digitos(27, r2026.pivo, r2026.seculo), 1927);
+    EXPECT_EQ(ano_de_dois_digitos(0, r2026.pivo, r2026.seculo), 2000);
+    EXPECT_EQ(ano_de_dois_digitos(99, r2026.pivo, r2026.seculo), 1999);
+    // A year ending in 00: only "00" stays in its century.
+    constexpr regra_de_ano r2100 = seculo_corrente(2100);
+    EXPECT_EQ(ano_de_dois_digitos(0, r2100.pivo, r2100.seculo), 2100);
+    EXPECT_EQ(ano_de_dois_digitos(1, r2100.pivo, r2100.seculo), 2001);
+}
+
 TEST(SegmentGroups, EachGroupClosesOnceAndUnknownLinesArePassedOver)
 {
     auto seg = [](char letra, const std::string& marca) {
@@ -228,6 +243,19 @@ std::string header_240(const std::string& banco)
     return linha(240, {{1, banco}, {8, "0"}, {143, "2"}});
 }
 
+// A return of bank 901 with these details in one batch, saved as the run's file.
+void grava_retorno_901(TgbCobranca& run, const pasta_temporaria& pasta, std::initializer_list<std::string> detalhes)
+{
+    TStringList linhas;
+    linhas.Add(header_240("901"));
+    linhas.Add(linha(240, {{1, "901"}}));
+    for (const std::string& d : detalhes) linhas.Add(d);
+    linhas.Add(linha(240, {{1, "901"}, {8, "5"}}));
+    linhas.Add(linha(240, {{1, "901"}, {8, "9"}}));
+    run.NomeArquivo = pasta / "retorno.ret";
+    linhas.SaveToFile(run.NomeArquivo);
+}
+
 }  // namespace
 
 TEST(Bank901, RemittanceIsWrittenFromItsTables)
@@ -275,22 +303,15 @@ TEST(Bank901, ReturnIsReadGroupByGroupToTheEnd)
 {
     register_test_plugins();
     pasta_temporaria pasta{"gblayout"};
-    TStringList linhas;
-    linhas.Add(header_240("901"));
-    linhas.Add(linha(240, {{1, "901"}}));
-    linhas.Add(segmento('T', {{16, "06"}, {38, "NN1"}, {82, "000000000012345"},
-                              {149, "  PAGADOR UM  "}, {214, "0108"}}));
-    linhas.Add(segmento('U', {{78, "000000000012000"}, {138, "15032026"}}));
-    linhas.Add(segmento('Y', {}));
-    linhas.Add(segmento('Q', {}));  // a segment the reader does not know
-    linhas.Add(segmento('T', {{16, "02"}, {38, "NN2"}, {82, "000000000000100"}}));
-    linhas.Add(segmento('U', {{78, "000000000000000"}, {138, "16032026"}}));
-    linhas.Add(linha(240, {{1, "901"}, {8, "5"}}));
-    linhas.Add(linha(240, {{1, "901"}, {8, "9"}}));
-
     TgbCobranca run;
-    run.NomeArquivo = pasta / "retorno.ret";
-    linhas.SaveToFile(run.NomeArquivo);
+    grava_retorno_901(run, pasta,
+                      {segmento('T', {{16, "06"}, {38, "NN1"}, {82, "000000000012345"},
+                                      {149, "  PAGADOR UM  "}, {214, "0108"}}),
+                       segmento('U', {{78, "000000000012000"}, {138, "15032026"}}),
+                       segmento('Y', {}),
+                       segmento('Q', {}),  // a segment the reader does not know
+                       segmento('T', {{16, "02"}, {38, "NN2"}, {82, "000000000000100"}}),
+                       segmento('U', {{78, "000000000000000"}, {138, "16032026"}})});
     ASSERT_TRUE(run.LerRetorno());
     ASSERT_EQ(run.Titulos.Count(), 2);
     const TgbTitulo& a = run.Titulos[0];
@@ -305,6 +326,29 @@ TEST(Bank901, ReturnIsReadGroupByGroupToTheEnd)
     const TgbTitulo& b = run.Titulos[1];
     EXPECT_EQ(b.OcorrenciaOriginal, "02");
     EXPECT_EQ(b.Sacado.Nome, "");  // read again for each title
+    EXPECT_EQ(b.DataOcorrencia, EncodeDate(2026, 3, 16));
+}
+
+TEST(Bank901, UnknownSegmentBetweenTAndUIsPassedOver)
+{
+    register_test_plugins();
+    pasta_temporaria pasta{"gblayout"};
+    TgbCobranca run;
+    grava_retorno_901(run, pasta,
+                      {segmento('T', {{16, "06"}, {38, "NN1"}, {82, "000000000012345"}}),
+                       segmento('Q', {}),  // neither T nor U for this reader
+                       segmento('U', {{78, "000000000012000"}, {138, "15032026"}}),
+                       segmento('T', {{16, "02"}, {38, "NN2"}, {82, "000000000000100"}}),
+                       segmento('Y', {}),
+                       segmento('U', {{78, "000000000000000"}, {138, "16032026"}})});
+    ASSERT_TRUE(run.LerRetorno());
+    ASSERT_EQ(run.Titulos.Count(), 2);
+    const TgbTitulo& a = run.Titulos[0];
+    EXPECT_EQ(Trim(a.NossoNumero), "NN1");
+    EXPECT_EQ(a.Valorpagamento, Currency::from_cents(12000));
+    EXPECT_EQ(a.DataOcorrencia, EncodeDate(2026, 3, 15));
+    const TgbTitulo& b = run.Titulos[1];
+    EXPECT_EQ(Trim(b.NossoNumero), "NN2");
     EXPECT_EQ(b.DataOcorrencia, EncodeDate(2026, 3, 16));
 }
 

@@ -160,12 +160,24 @@ TEST_F(CTeImport, ReadsTheSignedFileIntoTheCallersDataSets)
     ASSERT_EQ(e.cab.RecordCount(), 1);
     // number, series, cities, carrier, model, PIS, COFINS, expense, charge; emission; type and
     // freight kind; ICMS, total, weight; the key from the protocol
-    EXPECT_EQ(Entrada::linha(e.cab), "4567|1|3550308|4106902|30|3|50|51|7|4|12/03/2024 09:15:30|0|1|"
+    EXPECT_EQ(Entrada::linha(e.cab), "4567|1|1001|1002|30|3|50|51|7|4|12/03/2024 09:15:30|0|1|"
                                      "1850,75|12|222,09|1850,75|12750,75|41240333444555000166570010000045671000012344");
     EXPECT_EQ(Entrada::linhas(e.nfe), "41240355666777000188550010000123451000011118;"
                                       "41240355666777000188550010000123461000011123;");
     EXPECT_EQ(Entrada::linhas(e.dup), "11/04/2024|925,37;11/05/2024|925,38;");
     EXPECT_EQ(lib->Conhecimentos.Count(), 1);
+}
+
+// A city the ERP does not have leaves 0 in its field, and the import goes on.
+TEST_F(CTeImport, EndCityWithoutARowGivesZero)
+{
+    transportadora_cadastrada();
+    runtime::scripted_dialogs d;
+    Entrada e;
+    ASSERT_TRUE(importa(arquivo(amostra({{"<cMunFim>3550308", "<cMunFim>3304557"}})), e)) << vistos(d);
+    EXPECT_TRUE(d.requests().empty()) << vistos(d);
+    EXPECT_EQ(e.cab.FieldByName("cod_cidade_destino").AsString(), "0");
+    EXPECT_EQ(e.cab.FieldByName("cod_cidade_origem").AsInteger(), 1002);
 }
 
 TEST_F(CTeImport, EachRefusalIsShownAndGivesFalse)
@@ -281,7 +293,7 @@ TEST_F(CTeImport, MissingCarrierIsRegisteredOnlyWhenTheUserAgrees)
                 "length(hra_cadastro), nom_usuario_cadastro, ind_tipo_convenio) from tab_pessoa "
                 "where cod_pessoa = 27"),
               "Transportes Araucária Ltda|Araucária|33444555000166|9012345678|J|Rua das Araucárias, 500|galpão 3|"
-              "4106902|Cidade Industrial|81450000|Cadastrado automaticamente atravez do XML da CT-e - 001|S|S|S|S|t|8|"
+              "1002|Cidade Industrial|81450000|Cadastrado automaticamente atravez do XML da CT-e - 001|S|S|S|S|t|8|"
               "operador|P");
     EXPECT_EQ(q("select count(*) from tab_pessoa where cod_pessoa = 27 and 'N' = all(array[ind_cliente, ind_banco, "
                 "ind_funcionario, ind_sacado, ind_representante, ind_supervisor_venda, ind_gerente_venda, "

@@ -45,3 +45,16 @@ insert into tab_natureza_operacao values (2, 1353, 'Aquisição de serviço de t
 -- Model, expense type, PIS, COFINS and charge type of an imported bill.
 insert into tab_parametro_empresa values (477, 1, '3'), (478, 1, '7'), (479, 1, '50'), (480, 1, '51'),
   (482, 1, '4');
+
+-- ERP city codes unlike the IBGE ones, so the import must map a cMun through tab_municipio_ibge.
+update tab_cidade set cod_cidade = case cod_cidade when 3550308 then 1001 when 4106902 then 1002 end
+  where cod_cidade in (3550308, 4106902);
+update tab_empresa set cod_cidade = case cod_cidade when 3550308 then 1001 else 1002 end
+  where cod_cidade in (3550308, 4106902);
+update tab_pessoa set cod_cidade = case cod_cidade when 3550308 then 1001 else 1002 end
+  where cod_cidade in (3550308, 4106902);
+update tab_tr_conhecimento_frete
+  set cod_cidade_origem = case cod_cidade_origem when 3550308 then 1001 when 4106902 then 1002
+                                                 else cod_cidade_origem end,
+      cod_cidade_destino = case cod_cidade_destino when 3550308 then 1001 when 4106902 then 1002
+                                                   else cod_cidade_destino end;

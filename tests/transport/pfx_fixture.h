@@ -1,7 +1,10 @@
 #pragma once
-// PFX files made at test time with the openssl command, in a scratch folder of the test.
+// PFX files made at test time with the openssl command, in a scratch folder of the test; the
+// checkout's fiscal schema lists.
 #include <filesystem>
 #include <string>
+
+#include "tests/support/source_path.h"
 
 namespace fiscal_test {
 
@@ -24,5 +27,11 @@ pfx_file make_pfx(const std::filesystem::path& folder, const pfx_options& option
 
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path scratch_folder(const std::string& name);
+
+// The fiscal schema lists of the build, which the cmake scripts under test include.
+inline std::string schemas_cmake()
+{
+    return test_support::source_path("transport/fiscal/schemas.cmake");
+}
 
 }  // namespace fiscal_test

@@ -10,16 +10,9 @@
 #include "pfx_fixture.h"
 #include "runtime/resources.h"
 #include "runtime/text.h"
-#include "tests/support/source_path.h"
 #include "transport/fiscal/signature.h"
 
 namespace {
-
-// The fiscal schema lists of the build, which the cmake scripts under test include.
-std::string schemas_cmake()
-{
-    return test_support::source_path("transport/fiscal/schemas.cmake");
-}
 
 const char* const cte_ide =
     "<ide><cUF>35</cUF><cCT>00000001</cCT><CFOP>5353</CFOP><natOp>PRESTACAO DE SERVICO</natOp>"
@@ -123,7 +116,7 @@ TEST_F(SchemaTest, PackageFolderLackingAListedFileFailsNamingIt)
 {
     const auto package = *folder / "package";
     // Every listed file but one, as empty files.
-    const std::string lister = "include(" + schemas_cmake() + R"()
+    const std::string lister = "include(" + fiscal_test::schemas_cmake() + R"()
 foreach(f IN LISTS FISCAL_CTE_FILES)
   file(WRITE "${OUT}/CTe/${f}" "")
 endforeach()
@@ -141,7 +134,7 @@ endforeach()
                    status);
     ASSERT_EQ(status, 0);
     const std::string check = std::string(CMAKE_COMMAND) + " -DFISCAL_SCHEMAS_DIR=" +
-                              package.string() + " -P " + schemas_cmake();
+                              package.string() + " -P " + fiscal_test::schemas_cmake();
     command_output(check, status);
     EXPECT_EQ(status, 0);
 

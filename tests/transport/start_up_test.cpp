@@ -35,15 +35,8 @@
 #include "transport/mdfe/uMDFe.h"
 #include "transport/reinf/uReinf.h"
 #include "transport/uInstalaSchemas.h"
-#include "tests/support/source_path.h"
 
 namespace {
-
-// The fiscal schema lists of the build, which the cmake scripts under test include.
-std::string schemas_cmake()
-{
-    return test_support::source_path("transport/fiscal/schemas.cmake");
-}
 
 namespace fs = std::filesystem;
 using runtime::scripted_dialogs;
@@ -125,7 +118,7 @@ const package_lists& lists()
 {
     static const package_lists l = [] {
         const auto script = fs::temp_directory_path() / ("tstart_lists_" + std::to_string(getpid()) + ".cmake");
-        write(script, "include(" + schemas_cmake() + ")\n"
+        write(script, "include(" + fiscal_test::schemas_cmake() + ")\n"
                       "foreach(r f IN ZIP_LISTS FISCAL_CTE_RESOURCES FISCAL_CTE_FILES)\n"
                       "  message(\"CTE|${r}|${f}\")\nendforeach()\n"
                       "foreach(r f IN ZIP_LISTS FISCAL_REINF_RESOURCES FISCAL_REINF_FILES)\n"

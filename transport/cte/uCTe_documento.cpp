@@ -7,7 +7,6 @@
 #include <map>
 #include <stdexcept>
 
-#include <libxml/tree.h>
 #include <openssl/evp.h>
 
 #include "runtime/base64.h"
@@ -489,18 +488,15 @@ TConhecimento& TConhecimentos::Add()
 
 TConhecimento& TConhecimentos::LoadFromString(const std::string& xml)
 {
-    std::string raiz;
-    {
-        const fiscal::xml::doc_ptr doc = fiscal::xml::parse_untrusted(xml);
-        raiz = reinterpret_cast<const char*>(xmlDocGetRootElement(doc.get())->name);
-    }
     const tabelas::raiz_leitura* r = nullptr;
-    for (const auto& t : tab().raizes_leitura)
-        if (t.tabela->tag == raiz)
-            r = &t;
-    if (!r)
-        throw fiscal::xml::xml_error("O XML não é um CT-e: a raiz é " + raiz);
-    const group lido = fiscal::xml::read(*r->tabela, xml);
+    const group lido = fiscal::xml::read(xml, [&](const std::string& raiz) -> const group_table& {
+        for (const auto& t : tab().raizes_leitura)
+            if (t.tabela->tag == raiz)
+                r = &t;
+        if (!r)
+            throw fiscal::xml::xml_error("O XML não é um CT-e: a raiz é " + raiz);
+        return *r->tabela;
+    });
     const group* documento = r->documento ? lido.find(r->documento) : &lido;
     if (!documento || !documento->find("infCte"))
         throw fiscal::xml::xml_error("O XML não tem o grupo infCte");

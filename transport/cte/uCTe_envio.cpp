@@ -346,13 +346,10 @@ int TCTeLib::VerificaNumeracaoInutilizada(const std::string& Numero, const std::
 {
     const int numero = StrToIntDef(RemoveZerosEsquerda(Numero), 0);
     const int serie = StrToIntDef(RemoveZerosEsquerda(Serie), 0);
-    auto q = NovaQuery();
-    q->SQL.Text("SELECT seq_inutilizacao FROM tab_tr_inutilizacao_numeracao WHERE num_modelo = 57 "
-                "AND num_serie = :serie AND :numero BETWEEN num_inicio AND num_fim ORDER BY seq_inutilizacao");
-    DefineParametroQuery(*q, "serie", Variant(serie));
-    DefineParametroQuery(*q, "numero", Variant(numero));
-    q->Open();
-    return q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+    return ObtemInteiroSQL("SELECT seq_inutilizacao FROM tab_tr_inutilizacao_numeracao WHERE num_modelo = 57 "
+                           "AND num_serie = :serie AND :numero BETWEEN num_inicio AND num_fim "
+                           "ORDER BY seq_inutilizacao",
+                           {{"serie", Variant(serie)}, {"numero", Variant(numero)}});
 }
 
 std::string TCTeLib::GetCNPJTomador(const TConhecimento& Cte)

@@ -18,39 +18,27 @@ int Parametro(int codigo)
     return StrToInt(ObtemParametroEmpresaAtual(codigo, "0"));
 }
 
-int PrimeiroInteiro(TFDQuery& q)
-{
-    q.Open();
-    return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
-}
-
 // The ERP city of a seven-digit IBGE code; 0 when there is none.
 int CidadeIBGE(const std::string& codigo)
 {
-    auto q = NovaQuery();
-    q->SQL.Add("SELECT c.cod_cidade FROM tab_cidade c");
-    q->SQL.Add("INNER JOIN tab_municipio_ibge m ON m.seq_municipio_ibge = c.seq_municipio_ibge");
-    q->SQL.Add("WHERE m.cod_uf || m.cod_municipio = :codigo ORDER BY c.cod_cidade");
-    DefineParametroQuery(*q, "codigo", Variant(codigo));
-    return PrimeiroInteiro(*q);
+    return ObtemInteiroSQL("SELECT c.cod_cidade FROM tab_cidade c "
+                           "INNER JOIN tab_municipio_ibge m ON m.seq_municipio_ibge = c.seq_municipio_ibge "
+                           "WHERE m.cod_uf || m.cod_municipio = :codigo ORDER BY c.cod_cidade",
+                           {{"codigo", Variant(codigo)}});
 }
 
 int Transportadora(const std::string& cnpj)
 {
-    auto q = NovaQuery();
-    q->SQL.Add("SELECT cod_pessoa FROM tab_pessoa WHERE num_cnpj_cpf = :cnpj AND ind_transportadora = 'S'");
-    q->SQL.Add("ORDER BY cod_pessoa");
-    DefineParametroQuery(*q, "cnpj", Variant(cnpj));
-    return PrimeiroInteiro(*q);
+    return ObtemInteiroSQL("SELECT cod_pessoa FROM tab_pessoa WHERE num_cnpj_cpf = :cnpj "
+                           "AND ind_transportadora = 'S' ORDER BY cod_pessoa",
+                           {{"cnpj", Variant(cnpj)}});
 }
 
 bool NaturezaGeraFinanceiro(int natureza)
 {
-    auto q = NovaQuery();
-    q->SQL.Add("SELECT COUNT(*) FROM tab_natureza_operacao");
-    q->SQL.Add("WHERE cod_natureza_operacao = :natureza AND ind_gera_financeiro = 'S'");
-    DefineParametroQuery(*q, "natureza", Variant(natureza));
-    return PrimeiroInteiro(*q) > 0;
+    return ObtemInteiroSQL("SELECT COUNT(*) FROM tab_natureza_operacao "
+                           "WHERE cod_natureza_operacao = :natureza AND ind_gera_financeiro = 'S'",
+                           {{"natureza", Variant(natureza)}}) > 0;
 }
 
 // The carrier as a person and, for every supplier person of its tax number that lacks one, a

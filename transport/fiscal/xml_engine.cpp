@@ -398,10 +398,8 @@ std::string write(const group& root)
     return serialize(doc.get());
 }
 
-group read(const group_table& table, std::string_view xml)
+static group read_root(const group_table& table, xmlNode* root)
 {
-    doc_ptr doc = parse_untrusted(xml);
-    xmlNode* root = xmlDocGetRootElement(doc.get());
     const std::string ns = root->ns && root->ns->href ? reinterpret_cast<const char*>(root->ns->href) : "";
     if (table.tag != reinterpret_cast<const char*>(root->name) || (!table.ns.empty() && ns != table.ns))
         throw xml_error("O XML não é um documento " + table.tag + ": a raiz é " +
@@ -409,6 +407,19 @@ group read(const group_table& table, std::string_view xml)
     group g(table);
     engine::read_group(g, root);
     return g;
+}
+
+group read(const group_table& table, std::string_view xml)
+{
+    doc_ptr doc = parse_untrusted(xml);
+    return read_root(table, xmlDocGetRootElement(doc.get()));
+}
+
+group read(std::string_view xml, const std::function<const group_table&(const std::string& root)>& pick)
+{
+    doc_ptr doc = parse_untrusted(xml);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    return read_root(pick(reinterpret_cast<const char*>(root->name)), root);
 }
 
 // ---- values ----

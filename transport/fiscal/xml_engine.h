@@ -4,6 +4,7 @@
 // writer walks the tables, so the layout's order holds whatever order the values were set in.
 // The reader fills the tree back from a text. Texts from outside are parsed with network access,
 // DTDs and entities off, and a document that declares a DOCTYPE is refused.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -115,6 +116,8 @@ std::string write(const group& root);
 // skipped. Raises xml_error when the text is not XML, declares a DOCTYPE, or its root is not
 // the table's tag.
 group read(const group_table& root, std::string_view xml);
+// The same with the table that pick gives for the root's name, from one parse; pick may raise.
+group read(std::string_view xml, const std::function<const group_table&(const std::string& root)>& pick);
 
 // Formatting of one value as the writer does it (also for callers that build XML by hand).
 std::string format_decimal(double value, int places);

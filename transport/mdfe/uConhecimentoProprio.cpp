@@ -139,15 +139,6 @@ std::string ValorAtualizado(const Coluna& c)
     return c.valor;
 }
 
-int Inteiro(const std::string& sql, const ParametrosSQL& parametros)
-{
-    auto q = NovaQuery();
-    q->SQL.Text(sql);
-    for (const auto& [nome, valor] : parametros) DefineParametroQuery(*q, nome, valor);
-    q->Open();
-    return q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
-}
-
 }  // namespace
 
 int GeraConhecimentoProprio(int SeqConhecimentoTr, int SeqConhecimentoProprio, bool CamposPartilha)
@@ -156,12 +147,13 @@ int GeraConhecimentoProprio(int SeqConhecimentoTr, int SeqConhecimentoProprio, b
     int O = 0;
     bool existe = false;
     if (SeqConhecimentoProprio < 1) {
-        O = Inteiro("SELECT seq_conhecimento FROM tab_conhecimento_proprio WHERE seq_conhecimento_tr = :tr", tr);
+        O = ObtemInteiroSQL(
+            "SELECT seq_conhecimento FROM tab_conhecimento_proprio WHERE seq_conhecimento_tr = :tr", tr);
         existe = O > 0;
     } else {
         O = SeqConhecimentoProprio;
-        existe = Inteiro("SELECT COUNT(*) FROM tab_conhecimento_proprio WHERE seq_conhecimento = :o",
-                         {{"o", Variant(O)}}) > 0;
+        existe = ObtemInteiroSQL("SELECT COUNT(*) FROM tab_conhecimento_proprio WHERE seq_conhecimento = :o",
+                                 {{"o", Variant(O)}}) > 0;
     }
 
     const std::vector<Coluna> todas = Colunas(CamposPartilha);
