@@ -6,7 +6,6 @@
 
 #include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
-#include "runtime/datetime.h"
 #include "runtime/text_format.h"
 
 namespace pagto {
@@ -64,7 +63,6 @@ bool com_codigo_barras(const TgbTitulo& t)
 bool remessa_240::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const
 {
     estado e;
-    e.momento = Now();
     Remessa.Clear();
     exigir_titulos(ACobranca);
     const TgbTituloList& titulos = ACobranca.Titulos;
@@ -96,7 +94,6 @@ bool remessa_240::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) cons
 bool remessa_arquivo::gerar(const TgbCobranca& ACobranca, TStringList& Remessa) const
 {
     estado e;
-    e.momento = Now();
     Remessa.Clear();
     exigir_titulos(ACobranca);
     const TgbTituloList& titulos = ACobranca.Titulos;

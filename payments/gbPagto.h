@@ -27,6 +27,7 @@
 #include "collection/host/gbPlugin.h"
 #include "runtime/class_registry.h"
 #include "runtime/currency.h"
+#include "runtime/datetime.h"
 #include "runtime/stringlist.h"
 
 namespace pagto {
@@ -48,7 +49,7 @@ struct estado {
     Currency ValorTotalLote;              // the open batch's titles written so far
     Currency ValorTotalArquivo;           // the closed batches'
     int QtdMoeda = 0;                     // never counted: the trailers write it as 0
-    TDateTime momento = 0;                // one clock reading per run, so a header's date and time agree
+    TDateTime momento = Now();            // one clock reading per run, so a header's date and time agree
 };
 
 // What a payment record is written from: the first title for the file header, the batch's first
