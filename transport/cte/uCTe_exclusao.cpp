@@ -41,11 +41,8 @@ void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos)
                     {"seq_lr_debito_icms", "tab_resultado", "seq_lancamento"},
                     {"seq_lr_despesa_icms", "tab_resultado", "seq_lancamento"}};
     for (const auto& l : ligacoes) {
-        auto q = NovaQuery();
-        q->SQL.Text(std::string("SELECT ") + l.coluna + " FROM tab_tr_carregamento_cota WHERE seq_carregamento = :seq");
-        DefineParametroQuery(*q, "seq", Variant(SeqCarregamento));
-        q->Open();
-        const int k = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+        const int k = ObtemInteiroSQL(
+            std::string("SELECT ") + l.coluna + " FROM tab_tr_carregamento_cota WHERE seq_carregamento = :seq", seq);
         if (k <= 0) continue;
         ExecutaSQL(std::string("UPDATE tab_tr_carregamento_cota SET ") + l.coluna +
                        " = NULL WHERE seq_carregamento = :seq",
@@ -55,11 +52,8 @@ void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos)
     ExecutaSQL("DELETE FROM tab_titulo_receber WHERE seq_carregamento = :seq", seq);
     if (ExcluiConhecimentos) ExcluiConhecimentosCarregamento(SeqCarregamento);
 
-    auto n = NovaQuery();
-    n->SQL.Text("SELECT COUNT(*) FROM tab_tr_nfe_carregamento WHERE seq_carregamento = :seq");
-    DefineParametroQuery(*n, "seq", Variant(SeqCarregamento));
-    n->Open();
-    const std::string status = n->Fields(0).AsInteger() > 0 ? "R" : "A";
+    const int notas = ObtemInteiroSQL("SELECT COUNT(*) FROM tab_tr_nfe_carregamento WHERE seq_carregamento = :seq", seq);
+    const std::string status = notas > 0 ? "R" : "A";
 
     if (ObtemVersaoBanco() > 17) {
         auto v = NovaQuery();
@@ -78,11 +72,8 @@ void DesfazCarregamento(int SeqCarregamento, bool ExcluiConhecimentos)
 
 void ExcluiConhecimentoProprio(int SeqConhecimentoTr)
 {
-    auto q = NovaQuery();
-    q->SQL.Text("SELECT seq_conhecimento FROM tab_conhecimento_proprio WHERE seq_conhecimento_tr = :seq");
-    DefineParametroQuery(*q, "seq", Variant(SeqConhecimentoTr));
-    q->Open();
-    const int proprio = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+    const int proprio = ObtemInteiroSQL("SELECT seq_conhecimento FROM tab_conhecimento_proprio WHERE seq_conhecimento_tr = :seq",
+                                        {{"seq", Variant(SeqConhecimentoTr)}});
     if (proprio <= 0) return;
     const ParametrosSQL seq{{"seq", Variant(proprio)}};
     ExecutaSQL("DELETE FROM tab_conhecimento_prop_nota WHERE seq_conhecimento = :seq", seq);
