@@ -229,7 +229,7 @@ class ControlHandler(BaseHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--folder", required=True)
-    parser.add_argument("--efrete-port", type=int, default=6061)
+    parser.add_argument("--efrete-port", type=int, default=0)
     args = parser.parse_args()
     folder = os.path.abspath(args.folder)
     os.makedirs(folder, exist_ok=True)

@@ -96,7 +96,7 @@ protected:
         db->exec("insert into tab_parametro_empresa values (114, 71, 'integrador-71'), (114, 72, 'integrador-72')");
 
         m_host = ServidorEFrete;
-        ServidorEFrete = "127.0.0.1";
+        ServidorEFrete = stand_ins->efrete_host();
         cte = TCTeLib::Configure();
         CTeLib = cte.get();
         lib = std::make_unique<TCIOTLib>();
@@ -228,7 +228,7 @@ TEST_F(CIOTLibrary, AdicionaOperacaoOfALoadingOrderRecordsTheCIOT)
     EXPECT_EQ(ciot_de("tab_tr_carregamento_cota", "seq_carregamento", 802), "<null>");
 
     // A freight bill's CIOT goes on its loading order too, with the bill's unit.
-    ServidorEFrete = "127.0.0.1";
+    ServidorEFrete = stand_ins->efrete_host();
     db->exec("update tab_tr_conhecimento_frete set ind_unidade_ciot = 'PL' where seq_conhecimento = 811");
     stand_ins->answer("efrete", pef, {xml(aceito("CT-811"))});
     const TResultCIOT ct = lib->AdicionaOperacao(811, ocConhecimentoFrete);

@@ -300,6 +300,14 @@ TEST(eFreteEnvelopes, SettlementAsTacAgregadoCarriesNoTripsNorCargo)
                                "            <adic:Pagamentos>\r\n            </adic:Pagamentos>\r\n"));
 }
 
+TEST(eFreteEnvelopes, EndpointTakesTheServicesPortUnlessTheHostNamesOne)
+{
+    const auto& s = efrete::service_of(efrete::operation::AdicionaOperacao);
+    const std::string path = s.service_path;
+    EXPECT_EQ(efrete::endpoint_of(s, "sistema.efrete.com"), "https://sistema.efrete.com:6061" + path);
+    EXPECT_EQ(efrete::endpoint_of(s, "127.0.0.1:40123"), "https://127.0.0.1:40123" + path);
+}
+
 TEST(eFrete, AjustaRequisicaoGivesTheProxyRequestThePefForm)
 {
     const std::string saved = BaseSchemasEFrete;
@@ -348,10 +356,9 @@ protected:
         if (!fiscal_stand_ins::available())
             GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<fiscal_stand_ins>();
-        ASSERT_EQ(stand_ins->efrete_url(), "https://127.0.0.1:6061");
         m_host = ServidorEFrete;
         m_schemas = BaseSchemasEFrete;
-        ServidorEFrete = "127.0.0.1";
+        ServidorEFrete = stand_ins->efrete_host();
         BaseSchemasEFrete = schema_base;
         m_cwd = fs::current_path();
         work = fiscal_test::scratch_folder("efrete-work");

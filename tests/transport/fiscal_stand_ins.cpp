@@ -60,6 +60,11 @@ fiscal_stand_ins::fiscal_stand_ins()
 
 std::string fiscal_stand_ins::authority_url() const { return m_authority; }
 std::string fiscal_stand_ins::efrete_url() const { return m_efrete; }
+std::string fiscal_stand_ins::efrete_host() const
+{
+    const std::string scheme = "https://";
+    return m_efrete.rfind(scheme, 0) == 0 ? m_efrete.substr(scheme.size()) : m_efrete;
+}
 std::string fiscal_stand_ins::ca_file() const { return m_folder + "/ca.pem"; }
 std::string fiscal_stand_ins::other_ca_file() const { return m_folder + "/other-ca.pem"; }
 std::string fiscal_stand_ins::client_pfx() const { return read_file(m_folder + "/client.p12"); }

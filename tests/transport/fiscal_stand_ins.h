@@ -34,7 +34,8 @@ public:
     fiscal_stand_ins();
 
     std::string authority_url() const;  // "https://127.0.0.1:PORT"
-    std::string efrete_url() const;     // "https://127.0.0.1:6061"
+    std::string efrete_url() const;     // "https://127.0.0.1:PORT"
+    std::string efrete_host() const;    // "127.0.0.1:PORT", as the e-Frete host setting
     std::string ca_file() const;        // the CA that signed the servers' certificates
     std::string other_ca_file() const;  // a CA that signed nothing of theirs
     std::string client_pfx() const;     // the client certificate as PKCS#12 bytes

@@ -12,7 +12,7 @@
 #include "transport/fiscal/store.h"
 
 // Installation settings (build settings VARNEL_EFRETE_HOST and VARNEL_EFRETE_SCHEMAS): the
-// host of the services, reached on port 6061, and the scheme and host on which every e-Frete
+// host of the services ("host" or "host:port"; port 6061 unless named), and the scheme and host on which every e-Frete
 // namespace and SOAP action is formed.
 extern std::string ServidorEFrete;
 extern std::string BaseSchemasEFrete;

@@ -359,7 +359,11 @@ std::string text_of(const lines& envelope)
 
 std::string endpoint_of(const service_row& s, std::string_view host)
 {
-    return "https://" + std::string(host) + ":6061" + s.service_path;
+    // "host" or "host:port"; the services' own port unless one is named.
+    const auto colon = host.rfind(':');
+    const bool has_port = colon != std::string_view::npos && colon + 1 < host.size() &&
+                          host.find_first_not_of("0123456789", colon + 1) == std::string_view::npos;
+    return "https://" + std::string(host) + (has_port ? "" : ":6061") + s.service_path;
 }
 
 std::string action_of(const service_row& s, std::string_view schema_base)

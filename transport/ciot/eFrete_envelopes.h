@@ -27,7 +27,7 @@ struct service_row {
     const char* prefix;        // of the service's namespace and of the body element
     const char* ns_path;       // namespace of the prefix, under the schema base
     const char* element;       // the body element; the request element is obj:<element>Request
-    const char* service_path;  // under the service host, port 6061
+    const char* service_path;  // under the service host
     const char* action_path;   // SOAP action, under the schema base
     int version;               // obj1:Versao
     const char* request_file;  // the file holding the last request; "" none
@@ -41,7 +41,8 @@ using lines = std::vector<std::string>;
 
 // The lines joined with CR LF, the last one ending in CR LF too.
 std::string text_of(const lines& envelope);
-// https://<host>:6061<service path>
+// https://<host>:6061<service path>, or https://<host>:<port><service path> when host is
+// "host:port"
 std::string endpoint_of(const service_row& s, std::string_view host);
 // The root's start tag: soapenv, the service's prefix, obj, obj1 and the extra prefix.
 std::string root_start(const service_row& s, std::string_view schema_base);
