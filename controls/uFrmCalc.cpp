@@ -231,12 +231,15 @@ TFrmCalc::TFrmCalc(QWidget* parent) : TFrmPadrao3(parent)
 
     // The window is as wide as drawn unless the groups below the fold need more for their
     // captions; a wider window gives the top groups and the display the room over, and the OK
-    // and Cancel buttons keep to its right edge.
+    // and Cancel buttons keep to its right edge. The angle button is measured with the widest
+    // caption it takes (see btnRadgrauClick).
+    btnRadgrau->setText("RADIANOS");
     const int cm = largura(gboxCM, 230);
     const int vr = std::max(largura(gboxVr, 145), largura(gboxModo, 145));
     const int art = largura(gboxArt, 150);
     const int cf = largura(gboxCf, 150);
     const int memo = largura(gboxMemo, 70);
+    btnRadgrau->setText("Radianos");
     const int janela = std::max({390, 5 + cm + 5 + vr + 5, 5 + art + 5 + cf + 5 + memo + 5});
     const int direita = janela - 5 - cm - 5 - 5;
     gboxCM->setGeometry(5, 362, cm, 108);

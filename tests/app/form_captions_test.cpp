@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "base/TkBibl.h"
@@ -164,6 +166,11 @@ TEST_F(FormCaptions, FormsOpenedWithoutADatabase)
     {
         TFrmBuscaGeralDialog search;
         expect_whole(search, "the search dialog");
+        // As the general search opens it.
+        search.btnExportarSQL->show();
+        for (QToolButton* b : {search.btnIncluir, search.btnEditar, search.btnExcluir})
+            b->show();
+        expect_whole(search, "the general search");
     }
     {
         TFrmFiltroLog filter;
