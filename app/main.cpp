@@ -11,10 +11,12 @@
 #include "integration/uFrmConfiguracoes.h"
 #include "integration/uPrincipal.h"
 #include "runtime/dialogs.h"
+#include "runtime/qt_forms.h"
 
 int main(int argc, char** argv)
 {
     QApplication aplicacao(argc, argv);
+    runtime::set_up_qt();
     try {
         varnel::run_start_up();
     } catch (const std::exception& e) {

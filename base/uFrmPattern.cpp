@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "runtime/dialogs.h"
+#include "runtime/qt_forms.h"
 
 int VirtualKey(const QKeyEvent& event)
 {
@@ -48,6 +49,8 @@ int VirtualKey(const QKeyEvent& event)
 
 TFrmPattern::TFrmPattern(QWidget* parent) : QDialog(parent)
 {
+    // The library's forms are Portuguese and in their face in a host that did not ask for it.
+    runtime::set_up_qt();
     setObjectName("FrmPattern");
     setWindowTitle("FrmPattern");
     // Single border: a title bar with the system menu, no sizing grip.
@@ -193,6 +196,7 @@ void TFrmPattern::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
+    runtime::grow_to_captions(*this);
 }
 
 bool TFrmPattern::event(QEvent* event)

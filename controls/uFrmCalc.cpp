@@ -1,5 +1,6 @@
 #include "controls/uFrmCalc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "controls/kit.h"
 #include "runtime/dialogs.h"
 #include "runtime/format.h"
+#include "runtime/qt_forms.h"
 
 std::string CalcVisor;
 std::string CalcEstado;
@@ -80,15 +82,23 @@ QLabel* painel(QWidget* pai, const char* nome, const char* texto, QRect onde,
     return p;
 }
 
-QGroupBox* grupo(QWidget* pai, const char* nome, const char* titulo, QRect onde)
+QGroupBox* grupo(QWidget* pai, const char* nome, const char* titulo, int margem = 4)
 {
     auto* g = new QGroupBox(titulo, pai);
     g->setObjectName(nome);
-    g->setGeometry(onde);
     auto* grade = new QGridLayout(g);
-    grade->setContentsMargins(4, 4, 4, 4);
+    grade->setContentsMargins(margem, margem, margem, margem);
     grade->setSpacing(2);
     return g;
+}
+
+// The width a group needs with every button as wide as its caption, or the width it was drawn
+// with when that is more.
+int largura(QGroupBox* g, int desenhada)
+{
+    for (QPushButton* b : g->findChildren<QPushButton*>())
+        b->setMinimumWidth(runtime::caption_width(*b));
+    return std::max(desenhada, g->minimumSizeHint().width());
 }
 
 bool digitos(const std::string& texto)
@@ -115,45 +125,19 @@ TFrmCalc::TFrmCalc(QWidget* parent) : TFrmPadrao3(parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(390, 443);
 
-    // The display with its tape: newest line at the bottom of the right column, older ones up
-    // that column and on up the left one.
-    pnlVisorPrin = new QWidget(this);
-    pnlVisorPrin->setObjectName("pnlVisorPrin");
-    pnlVisorPrin->setGeometry(5, 5, 380, 150);
-    for (int i = 0; i < 12; ++i) {
-        const int coluna = i < 6 ? 1 : 0;
-        const int linha = 5 - (i % 6);
-        const QString n = QString::number(i + 1);
-        pnlOperan[i] = painel(pnlVisorPrin, "", "", QRect(coluna * 190, linha * 15, 40, 15));
-        pnlOperan[i]->setObjectName("pnlOperan" + n);
-        pnlVal[i] = painel(pnlVisorPrin, "", "", QRect(coluna * 190 + 40, linha * 15, 150, 15),
-                           Qt::AlignRight);
-        pnlVal[i]->setObjectName("pnlVal" + n);
-    }
-    pnlErro = painel(pnlVisorPrin, "pnlErro", "ON", QRect(0, 92, 40, 18));
-    pnlOper = painel(pnlVisorPrin, "pnlOper", "", QRect(40, 92, 170, 18));
-    pnlRadGrau = painel(pnlVisorPrin, "pnlRadGrau", "GRAU", QRect(210, 92, 60, 18));
-    pnlModo = painel(pnlVisorPrin, "pnlModo", "FLUTUANTE", QRect(270, 92, 70, 18));
-    pnlTipOP = painel(pnlVisorPrin, "pnlTipOP", "CALC", QRect(340, 92, 40, 18));
-    pnlVisor = painel(pnlVisorPrin, "pnlVisor", "0,", QRect(0, 112, 380, 36), Qt::AlignRight);
-    QFont grande = pnlVisor->font();
-    grande.setPixelSize(22);
-    grande.setBold(true);
-    pnlVisor->setFont(grande);
-
     auto botao = [this](QGroupBox* g, const char* nome, const QString& texto, int linha, int coluna,
-                        auto clique) {
+                        auto clique, int colunas = 1) {
         auto* b = new QPushButton(texto, g);
         b->setObjectName(nome);
         // The keys go to the form, never to a focused button.
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
-        static_cast<QGridLayout*>(g->layout())->addWidget(b, linha, coluna);
+        static_cast<QGridLayout*>(g->layout())->addWidget(b, linha, coluna, 1, colunas);
         connect(b, &QPushButton::clicked, this, clique);
         return b;
     };
 
-    gboxArt = grupo(this, "gboxArt", "Operações Aritméticas", QRect(5, 158, 150, 150));
+    gboxArt = grupo(this, "gboxArt", "Operações Aritméticas");
     for (int d = 0; d < 10; ++d) {
         auto* b = new QPushButton(QString::number(d), gboxArt);
         b->setObjectName("btn" + QString::number(d));
@@ -172,7 +156,7 @@ TFrmCalc::TFrmCalc(QWidget* parent) : TFrmPadrao3(parent)
     btnMenos = botao(gboxArt, "btnMenos", "-", 2, 3, &TFrmCalc::btnMenosClick);
     btnMais = botao(gboxArt, "btnMais", "+", 3, 3, &TFrmCalc::btnMaisClick);
 
-    gboxCf = grupo(this, "gboxCf", "Operações Científicas", QRect(160, 158, 150, 150));
+    gboxCf = grupo(this, "gboxCf", "Operações Científicas");
     btnSQR = botao(gboxCf, "btnSQR", "√", 0, 0, &TFrmCalc::btnSQRClick);
     btnx2 = botao(gboxCf, "btnx2", "x²", 0, 1, &TFrmCalc::btnx2Click);
     btnx3 = botao(gboxCf, "btnx3", "x³", 0, 2, &TFrmCalc::btnx3Click);
@@ -184,11 +168,12 @@ TFrmCalc::TFrmCalc(QWidget* parent) : TFrmPadrao3(parent)
     btnTAN = botao(gboxCf, "btnTAN", "TAN", 2, 2, &TFrmCalc::btnTANClick);
     btnPI = botao(gboxCf, "btnPI", "PI", 3, 0, &TFrmCalc::btnPIClick);
     btnSinal = botao(gboxCf, "btnSinal", "±", 3, 1, &TFrmCalc::btnSinalClick);
-    btnRadgrau = botao(gboxCf, "btnRadgrau", "Radianos", 3, 2, &TFrmCalc::btnRadgrauClick);
-    btnLimpar = botao(gboxCf, "btnLimpar", "&Limpar", 4, 0, &TFrmCalc::btnLimparClick);
-    btnCorrigir = botao(gboxCf, "btnCorrigir", "&Corrigir", 4, 1, &TFrmCalc::btnCorrigirClick);
+    btnLimpar = botao(gboxCf, "btnLimpar", "&Limpar", 3, 2, &TFrmCalc::btnLimparClick);
+    // Two columns: "RADIANOS" is the widest caption of the group.
+    btnRadgrau = botao(gboxCf, "btnRadgrau", "Radianos", 4, 0, &TFrmCalc::btnRadgrauClick, 2);
+    btnCorrigir = botao(gboxCf, "btnCorrigir", "&Corrigir", 4, 2, &TFrmCalc::btnCorrigirClick);
 
-    gboxMemo = grupo(this, "gboxMemo", "Memo", QRect(315, 158, 70, 150));
+    gboxMemo = grupo(this, "gboxMemo", "Memo");
     btnMC = botao(gboxMemo, "btnMC", "MC", 0, 0, &TFrmCalc::btnMCClick);
     btnMT = botao(gboxMemo, "btnMT", "M&T", 1, 0, &TFrmCalc::btnMTClick);
     btnMS = botao(gboxMemo, "btnMS", "M&S", 2, 0, &TFrmCalc::btnMSClick);
@@ -217,8 +202,9 @@ TFrmCalc::TFrmCalc(QWidget* parent) : TFrmPadrao3(parent)
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Below the fold of the shorter heights.
-    gboxCM = grupo(this, "gboxCM", "Conversões de Unidades", QRect(5, 362, 225, 78));
+    // Below the fold of the shorter heights: the conversions, and on their right the checks
+    // above the display modes.
+    gboxCM = grupo(this, "gboxCM", "Conversões de Unidades", 2);
     btnQM = botao(gboxCM, "btnQM", "Quilômetros - &Milhas", 0, 0, &TFrmCalc::btnQMClick);
     btnMQ = botao(gboxCM, "btnMQ", "Milhas - &Quilômetros", 0, 1, &TFrmCalc::btnMQClick);
     btnLG = botao(gboxCM, "btnLG", "Litros - Galões", 1, 0, &TFrmCalc::btnLGClick);
@@ -228,14 +214,72 @@ TFrmCalc::TFrmCalc(QWidget* parent) : TFrmPadrao3(parent)
     btnQL = botao(gboxCM, "btnQL", "Quilos-Libras", 3, 0, &TFrmCalc::btnQLClick);
     btnLQ = botao(gboxCM, "btnLQ", "Libras-Quilos", 3, 1, &TFrmCalc::btnLQClick);
     gboxCM->hide();
-    gboxVr = grupo(this, "gboxVr", "Verificações", QRect(235, 362, 150, 40));
+    gboxVr = grupo(this, "gboxVr", "Verificações", 2);
     btnCPF = botao(gboxVr, "btnCPF", "Verificar CPF", 0, 0, &TFrmCalc::btnCPFClick);
     btnCNPJ = botao(gboxVr, "btnCNPJ", "Verificar CNPJ", 0, 1, &TFrmCalc::btnCNPJClick);
-    btnDiaSem = botao(gboxVr, "btnDiaSem", "Dia da Semana", 0, 2, &TFrmCalc::btnDiaSemClick);
-    gboxModo = grupo(this, "gboxModo", "Modo de Exibição", QRect(235, 402, 150, 38));
+    btnDiaSem = botao(gboxVr, "btnDiaSem", "Dia da Semana", 1, 0, &TFrmCalc::btnDiaSemClick, 2);
+    gboxModo = grupo(this, "gboxModo", "Modo de Exibição", 2);
     btn2c = botao(gboxModo, "btn2c", ",00", 0, 0, &TFrmCalc::btn2cClick);
     btn4c = botao(gboxModo, "btn4c", ",0000", 0, 1, &TFrmCalc::btn4cClick);
     btnPF = botao(gboxModo, "btnPF", "PF", 0, 2, &TFrmCalc::btnPFClick);
+    // Measured as the window shows them: every mode bold (see btnLimparClick).
+    for (QPushButton* b : {btn2c, btn4c, btnPF}) {
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+    }
+
+    // The window is as wide as drawn unless the groups below the fold need more for their
+    // captions; a wider window gives the top groups and the display the room over, and the OK
+    // and Cancel buttons keep to its right edge. The angle button is measured with the widest
+    // caption it takes (see btnRadgrauClick).
+    btnRadgrau->setText("RADIANOS");
+    const int cm = largura(gboxCM, 230);
+    const int vr = std::max(largura(gboxVr, 145), largura(gboxModo, 145));
+    const int art = largura(gboxArt, 150);
+    const int cf = largura(gboxCf, 150);
+    const int memo = largura(gboxMemo, 70);
+    btnRadgrau->setText("Radianos");
+    const int janela = std::max({390, 5 + cm + 5 + vr + 5, 5 + art + 5 + cf + 5 + memo + 5});
+    const int direita = janela - 5 - cm - 5 - 5;
+    gboxCM->setGeometry(5, 362, cm, 108);
+    gboxVr->setGeometry(5 + cm + 5, 362, direita, 62);
+    gboxModo->setGeometry(5 + cm + 5, 426, direita, 44);
+    const int sobra = janela - (5 + art + 5 + cf + 5 + memo + 5);
+    gboxArt->setGeometry(5, 158, art + sobra / 2, 150);
+    gboxCf->setGeometry(gboxArt->geometry().right() + 1 + 5, 158, cf + sobra - sobra / 2, 150);
+    gboxMemo->setGeometry(gboxCf->geometry().right() + 1 + 5, 158, memo, 150);
+    btOk->move(janela - 5 - 63 - 5 - 62, 314);
+    btCancelar->move(janela - 5 - 63, 314);
+    resize(janela, 443);
+
+    // The display with its tape across the window: newest line at the bottom of the right
+    // column, older ones up that column and on up the left one.
+    const int visor = janela - 10;
+    const int meio = visor / 2;
+    pnlVisorPrin = new QWidget(this);
+    pnlVisorPrin->setObjectName("pnlVisorPrin");
+    pnlVisorPrin->setGeometry(5, 5, visor, 150);
+    for (int i = 0; i < 12; ++i) {
+        const int x = i < 6 ? meio : 0;
+        const int valor = (i < 6 ? visor - meio : meio) - 40;
+        const int linha = 5 - (i % 6);
+        const QString n = QString::number(i + 1);
+        pnlOperan[i] = painel(pnlVisorPrin, "", "", QRect(x, linha * 15, 40, 15));
+        pnlOperan[i]->setObjectName("pnlOperan" + n);
+        pnlVal[i] = painel(pnlVisorPrin, "", "", QRect(x + 40, linha * 15, valor, 15), Qt::AlignRight);
+        pnlVal[i]->setObjectName("pnlVal" + n);
+    }
+    pnlErro = painel(pnlVisorPrin, "pnlErro", "ON", QRect(0, 92, 40, 18));
+    pnlOper = painel(pnlVisorPrin, "pnlOper", "", QRect(40, 92, visor - 210, 18));
+    pnlRadGrau = painel(pnlVisorPrin, "pnlRadGrau", "GRAU", QRect(visor - 170, 92, 60, 18));
+    pnlModo = painel(pnlVisorPrin, "pnlModo", "FLUTUANTE", QRect(visor - 110, 92, 70, 18));
+    pnlTipOP = painel(pnlVisorPrin, "pnlTipOP", "CALC", QRect(visor - 40, 92, 40, 18));
+    pnlVisor = painel(pnlVisorPrin, "pnlVisor", "0,", QRect(0, 112, visor, 36), Qt::AlignRight);
+    QFont grande = pnlVisor->font();
+    grande.setPixelSize(22);
+    grande.setBold(true);
+    pnlVisor->setFont(grande);
 }
 
 bool TFrmCalc::Execute(double& Resultado, bool mVisible, TFormStyle mFormStyle)

@@ -1,5 +1,7 @@
 #include "runtime/dialogs.h"
 
+#include "runtime/qt_forms.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -24,14 +26,20 @@ dialog_service& product_dialogs()
 }
 
 // Widgets live on the GUI thread only; a worker that asks something waits for the answer there.
+// A host program that did not set Qt up still gets its boxes in Portuguese.
 template <class F>
 auto on_gui_thread(F f) -> decltype(f())
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
+    if (!app || QThread::currentThread() == app->thread()) {
+        set_up_qt();
         return f();
+    }
     decltype(f()) result{};
-    QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(app, [&] {
+        set_up_qt();
+        result = f();
+    }, Qt::BlockingQueuedConnection);
     return result;
 }
 

@@ -22,6 +22,7 @@
 #include "runtime/format.h"
 #include "runtime/inifile.h"
 #include "runtime/program.h"
+#include "runtime/qt_forms.h"
 #include "runtime/text.h"
 
 namespace {
@@ -81,6 +82,7 @@ int ciclo(const std::filesystem::path& pasta)
     char nome[] = "varnel_demo";
     char* argv[] = {nome, nullptr};
     QApplication app(argc, argv);
+    runtime::set_up_qt();
     runtime::force_brazilian_formats();
     runtime::set_program_folder(pasta);
 

@@ -303,3 +303,22 @@ TEST(QtDialogs, ModalFormGivesItsResult)
     when_shown<QDialog> act([](QDialog* d) { d->done(7); });
     EXPECT_EQ(qt.modal(form), 7);
 }
+
+TEST(QtDialogs, AConfirmationAsksSimOrNaoWhateverTheMachinesLocale)
+{
+    // The product's service, as the program shows it.
+    ASSERT_NE(dynamic_cast<runtime::qt_dialogs*>(&runtime::dialogs()), nullptr);
+    for (const QMessageBox::StandardButton click : {QMessageBox::Yes, QMessageBox::No}) {
+        QStringList captions;
+        when_shown<QMessageBox> act([&](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text().remove('&');
+            box->button(click)->click();
+        });
+        const bool yes = runtime::dialogs().confirm("Confirmação", "Excluir o registro?");
+        EXPECT_TRUE(act.seen());
+        captions.sort();
+        EXPECT_EQ(captions.join('|').toStdString(), "Não|Sim");
+        EXPECT_EQ(yes, click == QMessageBox::Yes);
+    }
+}

@@ -3,6 +3,8 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include "runtime/qt_forms.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         QApplication app(argc, argv);
+        runtime::set_up_qt();
         result = RUN_ALL_TESTS();
         // Idle pool threads still alive at exit upset the leak checker's thread suspension.
         QThreadPool::globalInstance()->setExpiryTimeout(0);

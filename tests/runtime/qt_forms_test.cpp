@@ -1,0 +1,117 @@
+// Qt as every program of ours sets it up (tests/support/test_main.cpp calls the same start-up as
+// the integrator): Brazilian Portuguese texts whatever the machine's locale, the forms' face,
+// and hand-placed controls widened to their captions.
+#include "runtime/qt_forms.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "runtime/datetime.h"
+#include "runtime/format.h"
+
+namespace {
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+}  // namespace
+
+TEST(QtForms, QtSpeaksBrazilianPortugueseWhateverTheMachinesLocale)
+{
+    // scripts/test runs the suite under the C locale.
+    EXPECT_EQ(s(QLocale().name()), "pt_BR");
+
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                             QDialogButtonBox::No);
+    EXPECT_EQ(s(buttons.button(QDialogButtonBox::Ok)->text().remove('&')), "OK");
+    EXPECT_EQ(s(buttons.button(QDialogButtonBox::Cancel)->text().remove('&')), "Cancelar");
+    EXPECT_EQ(s(buttons.button(QDialogButtonBox::Yes)->text().remove('&')), "Sim");
+    EXPECT_EQ(s(buttons.button(QDialogButtonBox::No)->text().remove('&')), "Não");
+
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2026, 12, 16));
+    calendar.show();
+    QCoreApplication::processEvents();
+    auto* month = calendar.findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(s(month->text()), "dezembro");
+    const QAbstractItemModel* days = calendar.findChild<QAbstractItemView*>()->model();
+    // The day names head the grid; the week starts on Sunday in Brazil.
+    QStringList header;
+    for (int c = 0; c < days->columnCount(); ++c)
+        header << days->index(0, c).data().toString();
+    EXPECT_EQ(s(header.join(' ').trimmed()), "dom. seg. ter. qua. qui. sex. sáb.");
+    EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Sunday);
+}
+
+TEST(QtForms, OurFormatsStayOursUnderQtsPortuguese)
+{
+    runtime::force_brazilian_formats();
+    EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1.234,50");
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy", EncodeDate(2026, 12, 16)), "16/12/2026");
+    // Qt's own conversions keep the C forms the code relies on.
+    EXPECT_EQ(s(QString::number(1234.5)), "1234.5");
+    EXPECT_DOUBLE_EQ(QString("1234.5").toDouble(), 1234.5);
+}
+
+TEST(QtForms, TheFormsFaceStandsInForTahoma)
+{
+    const QFont app = QApplication::font();
+    EXPECT_EQ(s(QFontInfo(app).family()), runtime::form_font_family);
+    EXPECT_EQ(app.pixelSize(), runtime::form_font_pixels);
+    QFont tahoma("Tahoma");
+    tahoma.setPixelSize(11);
+    EXPECT_EQ(s(QFontInfo(tahoma).family()), runtime::form_font_family);
+    // Once per application: a second call leaves a font set since alone.
+    QFont big = app;
+    big.setPixelSize(20);
+    QApplication::setFont(big);
+    runtime::set_up_qt();
+    EXPECT_EQ(QApplication::font().pixelSize(), 20);
+    QApplication::setFont(app);
+}
+
+TEST(QtForms, HandPlacedControlsGrowToTheirCaptions)
+{
+    QWidget form;
+    form.resize(400, 200);
+    auto* button = new QPushButton("Verificar CNPJ", &form);
+    button->setGeometry(10, 10, 30, 25);
+    auto* wide = new QPushButton("OK", &form);
+    wide->setGeometry(10, 40, 120, 25);
+    auto* right = new QLabel("Tempo de Validação", &form);
+    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    right->setGeometry(100, 70, 20, 16);
+    auto* check = new QCheckBox("Transferência de Almoxarifado", &form);
+    check->setGeometry(10, 90, 40, 17);
+    auto* hidden = new QPushButton("Um texto comprido", &form);
+    hidden->setGeometry(10, 110, 20, 25);
+    hidden->hide();
+    auto* row = new QWidget(&form);
+    row->setGeometry(10, 140, 60, 30);
+    auto* in_layout = new QPushButton("Dia da Semana", row);
+    (new QHBoxLayout(row))->addWidget(in_layout);
+
+    form.show();
+    QCoreApplication::processEvents();
+    const int laid_out = in_layout->width();
+    runtime::grow_to_captions(form);
+
+    EXPECT_EQ(button->geometry(), QRect(10, 10, runtime::caption_width(*button), 25));
+    EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance("Verificar CNPJ"));
+    EXPECT_EQ(wide->geometry(), QRect(10, 40, 120, 25));
+    // A right-aligned label keeps its right edge.
+    EXPECT_EQ(right->geometry().right(), 119);
+    EXPECT_EQ(right->width(), right->sizeHint().width());
+    EXPECT_EQ(check->width(), check->sizeHint().width());
+    EXPECT_EQ(hidden->width(), 20);
+    EXPECT_EQ(in_layout->width(), laid_out);
+}
