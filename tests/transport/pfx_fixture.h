@@ -8,12 +8,24 @@
 
 namespace fiscal_test {
 
+// A certificate authority made at test time: its certificate (PEM, the trust list of a test)
+// and its key.
+struct test_ca {
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+};
+
+test_ca make_ca(const std::filesystem::path& folder, const std::string& name);
+
 struct pfx_options {
     std::string serial_hex = "1A2B3C4D5E6F";  // without "0x"
     std::string common_name = "EMPRESA TESTE LTDA:11222333000181";
     std::string password = "senha-teste";
     int days = 365;
     bool legacy = false;  // RC2/3DES encryption of older exports
+    // OpenSSL's form, "otherName:2.16.76.1.3.3;OCTETSTRING:<CNPJ>"; empty: none.
+    std::string subject_alt_name;
+    const test_ca* issuer = nullptr;  // null: self-signed
 };
 
 struct pfx_file {

@@ -77,6 +77,10 @@ private:
 // The subject line and the serial of any certificate, as certificate gives them.
 std::string subject_of(X509* x509);
 std::string serial_of(X509* x509);
+// The CNPJs a certificate names: the 14 digits after the last ':' of the subject's common name
+// ("NAME:CNPJ") and the ICP-Brasil subject-alternative-name field of the holder's CNPJ (otherName
+// 2.16.76.1.3.3). Each once, in that order.
+std::vector<std::string> tax_numbers_of(X509* x509);
 
 // Loads OpenSSL's default and legacy providers once; safe to call from any thread.
 void load_openssl_providers();
