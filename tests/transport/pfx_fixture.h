@@ -24,7 +24,7 @@ struct pfx_options {
     int days = 365;
     bool legacy = false;  // RC2/3DES encryption of older exports
     // OpenSSL's form, "otherName:2.16.76.1.3.3;OCTETSTRING:<CNPJ>"; empty: none.
-    std::string subject_alt_name;
+    std::string subject_alt_name{};
     const test_ca* issuer = nullptr;  // null: self-signed
 };
 
