@@ -3,8 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator interface (the compiler ships no header of it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 #include <stdexcept>
 
 #include "runtime/text.h"
@@ -19,7 +31,52 @@ void run(const std::string& command)
         throw std::runtime_error("command failed: " + command);
 }
 
+std::atomic<bool> watching{false};
+std::atomic<int> watched_hits{0};
+std::vector<std::string> watched_texts;  // set before watching, left until the next watch
+
+#if defined(__SANITIZE_ADDRESS__)
+void on_malloc(const volatile void*, std::size_t) {}
+
+void on_free(const volatile void* block)
+{
+    if (!block || !watching.load())
+        return;
+    const std::string_view bytes(static_cast<const char*>(const_cast<const void*>(block)),
+                                 __sanitizer_get_allocated_size(block));
+    for (const std::string& text : watched_texts)
+        if (bytes.find(text) != std::string_view::npos) {
+            ++watched_hits;
+            return;
+        }
+}
+#endif
+
 }  // namespace
+
+bool freed_memory_watch::available()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+freed_memory_watch::freed_memory_watch(const std::vector<std::string>& texts)
+{
+    watched_texts = texts;
+    watched_hits = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    static std::once_flag once;
+    std::call_once(once, [] { __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free); });
+#endif
+    watching = true;
+}
+
+freed_memory_watch::~freed_memory_watch() { watching = false; }
+
+int freed_memory_watch::found() const { return watched_hits.load(); }
 
 std::filesystem::path scratch_folder(const std::string& name)
 {

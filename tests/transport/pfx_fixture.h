@@ -3,6 +3,7 @@
 // checkout's fiscal schema lists.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/source_path.h"
 
@@ -36,6 +37,21 @@ struct pfx_file {
 
 // A new self-signed certificate and key, exported as PFX under the folder.
 pfx_file make_pfx(const std::filesystem::path& folder, const pfx_options& options);
+
+// Searches every heap block freed while it lives, by any thread, for the texts (through
+// AddressSanitizer's free hook, which sees a block before it is given back). Only one at a time.
+class freed_memory_watch {
+public:
+    // False in a build without AddressSanitizer.
+    static bool available();
+    // The caller keeps its own copies of the texts alive past the watch.
+    explicit freed_memory_watch(const std::vector<std::string>& texts);
+    ~freed_memory_watch();
+    freed_memory_watch(const freed_memory_watch&) = delete;
+    freed_memory_watch& operator=(const freed_memory_watch&) = delete;
+    // The freed blocks that held one of the texts so far.
+    int found() const;
+};
 
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path scratch_folder(const std::string& name);

@@ -77,6 +77,12 @@ std::string utf8_of(const ASN1_STRING* value)
 
 }  // namespace
 
+void wipe(std::string& secret)
+{
+    OPENSSL_cleanse(secret.data(), secret.capacity());
+    secret.clear();
+}
+
 void load_openssl_providers()
 {
     static std::once_flag once;
@@ -137,11 +143,12 @@ certificate certificate::from_pfx(std::string_view pfx_bytes, std::string_view p
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(pfx_bytes.size()));
     if (!p12)
         throw certificate_error("Arquivo de certificado PFX inválido: " + openssl_reason());
-    const std::string pass(password);
+    std::string pass(password);  // for its terminating zero; wiped before it goes
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
     STACK_OF(X509)* ca = nullptr;
     const int ok = PKCS12_parse(p12, pass.c_str(), &key, &cert, &ca);
+    wipe(pass);
     PKCS12_free(p12);
     if (ok != 1) {
         const unsigned long code = ERR_peek_last_error();
