@@ -1,12 +1,8 @@
 #include "transport/fiscal/signature.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xmlsec/crypto.h>
@@ -16,13 +12,13 @@
 #include <xmlsec/transforms.h>
 #include <xmlsec/xmldsig.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <thread>
 
 #include "pfx_fixture.h"
+#include "tests/support/http_server.h"
 #include "transport/fiscal/xml_engine.h"
 
 using fiscal::certificate;
@@ -127,55 +123,6 @@ TEST_F(SignatureTest, GroupWithoutIdOrMissingIsAnError)
 
 namespace {
 
-// A loopback listener that only counts the connections it is offered.
-class listener {
-public:
-    listener()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_socket, 8) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("listener");
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                pollfd p{m_socket, POLLIN, 0};
-                if (::poll(&p, 1, 50) <= 0)
-                    continue;
-                const int c = ::accept(m_socket, nullptr, nullptr);
-                if (c < 0)
-                    continue;
-                ++m_connections;
-                char buffer[512];
-                pollfd r{c, POLLIN, 0};
-                if (::poll(&r, 1, 1000) > 0 && ::recv(c, buffer, sizeof buffer, 0) > 0)
-                    ++m_requests;
-                ::close(c);
-            }
-        });
-    }
-    ~listener()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_socket);
-    }
-    int port() const { return m_port; }
-    int connections() const { return m_connections; }
-    int requests() const { return m_requests; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0}, m_requests{0};
-    std::thread m_thread;
-};
-
 // verify_xml in a child process that may take at most the limit: 1 valid, 0 refused, -1 it did
 // not return in time (the child is killed).
 int verified_within(const std::string& xml, std::chrono::seconds limit)
@@ -245,8 +192,9 @@ TEST_F(SignatureTest, RetrievalMethodIsRefusedAndNothingIsRead)
 {
     const std::string good = fiscal::sign_xml(unsigned_xml, "infCte", *signer);
     ASSERT_TRUE(fiscal::verify_xml(good, "infCte").valid);
-    listener server;
-    const std::string loopback = "http://127.0.0.1:" + std::to_string(server.port()) + "/chave";
+    test_support::http_server server;
+    server.reply(200, "<X509Data/>", "text/xml");
+    const std::string loopback = server.base_url() + "chave";
     for (const std::string& uri : {loopback, std::string("file:///etc/hostname"), std::string("file:///dev/zero")}) {
         SCOPED_TRACE(uri);
         const std::string xml = replaced(good, "<KeyInfo>",
@@ -254,8 +202,7 @@ TEST_F(SignatureTest, RetrievalMethodIsRefusedAndNothingIsRead)
                                              "\" Type=\"http://www.w3.org/2000/09/xmldsig#X509Data\"/>");
         EXPECT_EQ(verified_within(xml, std::chrono::seconds(10)), 0);
     }
-    EXPECT_EQ(server.connections(), 0);
-    EXPECT_EQ(server.requests(), 0);
+    EXPECT_TRUE(server.targets().empty());
     // A bare key value in place of the certificate names no signer.
     const auto from = good.find("<X509Data>");
     const auto to = good.find("</X509Data>") + 11;

@@ -104,19 +104,15 @@ std::string Finalidade(const std::string& tpCTe)
 // The instant of a layout date-time ("2024-03-12T09:15:30-03:00"); 0, now, when unreadable.
 std::time_t Instante(const std::string& texto)
 {
-    int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0, horas_fuso = 0, minutos_fuso = 0;
+    std::tm t{};
+    int horas_fuso = 0, minutos_fuso = 0;
     char sinal = 0;
-    if (std::sscanf(texto.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &ano, &mes, &dia, &hora, &minuto, &segundo,
-                    &sinal, &horas_fuso, &minutos_fuso) != 9 ||
+    if (std::sscanf(texto.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                    &t.tm_hour, &t.tm_min, &t.tm_sec, &sinal, &horas_fuso, &minutos_fuso) != 9 ||
         (sinal != '-' && sinal != '+'))
         return 0;
-    std::tm t{};
-    t.tm_year = ano - 1900;
-    t.tm_mon = mes - 1;
-    t.tm_mday = dia;
-    t.tm_hour = hora;
-    t.tm_min = minuto;
-    t.tm_sec = segundo;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
     const std::time_t fuso = (horas_fuso * 60 + minutos_fuso) * 60;
     return timegm(&t) + (sinal == '-' ? fuso : -fuso);
 }
