@@ -87,11 +87,21 @@ std::filesystem::path scratch_folder(const std::string& name)
     return folder;
 }
 
-test_ca make_ca(const std::filesystem::path& folder, const std::string& name)
+test_ca make_ca(const std::filesystem::path& folder, const std::string& name, const test_ca* issuer)
 {
     const std::string base = (folder / ("ca-" + name)).string();
-    run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base +
-        ".crt' -days 3650 -subj '/C=BR/O=Teste/CN=" + name + "'");
+    const std::string subject = "'/C=BR/O=Teste/CN=" + name + "'";
+    if (!issuer) {
+        run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base +
+            ".crt' -days 3650 -subj " + subject);
+        return {base + ".crt", base + ".key"};
+    }
+    run("openssl req -new -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base + ".csr' -subj " +
+        subject);
+    std::ofstream(base + ".ext") << "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n";
+    run("openssl x509 -req -in '" + base + ".csr' -CA '" + issuer->certificate.string() + "' -CAkey '" +
+        issuer->key.string() + "' -set_serial 0x" + std::to_string(name.size()) + "0C" + " -days 3650 -extfile '" +
+        base + ".ext' -out '" + base + ".crt'");
     return {base + ".crt", base + ".key"};
 }
 

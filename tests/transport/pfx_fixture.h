@@ -16,7 +16,8 @@ struct test_ca {
     std::filesystem::path key;
 };
 
-test_ca make_ca(const std::filesystem::path& folder, const std::string& name);
+// Self-signed, or an intermediate CA when issuer is given.
+test_ca make_ca(const std::filesystem::path& folder, const std::string& name, const test_ca* issuer = nullptr);
 
 struct pfx_options {
     std::string serial_hex = "1A2B3C4D5E6F";  // without "0x"

@@ -296,4 +296,14 @@ TEST_F(SignatureTest, SignedGroupSignerAndChain)
     const fiscal::verification r = fiscal::verify_xml(by_ca, "infCte", {ca.certificate.string(), 0});
     ASSERT_EQ(r.groups.size(), 1u);
     EXPECT_EQ(r.groups[0].tax_numbers, std::vector<std::string>{"33444555000166"});
+
+    // Any CA of the list is an anchor: an intermediate alone is enough, its root alone is not
+    // (KeyInfo carries only the signer's certificate).
+    const fiscal_test::test_ca intermediate = fiscal_test::make_ca(*folder, "AC-INTERMEDIARIA", &ca);
+    o.serial_hex = "0C0FFEE1";
+    o.issuer = &intermediate;
+    const std::string by_intermediate = fiscal::sign_xml(
+        unsigned_xml, "infCte", certificate::from_pfx(fiscal_test::make_pfx(*folder, o).bytes, o.password));
+    EXPECT_TRUE(fiscal::verify_xml(by_intermediate, "infCte", {intermediate.certificate.string(), 0}).valid);
+    EXPECT_TRUE(fiscal::verify_xml(by_intermediate, "infCte", {ca.certificate.string(), 0}).untrusted);
 }

@@ -226,8 +226,11 @@ std::string chain_fault(X509* cert, xmlSecKeyDataPtr x509_data, const verify_opt
         ERR_clear_error();
         return "erro ao preparar a verificação da cadeia";
     }
+    // Any certificate of the list is an anchor, an intermediate CA too, as for the servers.
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
+    X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
     if (options.at != 0)
-        X509_VERIFY_PARAM_set_time(X509_STORE_CTX_get0_param(ctx.get()), options.at);
+        X509_VERIFY_PARAM_set_time(param, options.at);
     const bool trusted = X509_verify_cert(ctx.get()) == 1;
     const std::string reason = X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx.get()));
     ERR_clear_error();
