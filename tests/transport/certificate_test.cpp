@@ -144,3 +144,33 @@ TEST_F(CertificateTest, SelectionDialogListsTheFolderAndItsAnswerSelects)
     dialogs.push(runtime::dialog_result::cancel);
     EXPECT_FALSE(store.select());
 }
+
+// The password given to open a PFX leaves no copy in the memory given back, neither when a PFX
+// is opened nor when the store that holds it goes.
+TEST_F(CertificateTest, NoCopyOfThePasswordIsLeftInFreedMemory)
+{
+    if (!fiscal_test::freed_memory_watch::available())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const std::string password = "uma senha longa o bastante para morar no heap 7Q3ZK";
+    fiscal_test::pfx_options o;
+    o.serial_hex = "5EC12E70";
+    o.password = password;
+    const auto folder = fiscal_test::scratch_folder("wipe");
+    const auto pfx = fiscal_test::make_pfx(folder, o);
+    std::filesystem::create_directories(folder / "loja");
+    std::filesystem::copy_file(pfx.path, folder / "loja" / "5EC12E70.pfx");
+    const std::vector<std::string> secrets{password};
+    {
+        fiscal_test::freed_memory_watch watch(secrets);
+        {
+            const certificate c = certificate::from_pfx(pfx.bytes, password);
+            fiscal::certificate_store store(folder / "loja", password);
+            EXPECT_TRUE(store.find("5EC12E70"));
+            EXPECT_EQ(store.list().size(), 1u);
+            fiscal::certificate_store copy = store;
+            copy = store;
+        }
+        EXPECT_EQ(watch.found(), 0);
+    }
+    std::filesystem::remove_all(folder);
+}

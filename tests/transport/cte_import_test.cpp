@@ -2,6 +2,7 @@
 // (LATIN1). The sample file is signed at test time with a PFX made by the openssl command.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -68,14 +69,34 @@ struct Entrada {
 class CTeImport : public ErpBase {
 protected:
     CTeImport() : ErpBase("transport/erp_transport.sql") {}
+    // The carrier's certificate (its CNPJ in the common name), one of another company, one of
+    // another branch of the carrier (the CNPJ in the ICP-Brasil field only), one naming no CNPJ,
+    // and one of the carrier issued by a CA made here.
     static void SetUpTestSuite()
     {
-        const fs::path pasta = fiscal_test::scratch_folder("cte_import_pfx");
-        const fiscal_test::pfx_file pfx = fiscal_test::make_pfx(pasta, {});
-        certificado.emplace(fiscal::certificate::from_pfx(pfx.bytes, "senha-teste"));
-        fs::remove_all(pasta);
+        pasta_ca = fiscal_test::scratch_folder("cte_import_pfx");
+        const auto faz = [](const std::string& serial, const std::string& nome, const std::string& san = {},
+                            const fiscal_test::test_ca* ca = nullptr) {
+            fiscal_test::pfx_options o;
+            o.serial_hex = serial;
+            o.common_name = nome;
+            o.subject_alt_name = san;
+            o.issuer = ca;
+            return fiscal::certificate::from_pfx(fiscal_test::make_pfx(pasta_ca, o).bytes, o.password);
+        };
+        certificado.emplace(faz("0A01", "TRANSPORTES ARAUCARIA LTDA:33444555000166"));
+        alheio.emplace(faz("0A02", "EMPRESA TESTE LTDA:11222333000181"));
+        filial.emplace(faz("0A03", "TRANSPORTES ARAUCARIA LTDA", "otherName:2.16.76.1.3.3;OCTETSTRING:33444555000247"));
+        sem_cnpj.emplace(faz("0A04", "TRANSPORTES ARAUCARIA LTDA:3344455500016"));
+        ca = fiscal_test::make_ca(pasta_ca, "AC-TESTE");
+        emitido.emplace(faz("0A05", "TRANSPORTES ARAUCARIA LTDA:33444555000166", {}, &ca));
     }
-    static void TearDownTestSuite() { certificado.reset(); }
+    static void TearDownTestSuite()
+    {
+        for (auto* c : {&certificado, &alheio, &filial, &sem_cnpj, &emitido})
+            c->reset();
+        fs::remove_all(pasta_ca);
+    }
     void SetUp() override
     {
         ErpBase::SetUp();
@@ -98,8 +119,11 @@ protected:
         ErpBase::TearDown();
     }
 
-    // The sample file with each text replaced (each must be there), signed unless told not to.
-    static std::string amostra(const Trocas& trocas = {}, bool assinar = true)
+    // The sample file with each text replaced (each must be there), signed unless told not to
+    // (by the carrier's certificate unless another is given), its protocol carrying the digest
+    // of that signature.
+    static std::string amostra(const Trocas& trocas = {}, bool assinar = true,
+                               const fiscal::certificate* por = nullptr)
     {
         std::string xml = runtime::read_file_bytes(fs::path(TEST_DATA_DIR) / "cte_importado.xml");
         for (const auto& [de, para] : trocas) {
@@ -110,7 +134,18 @@ protected:
             }
             xml.replace(p, de.size(), para);
         }
-        return assinar ? fiscal::sign_xml(xml, "infCte", *certificado) : xml;
+        if (!assinar)
+            return xml;
+        return com_digest(fiscal::sign_xml(xml, "infCte", por ? *por : *certificado));
+    }
+    // The protocol's digVal set to the signature's DigestValue.
+    static std::string com_digest(std::string xml)
+    {
+        const auto de = xml.find("<DigestValue>") + 13;
+        const std::string digest = xml.substr(de, xml.find("</DigestValue>") - de);
+        if (const auto p = xml.find("<digVal>"); p != std::string::npos)
+            xml.replace(p + 8, xml.find("</digVal>") - p - 8, digest);
+        return xml;
     }
     std::string arquivo(const std::string& conteudo, const std::string& nome = "cte.xml")
     {
@@ -143,7 +178,9 @@ protected:
     }
     std::string q(const std::string& sql) { return db.scalar(sql); }
 
-    static inline std::optional<fiscal::certificate> certificado;
+    static inline std::optional<fiscal::certificate> certificado, alheio, filial, sem_cnpj, emitido;
+    static inline fs::path pasta_ca;
+    static inline fiscal_test::test_ca ca;
     fs::path folder;
     std::unique_ptr<TCTeLib> lib;
 };
@@ -204,6 +241,26 @@ TEST_F(CTeImport, EachRefusalIsShownAndGivesFalse)
              std::string x = amostra();
              return x.replace(x.find("<vTPrest>1850.75"), 16, "<vTPrest>9850.75");
          }(), "", "Não foi possível importar XML, assinatura digital inválida.", false},
+        {"signed by another company", amostra({}, true, &*alheio), "",
+         "Não foi possível importar XML, o certificado da assinatura não pertence ao emitente.", false},
+        {"a certificate naming no CNPJ", amostra({}, true, &*sem_cnpj), "",
+         "Não foi possível importar XML, o certificado da assinatura não pertence ao emitente.", false},
+        {"the carrier's certificate on another carrier's document",
+         amostra({{"<emit><CNPJ>33444555000166", "<emit><CNPJ>44555666000177"}}), "",
+         "Não foi possível importar XML, o certificado da assinatura não pertence ao emitente.", false},
+        {"protocol of another CT-e",
+         amostra({{"<chCTe>41240333444555000166570010000045671000012344",
+                   "<chCTe>41240333444555000166570010000045681000012349"}}),
+         "", "Não foi possível importar XML, o protocolo de autorização não pertence a este CT-e.", false},
+        {"protocol of another signature", [] {
+             std::string x = amostra();
+             const auto p = x.find("<digVal>") + 8;
+             return x.replace(p, 4, x.substr(p, 4) == "AAAA" ? "BBBB" : "AAAA");
+         }(), "", "Não foi possível importar XML, o protocolo de autorização não pertence a este CT-e.", false},
+        {"protocol without digest", amostra({{"<digVal>q1w2e3r4t5y6u7i8o9p0a1s2d3f=</digVal>", ""}}), "",
+         "Não foi possível importar XML, o protocolo de autorização não pertence a este CT-e.", false},
+        {"denied", amostra({{"<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e", "<cStat>110</cStat><xMotivo>Uso Denegado"}}),
+         "", "Não foi possível importar XML, o CT-e não está autorizado: 110 - Uso Denegado.", false},
         {"taker is the carrier", amostra({{"<rem><CNPJ>11222333000181", "<rem><CNPJ>33444555000166"}}), "",
          "Não foi possível importar XML, o CNPJ do tomador é diferente do CNPJ da empresa logada.", true},
         {"model 67", amostra({{"<mod>57</mod>", "<mod>67</mod>"}}), "",
@@ -247,6 +304,79 @@ TEST_F(CTeImport, EachRefusalIsShownAndGivesFalse)
         EXPECT_EQ(entrada.cab.RecordCount(), 0);
     }
     EXPECT_EQ(q("select count(*) from tab_pessoa_fornecedor"), "0");
+}
+
+// The signer may be another branch of the carrier, named in the ICP-Brasil field only; a
+// protocol of an authorisation out of time (150) is one too. The key is the signed document's.
+TEST_F(CTeImport, AnotherBranchOfTheCarrierAndALateAuthorisationImport)
+{
+    transportadora_cadastrada();
+    const struct {
+        const char* caso;
+        std::string xml;
+    } casos[] = {
+        {"another branch", amostra({}, true, &*filial)},
+        {"150", amostra({{"<cStat>100</cStat>", "<cStat>150</cStat>"}})},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        runtime::scripted_dialogs d;
+        Entrada e;
+        ASSERT_TRUE(importa(arquivo(c.xml), e)) << vistos(d);
+        EXPECT_EQ(e.cab.FieldByName("num_chave_nfe").AsString(), "41240333444555000166570010000045671000012344");
+    }
+}
+
+// A file signed by anyone but the carrier registers nothing and asks nothing.
+TEST_F(CTeImport, ASignerOtherThanTheCarrierWritesNothing)
+{
+    const std::string pessoas = q("select count(*) from tab_pessoa");
+    runtime::scripted_dialogs d;
+    d.push(dialog_result::yes);
+    Entrada e;
+    EXPECT_FALSE(importa(arquivo(amostra({}, true, &*alheio)), e));
+    EXPECT_EQ(textos(d), std::vector<std::string>{
+                             "Não foi possível importar XML, o certificado da assinatura não pertence ao emitente."});
+    EXPECT_EQ(q("select count(*) from tab_pessoa"), pessoas);
+    EXPECT_EQ(q("select count(*) from tab_pessoa_fornecedor"), "0");
+    EXPECT_EQ(e.cab.RecordCount(), 0);
+}
+
+// With the operator's CA list, the signer's certificate must come from one of those CAs and be
+// valid when the document was issued.
+TEST_F(CTeImport, WithArquivoCATheSignersChainIsChecked)
+{
+    transportadora_cadastrada();
+    lib->ACBrCTe.ArquivoCA = ca.certificate.string();
+    char agora[40];
+    const std::time_t t = std::time(nullptr) + 60;
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    std::strftime(agora, sizeof agora, "<dhEmi>%Y-%m-%dT%H:%M:%S+00:00", &utc);
+    const Trocas hoje = {{"<dhEmi>2024-03-12T09:15:30-03:00", agora}};
+    const std::string nao_confiavel = "Não foi possível importar XML, o certificado da assinatura não foi emitido "
+                                      "por uma autoridade certificadora confiável.";
+    const struct {
+        const char* caso;
+        std::string xml;
+        std::string mensagem;  // empty: imports
+    } casos[] = {
+        {"issued by the CA", amostra(hoje, true, &*emitido), ""},
+        {"issued by the CA, not valid yet at the issue", amostra({}, true, &*emitido), nao_confiavel},
+        {"self-signed", amostra(hoje), nao_confiavel},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        runtime::scripted_dialogs d;
+        Entrada e;
+        EXPECT_EQ(importa(arquivo(c.xml), e), c.mensagem.empty()) << vistos(d);
+        EXPECT_EQ(vistos(d), c.mensagem);
+    }
+    // Without the list the self-signed certificate of the carrier imports.
+    lib->ACBrCTe.ArquivoCA.clear();
+    runtime::scripted_dialogs d;
+    Entrada e;
+    EXPECT_TRUE(importa(arquivo(amostra(hoje)), e)) << vistos(d);
 }
 
 TEST_F(CTeImport, MissingCarrierIsRegisteredOnlyWhenTheUserAgrees)

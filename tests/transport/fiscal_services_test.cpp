@@ -518,6 +518,55 @@ TEST_F(FiscalStandIn, EFreteRecordsTheRawRequest)
     EXPECT_EQ(rec[1].client_subject, "");
 }
 
+// An answer is taken up to 16 MiB; one byte more stops the transfer with an error that says so.
+TEST_F(FiscalStandIn, AnswersPast16MiBAreRefused)
+{
+    https_options o;
+    o.ca_file = stand_ins->ca_file();
+    o.certificate = stand_ins->client_certificate();
+    o.total_timeout = std::chrono::milliseconds(30000);
+    stand_ins->answer("authority", "/grande", {{200, std::string(max_answer_size, 'x')}});
+    EXPECT_EQ(https_post(stand_ins->authority_url() + "/grande", "", {}, o).body.size(), 16u << 20);
+    stand_ins->answer("authority", "/grande", {{200, std::string(max_answer_size + 1, 'x')}});
+    try {
+        https_post(stand_ins->authority_url() + "/grande", "", {}, o);
+        ADD_FAILURE() << "no error";
+    } catch (const https_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "A resposta de " + stand_ins->authority_url() + "/grande passou de 16 MiB e foi recusada");
+    }
+}
+
+// The client certificate's key goes to OpenSSL as an object: no PEM text of it is ever made,
+// so none is left in the memory given back.
+TEST_F(FiscalStandIn, NoTextOfTheClientKeyIsLeftInFreedMemory)
+{
+    if (!fiscal_test::freed_memory_watch::available())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    std::string pem = certificate::from_pfx(stand_ins->client_pfx(), stand_ins->client_pfx_password())
+                          .private_key_pem();
+    const auto line = pem.find('\n') + 1;
+    std::vector<std::string> secrets{pem.substr(line, 48)};
+    wipe(pem);
+    stand_ins->answer("authority", "/cte/status", {{200, fixture("cte_status_answer.xml")}});
+    const std::string pfx = stand_ins->client_pfx();
+    const std::string password = stand_ins->client_pfx_password();
+    {
+        fiscal_test::freed_memory_watch watch(secrets);
+        {
+            https_options o;
+            o.ca_file = stand_ins->ca_file();
+            o.certificate = client_certificate_of(pfx, password);
+            const auto r = https_post(stand_ins->authority_url() + "/cte/status", "<x/>", {}, o);
+            EXPECT_EQ(r.status, 200);
+        }
+        EXPECT_EQ(watch.found(), 0);
+    }
+    ASSERT_EQ(stand_ins->requests("authority").size(), 1u);
+    EXPECT_FALSE(stand_ins->requests("authority")[0].client_subject.empty());
+    wipe(secrets[0]);
+}
+
 TEST(FiscalHttps, RefusesPlainHttp)
 {
     EXPECT_THROW(https_post("http://127.0.0.1:1/x", "", {}, {}), https_error);

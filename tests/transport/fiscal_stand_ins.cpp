@@ -75,7 +75,7 @@ std::string fiscal_stand_ins::client_pfx_password() const
 
 fiscal::client_certificate fiscal_stand_ins::client_certificate() const
 {
-    return {read_file(m_folder + "/client.pem"), read_file(m_folder + "/client.key")};
+    return fiscal::client_certificate_of(client_pfx(), client_pfx_password());
 }
 
 std::string fiscal_stand_ins::closed_url()

@@ -40,7 +40,7 @@ public:
     std::string other_ca_file() const;  // a CA that signed nothing of theirs
     std::string client_pfx() const;     // the client certificate as PKCS#12 bytes
     std::string client_pfx_password() const;
-    fiscal::client_certificate client_certificate() const;  // the same as PEM texts
+    fiscal::client_certificate client_certificate() const;  // the same, opened
     // A loopback address where nothing listens.
     static std::string closed_url();
 

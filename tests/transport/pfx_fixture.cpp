@@ -3,7 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator interface (the compiler ships no header of it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 #include <stdexcept>
 
 #include "runtime/text.h"
@@ -18,7 +31,52 @@ void run(const std::string& command)
         throw std::runtime_error("command failed: " + command);
 }
 
+std::atomic<bool> watching{false};
+std::atomic<int> watched_hits{0};
+std::vector<std::string> watched_texts;  // set before watching, left until the next watch
+
+#if defined(__SANITIZE_ADDRESS__)
+void on_malloc(const volatile void*, std::size_t) {}
+
+void on_free(const volatile void* block)
+{
+    if (!block || !watching.load())
+        return;
+    const std::string_view bytes(static_cast<const char*>(const_cast<const void*>(block)),
+                                 __sanitizer_get_allocated_size(block));
+    for (const std::string& text : watched_texts)
+        if (bytes.find(text) != std::string_view::npos) {
+            ++watched_hits;
+            return;
+        }
+}
+#endif
+
 }  // namespace
+
+bool freed_memory_watch::available()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+freed_memory_watch::freed_memory_watch(const std::vector<std::string>& texts)
+{
+    watched_texts = texts;
+    watched_hits = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    static std::once_flag once;
+    std::call_once(once, [] { __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free); });
+#endif
+    watching = true;
+}
+
+freed_memory_watch::~freed_memory_watch() { watching = false; }
+
+int freed_memory_watch::found() const { return watched_hits.load(); }
 
 std::filesystem::path scratch_folder(const std::string& name)
 {
@@ -29,12 +87,41 @@ std::filesystem::path scratch_folder(const std::string& name)
     return folder;
 }
 
+test_ca make_ca(const std::filesystem::path& folder, const std::string& name, const test_ca* issuer)
+{
+    const std::string base = (folder / ("ca-" + name)).string();
+    const std::string subject = "'/C=BR/O=Teste/CN=" + name + "'";
+    if (!issuer) {
+        run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base +
+            ".crt' -days 3650 -subj " + subject);
+        return {base + ".crt", base + ".key"};
+    }
+    run("openssl req -new -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base + ".csr' -subj " +
+        subject);
+    std::ofstream(base + ".ext") << "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n";
+    run("openssl x509 -req -in '" + base + ".csr' -CA '" + issuer->certificate.string() + "' -CAkey '" +
+        issuer->key.string() + "' -set_serial 0x" + std::to_string(name.size()) + "0C" + " -days 3650 -extfile '" +
+        base + ".ext' -out '" + base + ".crt'");
+    return {base + ".crt", base + ".key"};
+}
+
 pfx_file make_pfx(const std::filesystem::path& folder, const pfx_options& o)
 {
     const std::string base = (folder / ("cert-" + o.serial_hex)).string();
-    run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base +
-        ".crt' -days " + std::to_string(o.days) + " -set_serial 0x" + o.serial_hex +
-        " -subj '/C=BR/O=Teste/CN=" + o.common_name + "'");
+    const std::string subject = "'/C=BR/O=Teste/CN=" + o.common_name + "'";
+    if (!o.issuer) {
+        run("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base +
+            ".crt' -days " + std::to_string(o.days) + " -set_serial 0x" + o.serial_hex + " -subj " + subject +
+            (o.subject_alt_name.empty() ? "" : " -addext 'subjectAltName=" + o.subject_alt_name + "'"));
+    } else {
+        run("openssl req -new -newkey rsa:2048 -nodes -keyout '" + base + ".key' -out '" + base + ".csr' -subj " +
+            subject);
+        std::ofstream(base + ".ext") << (o.subject_alt_name.empty() ? "" : "subjectAltName=" + o.subject_alt_name)
+                                     << "\n";
+        run("openssl x509 -req -in '" + base + ".csr' -CA '" + o.issuer->certificate.string() + "' -CAkey '" +
+            o.issuer->key.string() + "' -set_serial 0x" + o.serial_hex + " -days " + std::to_string(o.days) +
+            " -extfile '" + base + ".ext' -out '" + base + ".crt'");
+    }
     pfx_file f;
     f.path = base + ".pfx";
     run(std::string("openssl pkcs12 -export") + (o.legacy ? " -legacy" : "") + " -inkey '" + base +

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "runtime/text.h"
+#include "runtime/xml.h"
 #include "tests/support/source_path.h"
 
 using namespace fiscal::xml;
@@ -169,6 +170,23 @@ TEST_F(XmlEngineTest, MisuseAndBadInputRaise)
     EXPECT_THROW(ide.date("dPrev"), xml_error);
     ide.set_text("serie", "1a");
     EXPECT_THROW(ide.number("serie"), xml_error);
+}
+
+// The general XML reader's limit: a text past 64 MiB is refused with its size before it is
+// parsed (the parser would otherwise go through it).
+TEST_F(XmlEngineTest, DocumentsPast64MiBAreRefused)
+{
+    std::string xml = "<Teste>";
+    while (xml.size() <= runtime::xml::max_document_size)
+        xml += "<infTeste><email>" + std::string(1000, 'a') + "</email></infTeste>";
+    xml += "</Teste>";
+    try {
+        read(root_table, xml);
+        ADD_FAILURE() << "accepted";
+    } catch (const xml_error& e) {
+        EXPECT_EQ(std::string(e.what()), "XML grande demais: " + std::to_string(xml.size()) +
+                                             " bytes, o limite é 67108864");
+    }
 }
 
 TEST_F(XmlEngineTest, DoctypeAndExternalEntitiesAreRefusedWithoutAnyAccess)

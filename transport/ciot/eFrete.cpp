@@ -134,7 +134,7 @@ fiscal::client_certificate TeFrete::SelecionaCertificado() const
         throw fiscal::certificate_error("Certificado inválido");
     try {
         fiscal::client_certificate c = fiscal::client_certificate_of(*found);
-        if (!c.empty() && !c.private_key_pem.empty())
+        if (!c.empty())
             return c;
     } catch (const std::exception&) {
         // The reason stays inside: the caller is told the one thing it can act on.

@@ -503,8 +503,10 @@ TConhecimento& TConhecimentos::LoadFromString(const std::string& xml)
     auto doc = std::make_unique<TConhecimento>();
     doc->CTe = *documento;
     const group* prot = r->documento ? lido.find("protCTe") : nullptr;
+    doc->ComProtocolo = prot != nullptr;
     if (const group* inf = prot ? prot->find("infProt") : nullptr) {
         fiscal::protocol_record& p = doc->Protocolo;
+        p.digVal = inf->text("digVal");
         p.chave = inf->text("chCTe");
         p.cStat = static_cast<int>(inf->number("cStat"));
         p.xMotivo = inf->text("xMotivo");

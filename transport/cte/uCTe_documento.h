@@ -41,9 +41,10 @@ public:
     std::string XML() const;
 
     // For a document read from a text: that text as it was, and the authority's protocol the
-    // processed file carried (empty when the file held the document alone).
+    // processed file carried (empty, ComProtocolo false, when the file held the document alone).
     std::string XMLOriginal;
     fiscal::protocol_record Protocolo;
+    bool ComProtocolo = false;
 };
 
 // The component's document list.

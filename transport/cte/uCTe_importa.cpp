@@ -1,5 +1,7 @@
 // The import of a CT-e XML that a carrier issued to the logged company, into the data sets of
 // the caller's incoming freight-bill entry, with the carrier registered from the XML on demand.
+#include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 #include "base/TkBibl.h"
@@ -99,6 +101,58 @@ std::string Finalidade(const std::string& tpCTe)
     return {};
 }
 
+// The instant of a layout date-time ("2024-03-12T09:15:30-03:00"); 0, now, when unreadable.
+std::time_t Instante(const std::string& texto)
+{
+    std::tm t{};
+    int horas_fuso = 0, minutos_fuso = 0;
+    char sinal = 0;
+    if (std::sscanf(texto.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                    &t.tm_hour, &t.tm_min, &t.tm_sec, &sinal, &horas_fuso, &minutos_fuso) != 9 ||
+        (sinal != '-' && sinal != '+'))
+        return 0;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    const std::time_t fuso = (horas_fuso * 60 + minutos_fuso) * 60;
+    return timegm(&t) + (sinal == '-' ? fuso : -fuso);
+}
+
+// The file proves what it claims: its signature holds; the signer's certificate is the carrier's
+// (a CNPJ of the same root as emit/CNPJ) and, when the operator names the trusted CAs, one of
+// them issued it, valid at the document's issue; the protocol it carries is the authority's
+// authorisation of this very document (its key and the signature's digest).
+void ConfereOrigem(TConhecimento& cte, const std::string& ArquivoCA)
+{
+    fiscal::verify_options opcoes;
+    opcoes.ca_file = ArquivoCA;
+    opcoes.at = Instante(cte.ide().text("dhEmi"));
+    const fiscal::verification v = fiscal::verify_xml(cte.XMLOriginal, "infCte", opcoes);
+    if (v.untrusted)
+        throw std::runtime_error("Não foi possível importar XML, o certificado da assinatura não foi emitido por "
+                                 "uma autoridade certificadora confiável.");
+    const std::string id = cte.infCte().attribute("Id");
+    if (!v.valid || v.groups.size() != 1 || v.groups[0].id != id)
+        throw std::runtime_error("Não foi possível importar XML, assinatura digital inválida.");
+
+    const std::string cnpj = cte.infCte().child("emit").text("CNPJ");
+    bool do_emitente = false;
+    for (const std::string& numero : v.groups[0].tax_numbers)
+        do_emitente = do_emitente || (cnpj.size() == 14 && numero.compare(0, 8, cnpj, 0, 8) == 0);
+    if (!do_emitente)
+        throw std::runtime_error(
+            "Não foi possível importar XML, o certificado da assinatura não pertence ao emitente.");
+
+    if (!cte.ComProtocolo)
+        return;
+    const fiscal::protocol_record& p = cte.Protocolo;
+    if (id.rfind("CTe", 0) != 0 || p.chave != id.substr(3) || p.digVal != v.groups[0].digest)
+        throw std::runtime_error(
+            "Não foi possível importar XML, o protocolo de autorização não pertence a este CT-e.");
+    if (p.cStat != 100 && p.cStat != 150)
+        throw std::runtime_error("Não foi possível importar XML, o CT-e não está autorizado: " +
+                                 std::to_string(p.cStat) + " - " + p.xMotivo + ".");
+}
+
 }  // namespace
 
 bool TCTeLib::LerXML(const std::string& ACaminhoXML, dataset& AClientDataSet, dataset& AClientDataSetNFe,
@@ -113,8 +167,7 @@ bool TCTeLib::LerXML(const std::string& ACaminhoXML, dataset& AClientDataSet, da
         }
         TConhecimento& cte = Conhecimentos.Items(0);
         // An unchecked file could register a supplier and a payable freight entry.
-        if (!fiscal::verify_xml(cte.XMLOriginal, "infCte").valid)
-            throw std::runtime_error("Não foi possível importar XML, assinatura digital inválida.");
+        ConfereOrigem(cte, ACBrCTe.ArquivoCA);
 
         dataset& cab = AClientDataSet;
         cab.Append();
@@ -221,7 +274,8 @@ bool TCTeLib::LerXML(const std::string& ACaminhoXML, dataset& AClientDataSet, da
             AClientDataSetDuplicata.Post();
         }
 
-        cab.FieldByName("num_chave_nfe").AsString(cte.Protocolo.chave);
+        // The key of the signed document, which the protocol was checked to authorise.
+        cab.FieldByName("num_chave_nfe").AsString(cte.ComProtocolo ? cte.Chave() : std::string());
         cab.Post();
         return true;
     } catch (const std::exception& e) {

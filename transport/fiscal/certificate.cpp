@@ -7,6 +7,9 @@
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <ctime>
@@ -61,7 +64,24 @@ std::string name_text(const X509_NAME* name, unsigned long flags)
     return bio_text(bio.get());
 }
 
+std::string utf8_of(const ASN1_STRING* value)
+{
+    unsigned char* utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, value);
+    if (n < 0)
+        return {};
+    std::string text(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(n));
+    OPENSSL_free(utf8);
+    return text;
+}
+
 }  // namespace
+
+void wipe(std::string& secret)
+{
+    OPENSSL_cleanse(secret.data(), secret.capacity());
+    secret.clear();
+}
 
 void load_openssl_providers()
 {
@@ -123,11 +143,12 @@ certificate certificate::from_pfx(std::string_view pfx_bytes, std::string_view p
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(pfx_bytes.size()));
     if (!p12)
         throw certificate_error("Arquivo de certificado PFX inválido: " + openssl_reason());
-    const std::string pass(password);
+    std::string pass(password);  // for its terminating zero; wiped before it goes
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
     STACK_OF(X509)* ca = nullptr;
     const int ok = PKCS12_parse(p12, pass.c_str(), &key, &cert, &ca);
+    wipe(pass);
     PKCS12_free(p12);
     if (ok != 1) {
         const unsigned long code = ERR_peek_last_error();
@@ -172,6 +193,52 @@ std::string serial_of(X509* x509)
     return text;
 }
 
+std::vector<std::string> tax_numbers_of(X509* x509)
+{
+    std::vector<std::string> found;
+    const auto add = [&](const std::string& number) {
+        if (number.size() == 14 && number.find_first_not_of("0123456789") == std::string::npos &&
+            std::find(found.begin(), found.end(), number) == found.end())
+            found.push_back(number);
+    };
+    const X509_NAME* name = X509_get_subject_name(x509);
+    for (int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1); at >= 0;
+         at = X509_NAME_get_index_by_NID(name, NID_commonName, at)) {
+        const std::string cn = utf8_of(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at)));
+        if (const auto colon = cn.rfind(':'); colon != std::string::npos)
+            add(cn.substr(colon + 1));
+    }
+    auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(x509, NID_subject_alt_name, nullptr, nullptr));
+    ASN1_OBJECT* cnpj = OBJ_txt2obj("2.16.76.1.3.3", 1);
+    for (int i = 0; names && cnpj && i < sk_GENERAL_NAME_num(names); ++i) {
+        const GENERAL_NAME* g = sk_GENERAL_NAME_value(names, i);
+        if (g->type != GEN_OTHERNAME || OBJ_cmp(g->d.otherName->type_id, cnpj) != 0)
+            continue;
+        // The CNPJ in the field's first 14 positions; an octet string in most certificates, a
+        // character string in some.
+        const ASN1_TYPE* value = g->d.otherName->value;
+        switch (value ? value->type : -1) {
+        case V_ASN1_OCTET_STRING:
+        case V_ASN1_PRINTABLESTRING:
+        case V_ASN1_UTF8STRING:
+        case V_ASN1_IA5STRING:
+        case V_ASN1_VISIBLESTRING: {
+            const ASN1_STRING* text = value->value.asn1_string;
+            const std::string bytes(reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
+                                    static_cast<std::size_t>(ASN1_STRING_length(text)));
+            add(bytes.substr(0, 14));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ASN1_OBJECT_free(cnpj);
+    GENERAL_NAMES_free(names);
+    ERR_clear_error();
+    return found;
+}
+
 void certificate::fill_from_cert()
 {
     X509* x = m_cert.get();
@@ -180,14 +247,8 @@ void certificate::fill_from_cert()
     m_commonName.clear();
     const X509_NAME* name = X509_get_subject_name(x);
     const int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
-    if (at >= 0) {
-        unsigned char* utf8 = nullptr;
-        const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at)));
-        if (n >= 0) {
-            m_commonName.assign(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(n));
-            OPENSSL_free(utf8);
-        }
-    }
+    if (at >= 0)
+        m_commonName = utf8_of(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at)));
     m_expiry = local_time(X509_get0_notAfter(x));
     m_validFrom = local_time(X509_get0_notBefore(x));
     ERR_clear_error();

@@ -1,8 +1,8 @@
 #pragma once
 // A digital certificate of the A1 kind: a PKCS#12 (PFX) file with the certificate and its
 // private key, read from memory. The PFX bytes and the password are never written to a file or
-// a log; the key leaves this class only as a PEM text in memory (for libcurl's blobs) or as an
-// OpenSSL object (for the signer).
+// a log; the copy of the password made for OpenSSL is wiped. The key leaves this class as an
+// OpenSSL object (for the signer and the HTTPS client), or as a PEM text only on request.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,7 +48,7 @@ public:
 
     // The certificate as PEM text; the chain certificates of the PFX follow it.
     std::string certificate_pem() const;
-    // The private key as unencrypted PKCS#8 PEM text, for in-memory use only.
+    // The private key as unencrypted PKCS#8 PEM text, for in-memory use only; the caller wipes it.
     std::string private_key_pem() const;
     // The certificate in DER, Base64 on one line (what KeyInfo/X509Certificate carries).
     std::string certificate_base64() const;
@@ -77,6 +77,14 @@ private:
 // The subject line and the serial of any certificate, as certificate gives them.
 std::string subject_of(X509* x509);
 std::string serial_of(X509* x509);
+// The CNPJs a certificate names: the 14 digits after the last ':' of the subject's common name
+// ("NAME:CNPJ") and the ICP-Brasil subject-alternative-name field of the holder's CNPJ (otherName
+// 2.16.76.1.3.3). Each once, in that order.
+std::vector<std::string> tax_numbers_of(X509* x509);
+
+// Overwrites a secret text (a password, a key) in its whole buffer and empties it, so that the
+// memory it gives back holds nothing of it.
+void wipe(std::string& secret);
 
 // Loads OpenSSL's default and legacy providers once; safe to call from any thread.
 void load_openssl_providers();

@@ -1,6 +1,8 @@
 #include "transport/fiscal/https_client.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <memory>
@@ -13,10 +15,35 @@ namespace fiscal {
 
 namespace {
 
+struct answer_sink {
+    std::string* body;
+    bool too_long = false;
+};
+
+// Stops the transfer (0 taken) at the first bytes past the limit.
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<answer_sink*>(user);
+    const std::size_t n = size * count;
+    if (n > max_answer_size - sink->body->size()) {
+        sink->too_long = true;
+        return 0;
+    }
+    sink->body->append(data, n);
+    return n;
+}
+
+// The client certificate goes to OpenSSL's context of the connection as the PFX's objects.
+CURLcode use_client_certificate(CURL*, void* ssl_ctx, void* user)
+{
+    const auto* pfx = static_cast<const certificate*>(user);
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+    bool ok = SSL_CTX_use_certificate(ctx, pfx->x509()) == 1 && SSL_CTX_use_PrivateKey(ctx, pfx->private_key()) == 1;
+    for (X509* c : pfx->chain())
+        ok = ok && SSL_CTX_add1_chain_cert(ctx, c) == 1;
+    ok = ok && SSL_CTX_check_private_key(ctx) == 1;
+    ERR_clear_error();
+    return ok ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
 }
 
 struct curl_deleter {
@@ -35,21 +62,11 @@ long tls_version(TSSLType type)
     return CURL_SSLVERSION_TLSv1_2;
 }
 
-// A blob of libcurl pointing at text the caller keeps alive; libcurl copies it.
-curl_blob blob_of(const std::string& text)
-{
-    curl_blob b{};
-    b.data = const_cast<char*>(text.data());
-    b.len = text.size();
-    b.flags = CURL_BLOB_COPY;
-    return b;
-}
-
 }  // namespace
 
 client_certificate client_certificate_of(const certificate& c)
 {
-    return {c.certificate_pem(), c.private_key_pem()};
+    return {std::make_shared<const certificate>(c)};
 }
 
 client_certificate client_certificate_of(std::string_view pfx_bytes, std::string_view password)
@@ -103,19 +120,19 @@ https_response https_post(const std::string& url, std::string_view body,
     curl_easy_setopt(c, CURLOPT_SSLVERSION, tls_version(options.ssl_type));
     if (!options.ca_file.empty())
         curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
-    curl_blob cert = blob_of(options.certificate.certificate_pem);
-    curl_blob key = blob_of(options.certificate.private_key_pem);
     if (!options.certificate.empty()) {
-        curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
-        curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &cert);
-        curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
-        curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &key);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &use_client_certificate);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, const_cast<certificate*>(options.certificate.pfx.get()));
     }
+    answer_sink sink{&r.body};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
 
     const CURLcode rc = curl_easy_perform(c);
+    if (sink.too_long)
+        throw https_error("A resposta de " + url + " passou de " + std::to_string(max_answer_size >> 20) +
+                          " MiB e foi recusada");
     if (rc != CURLE_OK)
         throw https_error("Falha na comunicação com " + url + ": "
                           + (message[0] ? message : curl_easy_strerror(rc)));

@@ -2,8 +2,11 @@
 // The one HTTPS client of the fiscal web services (tax authorities and e-Frete), on libcurl over
 // OpenSSL: a POST of bytes with the caller's headers, the status and body bytes back. The server
 // certificate and host name are always verified, against the CA bundle setting or the system's;
-// the client certificate comes from memory and never touches a file.
+// the client certificate comes from memory and never touches a file. An answer longer than
+// max_answer_size is refused.
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,16 +22,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The certificate (chain certificates may follow it) and its unencrypted private key, as PEM
-// texts in memory. Empty: no client certificate is presented.
-struct client_certificate {
-    std::string certificate_pem;
-    std::string private_key_pem;
-    bool empty() const { return certificate_pem.empty(); }
-};
-
 class certificate;
 class certificate_store;
+
+// The client certificate as the opened PFX: the certificate, its chain and its private key go
+// to OpenSSL as objects when the connection is made, so no text of the key is ever made.
+// Empty: no client certificate is presented.
+struct client_certificate {
+    std::shared_ptr<const certificate> pfx;
+    bool empty() const { return !pfx; }
+};
 
 // The client certificate of a PFX in memory; certificate_error when it does not open.
 client_certificate client_certificate_of(const certificate& c);
@@ -36,6 +39,8 @@ client_certificate client_certificate_of(std::string_view pfx_bytes, std::string
 // The certificate of the store with exactly this serial; certificate_error "Certificado
 // inválido" when the store holds none.
 client_certificate client_certificate_of(const certificate_store& store, std::string_view serial);
+
+inline constexpr std::size_t max_answer_size = 16u << 20;
 
 struct https_options {
     // TLS 1.2 or later is always asked; LT_TLSv1_2 pins 1.2, the older types give the default.
@@ -52,8 +57,8 @@ struct https_response {
     std::string body;  // bytes as received
 };
 
-// Any HTTP status is an answer; only a missing answer throws https_error. Only https addresses
-// are accepted.
+// Any HTTP status is an answer; only a missing answer, or one longer than max_answer_size,
+// throws https_error. Only https addresses are accepted.
 https_response https_post(const std::string& url, std::string_view body,
                           const std::vector<std::string>& headers, const https_options& options);
 

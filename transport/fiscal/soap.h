@@ -54,6 +54,7 @@ struct protocol_record {
     std::string dhRecbto;  // as written in the answer
     TDateTime DataRecbto = 0;
     std::string xml;  // the protocol element as answered
+    std::string digVal;  // the digest of the signed document it authorises, Base64
 };
 
 // The answer to an event (retEventoCTe / retEventoMDFe).

@@ -17,6 +17,19 @@ namespace fiscal {
 certificate_store::certificate_store(std::filesystem::path folder, std::string password)
     : m_folder(std::move(folder)), m_password(std::move(password))
 {
+    wipe(password);  // a short text stays in the moved-from object
+}
+
+certificate_store::~certificate_store() { wipe(m_password); }
+
+certificate_store& certificate_store::operator=(const certificate_store& other)
+{
+    if (this != &other) {
+        m_folder = other.m_folder;
+        wipe(m_password);
+        m_password = other.m_password;
+    }
+    return *this;
 }
 
 std::optional<certificate> certificate_store::load(const std::filesystem::path& file) const

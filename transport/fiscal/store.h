@@ -21,8 +21,12 @@ struct store_entry {
 
 class certificate_store {
 public:
-    // The password in clear (deciphered by the caller from its setting).
+    // The password in clear (deciphered by the caller from its setting); every copy the store
+    // holds is wiped when it goes.
     certificate_store(std::filesystem::path folder, std::string password);
+    ~certificate_store();
+    certificate_store(const certificate_store&) = default;
+    certificate_store& operator=(const certificate_store& other);
 
     const std::filesystem::path& folder() const { return m_folder; }
 

@@ -11,6 +11,7 @@
 
 #include "runtime/format.h"
 #include "runtime/strutils.h"
+#include "runtime/xml.h"
 
 namespace fiscal::xml {
 
@@ -500,8 +501,10 @@ void refuse_doctype(void* context, const xmlChar*, const xmlChar*, const xmlChar
 
 doc_ptr parse_untrusted(std::string_view xml)
 {
-    if (xml.size() > static_cast<std::size_t>(INT_MAX))
-        throw xml_error("XML grande demais");
+    // The limit of every XML read from outside, so that no file or answer can take the memory.
+    if (xml.size() > runtime::xml::max_document_size)
+        throw xml_error("XML grande demais: " + std::to_string(xml.size()) + " bytes, o limite é " +
+                        std::to_string(runtime::xml::max_document_size));
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw std::bad_alloc();
