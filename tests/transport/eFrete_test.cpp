@@ -328,6 +328,7 @@ TEST(eFreteResposta, OnlyTheBodysSucessoElementSaysSuccess)
         {"prefixed", soap("<a:Sucesso xmlns:a=\"urn:o\">true</a:Sucesso>"), true, ""},
         {"blanks around", soap("<Sucesso>\r\n true </Sucesso>"), true, ""},
         {"nested deeper", soap("<Resultado><Sucesso>true</Sucesso></Resultado>"), true, ""},
+        {"byte-order mark", StreamParaTexto("\xEF\xBB\xBF") + aceito, true, "ok"},
         {"refused", soap("<Sucesso>false</Sucesso><Mensagem>Recusado</Mensagem>"), false, "Recusado"},
         {"other case", soap("<Sucesso>True</Sucesso>"), false, ""},
         {"partial", soap("<SucessoParcial>true</SucessoParcial>"), false, ""},
@@ -344,7 +345,7 @@ TEST(eFreteResposta, OnlyTheBodysSucessoElementSaysSuccess)
         EXPECT_EQ(r.Sucesso(), c.sucesso);
         EXPECT_EQ(r.Valor("Mensagem"), c.mensagem);
     }
-    EXPECT_EQ(TRespostaEFrete("GravaVeiculo", lidas[11].answer).Falha(), "Integrador inválido");
+    EXPECT_EQ(TRespostaEFrete("GravaVeiculo", lidas[12].answer).Falha(), "Integrador inválido");
 
     const struct {
         const char* name;

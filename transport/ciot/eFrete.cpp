@@ -43,7 +43,11 @@ xmlNode* procura(xmlNode* n, std::string_view nome)
 runtime::xml::document LeDocumento(std::string_view operacao, const std::string& resposta)
 {
     const std::string prefixo = "e-Frete " + std::string(operacao) + ": ";
-    const std::string texto = Trim(resposta);
+    std::string texto = Trim(resposta);
+    // A byte-order mark, as the answer's bytes read one by one arrive.
+    const std::string marca = StreamParaTexto("\xEF\xBB\xBF");
+    if (texto.rfind(marca, 0) == 0)
+        texto.erase(0, marca.size());
     // The client hands back the transport's own error text in place of an answer.
     if (texto.empty() || texto.front() != '<')
         throw std::runtime_error(prefixo + (texto.empty() ? "resposta vazia" : texto));
