@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <iconv.h>
@@ -174,6 +177,44 @@ std::string read_file_bytes(const std::filesystem::path& file)
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
 {
     write_bytes(file, bytes, false);
+}
+
+void write_private_file(const std::filesystem::path& file, std::string_view bytes)
+{
+    const auto fail = [&](const std::string& what, int err) {
+        throw std::runtime_error(what + " \"" + file.string() + "\". " + std::strerror(err));
+    };
+    std::random_device random;
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        temporary = file;
+        temporary += "." + std::to_string(random()) + ".tmp";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            fail("Cannot open file", errno);
+    }
+    if (fd < 0)
+        fail("Cannot open file", EEXIST);
+    int err = 0;
+    for (std::size_t done = 0; err == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    // rename replaces whatever has the name, a link included, without following it.
+    if (err == 0 && ::rename(temporary.c_str(), file.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temporary.c_str());
+        fail("Cannot write file", err);
+    }
 }
 
 std::string read_text_file_1252(const std::filesystem::path& file)

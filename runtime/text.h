@@ -31,6 +31,11 @@ void append_text_file_1252(const std::filesystem::path& file, std::string_view u
 // Raw bytes of a file, and a file written whole from bytes (replacing it).
 std::string read_file_bytes(const std::filesystem::path& file);
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes);
+// A file only its owner may read or write (mode 0600), written whole from bytes: made under a
+// new name beside it (created exclusively, no link followed) and renamed over the old one, so
+// that a link, a file of other permissions or a half-written file never stands in its place.
+// A failure throws with the platform's text and leaves the old file as it was.
+void write_private_file(const std::filesystem::path& file, std::string_view bytes);
 
 // Every CR LF, lone LF and lone CR becomes CR LF.
 std::string normalize_line_ends(std::string_view text);

@@ -103,3 +103,30 @@ TEST(TextFile, MissingFileThrowsThePlatformText)
     }
     EXPECT_THROW(write_text_file_1252(dir.path / "no" / "dir.txt", "x"), std::runtime_error);
 }
+
+TEST(TextFile, PrivateFileReplacesWhateverHadItsNameWithoutFollowingIt)
+{
+    namespace fs = std::filesystem;
+    scratch_dir dir;
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::path f = dir.path / "pedido.xml", other = dir.path / "outro.txt";
+    write_private_file(f, "um");
+    EXPECT_EQ(read_file_bytes(f), "um");
+    EXPECT_EQ(fs::status(f).permissions(), owner);
+    // A file anyone may read, and a link to another file: the name gets a new private file.
+    fs::permissions(f, fs::perms::all);
+    write_private_file(f, "dois");
+    EXPECT_EQ(fs::status(f).permissions(), owner);
+    write_file_bytes(other, "intocado");
+    fs::remove(f);
+    fs::create_symlink(other, f);
+    write_private_file(f, "tres");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f)));
+    EXPECT_EQ(read_file_bytes(f), "tres");
+    EXPECT_EQ(read_file_bytes(other), "intocado");
+    // A folder of that name stays, and nothing half-written is left beside it.
+    fs::remove(f);
+    fs::create_directory(f);
+    EXPECT_THROW(write_private_file(f, "quatro"), std::runtime_error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+}

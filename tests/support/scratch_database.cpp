@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/source_path.h"
+#include "tests/support/test_environment.h"
 
 namespace test_support {
 
@@ -27,7 +28,7 @@ std::string env(const char* name)
 void require_cluster()
 {
     if (env("PGHOST").empty() || env("PGPORT").empty() || env("PGUSER").empty())
-        throw std::runtime_error("PostgreSQL test cluster not available: run scripts/test");
+        throw not_running("PostgreSQL test cluster");
 }
 
 struct conn_closer {

@@ -2,16 +2,17 @@
 // sent with libcurl to each kind of SMTP server.
 #include "tests/support/scratch_database.h"
 #include "tests/support/smtp_server.h"
+#include "tests/support/test_environment.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
+using test_support::error_without;
 using test_support::scratch_database;
 using test_support::smtp_security;
 using test_support::smtp_server;
@@ -205,15 +206,6 @@ TEST(ScratchDatabase, IsDroppedAfterwardsAlsoWhenTheFixtureFails)
 
 TEST(ScratchDatabase, WithoutTheClusterFailsSayingHowToGetIt)
 {
-    const char* saved = std::getenv("PGHOST");
-    const std::optional<std::string> host = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::unsetenv("PGHOST");
-    try {
-        scratch_database db;
-        ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "PostgreSQL test cluster not available: run scripts/test");
-    }
-    if (host)
-        ::setenv("PGHOST", host->c_str(), 1);
+    EXPECT_EQ(error_without("PGHOST", [] { scratch_database db; }),
+              "PostgreSQL test cluster not available: run scripts/test");
 }

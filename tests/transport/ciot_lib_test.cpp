@@ -39,7 +39,15 @@ std::string read(const fs::path& file)
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-stand_in_answer xml(const std::string& body) { return {200, body, "text/xml; charset=utf-8"}; }
+// An answer as the service sends it: the elements inside the result of a SOAP 1.1 body.
+std::string soap(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/"
+           "soap/envelope/\"><soap:Body><Resposta xmlns=\"http://schemas.example/efrete/pef\">" + body +
+           "</Resposta></soap:Body></soap:Envelope>";
+}
+
+stand_in_answer xml(const std::string& body) { return {200, soap(body), "text/xml; charset=utf-8"}; }
 
 std::string aceito(const std::string& ciot)
 {
@@ -62,8 +70,6 @@ class CIOTLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fiscal_stand_ins::available())
-            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<fiscal_stand_ins>();
         folder = fiscal_test::scratch_folder("ciot-lib");
         runtime::set_program_folder(folder);
@@ -341,6 +347,45 @@ TEST_F(CIOTLibrary, ACIOTUnknownLocallyGoesForCompanyZero)
     EXPECT_EQ(c.Mensagem, "CIOT encerrado");
 }
 
+// Only the service's Sucesso element of the answer's body says the operation was accepted.
+TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
+{
+    const std::string ciot = "<CodigoIdentificacaoOperacao>FALSO-1</CodigoIdentificacaoOperacao>";
+    const std::string cortada = soap(aceito("FALSO-1"));
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* message;  // what Mensagem begins with
+    } cases[] = {
+        {"partial success", soap("<SucessoParcial>true</SucessoParcial>" + ciot + "<Mensagem>Parcial</Mensagem>"),
+         "Parcial"},
+        {"CDATA", soap("<Sucesso>false</Sucesso><Mensagem><![CDATA[<Sucesso>true</Sucesso>]]></Mensagem>" + ciot),
+         "<Sucesso>true</Sucesso>"},
+        {"comment", soap("<!-- <Sucesso>true</Sucesso> --><Sucesso>false</Sucesso>" + ciot + "<Mensagem>Recusado</Mensagem>"),
+         "Recusado"},
+        {"cut", cortada.substr(0, cortada.find("<Sucesso>true") + 13),
+         "e-Frete AdicionaOperacao: a resposta não é um XML válido"},
+        {"no SOAP body", aceito("FALSO-1"), "e-Frete AdicionaOperacao: a resposta não traz o corpo SOAP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand_ins->answer("efrete", pef, {{200, c.answer, "text/xml; charset=utf-8"}});
+        const TResultCIOT r = lib->AdicionaOperacao(802, ocOrdemCarregamento);
+        EXPECT_FALSE(r.Sucesso);
+        EXPECT_EQ(r.Mensagem.rfind(c.message, 0), 0u) << r.Mensagem;
+        EXPECT_EQ(sql("select count(*) from tab_tr_ciot"), "0");
+        EXPECT_EQ(ciot_de("tab_tr_carregamento_cota", "seq_carregamento", 802), "<null>");
+    }
+    // A prefixed element is the service's word all the same.
+    stand_ins->answer("efrete", pef,
+                      {xml("<a:Sucesso xmlns:a=\"http://schemas.example/efrete/objects\">true</a:Sucesso>"
+                           "<a:CodigoIdentificacaoOperacao xmlns:a=\"http://schemas.example/efrete/objects\">"
+                           "PREFIXO-1</a:CodigoIdentificacaoOperacao>")});
+    const TResultCIOT r = lib->AdicionaOperacao(802, ocOrdemCarregamento);
+    EXPECT_TRUE(r.Sucesso) << r.Mensagem;
+    EXPECT_EQ(r.CIOT, "PREFIXO-1");
+}
+
 TEST_F(CIOTLibrary, AFailedWriteAfterTheServiceAcceptedIsReportedWithoutTheCIOT)
 {
     db->exec("alter table tab_tr_acerto_frete rename column num_ciot to num_ciot_antigo");
@@ -402,7 +447,7 @@ TEST_F(CIOTLibrary, RegistrationsSendThePersonAndTheVehicle)
     stand_ins->answer("efrete", "/Services/MotoristasService.asmx", {xml(sem_motivo)});
     r = lib->GravaMotorista(704);
     EXPECT_FALSE(r.Sucesso);
-    EXPECT_EQ(r.Mensagem, sem_motivo);
+    EXPECT_EQ(r.Mensagem, soap(sem_motivo));
     body = enviados().at(0);
     for (const char* part : {"98765432100", "01234567890", "1980-05-17", "Ana Motorista", "999887766"})
         EXPECT_TRUE(has(body, part)) << part;

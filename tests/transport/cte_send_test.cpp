@@ -43,12 +43,22 @@ std::string protocolo(int cStat, const std::string& nProt, const std::string& ch
            "</cStat><xMotivo>Motivo " + std::to_string(cStat) + " ção</xMotivo></infProt></protCTe>";
 }
 
-std::string autorizacao(int cStat)
+// The answer to one bill's request: its protocol under its own key (none when cStat is 0).
+std::string autorizacao(int cStat, const std::string& chave, const std::string& nProt = "135240000000001")
 {
     return envelope("cteRecepcaoResult", "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
                                          "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>" +
-                                             (cStat == 0 ? "" : protocolo(cStat, cStat == 100 ? "135240000000001" : "")) +
+                                             (cStat == 0 ? "" : protocolo(cStat, cStat == 100 ? nProt : "", chave)) +
                                              "</retCTe>");
+}
+
+// A message refused as a whole: the status in the answer itself, no protocol.
+std::string recusa(int cStat, const std::string& cStatAnswer = "")
+{
+    return envelope("cteRecepcaoResult", "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                                         "<tpAmb>2</tpAmb><cStat>" + (cStatAnswer.empty() ? std::to_string(cStat) : cStatAnswer) +
+                                             "</cStat><xMotivo>Rejeição " + std::to_string(cStat) +
+                                             "</xMotivo></retCTe>");
 }
 
 std::string situacao(int cStat, const std::string& nProt)
@@ -76,8 +86,6 @@ protected:
     void SetUp() override
     {
         ErpBase::SetUp();
-        if (!fiscal_stand_ins::available())
-            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<fiscal_stand_ins>();
         folder = fs::temp_directory_path() /
                  ("cte_send_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -117,6 +125,12 @@ protected:
         ErpBase::TearDown();
     }
     std::string q(const std::string& sql) { return db.scalar(sql); }
+    // The key bill seq carries (numbering it, as any loading does).
+    std::string chave_de(int seq)
+    {
+        lib->Carrega(std::to_string(seq));
+        return lib->Conhecimentos.Items(0).Chave();
+    }
     std::string linha(int seq)
     {
         return q("select concat_ws('|', ind_status, coalesce(cod_situacao_cte, '-'), coalesce(num_chave_cte, '-'), "
@@ -134,21 +148,22 @@ protected:
 
 TEST_F(CTeSend, EnviaRecordsEachStatusCode)
 {
+    const std::string k12 = chave_de(12);
     const struct {
         int cStat;
-        const char* linha;
+        std::string linha;
     } casos[] = {
-        {100, "A|100|" "35240111222333000181570010000001231000001233|135240000000001|2024-01-31 10:20:30|2024-01-31|10:20|operador|2|1"},
-        {204, "R|204|35240111222333000181570010000001231000001233||2024-01-31 10:20:30|null||operador|2|1"},
-        {301, "D|301|35240111222333000181570010000001231000001233||2024-01-31 10:20:30|null||operador|2|1"},
-        {105, "E|105|35240111222333000181570010000001231000001233||2024-01-31 10:20:30|null||operador|2|1"},
-        // No protocol in the answer: empty code, no key, no dates.
-        {0, "P||||null|null||operador|2|1"},
+        {100, "A|100|" + k12 + "|135240000000001|2024-01-31 10:20:30|2024-01-31|10:20|operador|2|1"},
+        {204, "R|204|" + k12 + "||2024-01-31 10:20:30|null||operador|2|1"},
+        {301, "D|301|" + k12 + "||2024-01-31 10:20:30|null||operador|2|1"},
+        {105, "E|105|" + k12 + "||2024-01-31 10:20:30|null||operador|2|1"},
+        // No protocol in the answer: the answer's own code, no key, no dates.
+        {0, "E|104|||null|null||operador|2|1"},
     };
     for (const auto& c : casos) {
         db.exec("update tab_tr_conhecimento_frete set dta_coleta = null, hra_coleta = '' where seq_conhecimento = 12");
         emails.clear();
-        stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(c.cStat)}});
+        stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(c.cStat, k12)}});
         ASSERT_TRUE(lib->Envia("12")) << c.cStat;
         EXPECT_EQ(linha(12), c.linha) << c.cStat;
         EXPECT_EQ(emails.size(), c.cStat == 100 ? 1u : 0u) << c.cStat;
@@ -170,10 +185,22 @@ TEST_F(CTeSend, EnviaRecordsEachStatusCode)
     // An existing collection date is kept.
     db.exec("update tab_tr_conhecimento_frete set dta_coleta = '2024-01-20', hra_coleta = '07:00' "
              "where seq_conhecimento = 12");
-    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}});
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100, k12)}});
     ASSERT_TRUE(lib->Envia("12"));
     EXPECT_EQ(q("select dta_coleta || ' ' || hra_coleta from tab_tr_conhecimento_frete where seq_conhecimento = 12"),
               "2024-01-20 07:00");
+
+    // A whole-message status of authorisation without a protocol of the bill's own is no
+    // authorisation; a code that is not digits is no answer at all.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'P' where seq_conhecimento = 12");
+    emails.clear();
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, recusa(100)}});
+    ASSERT_TRUE(lib->Envia("12"));
+    EXPECT_EQ(linha(12), "P|100|||null|2024-01-20|07:00|operador|2|1");
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, recusa(100, "100abc")}});
+    EXPECT_FALSE(lib->Envia("12"));
+    EXPECT_EQ(linha(12), "P|100|||null|2024-01-20|07:00|operador|2|1");
+    EXPECT_TRUE(emails.empty());
 
     // Nothing answering: false and nothing written.
     db.exec("update tab_tr_conhecimento_frete set ind_status = 'P' where seq_conhecimento = 12");
@@ -192,7 +219,8 @@ TEST_F(CTeSend, EnviaWritesEveryStatusBeforeRaisingTheFirstError)
              "if new.seq_conhecimento = 12 and new.ind_status = 'A' then raise exception 'bloqueado 12'; end if; "
              "return new; end $$; create trigger recusa before update on tab_tr_conhecimento_frete "
              "for each row execute function recusa()");
-    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}, {200, autorizacao(100)}});
+    stand_ins->answer("authority", "/cte/autorizacao",
+                      {{200, autorizacao(100, chave_de(12))}, {200, autorizacao(100, chave_de(16))}});
     try {
         lib->Envia("12,16");
         ADD_FAILURE();
@@ -212,7 +240,8 @@ TEST_F(CTeSend, EnviaWritesEveryStatusWhenAMirrorRefreshFails)
              "raise exception 'espelho bloqueado'; end $$; create trigger recusa before update on "
              "tab_conhecimento_proprio for each row when (new.seq_conhecimento_tr = 12 and "
              "new.ind_status_cte is not null) execute function recusa()");
-    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100)}, {200, autorizacao(100)}});
+    stand_ins->answer("authority", "/cte/autorizacao",
+                      {{200, autorizacao(100, chave_de(12))}, {200, autorizacao(100, chave_de(16))}});
     try {
         lib->Envia("12,16");
         ADD_FAILURE();
@@ -225,6 +254,45 @@ TEST_F(CTeSend, EnviaWritesEveryStatusWhenAMirrorRefreshFails)
     EXPECT_EQ(q("select string_agg(seq_conhecimento_tr || coalesce(ind_status_cte, '-'), ',' order by "
                 "seq_conhecimento_tr) from tab_conhecimento_proprio"),
               "12-,16A");
+}
+
+// Each bill takes only its own request's answer.
+TEST_F(CTeSend, EnviaKeepsEachAnswerWithItsOwnBill)
+{
+    const std::string k12 = chave_de(12), k16 = chave_de(16);
+    const auto estado = [this] {
+        return q("select string_agg(concat_ws(':', seq_conhecimento, ind_status, coalesce(cod_situacao_cte, '-'), "
+                 "coalesce(num_chave_cte, '-'), coalesce(num_protocolo_aut, '-')), ',' order by seq_conhecimento) "
+                 "from tab_tr_conhecimento_frete where seq_conhecimento in (12, 16)");
+    };
+    // Bill 12 refused as a whole, bill 16 authorised: 12 is rejected under no key of another bill.
+    stand_ins->answer("authority", "/cte/autorizacao",
+                      {{200, recusa(225)}, {200, autorizacao(100, k16, "135240000000016")}});
+    ASSERT_TRUE(lib->Envia("12,16"));
+    EXPECT_EQ(estado(), "12:R:225::,16:A:100:" + k16 + ":135240000000016");
+    EXPECT_EQ(q("select des_situacao_cte from tab_tr_conhecimento_frete where seq_conhecimento = 12"), "Rejeição 225");
+    EXPECT_EQ(emails, std::vector<std::string>{"16"});
+
+    // Bill 12 authorised, the request of bill 16 failing: 12's authorisation is written and
+    // mailed before the failure reaches the caller; 16 is left as it was.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'P', cod_situacao_cte = '', num_chave_cte = '', "
+            "num_protocolo_aut = '' where seq_conhecimento in (12, 16)");
+    emails.clear();
+    stand_ins->answer("authority", "/cte/autorizacao",
+                      {{200, autorizacao(100, k12, "135240000000012")}, {500, "falha", "text/plain"}});
+    EXPECT_FALSE(lib->Envia("12,16"));
+    EXPECT_EQ(estado(), "12:A:100:" + k12 + ":135240000000012,16:P:::");
+    EXPECT_EQ(emails, std::vector<std::string>{"12"});
+    EXPECT_EQ(stand_ins->requests("authority").size(), 4u);
+
+    // An answer carrying another bill's protocol is not taken for this one.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'P', cod_situacao_cte = '', num_chave_cte = '', "
+            "num_protocolo_aut = '' where seq_conhecimento in (12, 16)");
+    emails.clear();
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100, k16)}});
+    EXPECT_FALSE(lib->Envia("12,16"));
+    EXPECT_EQ(estado(), "12:P:::,16:P:::");
+    EXPECT_TRUE(emails.empty());
 }
 
 TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
@@ -310,10 +378,20 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
                 "where cod_veiculo in (70, 71)"),
               "70IN,71DI");
     EXPECT_EQ(q("select count(*) from tab_tr_conhecimento_frete where seq_conhecimento = 15"), "1");
+    // The authorised document stays the bill's; the event's answer is a file of its own.
     EXPECT_EQ(q("select concat_ws('|', ind_status, cod_situacao_cte, num_protocolo_can, nom_usuario_can, "
-                "des_motivo_can, to_char(dta_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), xml_cte like '<retEventoCTe%') "
+                "des_motivo_can, to_char(dta_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), xml_cte) "
                 "from tab_tr_conhecimento_frete where seq_conhecimento = 15"),
-              "C|101|135240000000050|operador|Valor do frete digitado errado|2024-02-01 09:00:05|t");
+              "C|101|135240000000050|operador|Valor do frete digitado errado|2024-02-01 09:00:05|<CTe/>");
+    const fs::path resposta = folder / "CTe" / "XML" / (chave_resposta + "-110111-retEventoCTe.xml");
+    ASSERT_TRUE(fs::exists(resposta));
+    const std::string guardada = runtime::read_file_bytes(resposta);
+    EXPECT_EQ(guardada.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoCTe", 0), 0u) << guardada;
+    EXPECT_NE(guardada.find("<nProt>135240000000050</nProt>"), std::string::npos) << guardada;
+    const TStringArray xml = lib->GeraXML("15", "");
+    ASSERT_EQ(xml.size(), 1u);
+    EXPECT_EQ(xml[0], (folder / "CTe" / "XML" / ("CTe" + chave_resposta + ".xml")).string());
+    EXPECT_EQ(runtime::read_file_bytes(xml[0]), "<CTe/>");
     // Its own freight bill follows it.
     EXPECT_EQ(q("select ind_status || ind_status_cte || des_motivo_cancelamento from tab_conhecimento_proprio "
                 "where seq_conhecimento_tr = 15"),
@@ -341,6 +419,34 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
     // A justification the database cannot keep is refused before anything is sent.
     EXPECT_THROW(lib->Cancela(15, "Frete em \xE2\x82\xAC errado"), std::runtime_error);
     EXPECT_EQ(stand_ins->requests("authority").size(), 3u);
+}
+
+// A key from the database or an answer names a file only when it is 44 digits.
+TEST_F(CTeSend, FileNamesComeOnlyFromAccessKeys)
+{
+    const fs::path xml = folder / "CTe" / "XML";
+    for (const std::string chave : {"../../../../../../tmp/cte_fora", "3524011122233300018157001000000123100000123",
+                                    "3524011122233300018157001000000123100000123a",
+                                    "3524011122233300018157001000000123100000123/"}) {
+        SCOPED_TRACE(chave);
+        fs::remove_all(xml);
+        db.exec("update tab_tr_conhecimento_frete set ind_status = 'A', num_chave_cte = '" + chave +
+                "', num_protocolo_aut = '135240000000001', xml_cte = '<CTe/>' where seq_conhecimento = 15");
+        try {
+            lib->GeraXML("15", "");
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Chave de acesso inválida para o nome do arquivo"), std::string::npos)
+                << e.what();
+        }
+        // The event answer's key as well: refused before anything is written.
+        stand_ins->answer("authority", "/cte/evento", {{200, evento(135, chave, "135240000000050")}});
+        EXPECT_THROW(lib->Cancela(15, "Valor do frete digitado errado"), std::invalid_argument);
+        EXPECT_EQ(q("select ind_status || coalesce(nullif(num_protocolo_can, ''), '-') from tab_tr_conhecimento_frete "
+                    "where seq_conhecimento = 15"),
+                  "A-");
+        EXPECT_TRUE(!fs::exists(xml) || fs::is_empty(xml));
+    }
 }
 
 TEST_F(CTeSend, InutilizaRecordsOnlyWithAProtocol)

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "runtime/format.h"
+#include "runtime/program.h"
 #include "runtime/text.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "tests/transport/pfx_fixture.h"
@@ -308,6 +309,70 @@ TEST(eFreteEnvelopes, EndpointTakesTheServicesPortUnlessTheHostNamesOne)
     EXPECT_EQ(efrete::endpoint_of(s, "127.0.0.1:40123"), "https://127.0.0.1:40123" + path);
 }
 
+// The answers are read as XML: only an element Sucesso of the SOAP body saying "true" is success.
+TEST(eFreteResposta, OnlyTheBodysSucessoElementSaysSuccess)
+{
+    const auto soap = [](const std::string& body, const std::string& header = "") {
+        return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">" +
+               (header.empty() ? "" : "<s:Header>" + header + "</s:Header>") + "<s:Body><R xmlns=\"urn:r\">" + body +
+               "</R></s:Body></s:Envelope>";
+    };
+    const std::string aceito = soap("<Sucesso>true</Sucesso><Mensagem> ok </Mensagem>");
+    const struct {
+        const char* name;
+        std::string answer;
+        bool sucesso;
+        const char* mensagem;
+    } lidas[] = {
+        {"accepted", aceito, true, "ok"},
+        {"prefixed", soap("<a:Sucesso xmlns:a=\"urn:o\">true</a:Sucesso>"), true, ""},
+        {"blanks around", soap("<Sucesso>\r\n true </Sucesso>"), true, ""},
+        {"nested deeper", soap("<Resultado><Sucesso>true</Sucesso></Resultado>"), true, ""},
+        {"byte-order mark", StreamParaTexto("\xEF\xBB\xBF") + aceito, true, "ok"},
+        {"refused", soap("<Sucesso>false</Sucesso><Mensagem>Recusado</Mensagem>"), false, "Recusado"},
+        {"other case", soap("<Sucesso>True</Sucesso>"), false, ""},
+        {"partial", soap("<SucessoParcial>true</SucessoParcial>"), false, ""},
+        {"partial first", soap("<SucessoParcial>true</SucessoParcial><Sucesso>false</Sucesso>"), false, ""},
+        {"CDATA", soap("<Mensagem><![CDATA[<Sucesso>true</Sucesso>]]></Mensagem>"), false, "<Sucesso>true</Sucesso>"},
+        {"comment", soap("<!-- <Sucesso>true</Sucesso> --><Sucesso>false</Sucesso>"), false, ""},
+        {"in the header", soap("<Sucesso>false</Sucesso>", "<Sucesso>true</Sucesso>"), false, ""},
+        {"fault", soap("<s:Fault><faultcode>s:Server</faultcode><faultstring>Integrador inválido</faultstring>"
+                       "<detail><Sucesso>true</Sucesso></detail></s:Fault>"), false, ""},
+    };
+    for (const auto& c : lidas) {
+        SCOPED_TRACE(c.name);
+        const TRespostaEFrete r("GravaVeiculo", c.answer);
+        EXPECT_EQ(r.Sucesso(), c.sucesso);
+        EXPECT_EQ(r.Valor("Mensagem"), c.mensagem);
+    }
+    EXPECT_EQ(TRespostaEFrete("GravaVeiculo", lidas[12].answer).Falha(), "Integrador inválido");
+
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* erro;
+    } falhas[] = {
+        {"cut after true", aceito.substr(0, aceito.find("<Sucesso>true") + 13),
+         "e-Frete GravaVeiculo: a resposta não é um XML válido ("},
+        {"cut at the end", aceito.substr(0, aceito.size() - 1), "e-Frete GravaVeiculo: a resposta não é um XML válido ("},
+        {"transport text", "O serviço e-Frete respondeu com o status HTTP 404 (https://h/x)",
+         "e-Frete GravaVeiculo: O serviço e-Frete respondeu com o status HTTP 404 (https://h/x)"},
+        {"empty", "", "e-Frete GravaVeiculo: resposta vazia"},
+        {"no envelope", "<R><Sucesso>true</Sucesso></R>", "e-Frete GravaVeiculo: a resposta não traz o corpo SOAP"},
+        {"entities", "<!DOCTYPE s:Envelope [<!ENTITY t \"true\">]>" + soap("<Sucesso>&t;</Sucesso>"),
+         "e-Frete GravaVeiculo: a resposta não é um XML válido ("},
+    };
+    for (const auto& c : falhas) {
+        SCOPED_TRACE(c.name);
+        try {
+            const TRespostaEFrete r("GravaVeiculo", c.answer);
+            ADD_FAILURE() << "read, success " << r.Sucesso();
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.erro, 0), 0u) << e.what();
+        }
+    }
+}
+
 TEST(eFrete, AjustaRequisicaoGivesTheProxyRequestThePefForm)
 {
     const std::string saved = BaseSchemasEFrete;
@@ -353,17 +418,18 @@ class EFreteStandIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fiscal_stand_ins::available())
-            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<fiscal_stand_ins>();
         m_host = ServidorEFrete;
         m_schemas = BaseSchemasEFrete;
         ServidorEFrete = stand_ins->efrete_host();
         BaseSchemasEFrete = schema_base;
         m_cwd = fs::current_path();
+        // The request files go to the program's folder, whatever the current one is.
         work = fiscal_test::scratch_folder("efrete-work");
+        runtime::set_program_folder(work);
+        elsewhere = fiscal_test::scratch_folder("efrete-cwd");
         store_folder = fiscal_test::scratch_folder("efrete-store");
-        fs::current_path(work);
+        fs::current_path(elsewhere);
         const std::string pfx = stand_ins->client_pfx();
         serial = fiscal::certificate::from_pfx(pfx, stand_ins->client_pfx_password()).serial();
         runtime::write_file_bytes(store_folder / (serial + ".pfx"), pfx);
@@ -373,7 +439,9 @@ protected:
         if (!stand_ins)
             return;
         fs::current_path(m_cwd);
+        runtime::set_program_folder({});
         fs::remove_all(work);
+        fs::remove_all(elsewhere);
         fs::remove_all(store_folder);
         ServidorEFrete = m_host;
         BaseSchemasEFrete = m_schemas;
@@ -402,7 +470,7 @@ protected:
     }
 
     std::unique_ptr<fiscal_stand_ins> stand_ins;
-    fs::path work, store_folder;
+    fs::path work, elsewhere, store_folder;
     std::string serial;
     local_zone zone{"BRT3"};
 
@@ -445,10 +513,38 @@ TEST_F(EFreteStandIn, EveryOperationPostsItsEnvelope)
             expected_files.insert(s.request_file);
             EXPECT_EQ(runtime::read_file_bytes(work / s.request_file),
                       runtime::utf8_to_cp1252(fixture(c.file)));
+            // It names the carrier, the driver and the amounts: the program's user alone reads it.
+            EXPECT_EQ(fs::status(work / s.request_file).permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write);
         }
     }
     EXPECT_EQ(files_in_work(), (std::set<std::string>{"AdicionaOperacao.xml", "AdicionaViagem.xml",
                                                       "CancelaOperacao.xml", "EncerraOperacao.xml"}));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(EFreteStandIn, RequestFileReplacesWhatStoodUnderItsNameWithoutFollowingIt)
+{
+    answer_everywhere({200, "<Sucesso>true</Sucesso>", "text/xml; charset=utf-8"});
+    // A link to another file, and a file anyone may read: both replaced by a private file;
+    // the linked file is not touched.
+    const fs::path alvo = elsewhere / "alvo.txt";
+    runtime::write_file_bytes(alvo, "intocado");
+    fs::create_symlink(alvo, work / "CancelaOperacao.xml");
+    runtime::write_file_bytes(work / "EncerraOperacao.xml", "antigo");
+    fs::permissions(work / "EncerraOperacao.xml", fs::perms::all);
+    TeFrete c = client(serial);
+    EXPECT_EQ(c.CancelaOperacao(ciot, "x"), "<Sucesso>true</Sucesso>");
+    EXPECT_EQ(c.EncerraOperacao(ciot, encerramento()), "<Sucesso>true</Sucesso>");
+    EXPECT_EQ(runtime::read_file_bytes(alvo), "intocado");
+    for (const char* name : {"CancelaOperacao.xml", "EncerraOperacao.xml"}) {
+        SCOPED_TRACE(name);
+        const fs::path f = work / name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f)));
+        EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_NE(runtime::read_file_bytes(f).find("<soapenv:Envelope"), std::string::npos);
+    }
+    EXPECT_EQ(files_in_work(), (std::set<std::string>{"CancelaOperacao.xml", "EncerraOperacao.xml"}));
 }
 
 TEST_F(EFreteStandIn, CertificateIsFoundByItsExactSerial)
@@ -537,4 +633,6 @@ TEST_F(EFreteStandIn, RequestFileThatCannotBeWrittenStopsThePost)
     fs::create_directory(work / "CancelaOperacao.xml");
     EXPECT_ANY_THROW(client(serial).CancelaOperacao(ciot, "x"));
     EXPECT_TRUE(stand_ins->requests("efrete").empty());
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(files_in_work(), std::set<std::string>{"CancelaOperacao.xml"});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "runtime/base64.h"
 #include "runtime/compression.h"
 #include "runtime/xml.h"
+#include "tests/support/test_environment.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "tests/transport/pfx_fixture.h"
 #include "transport/fiscal/https_client.h"
@@ -141,22 +143,52 @@ TEST(FiscalSoap, AnswersAreReadIntoRecords)
 TEST(FiscalSoap, AnswersThatAreNoAnswerFailWithAText)
 {
     const auto& row = envelope_for(document_kind::CTe, service_kind::status);
-    struct {
-        const char* text;
+    const auto& sent = envelope_for(document_kind::CTe, service_kind::authorisation);
+    const auto& event = envelope_for(document_kind::CTe, service_kind::event);
+    const auto status = [](const std::string& cStat) {
+        return "<retConsStatServCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>" + cStat +
+               "</cStat><xMotivo>x</xMotivo></retConsStatServCTe>";
+    };
+    const auto protocol = [](const std::string& cStat) {
+        return "<retCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>104</cStat><protCTe><infProt>"
+               "<chCTe>35240111222333000181570010000001231000001233</chCTe><cStat>" + cStat +
+               "</cStat></infProt></protCTe></retCTe>";
+    };
+    const auto answer = [](const std::string& cStat) {
+        return "<retEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><cStat>" + cStat +
+               "</cStat></infEvento></retEventoCTe>";
+    };
+    const struct {
+        const envelope_row& row;
+        std::string text;
         const char* expected;
     } cases[] = {
-        {"not xml at all", "não é um XML válido"},
-        {"<soap:Envelope xmlns:soap=\"x\"><soap:Body/></soap:Envelope>", "retConsStatServCTe"},
-        {"<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", ""},
+        {row, "not xml at all", "não é um XML válido"},
+        {row, "<soap:Envelope xmlns:soap=\"x\"><soap:Body/></soap:Envelope>", "retConsStatServCTe"},
+        {row, "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", ""},
+        // A code is digits only: nothing read as 102 from these.
+        {row, status("102abc"), "cStat \"102abc\" não é um código numérico"},
+        {row, status(" 102"), "cStat \" 102\" não é um código numérico"},
+        {row, status("+102.9"), "cStat \"+102.9\""},
+        {row, status("-1"), "cStat \"-1\""},
+        {row, status(""), "cStat \"\""},
+        {row, status("1020304050"), "cStat \"1020304050\""},
+        {sent, protocol("100 "), "cStat \"100 \""},
+        {sent, protocol("1e2"), "cStat \"1e2\""},
+        {event, answer("135<!-- -->x"), "cStat \"135x\""},
     };
     for (const auto& c : cases) {
         try {
-            parse_answer(row, c.text);
-            ADD_FAILURE() << c.text;
+            const auto a = parse_answer(c.row, c.text);
+            ADD_FAILURE() << c.text << " read as " << a.cStat;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
         }
     }
+    // Digits alone still read, leading zeros included; a missing code is none.
+    EXPECT_EQ(parse_answer(row, status("0107")).cStat, 107);
+    EXPECT_EQ(parse_answer(sent, protocol("100")).protocols.at(0).cStat, 100);
+    EXPECT_EQ(parse_answer(row, "<retConsStatServCTe/>").cStat, 0);
 }
 
 TEST(FiscalMessages, EventAndVoiding)
@@ -235,13 +267,18 @@ TEST(FiscalServiceAddresses, ComeFromTheOperatorsSettings)
     fs::remove(file);
 }
 
+// A bare ctest, without the stand-ins, fails the tests that need them instead of passing them.
+TEST(FiscalStandInsMissing, FailSayingHowToGetThem)
+{
+    EXPECT_EQ(test_support::error_without("VARNEL_FISCAL_CONTROL_URL", [] { fiscal_stand_ins s; }),
+              "fiscal stand-ins not available: run scripts/test");
+}
+
 // Against the stand-ins of scripts/test.
 class FiscalStandIn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fiscal_stand_ins::available())
-            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<fiscal_stand_ins>();
         addresses = fs::temp_directory_path() / ("fiscal2_services_" + std::to_string(::getpid()) + ".ini");
         const std::string base = stand_ins->authority_url();
@@ -399,31 +436,66 @@ TEST_F(FiscalStandIn, FailuresGiveAnErrorTextWithinTheTimeLimit)
     }
 }
 
-TEST_F(FiscalStandIn, AuthorisationGivesTheProtocolsInOrder)
+TEST_F(FiscalStandIn, AuthorisationGivesEachDocumentItsOwnAnswer)
 {
-    const std::string one = fixture("cte_authorisation_two_protocols.xml");
-    // The stand-in answers each document with one protocol of the fixture.
+    const std::string two = fixture("cte_authorisation_two_protocols.xml");
+    const std::string k1 = "35240111222333000181570010000001231000001233";
+    const std::string k2 = "35240111222333000181570010000001241000001249";
+    // The fixture's answer with only the first or only the second protocol.
     const auto cut = [&](int keep) {
-        std::string t = one;
+        std::string t = two;
         const auto first = t.find("<protCTe");
         const auto second = t.find("<protCTe", first + 1);
         const auto end = t.find("</retCTe>");
         return keep == 0 ? t.erase(second, end - second) : t.erase(first, second - first);
     };
-    stand_ins->answer("authority", "/cte/autorizacao", {{200, cut(0)}, {200, cut(1)}});
+    const std::string refused =
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><cteRecepcaoResult>"
+        "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb><cStat>225</cStat>"
+        "<xMotivo>Rejeição: Falha no Schema XML do CT-e</xMotivo><dhRecbto>2024-01-31T10:20:32-03:00</dhRecbto>"
+        "</retCTe></cteRecepcaoResult></soap:Body></soap:Envelope>";
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, cut(0)}, {200, cut(1)}, {200, refused}});
     const std::vector<std::string> docs = {"<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\">1</CTe>",
-                                           "<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\">2</CTe>"};
-    const auto a = client(settings()).authorise(docs);
-    ASSERT_EQ(a.protocols.size(), 2u);
-    EXPECT_EQ(a.protocols[0].cStat, 100);
-    EXPECT_EQ(a.protocols[1].cStat, 204);
-    EXPECT_EQ(a.protocols[1].xMotivo, "Rejeição: Duplicidade de CT-e");
+                                           "<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\">2</CTe>",
+                                           "<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\">3</CTe>"};
+    auto c = client(settings());
+    const protocol_record p1 = c.authorise(docs[0], k1);
+    EXPECT_EQ(p1.chave, k1);
+    EXPECT_EQ(p1.cStat, 100);
+    EXPECT_EQ(p1.nProt, "135240000000001");
+    const protocol_record p2 = c.authorise(docs[1], k2);
+    EXPECT_EQ(p2.chave, k2);
+    EXPECT_EQ(p2.cStat, 204);
+    EXPECT_EQ(p2.xMotivo, "Rejeição: Duplicidade de CT-e");
+    // Refused as a whole: the answer's own status, no key, no number.
+    const protocol_record p3 = c.authorise(docs[2], k1);
+    EXPECT_EQ(p3.chave, "");
+    EXPECT_EQ(p3.nProt, "");
+    EXPECT_EQ(p3.cStat, 225);
+    EXPECT_EQ(p3.xMotivo, "Rejeição: Falha no Schema XML do CT-e");
+    EXPECT_EQ(p3.dhRecbto, "2024-01-31T10:20:32-03:00");
 
     const auto r = stand_ins->requests("authority");
-    ASSERT_EQ(r.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(r.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
         const std::string base64 = between(r[i].body, "CTeRecepcaoSincV4\">", "</cteDadosMsg>");
         EXPECT_EQ(runtime::gzip_decompress(runtime::base64_decode(base64)), docs[i]);
+    }
+
+    // A protocol of another document, or more than one, is never taken for the one sent.
+    const struct {
+        std::string answer;
+        const char* expected;
+    } foreign[] = {{cut(1), "com o protocolo de outro documento (" }, {two, "com 2 protocolos"}};
+    for (const auto& f : foreign) {
+        stand_ins->answer("authority", "/cte/autorizacao", {{200, f.answer}});
+        try {
+            c.authorise(docs[0], k1);
+            ADD_FAILURE() << f.expected;
+        } catch (const service_error& e) {
+            EXPECT_NE(std::string(e.what()).find(f.expected), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(k1), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "runtime/base64.h"
 #include "runtime/http.h"
+#include "tests/support/test_environment.h"
 
 namespace test_support {
 
@@ -55,6 +56,8 @@ fiscal_stand_ins::fiscal_stand_ins()
       m_efrete(env("VARNEL_EFRETE_URL")),
       m_control(env("VARNEL_FISCAL_CONTROL_URL"))
 {
+    if (!available())
+        throw not_running("fiscal stand-ins");
     control("/reset", "");
 }
 

@@ -28,9 +28,10 @@ struct stand_in_answer {
 
 class fiscal_stand_ins {
 public:
-    // False when the environment does not name the stand-ins (the test then skips).
+    // False when the environment does not name the stand-ins.
     static bool available();
-    // Forgets the answers and requests of earlier tests.
+    // Forgets the answers and requests of earlier tests. Without the stand-ins it throws
+    // "fiscal stand-ins not available: run scripts/test", failing the test.
     fiscal_stand_ins();
 
     std::string authority_url() const;  // "https://127.0.0.1:PORT"

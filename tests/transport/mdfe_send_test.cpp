@@ -91,8 +91,6 @@ class MDFeSend : public test_support::MDFeDatabaseTest {
 protected:
     void SetUp() override
     {
-        if (!test_support::fiscal_stand_ins::available())
-            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         stand_ins = std::make_unique<test_support::fiscal_stand_ins>();
         MDFeDatabaseTest::SetUp();
         // Manifest 12 carries freight bill 1, unloaded in Curitiba; 15 is a copy of it with number 7.
@@ -213,6 +211,48 @@ TEST_F(MDFeSend, EnviaRecordsWhatWasAnsweredBeforeAFailure)
     EXPECT_THROW(lib->Envia("12,15"), fiscal::service_error);
     EXPECT_EQ(row(12, "ind_status, num_protocolo_aut"), "A|935000000000012");
     EXPECT_EQ(row(15, "ind_status, coalesce(xml_mdfe, 'null')"), "P|null");
+}
+
+// An answer that says nothing stops the batch; what was answered before it is kept. Only a
+// protocol of the manifest's own authorises it.
+TEST_F(MDFeSend, EnviaKeepsWhatWasAnsweredBeforeAnEmptyAnswer)
+{
+    const std::string k12 = key_of(12);
+    const auto whole = [](const std::string& status) {
+        return envelope("mdfeRecepcaoResult", "MDFeRecepcaoSinc",
+                        "<retMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb>" +
+                            status + "</retMDFe>");
+    };
+    stand_ins->answer("authority", "/mdfe/autorizacao",
+                      {{200, authorisation(protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00"))},
+                       {200, whole("")}});
+    EXPECT_FALSE(lib->Envia("12,15"));
+    EXPECT_EQ(row(12, "ind_status, num_chave_mdfe, num_protocolo_aut"), "A|" + k12 + "|935000000000012");
+    EXPECT_EQ(row(15, "ind_status, coalesce(xml_mdfe, 'null')"), "P|null");
+
+    stand_ins->answer("authority", "/mdfe/autorizacao",
+                      {{200, whole("<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo>")}});
+    EXPECT_TRUE(lib->Envia("15"));
+    EXPECT_EQ(row(15, "ind_status, cod_situacao_mdfe, coalesce(nullif(num_protocolo_aut, ''), '-')"), "P|100|-");
+}
+
+// A stored key names a file only when it is 44 digits.
+TEST_F(MDFeSend, GeraXMLTakesFileNamesOnlyFromAccessKeys)
+{
+    for (const std::string key : {"../../../../../../tmp/mdfe_fora", "3524031122233300018158001000000042100000004"}) {
+        SCOPED_TRACE(key);
+        db->exec("update tab_mdfe set num_chave_mdfe = '" + key + "', xml_mdfe = '<MDFe/>' where seq_mdfe = 12");
+        const fs::path out = folder / "saida";
+        fs::create_directories(out);
+        try {
+            lib->GeraXML("12", out.string());
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Chave de acesso inválida para o nome do arquivo"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(fs::is_empty(out));
+    }
 }
 
 TEST_F(MDFeSend, CharactersTheDatabaseLacksAreRefusedBeforeSending)

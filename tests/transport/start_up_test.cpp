@@ -567,8 +567,6 @@ class TransportStandIn : public TransportDatabase {
 protected:
     void SetUp() override
     {
-        if (!test_support::fiscal_stand_ins::available())
-            GTEST_SKIP() << "fiscal stand-ins not running (see tests/support/fiscal_stand_ins)";
         TransportDatabase::SetUp();
         stand_ins = std::make_unique<test_support::fiscal_stand_ins>();
     }

@@ -1,9 +1,12 @@
 #include "transport/ciot/eFrete.h"
 
+#include <libxml/tree.h>
+
 #include <cctype>
 #include <stdexcept>
 #include <utility>
 
+#include "runtime/program.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "transport/fiscal/certificate.h"
@@ -23,7 +26,76 @@ std::string media_type(std::string_view content_type)
     return Trim(t);
 }
 
+// The first element under n, in document order, whose local name is the name.
+xmlNode* procura(xmlNode* n, std::string_view nome)
+{
+    for (xmlNode* c = n ? n->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        if (c->name && std::string_view(reinterpret_cast<const char*>(c->name)) == nome)
+            return c;
+        if (xmlNode* achado = procura(c, nome))
+            return achado;
+    }
+    return nullptr;
+}
+
+runtime::xml::document LeDocumento(std::string_view operacao, const std::string& resposta)
+{
+    const std::string prefixo = "e-Frete " + std::string(operacao) + ": ";
+    std::string texto = Trim(resposta);
+    // A byte-order mark, as the answer's bytes read one by one arrive.
+    const std::string marca = StreamParaTexto("\xEF\xBB\xBF");
+    if (texto.rfind(marca, 0) == 0)
+        texto.erase(0, marca.size());
+    // The client hands back the transport's own error text in place of an answer.
+    if (texto.empty() || texto.front() != '<')
+        throw std::runtime_error(prefixo + (texto.empty() ? "resposta vazia" : texto));
+    try {
+        return runtime::xml::document::parse(texto);
+    } catch (const runtime::xml::parse_error& e) {
+        throw std::runtime_error(prefixo + "a resposta não é um XML válido (" + e.what() + ")");
+    }
+}
+
 }  // namespace
+
+TRespostaEFrete::TRespostaEFrete(std::string_view Operacao, const std::string& Resposta)
+    : m_documento(LeDocumento(Operacao, Resposta))
+{
+    const runtime::xml::element raiz = m_documento.root();
+    if (raiz.tag() == "Envelope")
+        m_corpo = raiz.child("Body");
+    if (!m_corpo)
+        throw std::runtime_error("e-Frete " + std::string(Operacao) + ": a resposta não traz o corpo SOAP");
+}
+
+runtime::xml::element TRespostaEFrete::Elemento(std::string_view Nome) const
+{
+    return runtime::xml::element(procura(m_corpo.raw(), Nome));
+}
+
+std::string TRespostaEFrete::Valor(runtime::xml::element Dentro, std::string_view Nome) const
+{
+    return Dentro ? Trim(runtime::xml::element(procura(Dentro.raw(), Nome)).text()) : std::string();
+}
+
+std::string TRespostaEFrete::Valor(std::string_view Nome) const { return Valor(m_corpo, Nome); }
+
+std::string TRespostaEFrete::Falha() const
+{
+    const runtime::xml::element falha = Elemento("Fault");
+    if (!falha)
+        return {};
+    for (const char* nome : {"faultstring", "Text", "Reason"}) {
+        const std::string t = Valor(falha, nome);
+        if (!t.empty())
+            return t;
+    }
+    return Trim(falha.text());
+}
+
+bool TRespostaEFrete::Sucesso() const { return !Elemento("Fault") && Valor("Sucesso") == "true"; }
 
 TeFrete::TeFrete(std::string AIntegrador)
     : Integrador(std::move(AIntegrador)), Certificados(fiscal::store_of(fiscal::settings{}))
@@ -89,10 +161,11 @@ std::string TeFrete::Envia(efrete::operation operacao, const efrete::lines& linh
 {
     const efrete::service_row& s = efrete::service_of(operacao);
     const std::string texto = efrete::text_of(linhas);
-    // The last request of each trip operation stays in the current folder for the support
-    // staff; a write that fails stops the operation before anything is sent.
+    // The last request of each trip operation stays in the program's folder for the support
+    // staff, readable by the program's user only (it names the carrier, the driver and the
+    // amounts); a write that fails stops the operation before anything is sent.
     if (*s.request_file)
-        runtime::write_text_file_1252(s.request_file, texto);
+        runtime::write_private_file(runtime::program_folder() / s.request_file, runtime::utf8_to_cp1252(texto));
     if (RequestXML)
         *RequestXML = texto;
     return EnviaSOAP(efrete::endpoint_of(s, ServidorEFrete),

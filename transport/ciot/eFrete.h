@@ -10,6 +10,7 @@
 #include "transport/ciot/eFrete_envelopes.h"
 #include "transport/fiscal/https_client.h"
 #include "transport/fiscal/store.h"
+#include "runtime/xml.h"
 
 // Installation settings (build settings VARNEL_EFRETE_HOST and VARNEL_EFRETE_SCHEMAS): the
 // host of the services ("host" or "host:port"; port 6061 unless named), and the scheme and host on which every e-Frete
@@ -33,7 +34,7 @@ public:
 
     // Every operation returns the answer's text, or the error's message when there is no
     // answer to give; none raises for the network or the service. The four trip operations
-    // first write their request into the current folder (a failure there raises).
+    // first write their request into the program's folder, mode 0600 (a failure there raises).
     // AdicionaOperacao raises when the driver has no complete mobile number, before anything
     // is written or sent.
     std::string AdicionaOperacao(const eOperacao& Operacao, std::string& RequestXML);
@@ -54,6 +55,30 @@ private:
     // that serial (letter case counts) and "Erro ao selecionar certificado" when it cannot be
     // presented.
     fiscal::client_certificate SelecionaCertificado() const;
+};
+
+// An e-Frete answer read as XML by the hardened reader (no network, no entities): its elements
+// are taken by local name, whatever their prefix, inside the SOAP body only. Text that merely
+// looks like an element (inside CDATA or a comment, or a longer name) is never one.
+class TRespostaEFrete {
+public:
+    // Raises std::runtime_error naming the operation when the answer is no well-formed XML (an
+    // error text of the transport included, which the message then carries) or has no SOAP body.
+    TRespostaEFrete(std::string_view Operacao, const std::string& Resposta);
+
+    // The first Sucesso element says exactly "true" and the body holds no SOAP fault.
+    bool Sucesso() const;
+    // The trimmed text of the first element of that name inside the body, or inside the element
+    // given (a null element holds nothing); empty when there is none.
+    std::string Valor(std::string_view Nome) const;
+    std::string Valor(runtime::xml::element Dentro, std::string_view Nome) const;
+    runtime::xml::element Elemento(std::string_view Nome) const;
+    // The reason of a SOAP fault in the body; empty when there is none.
+    std::string Falha() const;
+
+private:
+    runtime::xml::document m_documento;
+    runtime::xml::element m_corpo;
 };
 
 // Text helpers of the generated-proxy path, kept as pure text functions.

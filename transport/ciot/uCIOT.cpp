@@ -1,6 +1,7 @@
 #include "transport/ciot/uCIOT.h"
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,15 +34,30 @@ const char* const peso_sql =
     "CASE b.ind_unidade_ciot WHEN 'PB' THEN b.qtd_peso_bruto WHEN 'PL' THEN b.qtd_peso_liquido "
     "ELSE b.qtd_item END";
 
-// The service's word on an operation. An answer without it is an error text of the transport
-// (or a refusal without a reason): that text is then the message, so the reason is not lost.
+// The service's word on an operation, read as XML; the answer read, for its other elements.
+// An answer that is no XML (an error text of the transport, a cut answer) is a failure naming
+// the operation; a refusal without a reason gives the fault's reason or the whole answer, so
+// that the reason is not lost.
 template <class R>
-void LeResposta(const std::string& resposta, R& r)
+std::optional<TRespostaEFrete> LeResposta(const char* operacao, const std::string& resposta, R& r)
 {
-    r.Sucesso = ObtemValorTag(resposta, "Sucesso") == "true";
-    r.Mensagem = ObtemValorTag(resposta, "Mensagem");
-    if (!r.Sucesso && r.Mensagem.empty())
-        r.Mensagem = resposta;
+    try {
+        TRespostaEFrete a(operacao, resposta);
+        r.Sucesso = a.Sucesso();
+        r.Mensagem = a.Valor("Mensagem");
+        if (!r.Sucesso && r.Mensagem.empty())
+            r.Mensagem = a.Falha().empty() ? resposta : a.Falha();
+        return a;
+    } catch (const std::runtime_error& e) {
+        r.Sucesso = false;
+        r.Mensagem = e.what();
+        return std::nullopt;
+    }
+}
+
+std::string ValorDa(const std::optional<TRespostaEFrete>& a, const char* nome)
+{
+    return a ? a->Valor(nome) : std::string();
 }
 
 Variant chave(int valor) { return Variant(valor); }
@@ -246,10 +262,10 @@ TResultCIOT TCIOTLib::AdicionaOperacao(int Sequencia, TOrigemCIOT Origem)
     return Protegido<TResultCIOT>([&](TResultCIOT& r) {
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
         std::string requisicao;
-        const std::string resposta = ClienteEFrete(Operacao.Emitente)->AdicionaOperacao(Operacao, requisicao);
-        LeResposta(resposta, r);
+        const auto a = LeResposta("AdicionaOperacao",
+                                  ClienteEFrete(Operacao.Emitente)->AdicionaOperacao(Operacao, requisicao), r);
         // Given to the caller only once it is recorded: a failure after this leaves it empty.
-        const std::string ciot = ObtemValorTag(resposta, "CodigoIdentificacaoOperacao");
+        const std::string ciot = ValorDa(a, "CodigoIdentificacaoOperacao");
         if (!r.Sucesso) {
             r.CIOT = ciot;
             return;
@@ -282,7 +298,7 @@ TResultCIOT TCIOTLib::AdicionaViagem(int Sequencia, const std::string& CIOT, TOr
         if (Origem != ocOrdemCarregamento && Origem != ocConhecimentoFrete)
             throw std::runtime_error("Origem inválida");
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
-        LeResposta(ClienteEFrete(Operacao.Emitente)->AdicionaViagem(CIOT, Operacao), r);
+        LeResposta("AdicionaViagem", ClienteEFrete(Operacao.Emitente)->AdicionaViagem(CIOT, Operacao), r);
         if (!r.Sucesso)
             return;
         const Variant acerto =
@@ -327,9 +343,8 @@ TEncerramentoCIOT TCIOTLib::EncerraOperacao(const std::string& CIOT)
             Encerramento.PesoCarga =
                 soma("SELECT " + peso + " FROM tab_tr_conhecimento_frete b WHERE b.seq_conhecimento = :seq");
         const int empresa = QryCiot->FieldByName("cod_empresa").AsInteger();
-        const std::string resposta = ClienteEFrete(empresa)->EncerraOperacao(CIOT, Encerramento);
-        LeResposta(resposta, r);
-        r.Protocolo = ObtemValorTag(resposta, "Protocolo");
+        const auto a = LeResposta("EncerraOperacao", ClienteEFrete(empresa)->EncerraOperacao(CIOT, Encerramento), r);
+        r.Protocolo = ValorDa(a, "Protocolo");
         r.Data = ObtemDataServidor(false);
         r.Hora = ObtemHoraServidor(false);
     });
@@ -343,11 +358,10 @@ TCancelamentoCIOT TCIOTLib::CancelaOperacao(const std::string& CIOT, const std::
         const std::string origem = Copy(texto(*QryCiot, "ind_origem"), 1, 1);
         const int K = QryCiot->FieldByName("seq_origem").AsInteger();
         const int empresa = QryCiot->FieldByName("cod_empresa").AsInteger();
-        const std::string resposta = ClienteEFrete(empresa)->CancelaOperacao(CIOT, Motivo);
-        LeResposta(resposta, r);
-        r.Protocolo = ObtemValorTag(resposta, "Protocolo");
+        const auto a = LeResposta("CancelaOperacao", ClienteEFrete(empresa)->CancelaOperacao(CIOT, Motivo), r);
+        r.Protocolo = ValorDa(a, "Protocolo");
         // A date the service wrote in another form does not undo a cancellation it accepted.
-        const std::string data = ObtemValorTag(resposta, "Data");
+        const std::string data = ValorDa(a, "Data");
         try {
             r.Data = ConverteDataTag(data, "Data");
             r.Hora = ObtemHoraTag(data);
@@ -394,7 +408,7 @@ TResultWS TCIOTLib::GravaMotorista(int Codigo)
         m.DataNascimento = q.FieldByName("dta_nascimento").AsDateTime();
         m.NomeDeSolteiraDaMae = texto(q, "nom_mae");
         EnderecoPessoa(q, m.Endereco, m.Telefones);
-        LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaMotorista(m), r);
+        LeResposta("GravaMotorista", ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaMotorista(m), r);
     });
 }
 
@@ -412,7 +426,7 @@ TResultWS TCIOTLib::GravaProprietario(int Codigo)
         p.RazaoSocial = texto(q, "nom_pessoa");
         p.RNTRC = texto(q, "num_rntrc");
         EnderecoPessoa(q, p.Endereco, p.Telefones);
-        LeResposta(ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaProprietario(p), r);
+        LeResposta("GravaProprietario", ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaProprietario(p), r);
     });
 }
 
@@ -446,7 +460,7 @@ TResultWS TCIOTLib::GravaVeiculo(int Codigo)
         v.CapacidadeM3 = truncado("qtd_capacidade_volume");
         v.TipoRodado = texto(q, "des_tipo_rodado");
         v.TipoCarroceria = texto(q, "des_tipo_carroceria");
-        LeResposta(ClienteEFrete(inteiro("cod_empresa"))->GravaVeiculo(v), r);
+        LeResposta("GravaVeiculo", ClienteEFrete(inteiro("cod_empresa"))->GravaVeiculo(v), r);
     });
 }
 
@@ -455,17 +469,17 @@ TResultWS TCIOTLib::ObtemMotorista(int Codigo)
     return Protegido<TResultWS>([&](TResultWS& r) {
         PreparaQuerys();
         Abre(*QryPessoa, "cod_pessoa", chave(Codigo));
-        const std::string resposta = ClienteEFrete(DadosEmpresa.CodEmpresa)
-                                         ->ObtemMotorista(texto(*QryPessoa, "num_cnpj_cpf"),
-                                                          texto(*QryPessoa, "num_cnh"));
-        LeResposta(resposta, r);
+        const auto a = LeResposta("ObtemMotorista",
+                                  ClienteEFrete(DadosEmpresa.CodEmpresa)
+                                      ->ObtemMotorista(texto(*QryPessoa, "num_cnpj_cpf"), texto(*QryPessoa, "num_cnh")),
+                                  r);
         if (!r.Sucesso)
             return;
-        const std::string motorista = ObtemValorTag(resposta, "Motorista");
-        const std::string endereco = ObtemValorTag(resposta, "Endereco");
-        const std::string celular = ObtemValorTag(resposta, "Celular");
-        const std::string fixo = ObtemValorTag(resposta, "Fixo");
-        const auto de = [](const std::string& xml, const char* tag) { return ObtemValorTag(xml, tag); };
+        const runtime::xml::element motorista = a->Elemento("Motorista");
+        const runtime::xml::element endereco = a->Elemento("Endereco");
+        const runtime::xml::element celular = a->Elemento("Celular");
+        const runtime::xml::element fixo = a->Elemento("Fixo");
+        const auto de = [&](runtime::xml::element e, const char* tag) { return a->Valor(e, tag); };
         const std::string linhas[] = {
             "CPF: " + de(motorista, "CPF"),
             "Nome: " + DecodificaUTF8(de(motorista, "Nome")),

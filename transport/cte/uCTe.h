@@ -90,8 +90,10 @@ public:
     // The placeholders of the e-mail texts from the freight bill opened last by Pesquisa.
     std::string AjustaMsg(const std::string& Msg);
 
-    // Signs, validates and sends the comma-separated freight bills as one batch and records each
-    // one's status; false when the transmission failed (nothing is then written).
+    // Signs, validates and sends the comma-separated freight bills, each in its own request, and
+    // records each one's status from its own request's answer; false when a request failed or
+    // was answered with nothing: the bills answered before it are recorded (and mailed when
+    // authorised), the others are left as they were.
     bool Envia(const std::string& Sequencias);
     // The validation error of one freight bill, empty when it is valid; never raises.
     std::string Valida(int Sequencia);
@@ -99,6 +101,8 @@ public:
     TInfoCTe Consulta(int Sequencia);
     void SetStatus(const TInfoCTe& InfoCTe);
     // The cancellation event of an authorised freight bill; raises when it is not registered.
+    // xml_cte keeps the authorised document; the event's answer is kept in the XML folder
+    // ("CTe\XML") as "<key>-110111-retEventoCTe.xml".
     void Cancela(int Sequencia, const std::string& Just);
     // True when the authority voided the range (and it was recorded).
     bool Inutiliza(int Ano, int Modelo, int Serie, int NumeroIni, int NumeroFim, const std::string& Justificativa);

@@ -1,6 +1,7 @@
 // Transmission, situation query, cancellation and number voiding of the freight bills, and the
 // one routine that writes an answer back to the bill's row.
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/TkBibl.h"
@@ -13,6 +14,7 @@
 #include "transport/cte/uCTe.h"
 #include "transport/cte/uCTe_exclusao.h"
 #include "transport/mdfe/uConhecimentoProprio.h"
+#include "transport/fiscal/access_key.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
 
@@ -92,41 +94,55 @@ bool TCTeLib::Envia(const std::string& Sequencias)
     const std::vector<std::string> assinados = CarregaAssinados(Sequencias);
     const fiscal::settings& conf = ACBrCTe.Configuracoes;
     const bool fsda = conf.FormaEmissao == fiscal::teFSDA;
-    fiscal::service_answer resposta;
-    TDateTime agora = 0;
+    const TDateTime agora = fsda ? ObtemDataServidor(true) : 0;
+
+    // Each bill goes in its own request and takes only that request's answer. A request that
+    // fails, or an answer that says nothing, stops the batch: the bills answered before it are
+    // still written below, so that an authorisation is never lost and sent again.
+    std::vector<fiscal::protocol_record> respostas;
+    bool transmitido = true;
     if (fsda) {
-        agora = ObtemDataServidor(true);
+        respostas.resize(assinados.size());
     } else {
-        try {
-            resposta = Cliente(ACBrCTe).authorise(assinados);
-        } catch (const fiscal::service_error&) {
-            return false;
+        fiscal::authority_client cliente = Cliente(ACBrCTe);
+        for (std::size_t i = 0; i < assinados.size(); ++i) {
+            try {
+                fiscal::protocol_record p =
+                    cliente.authorise(assinados[i], Conhecimentos.Items(static_cast<int>(i)).Chave());
+                if (p.cStat == 0 && p.chave.empty()) {
+                    transmitido = false;
+                    break;
+                }
+                respostas.push_back(std::move(p));
+            } catch (const fiscal::service_error&) {
+                transmitido = false;
+                break;
+            }
         }
     }
 
-    // Every bill's answer is written even when one of them fails; the first failure is raised.
+    // Every answered bill is written even when one of them fails; the first failure is raised.
     std::exception_ptr primeiro;
-    for (int i = 0; i < Conhecimentos.Count(); ++i) {
-        const TConhecimento& doc = Conhecimentos.Items(i);
+    for (std::size_t i = 0; i < respostas.size(); ++i) {
+        const TConhecimento& doc = Conhecimentos.Items(static_cast<int>(i));
+        const fiscal::protocol_record& prot = respostas[i];
         const int seq = static_cast<int>(doc.infCte().find("ide")->number("cCT"));
         try {
             TInfoCTe info = GetInfoCTe(seq);
             info.FormaEmissao = fiscal::codigo_forma_emissao(conf.FormaEmissao);
             info.Sequencia = seq;
-            const fiscal::protocol_record* prot = nullptr;
-            for (const auto& p : resposta.protocols)
-                if (p.chave == doc.Chave()) prot = &p;
-            if (!prot && static_cast<std::size_t>(i) < resposta.protocols.size()) prot = &resposta.protocols[i];
-            fiscal::protocol_record vazio;
-            if (!prot) prot = &vazio;
-            info.CodSituacao = prot->cStat;
-            info.DesSituacao = prot->xMotivo;
-            info.Status = StatusDoCStat(prot->cStat, false);
-            info.Chave = fsda ? doc.Chave() : prot->chave;
-            info.Xml = assinados[static_cast<std::size_t>(i)];
-            info.ProtAut = prot->nProt;
+            info.CodSituacao = prot.cStat;
+            info.DesSituacao = prot.xMotivo;
+            info.Status = StatusDoCStat(prot.cStat, false);
+            // Only a protocol of the bill's own says it was authorised, cancelled or denied; the
+            // status of a message refused as a whole never does.
+            if (prot.chave.empty() && (info.Status == "A" || info.Status == "C" || info.Status == "D"))
+                info.Status = "P";
+            info.Chave = fsda ? doc.Chave() : prot.chave;
+            info.Xml = assinados[i];
+            info.ProtAut = prot.nProt;
             info.ProtCan.clear();
-            info.DataAut = fsda ? agora : prot->DataRecbto;
+            info.DataAut = fsda ? agora : prot.DataRecbto;
             info.DataCan = 0;
             info.UsuarioAut = DadosUsuario.NomUsuario;
             info.UsuarioCan.clear();
@@ -140,7 +156,7 @@ bool TCTeLib::Envia(const std::string& Sequencias)
         }
     }
     if (primeiro) std::rethrow_exception(primeiro);
-    return true;
+    return transmitido;
 }
 
 std::string TCTeLib::Valida(int Sequencia)
@@ -273,7 +289,11 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
     bool registrado = false;
     for (const auto& e : r.events) {
         if (Trim(e.chave).empty() || Trim(e.nProt).empty()) continue;
-        ExigeLatin1(e.xml, "O retorno do evento");
+        ExigeLatin1(e.xMotivo, "O retorno do evento");
+        // The answer's key and the event sent name the answer's file: a key of anything but 44
+        // digits stops here.
+        const std::filesystem::path arquivo =
+            conf.PathSalvar / fiscal::key_file_name("", e.chave, "-" + pedido.tpEvento + "-retEventoCTe.xml");
         auto c = NovaQuery();
         c->SQL.Text("SELECT seq_conhecimento, seq_carregamento FROM tab_tr_conhecimento_frete "
                     "WHERE num_chave_cte = :chave");
@@ -282,15 +302,16 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
         const int seq = c->IsEmpty() ? 0 : c->FieldByName("seq_conhecimento").AsInteger();
         const int carregamento = c->IsEmpty() ? 0 : c->FieldByName("seq_carregamento").AsInteger();
         registrado = true;
+        // xml_cte keeps the signed, authorised document the carrier must keep (and GeraXML
+        // writes); the event's answer is kept beside it as a file of its own.
         ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET ind_status = 'C', cod_situacao_cte = '101', "
                    "des_situacao_cte = :motivo, num_protocolo_can = :protocolo, dta_cancelamento = :data, "
-                   "nom_usuario_can = :usuario, xml_cte = :xml, des_motivo_can = :just "
+                   "nom_usuario_can = :usuario, des_motivo_can = :just "
                    "WHERE seq_conhecimento = :seq",
                    {{"motivo", Variant(e.xMotivo)},
                     {"protocolo", Variant(e.nProt)},
                     {"data", Data(e.DataRegEvento, ftDateTime)},
                     {"usuario", Variant(DadosUsuario.NomUsuario)},
-                    {"xml", Variant(e.xml)},
                     {"just", Variant(Just)},
                     {"seq", Variant(seq)}});
         if (carregamento > 0) DesfazCarregamento(carregamento, false);
@@ -301,6 +322,8 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
         m->Open();
         if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
         if (seq > 0) GeraConhecimentoProprio(seq, 0, CamposPartilha);
+        std::filesystem::create_directories(conf.PathSalvar);
+        runtime::write_file_bytes(arquivo, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + e.xml);
     }
     if (!registrado) {
         const fiscal::event_record* e = r.events.empty() ? nullptr : &r.events.front();

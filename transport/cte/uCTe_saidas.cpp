@@ -14,6 +14,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "transport/cte/uCTe.h"
+#include "transport/fiscal/access_key.h"
 #include "transport/fiscal/certificate.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
@@ -99,7 +100,7 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
         const std::string chave = q->FieldByName("num_chave_cte").AsString();
         const std::string xml = q->FieldByName("xml_cte").AsString();
         if (!chave.empty() && !xml.empty()) {
-            const fs::path arquivo = pasta / ("CTe" + chave + ".xml");
+            const fs::path arquivo = pasta / fiscal::key_file_name("CTe", chave, ".xml");
             // The stored text goes out as it was stored: UTF-8 XML.
             runtime::write_file_bytes(arquivo, xml);
             r.push_back(arquivo.string());
@@ -117,7 +118,7 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
             assinado, runtime::program_folder() / "CTe" / "Schemas" / fiscal::schemas::document_schema(raiz, fiscal::ve400));
         if (!falha.empty())
             throw std::runtime_error(falha);
-        const fs::path arquivo = pasta / (cte.infCte().attribute("Id") + ".xml");
+        const fs::path arquivo = pasta / fiscal::key_file_name("CTe", cte.Chave(), ".xml");
         runtime::write_file_bytes(arquivo, assinado);
         r.push_back(arquivo.string());
     }

@@ -58,4 +58,17 @@ std::string document_id(std::string_view prefix, std::string_view key)
     return std::string(prefix) + std::string(key);
 }
 
+bool is_access_key(std::string_view text)
+{
+    return text.size() == 44 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string key_file_name(std::string_view prefix, std::string_view key, std::string_view suffix)
+{
+    if (!is_access_key(key))
+        throw std::invalid_argument("Chave de acesso inválida para o nome do arquivo (44 dígitos): \"" +
+                                    std::string(key.substr(0, 60)) + "\"");
+    return std::string(prefix) + std::string(key) + std::string(suffix);
+}
+
 }  // namespace fiscal

@@ -27,5 +27,11 @@ std::string build_access_key(const access_key_fields& fields);
 int access_key_digit(std::string_view first43);
 // The document's Id: the prefix ("CTe", "MDFe", "NFe") followed by the key.
 std::string document_id(std::string_view prefix, std::string_view key);
+// Whether the text is 44 digits and nothing else.
+bool is_access_key(std::string_view text);
+// The name of a file kept for a key: prefix + key + suffix ("CTe" + key + ".xml"). The key comes
+// from storage or an answer, so anything but 44 digits raises std::invalid_argument (saying so)
+// before it can name a path.
+std::string key_file_name(std::string_view prefix, std::string_view key, std::string_view suffix);
 
 }  // namespace fiscal

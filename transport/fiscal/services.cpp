@@ -222,20 +222,25 @@ service_answer authority_client::status()
                                uf_code(m_settings.uf)));
 }
 
-service_answer authority_client::authorise(const std::vector<std::string>& signed_documents)
+protocol_record authority_client::authorise(std::string_view signed_document, std::string_view key)
 {
-    if (signed_documents.empty())
-        throw std::invalid_argument("Nenhum documento para transmitir");
-    service_answer all;
-    std::vector<protocol_record> protocols;
-    for (const auto& document : signed_documents) {
-        service_answer one = call(service_kind::authorisation, document);
-        for (auto& p : one.protocols)
-            protocols.push_back(std::move(p));
-        all = std::move(one);
+    const service_answer a = call(service_kind::authorisation, signed_document);
+    if (a.protocols.empty()) {
+        protocol_record own;
+        own.cStat = a.cStat;
+        own.xMotivo = a.xMotivo;
+        own.dhRecbto = a.dhRecbto;
+        own.DataRecbto = a.DataRecbto;
+        return own;
     }
-    all.protocols = std::move(protocols);
-    return all;
+    const std::string to = "O serviço " + a.url + " respondeu ao documento " + std::string(key);
+    if (a.protocols.size() > 1)
+        throw service_error(to + " com " + std::to_string(a.protocols.size()) + " protocolos", a.url);
+    if (a.protocols.front().chave != key)
+        throw service_error(to + " com o protocolo de outro documento ("
+                                + a.protocols.front().chave.substr(0, 60) + ")",
+                            a.url);
+    return a.protocols.front();
 }
 
 service_answer authority_client::situation(std::string_view key)

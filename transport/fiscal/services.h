@@ -69,9 +69,12 @@ public:
     authority_client(authority_settings settings, service_addresses addresses);
 
     service_answer status();
-    // Each signed document goes in its own synchronous request; the protocols come back in the
-    // documents' order, the answer's own status is that of the last request.
-    service_answer authorise(const std::vector<std::string>& signed_documents);
+    // One signed document in its own synchronous request, and what that request answered for
+    // it: the protocol of the document whose key is given, or, for a message refused as a
+    // whole, the answer's own cStat, xMotivo and dhRecbto (no key, no number). Throws
+    // service_error as call() does, and when the answer carries a protocol of another key or
+    // more than one: an answer is never matched to a document by anything but its own request.
+    protocol_record authorise(std::string_view signed_document, std::string_view key);
     service_answer situation(std::string_view key);
     service_answer event(std::string_view signed_event);
     service_answer voiding(std::string_view signed_request);

@@ -129,13 +129,20 @@ std::string text_of(const xmlNode* n)
 
 std::string child_text(const xmlNode* n, const char* name) { return text_of(child(n, name)); }
 
-int to_int(const std::string& text)
+// A status code: 0 when the element is missing; otherwise its text must be digits only (no
+// sign, blank or fraction), or the answer is refused: "102abc" is no 102.
+int code_of(const xmlNode* parent, const char* name)
 {
-    try {
-        return text.empty() ? 0 : std::stoi(text);
-    } catch (const std::exception&) {
+    const xmlNode* n = child(parent, name);
+    if (!n)
         return 0;
-    }
+    const std::string text = text_of(n);
+    const bool digits = !text.empty() && text.size() <= 9
+                        && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits)
+        throw std::runtime_error("Resposta do serviço malformada: " + std::string(name) + " \""
+                                 + text.substr(0, 40) + "\" não é um código numérico");
+    return std::stoi(text);
 }
 
 // The element as text of its own, with the namespaces it inherits declared on it.
@@ -156,7 +163,7 @@ protocol_record protocol_of(const xmlNode* info, const envelope_row& row)
 {
     protocol_record p;
     p.chave = child_text(info, row.key_tag);
-    p.cStat = to_int(child_text(info, "cStat"));
+    p.cStat = code_of(info, "cStat");
     p.xMotivo = child_text(info, "xMotivo");
     p.nProt = child_text(info, "nProt");
     p.dhRecbto = child_text(info, "dhRecbto");
@@ -171,7 +178,7 @@ event_record event_of(const xmlNode* answer, const envelope_row& row)
     event_record e;
     e.tpEvento = child_text(info, "tpEvento");
     e.chave = child_text(info, row.key_tag);
-    e.cStat = to_int(child_text(info, "cStat"));
+    e.cStat = code_of(info, "cStat");
     e.xMotivo = child_text(info, "xMotivo");
     e.nProt = child_text(info, "nProt");
     e.dhRegEvento = child_text(info, "dhRegEvento");
@@ -247,7 +254,7 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
         if (const xmlNode* info = child(root, "infEvento") ? child(root, "infEvento")
                                                            : child(root, "infInut"))
             status = info;
-    a.cStat = to_int(child_text(status, "cStat"));
+    a.cStat = code_of(status, "cStat");
     a.xMotivo = child_text(status, "xMotivo");
     a.dhRecbto = child_text(status, "dhRecbto");
     a.DataRecbto = layout_date_time(a.dhRecbto);

@@ -82,7 +82,8 @@ struct service_answer {
 };
 
 // Reads the answer root of the row out of a SOAP answer. Throws std::runtime_error with a text
-// naming what is missing when the answer holds no such root or is no XML.
+// naming what is missing when the answer holds no such root or is no XML, and when a cStat is
+// anything but digits.
 service_answer parse_answer(const envelope_row& row, std::string_view soap_text);
 
 // The SOAP fault reason of an answer (Fault/Reason/Text or faultstring); empty when none.

@@ -289,18 +289,10 @@ bool TACBrMDFe::Enviar(const std::string& lote)
     }
     for (int i = 0; i < Manifestos.Count(); ++i) {
         TManifesto& m = Manifestos.Items(i);
-        fiscal::service_answer a = cliente.authorise({m.XMLAssinado.empty() ? m.XML() : m.XMLAssinado});
-        if (a.cStat == 0 && a.protocols.empty())
+        fiscal::protocol_record p = cliente.authorise(m.XMLAssinado.empty() ? m.XML() : m.XMLAssinado, m.Chave());
+        if (p.cStat == 0 && p.chave.empty())
             return false;
-        if (!a.protocols.empty()) {
-            m.Protocolo = a.protocols.front();
-        } else {
-            // A message refused as a whole carries its status in the answer itself.
-            m.Protocolo.cStat = a.cStat;
-            m.Protocolo.xMotivo = a.xMotivo;
-            m.Protocolo.dhRecbto = a.dhRecbto;
-            m.Protocolo.DataRecbto = a.DataRecbto;
-        }
+        m.Protocolo = std::move(p);
         m.Respondido = true;
     }
     return true;

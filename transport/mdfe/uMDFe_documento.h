@@ -70,7 +70,8 @@ struct TACBrMDFe : TComponenteFiscal {
     void Validar();
     // Sends every signed document, one synchronous exchange each, and keeps each one's protocol
     // (the answer's own status when it carries none). False when an answer says nothing at all.
-    // A failed exchange raises; the documents answered before it keep their protocols.
+    // A failed exchange raises; the documents answered before it (before a false too) keep
+    // their protocols.
     bool Enviar(const std::string& lote);
     // The situation of a document at the authority.
     fiscal::service_answer Consulta(const std::string& chave);

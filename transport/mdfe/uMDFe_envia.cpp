@@ -10,6 +10,7 @@
 #include "runtime/program.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "transport/fiscal/access_key.h"
 #include "transport/mdfe/uMDFe.h"
 
 using runtime::db::ftDateTime;
@@ -179,6 +180,9 @@ bool TMDFeLib::Envia(const std::string& Sequencias)
             info.CodSituacao = m.Protocolo.cStat;
             info.DesSituacao = m.Protocolo.xMotivo;
             info.Status = StatusDoCodigo(m.Protocolo.cStat, true);
+            // Only a protocol of the manifest's own says it was authorised, cancelled or closed.
+            if (m.Protocolo.chave.empty() && (info.Status == "A" || info.Status == "C" || info.Status == "F"))
+                info.Status = "P";
             info.Chave = m.Protocolo.chave;
             info.Xml = m.XMLAssinado;
             info.ProtAut = m.Protocolo.nProt;
@@ -198,10 +202,9 @@ bool TMDFeLib::Envia(const std::string& Sequencias)
         registra();
         throw;
     }
-    if (!enviou)
-        return false;
+    // An answer that said nothing stops the batch; the manifests answered before it are kept.
     registra();
-    return true;
+    return enviou;
 }
 
 TInfoMDFe TMDFeLib::Consulta(int Sequencia)
@@ -418,14 +421,14 @@ std::vector<std::string> TMDFeLib::GeraXML(const std::string& Sequencias, const 
         const std::string chave = q->FieldByName("num_chave_mdfe").AsString();
         const std::string xml = q->FieldByName("xml_mdfe").AsString();
         if (!chave.empty() && !xml.empty()) {
-            const std::string arquivo = (pasta / ("MDFe" + chave + ".xml")).string();
+            const std::string arquivo = (pasta / fiscal::key_file_name("MDFe", chave, ".xml")).string();
             runtime::write_file_bytes(arquivo, xml);
             arquivos.push_back(arquivo);
             continue;
         }
         Carrega(q->FieldByName("seq_mdfe").AsString());
         TManifesto& m = ACBrMDFe.Manifestos.Items(0);
-        const std::string arquivo = (pasta / (m.infMDFe().attribute("Id") + ".xml")).string();
+        const std::string arquivo = (pasta / fiscal::key_file_name("MDFe", m.Chave(), ".xml")).string();
         runtime::write_file_bytes(arquivo, m.XML());
         arquivos.push_back(arquivo);
     }
