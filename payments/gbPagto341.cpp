@@ -739,7 +739,7 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     const std::string nome = header.field(47, 30).trimmed();
     const std::string banco = header.text(77, 3);
     ACobranca.DataArquivo = pagto001::data_ddmmyy(header.field(95, 6));
-    ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
 
     // A detail has "A" at 14 and the line after it is passed over.
     for (int i = 2; i <= f.count() - 3; ++i) {

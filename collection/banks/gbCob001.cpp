@@ -990,7 +990,7 @@ campos_retorno_240 retorno_240()
     {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
     },
     .header_lote = {
-    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = StrToInt(v.trimmed()); } },
+    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = cnab::inteiro_aparado(v); } },
     { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
     },
     .segmento_t = {
@@ -1196,7 +1196,7 @@ bool TgbBanco001::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             banco = header.text(77, 3);
             empresa = header.field(47, 30).trimmed();
             ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
-            ACobranca.NumeroArquivo = StrToInt(header.field(101, 7).trimmed());
+            ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(101, 7));
         },
         .variants = {{'1', laCNAB400, detalhe(detalhe_400_retorno_tipo_1)},
                      {'7', laCNAB400Esp, detalhe(detalhe_400_retorno_tipo_7)}},

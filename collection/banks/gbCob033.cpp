@@ -725,7 +725,7 @@ const return_layout<TgbCedente> header_arquivo_240_retorno{"033 CNAB 240 retorno
 }};
 
 const return_layout<TgbCobranca> header_lote_240_retorno{"033 CNAB 240 retorno header de lote", 240, {
-    { 184,   8, [](TgbCobranca& r, const cut& v) { r.NumeroArquivo = StrToInt(v.trimmed()); } },
+    { 184,   8, [](TgbCobranca& r, const cut& v) { r.NumeroArquivo = cnab::inteiro_aparado(v); } },
     { 192,   8, [](TgbCobranca& r, const cut& v) { r.DataArquivo = v.date_ddmmyyyy(); } },
 }};
 
@@ -940,7 +940,7 @@ bool TgbBanco033::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             conta = header.field(31, 8).trimmed();
             empresa = header.field(47, 30).trimmed();
             ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
-            ACobranca.NumeroArquivo = StrToInt(header.field(392, 3).trimmed());
+            ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(392, 3));
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& titulo) {
                           titulo.Cedente.ContaBancaria.CodigoAgencia = agencia;

@@ -229,7 +229,7 @@ std::vector<header_check> checks(const TgbCobranca& run, const char* codigo, con
 cabecalho ler_cabecalho(TgbCobranca& run, const record& header)
 {
     run.DataArquivo = header.field(95, 6).date_ddmmyy();
-    run.NumeroArquivo = StrToInt(header.field(109, 5).trimmed());
+    run.NumeroArquivo = cnab::inteiro_aparado(header.field(109, 5));
     return {header.field(47, 30).trimmed(), header.text(77, 3)};
 }
 

@@ -254,7 +254,7 @@ bool TgbBanco320::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             conta.NumeroConta = h.field(27, 9).text();
             conta.DigitoConta = h.field(36, 1).text();
             conta.CodigoAgencia = h.field(45, 2).text();
-            run.NumeroArquivo = StrToInt(h.field(109, 7).trimmed());
+            run.NumeroArquivo = cnab::inteiro_aparado(h.field(109, 7));
         },
         .detalhe = [&conta](const record& r, TgbTitulo& t, const cob7::cabecalho&) {
             t.Cedente.ContaBancaria.NumeroConta = conta.NumeroConta;

@@ -458,7 +458,7 @@ bool TgbBanco341::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
         .banco = banco,
         .literais = {"02RETORNO01COBRANCA", "02RETORNO04EMPRESTIMO"},
         .nao_e_retorno = " não é um arquivo de retorno de cobrança",
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(109, 5).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(109, 5)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho& c) {
             t.LocalPagamento = c.banco;
             detalhe_retorno.read(r, t);

@@ -323,7 +323,7 @@ bool TgbBanco479::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
                .header = [c](TgbCobranca& run, const record& h) {
                    c->codigo = h.text(30, 8);
                    c->nome = h.field(38, 39).trimmed();
-                   run.NumeroArquivo = StrToInt(h.field(391, 4).trimmed());
+                   run.NumeroArquivo = cnab::inteiro_aparado(h.field(391, 4));
                },
                .detalhe = [c](const record& r, TgbTitulo& t, const cob7::cabecalho&) {
                    t.Cedente.Nome = c->nome;

@@ -613,7 +613,7 @@ const return_layout<TgbCedente> header_lote_bb_cedente{"756 BB CNAB 240 retorno 
 
 const return_layout<TgbCobranca> header_lote_bb_arquivo{"756 BB CNAB 240 retorno arquivo", 240, {
     { 189,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
-    { 181,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = StrToInt(v.trimmed()); } },
+    { 181,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = cnab::inteiro_aparado(v); } },
 }};
 
 const return_layout<TgbTitulo> segmento_t_bb{"756 BB CNAB 240 retorno segmento T", 240, {

@@ -446,7 +446,7 @@ bool TgbBanco999::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
         .banco = banco,
         .literais = {"02RETORNO01FATURIZACAO"},
         .nao_e_retorno = " não é um arquivo de retorno de cobrança",
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(386, 9).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(386, 9)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) {
             detalhe_retorno.read(r, t);
             t.DataCredito = data_credito(r);
@@ -459,7 +459,7 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
 {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() < 1) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
+    const record header(Retorno[0], 1);
     if (header.text(1, 19) != "02RETORNO01COBRANCA")
         throw std::runtime_error(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
     if (header.text(77, 3) != "000")
@@ -468,7 +468,7 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
     ACobranca.NumeroArquivo = 0;
     const std::string empresa = header.field(47, 30).trimmed();
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i]);
+        const record r(Retorno[i], i + 1);
         if (r.at(1) != '1') continue;
         TgbTitulo titulo;
         titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco.codigo);

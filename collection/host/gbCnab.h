@@ -170,6 +170,8 @@ Currency valor_ou_zero(const cut& v);
 Currency valor_sem_brancos_ou_zero(const cut& v);  // the digits may stand among blanks
 TDateTime data_ddmmyyyy_ou_zero(const cut& v);      // an impossible date raises
 int inteiro_ou_zero(const cut& v);                  // trimmed
+// A whole number that the bank may write among blanks; blanks alone are no number.
+int inteiro_aparado(const cut& v);
 
 // Cents of a field that the bank may leave blank around the digits.
 Currency centavos_sem_brancos(const cut& v);

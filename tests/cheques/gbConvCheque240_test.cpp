@@ -345,9 +345,10 @@ TEST_F(Custody240, Bank634ReadsTheBandThroughTheCmc7Reader)
     } falhas[] = {
         {"banda de 29 dígitos", detalhe("634", 'D', {{21, "23798765001000456171234567890     "}}),
          "Erro na leitura."},
-        {"emitente em branco", detalhe("634", 'D', {{55, " "}}), "' ' is not a valid integer value"},
+        {"emitente em branco", detalhe("634", 'D', {{55, " "}}),
+         "Linha 4 do retorno, posições 55-55: ' ' is not a valid integer value"},
         {"conta de devolução", detalhe("634", 'D', {{149, "999999999999"}}),
-         "'999999999999' is not a valid integer value"},
+         "Linha 4 do retorno, posições 149-160: '999999999999' is not a valid integer value"},
     };
     for (const auto& f : falhas) {
         SCOPED_TRACE(f.nome);
@@ -433,7 +434,7 @@ TEST_F(Custody240, Banks001And033ReadEveryDetailOfEveryBatch)
               "Este não é um retorno de cobrança do banco 033 ");
     EXPECT_EQ(mensagem(&TgbConvCheque001::LerRetDeposito, outra,
                        linhas_de({header("001"), lote("001"), n, fim("001", "9")})),
-              "'  ' is not a valid integer value");  // the deposit mode must be a number
+              "Linha 2 do retorno, posições 231-232: '  ' is not a valid integer value");  // the deposit mode must be a number
     EXPECT_EQ(mensagem(&TgbConvCheque001::LerRetDeposito, outra,
                        linhas_de({header("001", {{143, "1"}}), lote("001"), fim("001", "9")})),
               " não é um arquivo de retorno de conv. cheques com layout CNAB240");
