@@ -676,9 +676,12 @@ std::vector<return_field<TgbTitulo>> campos_detalhe_400_retorno()
     {  29,   7, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  63,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
+    // A three-character code never matches the two-character table: the text says so, and the
+    // title is neither paid nor refused.
     { 108,   3, [](TgbTitulo& t, const cut& v) {
           t.CodOcorrenciaPgto1 = v.text();
           t.OcorrenciaPgto1 = Tgbpagto001::DescricaoOcorrenciaPgto(t.CodOcorrenciaPgto1);
+          t.TipoOcorrencia = toRetornoOutrasOcorrencias;
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyy(v); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },

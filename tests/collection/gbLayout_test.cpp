@@ -151,6 +151,134 @@ TEST(ReturnLayout, FieldsAreCutFromWindows1252Positions)
     EXPECT_EQ(record("31122026").field(1, 8).date_ddmmyyyy(), EncodeDate(2026, 12, 31));
 }
 
+// A numeric field is digits: blanks before them (and after an amount's) read as they always
+// have; a sign, a comma, an exponent or a blank among them is damage and raises the conversion
+// error naming the line and the positions, never a number of another sign or size.
+TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
+{
+    using leitor = std::string (*)(const cut&);
+    const leitor centavos = [](const cut& v) { return std::to_string(v.cents().cents()); };
+    const leitor inteiro = [](const cut& v) { return std::to_string(v.integer()); };
+    const leitor aparado = [](const cut& v) { return std::to_string(inteiro_aparado(v)); };
+    const leitor ou_zero = [](const cut& v) { return std::to_string(inteiro_ou_zero(v)); };
+    const leitor sem_brancos = [](const cut& v) { return std::to_string(centavos_sem_brancos(v).cents()); };
+    const leitor ddmmyyyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyyyy()); };
+    const leitor ddmmyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyy()); };
+    const leitor yyyymmdd = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_yyyymmdd()); };
+    const leitor na_janela = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyy_in_window()); };
+    const leitor data_ou_nada = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", data_ou_zero(v)); };
+    const char* numero = "is not a valid integer value";
+    const char* valor = "is not a valid floating point value";
+    const char* data = "is not a valid date";
+    const struct {
+        leitor ler;
+        const char* campo;
+        const char* lido;  // or the end of the error
+    } casos[] = {
+        {centavos, "000000150075", "150075"},
+        {centavos, "  0000150075", "150075"},
+        {centavos, "0000150075  ", "150075"},
+        {centavos, "-00000150075", valor},
+        {centavos, "+00000150075", valor},
+        {centavos, "000001500,75", valor},
+        {centavos, "00000 150075", valor},
+        {centavos, "0000001500E2", valor},
+        {centavos, "            ", valor},
+        {centavos, "999999999999999999", "is not a valid amount: above 922337203685477,58"},
+        {sem_brancos, "  150075    ", "150075"},
+        {sem_brancos, "  -150075   ", valor},
+        {inteiro, "0042", "42"},
+        {inteiro, "  42", "42"},
+        {inteiro, "-042", numero},
+        {inteiro, "+042", numero},
+        {inteiro, "42  ", numero},
+        {inteiro, "4 2 ", numero},
+        {aparado, "  42  ", "42"},
+        {aparado, " -42  ", numero},
+        {aparado, "      ", numero},
+        {ou_zero, "      ", "0"},
+        {ou_zero, "  -1  ", numero},
+        {ddmmyyyy, "10032026", "10/03/2026"},
+        {ddmmyyyy, " 1032026", "01/03/2026"},
+        {ddmmyyyy, "+1032026", data},
+        {ddmmyyyy, "-1032026", data},
+        {ddmmyyyy, "31022026", data},
+        {ddmmyyyy, "1003202", data},
+        {ddmmyy, "100326", "10/03/2026"},
+        {ddmmyy, "10-326", data},
+        {yyyymmdd, "20260310", "10/03/2026"},
+        {yyyymmdd, "2026+310", data},
+        {na_janela, "100326", "10/03/2026"},
+        {na_janela, "10032+", data},
+        {data_ou_nada, "+1032026", "30/12/1899"},  // no date, as zeros are
+    };
+    runtime::set_clock([] { return EncodeDate(2026, 6, 1); });
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const std::string campo = c.campo;
+        const record r(std::string(9, 'X') + campo, 7);
+        const cut v = r.field(10, static_cast<int>(campo.size()));
+        if (std::string_view(c.lido).find(' ') == std::string_view::npos) {
+            EXPECT_EQ(c.ler(v), c.lido);
+            continue;
+        }
+        const std::string onde = "posições 10-" + std::to_string(9 + campo.size()) + ": '" + campo + "' " + c.lido;
+        try {
+            const std::string lido = c.ler(v);
+            ADD_FAILURE() << "read as " << lido;
+        } catch (const runtime::EConvertError& e) {
+            EXPECT_EQ(e.what(), "Linha 7 do retorno, " + onde);
+        }
+    }
+    runtime::reset_clock();
+    // A record that does not know its line names the positions only.
+    EXPECT_EQ(mensagem([] { record("XX-1").field(3, 2).integer(); }),
+              "Posições 3-4 do retorno: '-1' is not a valid integer value");
+}
+
+// Through the readers of real files: a damaged amount, date or number refuses the file, naming
+// the line and the positions.
+TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
+{
+    register_collection_plugins();
+    const struct {
+        const char* classe;
+        const char* arquivo;
+        int linha;  // from 1
+        int de, tamanho;
+        const char* dano;
+        const char* erro;
+    } casos[] = {
+        {"TgbBanco001", "cob001_400.ret", 2, 153, 13, "-", "is not a valid floating point value"},
+        {"TgbBanco001", "cob001_400.ret", 3, 153, 13, "0000000250,10", "is not a valid floating point value"},
+        {"TgbBanco001", "cob001_400.ret", 2, 111, 6, "+", "is not a valid date"},
+        {"TgbBanco001", "cob001_240.ret", 4, 78, 15, "-", "is not a valid floating point value"},
+        {"TgbBanco001", "cob001_240.ret", 3, 82, 15, "+", "is not a valid floating point value"},
+        {"TgbBanco001", "cob001_240.ret", 3, 16, 2, "-", "is not a valid integer value"},
+        {"TgbBanco237", "cob237_400.ret", 2, 153, 13, "-", "is not a valid floating point value"},
+        {"TgbBanco341", "cob341_400.ret", 2, 153, 13, "+", "is not a valid floating point value"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));
+        TStringList retorno;
+        retorno.Text(runtime::cp1252_to_utf8(runtime::read_file_bytes(dados(c.arquivo))));
+        const TStringList original = retorno;
+        std::string& l = retorno[c.linha - 1];
+        l.replace(static_cast<std::size_t>(c.de - 1), std::string_view(c.dano).size(), c.dano);
+        const runtime::registered_class* classe = runtime::FindClass(c.classe);
+        ASSERT_NE(classe, nullptr);
+        gb_op_ler* op = classe->method<gb_op_ler>("LerRetorno");
+        TgbCobranca run;
+        ASSERT_TRUE(op(run, original));  // the undamaged file reads
+        ASSERT_GT(run.Titulos.Count(), 0);
+        EXPECT_EQ(mensagem([&] { op(run, retorno); }),
+                  "Linha " + std::to_string(c.linha) + " do retorno, posições " + std::to_string(c.de) + "-" +
+                      std::to_string(c.de + c.tamanho - 1) + ": '" +
+                      l.substr(static_cast<std::size_t>(c.de - 1), static_cast<std::size_t>(c.tamanho)) + "' " +
+                      c.erro);
+    }
+}
+
 TEST(ReturnLayout, CurrentCenturyRuleSplitsAtTheYearsLastDigits)
 {
     constexpr regra_de_ano r2026 = seculo_corrente(2026);
