@@ -277,5 +277,10 @@ std::string TgbBanco320::VeriRejeicao(std::string_view sRejeicao)
 
 void register_TgbBanco320()
 {
-    cob7::registrar<TgbBanco320>("TgbBanco320");
+    using B = TgbBanco320;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco320", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VeriOcorrencia", &B::VeriOcorrencia},
+                                       {"VeriRejeicao", &B::VeriRejeicao}});
 }

@@ -497,5 +497,10 @@ std::string TgbBanco341::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
 
 void register_TgbBanco341()
 {
-    cob7::registrar<TgbBanco341>("TgbBanco341");
+    using B = TgbBanco341;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco341", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal},
+                                       {"VerificaMotivoRejeicaoComando", &B::VerificaMotivoRejeicaoComando}});
 }

@@ -194,5 +194,9 @@ std::string TgbBanco353::VerificaOcorrenciaOriginal(std::string_view sOcorrencia
 
 void register_TgbBanco353()
 {
-    cob7::registrar<TgbBanco353>("TgbBanco353");
+    using B = TgbBanco353;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco353", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal}});
 }

@@ -241,5 +241,7 @@ std::string TgbBanco389::VerificaOcorrenciaOriginal(std::string_view sOcorrencia
 
 void register_TgbBanco389()
 {
-    cob7::registrar<TgbBanco389>("TgbBanco389");
+    using B = TgbBanco389;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco389", {{"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal}});
 }

@@ -343,5 +343,7 @@ std::string TgbBanco479::VerificaOcorrenciaOriginal(std::string_view sOcorrencia
 
 void register_TgbBanco479()
 {
-    cob7::registrar<TgbBanco479>("TgbBanco479");
+    using B = TgbBanco479;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco479", {{"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal}});
 }

@@ -209,5 +209,10 @@ std::string TgbBanco745::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
 
 void register_TgbBanco745()
 {
-    cob7::registrar<TgbBanco745>("TgbBanco745");
+    using B = TgbBanco745;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco745", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal},
+                                       {"VerificaMotivoRejeicaoComando", &B::VerificaMotivoRejeicaoComando}});
 }
