@@ -24,6 +24,7 @@
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_plugins.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/campo_danificado.h"
 
 namespace fs = std::filesystem;
 using namespace cnab;
@@ -241,41 +242,24 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
 TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
 {
     register_collection_plugins();
-    const struct {
-        const char* classe;
-        const char* arquivo;
-        int linha;  // from 1
-        int de, tamanho;
-        const char* dano;
-        const char* erro;
-    } casos[] = {
-        {"TgbBanco001", "cob001_400.ret", 2, 153, 13, "-", "is not a valid floating point value"},
-        {"TgbBanco001", "cob001_400.ret", 3, 153, 13, "0000000250,10", "is not a valid floating point value"},
+    const char* valor = "is not a valid floating point value";
+    const test_support::campo_danificado casos[] = {
+        {"TgbBanco001", "cob001_400.ret", 2, 153, 13, "-", valor},
+        {"TgbBanco001", "cob001_400.ret", 3, 153, 13, "0000000250,10", valor},
         {"TgbBanco001", "cob001_400.ret", 2, 111, 6, "+", "is not a valid date"},
-        {"TgbBanco001", "cob001_240.ret", 4, 78, 15, "-", "is not a valid floating point value"},
-        {"TgbBanco001", "cob001_240.ret", 3, 82, 15, "+", "is not a valid floating point value"},
+        {"TgbBanco001", "cob001_240.ret", 4, 78, 15, "-", valor},
+        {"TgbBanco001", "cob001_240.ret", 3, 82, 15, "+", valor},
         {"TgbBanco001", "cob001_240.ret", 3, 16, 2, "-", "is not a valid integer value"},
-        {"TgbBanco237", "cob237_400.ret", 2, 153, 13, "-", "is not a valid floating point value"},
-        {"TgbBanco341", "cob341_400.ret", 2, 153, 13, "+", "is not a valid floating point value"},
+        {"TgbBanco237", "cob237_400.ret", 2, 153, 13, "-", valor},
+        {"TgbBanco341", "cob341_400.ret", 2, 153, 13, "+", valor},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));
         TStringList retorno;
         retorno.Text(runtime::cp1252_to_utf8(runtime::read_file_bytes(dados(c.arquivo))));
-        const TStringList original = retorno;
-        std::string& l = retorno[c.linha - 1];
-        l.replace(static_cast<std::size_t>(c.de - 1), std::string_view(c.dano).size(), c.dano);
         const runtime::registered_class* classe = runtime::FindClass(c.classe);
         ASSERT_NE(classe, nullptr);
-        gb_op_ler* op = classe->method<gb_op_ler>("LerRetorno");
-        TgbCobranca run;
-        ASSERT_TRUE(op(run, original));  // the undamaged file reads
-        ASSERT_GT(run.Titulos.Count(), 0);
-        EXPECT_EQ(mensagem([&] { op(run, retorno); }),
-                  "Linha " + std::to_string(c.linha) + " do retorno, posições " + std::to_string(c.de) + "-" +
-                      std::to_string(c.de + c.tamanho - 1) + ": '" +
-                      l.substr(static_cast<std::size_t>(c.de - 1), static_cast<std::size_t>(c.tamanho)) + "' " +
-                      c.erro);
+        test_support::espera_campo_recusado<TgbCobranca>(classe->method<gb_op_ler>("LerRetorno"), retorno, c);
     }
 }
 

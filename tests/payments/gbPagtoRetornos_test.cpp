@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbPlugin.h"
@@ -12,10 +11,9 @@
 #include "runtime/datetime.h"
 #include "runtime/stringlist.h"
 #include "runtime/text.h"
-#include "tests/support/mensagem.h"
+#include "tests/support/campo_danificado.h"
 #include "tests/support/source_path.h"
 
-using test_support::mensagem;
 
 namespace {
 
@@ -88,14 +86,7 @@ TEST(PaymentReturns, ANumericFieldThatIsNoNumberRefusesTheFile)
     runtime::set_clock([] { return EncodeDate(2026, 6, 1); });
     const char* valor = "is not a valid floating point value";
     const char* data = "is not a valid date";
-    const struct {
-        const char* classe;
-        const char* arquivo;
-        int linha;  // from 1
-        int de, tamanho;
-        const char* dano;
-        const char* erro;
-    } casos[] = {
+    const test_support::campo_danificado casos[] = {
         {"Tgbpagto001", "pagto001_240.ret", 3, 120, 15, "-", valor},
         {"Tgbpagto001", "pagto001_240.ret", 3, 120, 15, "000000000010,50", valor},
         {"Tgbpagto001", "pagto001_240.ret", 3, 94, 8, "+", data},
@@ -110,16 +101,7 @@ TEST(PaymentReturns, ANumericFieldThatIsNoNumberRefusesTheFile)
         SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));
         gb_op_ler* op = leitor(c.classe);
         ASSERT_NE(op, nullptr);
-        const TStringList original = carregar(c.arquivo);
-        TgbCobranca run;
-        ASSERT_TRUE(op(run, original));  // the undamaged file reads
-        TStringList l = original;
-        std::string& linha = l[c.linha - 1];
-        linha.replace(static_cast<std::size_t>(c.de - 1), std::string_view(c.dano).size(), c.dano);
-        const std::string campo = linha.substr(static_cast<std::size_t>(c.de - 1), static_cast<std::size_t>(c.tamanho));
-        EXPECT_EQ(mensagem([&] { op(run, l); }),
-                  "Linha " + std::to_string(c.linha) + " do retorno, posições " + std::to_string(c.de) + "-" +
-                      std::to_string(c.de + c.tamanho - 1) + ": '" + campo + "' " + c.erro);
+        test_support::espera_campo_recusado<TgbCobranca>(op, carregar(c.arquivo), c);
     }
     runtime::reset_clock();
 }
