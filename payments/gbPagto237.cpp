@@ -745,7 +745,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
         textos = o[0].texto;
         for (int k = 1; k < 5; ++k)
             if (!o[k].texto.empty()) textos += "\r" + o[k].texto;
-        titulo.TipoOcorrencia = status_500(StrToInt(processamento), situacao, o[0].classe);
+        titulo.TipoOcorrencia = status_500(cnab::numero_do_codigo(processamento), situacao, o[0].classe);
         ACobranca.Titulos.Add(titulo);
     }
     return true;

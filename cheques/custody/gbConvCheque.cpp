@@ -229,7 +229,7 @@ std::string digitos_da_banda(const TgbCheque& c)
 std::string nome_banco(std::string_view Codigo, int banco, const char* nome)
 {
     int numero = 0;
-    if (!TryStrToInt(Codigo, numero))
+    if (!cnab::numero_do_codigo(Codigo, numero))
         throw std::runtime_error("Codigo do banco não especificado para cedente.");
     if (numero != banco)
         throw std::runtime_error(Format("O nome do banco %s não está disponível", {Codigo}));
@@ -426,10 +426,10 @@ std::vector<cnab::return_field<TgbCheque>> campos_movimento_retorno()
 {
     return {
     {  16,   2, [](TgbCheque& c, const cut& v) {
-           c.TipoMovRetorno = movimento_retorno(StrToIntDef(v.text(), 0));
+           c.TipoMovRetorno = movimento_retorno(cnab::numero_do_codigo_ou(v.text(), 0));
        } },
     {  18,   2, [](TgbCheque& c, const cut& v) {
-           c.FormaLancamento = forma_retorno(StrToIntDef(v.text(), -1));
+           c.FormaLancamento = forma_retorno(cnab::numero_do_codigo_ou(v.text(), -1));
        } },
     };
 }

@@ -966,7 +966,7 @@ std::string TgbBanco033::VerificaMotivoRejeicaoComando240(std::string_view sMoti
     if (codigo.empty()) return {};
     if (codigo == "A4") return "A4 - Sacado DDA ";
     int numero = 0;
-    if (!TryStrToInt(codigo, numero)) return "Retorno não relacionado: " + codigo;
+    if (!cnab::numero_do_codigo(codigo, numero)) return "Retorno não relacionado: " + codigo;
     if (numero < 1 || numero > 64) return {};
     return motivos_240[static_cast<std::size_t>(numero - 1)];
 }

@@ -541,8 +541,8 @@ std::string TgbBanco237::VerificaMotivoRejeicaoComando(std::string_view sOcorren
 {
     const std::string codigo = Trim(sMotivo);
     if (codigo.empty()) return {};
-    const int ocorrencia = StrToInt(Trim(sOcorrencia));
-    const int motivo = StrToInt(codigo);
+    const int ocorrencia = cnab::numero_do_codigo(Trim(sOcorrencia));
+    const int motivo = cnab::numero_do_codigo(codigo);
     for (const auto& l : motivos_237) {
         if (std::find(l.ocorrencias.begin(), l.ocorrencias.end(), ocorrencia) == l.ocorrencias.end()) continue;
         for (const char* texto : l.textos)

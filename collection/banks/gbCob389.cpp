@@ -235,7 +235,7 @@ bool TgbBanco389::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 std::string TgbBanco389::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (Trim(std::string(sOcorrenciaOriginal)).empty()) return {};
-    const std::string texto = texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    const std::string texto = texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrenciaOriginal));
     return texto.empty() ? std::string(sOcorrenciaOriginal) + "-Ocorrência não Prevista" : texto;
 }
 

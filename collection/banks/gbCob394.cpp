@@ -183,7 +183,7 @@ bool TgbBanco394::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 std::string TgbBanco394::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (sOcorrenciaOriginal == "  ") return {};
-    const int codigo = StrToInt(sOcorrenciaOriginal);
+    const int codigo = cnab::numero_do_codigo(sOcorrenciaOriginal);
     for (const auto& [c, texto] : ocorrencias)
         if (c == codigo) return texto;
     return {};

@@ -266,7 +266,7 @@ void motivo(TgbTitulo& t, const std::string& codigo)
     t.MotivoRejeicaoComando = codigo;
     t.DescricaoMotivoRejeicaoComando.clear();
     if (codigo.empty()) return;
-    const int n = StrToInt(codigo);
+    const int n = cnab::numero_do_codigo(codigo);
     for (const auto& [c, texto] : motivos)
         if (c == n) {
             t.DescricaoMotivoRejeicaoComando = texto;
@@ -337,7 +337,7 @@ bool TgbBanco479::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 std::string TgbBanco479::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (Trim(std::string(sOcorrenciaOriginal)).empty()) return {};
-    const std::string texto = texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    const std::string texto = texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrenciaOriginal));
     return texto.empty() ? std::string(sOcorrenciaOriginal) + "-Ocorrência não Prevista" : texto;
 }
 

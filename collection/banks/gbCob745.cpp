@@ -201,7 +201,7 @@ std::string TgbBanco745::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
     for (int i = 1; i <= 19; i += 2) {
         const std::string par = Copy(sMotivoRejeicaoComando, i, 2);
         if (par == "  ") continue;
-        const std::string motivo = texto_do_numero(rejeicoes, StrToInt(par));
+        const std::string motivo = texto_do_numero(rejeicoes, cnab::numero_do_codigo(par));
         if (!motivo.empty()) texto += motivo + " ";
     }
     return texto;

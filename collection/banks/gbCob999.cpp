@@ -364,7 +364,7 @@ void ler_ocorrencia(TgbTitulo& t, const cut& v)
 // Five motives of two characters; each new one adds its text to the occurrence's.
 void ler_motivos(TgbTitulo& t, const cut& v)
 {
-    const int ocorrencia = StrToInt(t.OcorrenciaOriginal);
+    const int ocorrencia = cnab::numero_do_codigo(t.OcorrenciaOriginal);
     const std::string_view campo = v.bytes();
     std::string anterior;
     for (std::size_t i = 0; i < 10; i += 2) {
@@ -482,14 +482,14 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
 std::string TgbBanco999::VerificaOcorrencia(std::string_view sOcorrencia)
 {
     if (Trim(sOcorrencia).empty()) return {};
-    const std::string texto = texto_do_numero(ocorrencias, StrToInt(sOcorrencia));
+    const std::string texto = texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrencia));
     return texto.empty() ? std::string(sOcorrencia) + "-Ocorrência não Prevista" : texto;
 }
 
 std::string TgbBanco999::VerificaRejeicao(int iOcorrencia, std::string_view sMotivo)
 {
     if (Trim(sMotivo).empty()) return {};
-    const int codigo = StrToInt(Trim(sMotivo));
+    const int codigo = cnab::numero_do_codigo(Trim(sMotivo));
     const char* texto = nullptr;
     if (iOcorrencia == 3)
         texto = motivo(motivos_entrada, codigo);

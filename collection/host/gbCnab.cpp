@@ -94,6 +94,34 @@ TDateTime data_ddmmyyyy_ou_zero(const cut& v)
     return zeros_ou_brancos(v) ? 0 : v.date_ddmmyyyy();
 }
 
+bool numero_do_codigo(std::string_view codigo, int& numero)
+{
+    while (!codigo.empty() && codigo.front() == ' ') codigo.remove_prefix(1);
+    if (codigo.empty()) return false;
+    std::int64_t n = 0;
+    for (const char c : codigo) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+        if (n > std::numeric_limits<int>::max()) return false;
+    }
+    numero = static_cast<int>(n);
+    return true;
+}
+
+int numero_do_codigo(std::string_view codigo)
+{
+    int n = 0;
+    if (!numero_do_codigo(codigo, n))
+        throw runtime::EConvertError("'" + std::string(codigo) + "' is not a valid integer value");
+    return n;
+}
+
+int numero_do_codigo_ou(std::string_view codigo, int def)
+{
+    int n = 0;
+    return numero_do_codigo(codigo, n) ? n : def;
+}
+
 int inteiro_aparado(const cut& v)
 {
     std::string_view b = v.bytes();

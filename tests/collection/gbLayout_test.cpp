@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "collection/banks/gbCob341.h"
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
@@ -235,6 +236,29 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
     // A record that does not know its line names the positions only.
     EXPECT_EQ(mensagem([] { record("XX-1").field(3, 2).integer(); }),
               "Posições 3-4 do retorno: '-1' is not a valid integer value");
+}
+
+// A code taken as a number is digits too: "+6" is a damaged code, never code 06.
+TEST(ReturnLayout, CodesTakenAsNumbersAreDigitsOnly)
+{
+    const struct {
+        const char* codigo;
+        int numero;  // -1: no number
+    } casos[] = {{"06", 6}, {" 6", 6}, {"253", 253}, {"+6", -1}, {"-6", -1}, {"6 ", -1}, {"  ", -1}, {"A1", -1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        int n = 0;
+        EXPECT_EQ(numero_do_codigo(c.codigo, n), c.numero >= 0);
+        EXPECT_EQ(numero_do_codigo_ou(c.codigo, -1), c.numero);
+        if (c.numero >= 0)
+            EXPECT_EQ(numero_do_codigo(c.codigo), c.numero);
+        else
+            EXPECT_EQ(mensagem([&] { numero_do_codigo(c.codigo); }),
+                      "'" + std::string(c.codigo) + "' is not a valid integer value");
+    }
+    // The banks' own lookups alike.
+    EXPECT_THROW(TgbBanco341::VerificaOcorrenciaOriginal("+6"), runtime::EConvertError);
+    EXPECT_FALSE(TgbBanco341::VerificaOcorrenciaOriginal("06").empty());
 }
 
 // Through the readers of real files: a damaged amount, date or number refuses the file, naming
