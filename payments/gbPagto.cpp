@@ -259,7 +259,7 @@ std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo)
 
 cnab::record linha_retorno(const TStringList& Retorno, int i)
 {
-    return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view());
+    return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view(), i + 1);
 }
 
 void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,

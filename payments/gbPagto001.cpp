@@ -573,9 +573,7 @@ TDateTime data_ddmmyyyy(const cut& v)
 TDateTime data_ddmmyy(const cut& v)
 {
     if (zeros(v)) return 0;
-    const std::string t = v.text();
-    return EncodeDate(ano_na_janela(StrToInt(Copy(t, 5, 2))), StrToInt(Copy(t, 3, 2)),
-                      StrToInt(Copy(t, 1, 2)));
+    return v.date_ddmmyy_in_window();
 }
 
 // Amounts of segment B that the bank may leave blank.
@@ -678,9 +676,12 @@ std::vector<return_field<TgbTitulo>> campos_detalhe_400_retorno()
     {  29,   7, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  63,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
+    // A three-character code never matches the two-character table: the text says so, and the
+    // title is neither paid nor refused.
     { 108,   3, [](TgbTitulo& t, const cut& v) {
           t.CodOcorrenciaPgto1 = v.text();
           t.OcorrenciaPgto1 = Tgbpagto001::DescricaoOcorrenciaPgto(t.CodOcorrenciaPgto1);
+          t.TipoOcorrencia = toRetornoOutrasOcorrencias;
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyy(v); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
@@ -711,7 +712,7 @@ cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, 
         throw std::runtime_error("O retorno está vazio. Não há dados para processar");
     ACobranca.LayoutArquivo = layout;
     const std::string nome = layout == laCNAB240 ? "CNAB240" : "CNAB400";
-    cnab::record header(Retorno[0]);
+    cnab::record header(Retorno[0], 1);
     if (header.at(retorno_em) != '2')
         throw std::runtime_error(ACobranca.NomeArquivo +
                                  " não é um arquivo de retorno de cobrança com layout " + nome);
@@ -789,7 +790,7 @@ void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno,
         "001 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
     if (pagto::linha_retorno(Retorno, 1).at(9) != 'C') throw std::runtime_error(lote_invalido);
 }
 
@@ -835,7 +836,7 @@ bool pagto001::ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorn
     const std::string banco = header.text(77, 3);
     const std::string nome = header.field(47, 30).trimmed();
     ACobranca.DataArquivo = data(header.field(95, 6));
-    ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
 
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
         const cnab::record r = pagto::linha_retorno(Retorno, i);
@@ -866,7 +867,7 @@ std::string Tgbpagto001::DescricaoOcorrenciaPgto400(std::string_view codigo)
 {
     if (Trim(codigo).empty()) return {};
     int numero = 0;
-    if (!TryStrToInt(Trim(codigo), numero)) return std::string(codigo);
+    if (!cnab::numero_do_codigo(Trim(codigo), numero)) return std::string(codigo);
     for (const auto& o : ocorrencias_400)
         if (o.codigo == numero) return o.texto;
     return {};

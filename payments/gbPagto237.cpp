@@ -630,6 +630,8 @@ const std::vector<linha_ocorrencia_500>& ocorrencias_500()
 // the window of the clock's year; no date when it is none.
 TDateTime data_protegida(const record& r, int de)
 {
+    const std::string_view b = r.field(de, 8).bytes();
+    if (b.size() != 8 || b.find_first_not_of("0123456789") != std::string_view::npos) return TDateTime();
     try {
         const int ano = StrToInt(r.text(de, 4)), mes = StrToInt(r.text(de + 4, 2)), dia = StrToInt(r.text(de + 6, 2));
         EncodeDate(ano, mes, dia);
@@ -666,8 +668,7 @@ const return_layout<TgbTitulo> detalhe_retorno_500{"237 retorno de pagamento 500
     { 139,  12, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 151,  15, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.trimmed(); } },
     { 166,   8, [](TgbTitulo& t, const cut& v) {
-          const std::string d = v.text();
-          t.DataVencimento = EncodeDate(StrToInt(Copy(d, 1, 4)), StrToInt(Copy(d, 5, 2)), StrToInt(Copy(d, 7, 2)));
+          t.DataVencimento = v.date_yyyymmdd();
       } },
     { 195,  10, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 205,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
@@ -698,7 +699,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
     const std::string inscricao = header.text(11, 15);
     const std::string empresa = header.field(26, 40).trimmed();
     const std::string processamento = header.text(106, 1);
-    ACobranca.NumeroArquivo = StrToInt(header.field(74, 5).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(74, 5));
     ACobranca.DataArquivo = data_protegida(header, 79);
 
     TgbCedente& c = titulo.Cedente;
@@ -744,7 +745,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
         textos = o[0].texto;
         for (int k = 1; k < 5; ++k)
             if (!o[k].texto.empty()) textos += "\r" + o[k].texto;
-        titulo.TipoOcorrencia = status_500(StrToInt(processamento), situacao, o[0].classe);
+        titulo.TipoOcorrencia = status_500(cnab::numero_do_codigo(processamento), situacao, o[0].classe);
         ACobranca.Titulos.Add(titulo);
     }
     return true;

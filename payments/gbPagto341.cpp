@@ -350,13 +350,14 @@ const return_layout<TgbTitulo> segmento_o_retorno{"341 retorno de pagamento CNAB
                                                   campos_retorno_o()};
 
 // The occurrence is looked up in the CNAB 240 table, whose two-character codes a three-character
-// one never matches.
+// one never matches: the text says so, and the title is neither paid nor refused (a payment the
+// bank made must not read as refused, to be paid again).
 const return_layout<TgbTitulo> detalhe_400_retorno{"341 retorno de pagamento CNAB 400 detalhe", 400,
     com_diferencas(pagto001::campos_detalhe_400_retorno(), {
     { 108,   3, [](TgbTitulo& t, const cut& v) {
           t.CodOcorrenciaPgto1 = v.text();
           t.OcorrenciaPgto1 = DescricaoOcorrenciaPgto(t.CodOcorrenciaPgto1);
-          t.TipoOcorrencia = ObterTipoOcorrenciaPgto(t.CodOcorrenciaPgto1);
+          t.TipoOcorrencia = toRetornoOutrasOcorrencias;
       } },
 })};
 
@@ -739,7 +740,7 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     const std::string nome = header.field(47, 30).trimmed();
     const std::string banco = header.text(77, 3);
     ACobranca.DataArquivo = pagto001::data_ddmmyy(header.field(95, 6));
-    ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
 
     // A detail has "A" at 14 and the line after it is passed over.
     for (int i = 2; i <= f.count() - 3; ++i) {

@@ -232,7 +232,7 @@ bool TgbPagto356::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
     ACobranca.LayoutArquivo = laCNAB240;
-    const cnab::record header(Retorno[0]);
+    const cnab::record header(Retorno[0], 1);
     if (header.at(143) != '2')
         throw std::runtime_error(ACobranca.NomeArquivo +
                                  " não é um arquivo de retorno de cobrança com layout CNAB240");
@@ -246,7 +246,7 @@ bool TgbPagto356::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
     TgbCedente cedente;
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = data_ou_zero(header.field(144, 8));
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
     if (Retorno.Count() < 2 || cnab::record(Retorno[1]).at(9) != 'C')
         throw std::runtime_error("Este não é um lote de retorno de pagamento");
     pagto::ler_pagamentos_240(

@@ -328,7 +328,7 @@ void ocorrencia(TgbTitulo& t, const cut& v)
 {
     const std::string codigo = v.trimmed();
     int numero = 0;
-    const bool numerico = TryStrToInt(codigo, numero);
+    const bool numerico = cnab::numero_do_codigo(codigo, numero);
     t.MotivoRejeicaoComando = TgbPagto399::DescricaoOcorrencia(codigo);
     t.TipoOcorrencia = numerico && numero == 0 ? toRetornoLiquidado : toRetornoRegistroRecusado;
 }
@@ -400,7 +400,7 @@ std::string TgbPagto399::DescricaoOcorrencia(std::string_view codigo)
 {
     const std::string c = Trim(codigo);
     int numero = 0;
-    if (TryStrToInt(c, numero)) {
+    if (cnab::numero_do_codigo(c, numero)) {
         for (const auto& o : ocorrencias_numericas)
             if (o.codigo == numero) return o.texto;
     } else {

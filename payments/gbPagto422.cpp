@@ -218,15 +218,13 @@ const record_layout<R> trailer{"422 pagamento CNAB 400 trailer", 400, {
 // Two-digit years in the window around the clock's year.
 TDateTime data_ddmmyy(const cut& v)
 {
-    const std::string t = v.text();
-    return EncodeDate(ano_na_janela(StrToInt(Copy(t, 5, 2))), StrToInt(Copy(t, 3, 2)),
-                      StrToInt(Copy(t, 1, 2)));
+    return v.date_ddmmyy_in_window();
 }
 
 int numero_ou_zero(std::string_view codigo)
 {
     int n = 0;
-    return TryStrToInt(codigo, n) ? n : 0;
+    return cnab::numero_do_codigo(codigo, n) ? n : 0;
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"422 pagamento CNAB 400 retorno detalhe", 400, {
@@ -355,7 +353,7 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0)
         throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
+    const record header(Retorno[0], 1);
     if (header.at(2) != '2')
         throw std::runtime_error(ACobranca.NomeArquivo +
                                  " não é um arquivo de retorno de cobrança com layout CNAB240");
@@ -365,12 +363,12 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     const std::string nome = header.field(47, 30).trimmed();
     const std::string banco = header.text(77, 3);
     ACobranca.DataArquivo = data_ddmmyy(header.field(95, 6));
-    ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
 
     // One working title: what a line does not set stays as the line before left it.
     TgbTitulo titulo;
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i]);
+        const record r(Retorno[i], i + 1);
         titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco);
         titulo.Cedente.Nome = nome;
         detalhe_retorno.read(r, titulo);

@@ -255,7 +255,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
     TgbCedente cedente;
     v.header_arquivo.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
     if (f.line(1).at(9) != 'C') throw std::runtime_error("Este não é um lote de retorno de cobrança");
 
     const auto descricao = [&](std::string_view codigo) {

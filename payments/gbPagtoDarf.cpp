@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -249,22 +250,22 @@ const std::array textos_debito{
 
 TDateTime data_yyyymmdd(const cut& v)
 {
-    const std::string t = v.text();
-    return EncodeDate(StrToInt(Copy(t, 1, 4)), StrToInt(Copy(t, 5, 2)), StrToInt(Copy(t, 7, 2)));
+    return v.date_yyyymmdd();
 }
 
 // A reference number as the integer it holds, without its leading zeros. Seventeen digits: a
 // 64-bit number.
 std::string inteiro(const cut& v)
 {
-    return IntToStr(StrToInt64(v.text()));
+    return IntToStr(v.number(v.bytes(), std::numeric_limits<std::int64_t>::max(), "is not a valid integer value"));
 }
 
 // The same, "0" when it holds no integer.
 std::string inteiro_lido_ou_zero(const cut& v)
 {
-    std::int64_t n = 0;
-    return TryStrToInt64(v.text(), n) ? IntToStr(n) : "0";
+    const std::string_view b = v.bytes();
+    if (b.empty() || b.size() > 18 || b.find_first_not_of("0123456789") != std::string_view::npos) return "0";
+    return IntToStr(StrToInt64(b));
 }
 
 const return_layout<TgbTitulo> art301_darf{"DARF/GPS ART301 retorno D", 350, {
@@ -356,7 +357,7 @@ bool LerRetPagtoDarf(TgbCobranca& ACobranca, const TStringList& Retorno)
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0)
         throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
+    const record header(Retorno[0], 1);
     const std::string tipo = header.text(2, 6);
     if (tipo == "ART301") ACobranca.LayoutArquivo = laART301;
     else if (tipo == "ART390") ACobranca.LayoutArquivo = laART390;
@@ -369,17 +370,17 @@ bool LerRetPagtoDarf(TgbCobranca& ACobranca, const TStringList& Retorno)
     if (art301) {
         ACobranca.TipoMovimento = tmRetorno;
         ACobranca.DataArquivo = data_yyyymmdd(header.field(8, 8));
-        ACobranca.NumeroArquivo = StrToInt(header.field(87, 2).trimmed());
+        ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(87, 2));
     } else {
         ACobranca.TipoMovimento = TmRetDarf;
         ACobranca.DataArquivo = data_yyyymmdd(header.field(22, 8));
-        ACobranca.NumeroArquivo = StrToInt(header.field(32, 2).trimmed());
+        ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(32, 2));
     }
 
     // One working title: what a record does not set stays as the record before left it.
     TgbTitulo titulo;
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i]);
+        const record r(Retorno[i], i + 1);
         const char letra = r.at(1);
         if (letra != 'D' && letra != 'S') continue;
         titulo.TipoRegistro = std::string(1, letra);

@@ -307,7 +307,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
                                  "cobrança com layout CNAB240");
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
     if (v.cedente_do_arquivo) v.cedente_do_arquivo->read(header, cedente);
 
     const int n = f.count();

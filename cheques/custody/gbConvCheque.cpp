@@ -1,6 +1,7 @@
 #include "cheques/custody/gbConvCheque.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -228,7 +229,7 @@ std::string digitos_da_banda(const TgbCheque& c)
 std::string nome_banco(std::string_view Codigo, int banco, const char* nome)
 {
     int numero = 0;
-    if (!TryStrToInt(Codigo, numero))
+    if (!cnab::numero_do_codigo(Codigo, numero))
         throw std::runtime_error("Codigo do banco não especificado para cedente.");
     if (numero != banco)
         throw std::runtime_error(Format("O nome do banco %s não está disponível", {Codigo}));
@@ -410,13 +411,12 @@ std::string sem_zeros(const std::string& texto)
 
 TDateTime data_yyyymmdd(const cnab::cut& v)
 {
-    const std::string t = v.text();
-    return EncodeDate(StrToInt(Copy(t, 1, 4)), StrToInt(Copy(t, 5, 2)), StrToInt(Copy(t, 7, 2)));
+    return v.date_yyyymmdd();
 }
 
 cnab::record lote_retorno_240(const TStringList& Retorno)
 {
-    cnab::record lote(Retorno.Count() > 1 ? Retorno[1] : std::string());
+    cnab::record lote(Retorno.Count() > 1 ? Retorno[1] : std::string(), 2);
     if (lote.text(9, 1) != "T")
         throw std::runtime_error("Este não é um lote de retorno de cheques em custódia");
     return lote;
@@ -426,10 +426,10 @@ std::vector<cnab::return_field<TgbCheque>> campos_movimento_retorno()
 {
     return {
     {  16,   2, [](TgbCheque& c, const cut& v) {
-           c.TipoMovRetorno = movimento_retorno(StrToIntDef(v.text(), 0));
+           c.TipoMovRetorno = movimento_retorno(cnab::numero_do_codigo_ou(v.text(), 0));
        } },
     {  18,   2, [](TgbCheque& c, const cut& v) {
-           c.FormaLancamento = forma_retorno(StrToIntDef(v.text(), -1));
+           c.FormaLancamento = forma_retorno(cnab::numero_do_codigo_ou(v.text(), -1));
        } },
     };
 }
@@ -446,7 +446,7 @@ std::vector<cnab::return_field<TgbCheque>> campos_detalhe_retorno()
     { 183,  11, [](TgbCheque& c, const cut& v) { c.ValOutrosEncargos = v.cents(); } },
     { 194,  17, [](TgbCheque& c, const cut& v) { c.NumContratoOpEmprestimo = v.text(); } },
     // A rate with four decimals.
-    { 211,   7, [](TgbCheque& c, const cut& v) { c.ValTxJuros = StrToCurr(v.text()) / 10000; } },
+    { 211,   7, [](TgbCheque& c, const cut& v) { c.ValTxJuros = Currency::from_raw(v.number(v.bytes(), std::numeric_limits<std::int64_t>::max(), "is not a valid floating point value")); } },
     };
 }
 
@@ -478,14 +478,15 @@ void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCeden
 {
     header_240_retorno.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
-    ACobranca.NumeroArquivo = StrToInt(header.field(158, 6).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
 }
 
 Currency centavos_ou_zero(const cnab::cut& v)
 {
-    Currency valor;
-    if (!TryStrToCurr(v.text(), valor, FormatSettings)) return Currency();
-    return valor / 100;
+    // Digits only: anything else (a sign among them too) is no amount.
+    const std::string_view b = v.bytes();
+    if (b.empty() || b.size() > 17 || b.find_first_not_of("0123456789") != std::string_view::npos) return Currency();
+    return v.cents();
 }
 
 void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char letra, int coluna,

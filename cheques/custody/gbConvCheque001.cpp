@@ -263,8 +263,8 @@ struct lote_001 {
 
 void ler_detalhe_001(const record& r, TgbCheque& c, const lote_001& lote)
 {
-    c.TipoMovRetorno = movimento_001(StrToIntDef(r.text(231, 2), 0));
-    c.FormaLancamento = custodia::forma_retorno(StrToIntDef(r.text(16, 2), -1));
+    c.TipoMovRetorno = movimento_001(cnab::numero_do_codigo_ou(r.text(231, 2), 0));
+    c.FormaLancamento = custodia::forma_retorno(cnab::numero_do_codigo_ou(r.text(16, 2), -1));
     if (r.text(14, 1) == "N") {
         custodia::partes_do_cmc7(c, r.text(18, 34));
     } else {
@@ -294,12 +294,12 @@ const return_layout<TgbCheque> segmento_d_033_retorno{"033 custódia CNAB 240 re
                                                       cnab::juntar<TgbCheque>({
     {
     {  16,   2, [](TgbCheque& c, const cut& v) {
-           const int codigo = StrToIntDef(v.text(), 0);
+           const int codigo = cnab::numero_do_codigo_ou(v.text(), 0);
            c.TipoMovRetorno = codigo == 9 || codigo == 24 ? tmRetOutros
                                                           : custodia::movimento_retorno(codigo);
        } },
     {  18,   2, [](TgbCheque& c, const cut& v) {
-           const int codigo = StrToIntDef(v.text(), -1);
+           const int codigo = cnab::numero_do_codigo_ou(v.text(), -1);
            c.FormaLancamento = codigo == 4 ? flOutros : custodia::forma_retorno(codigo);
        } },
     {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },

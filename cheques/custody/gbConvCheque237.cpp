@@ -274,7 +274,7 @@ bool TgbConvCheque237::LerRetDeposito(TgbCobranca& ACobranca, const TStringList&
 bool TgbConvCheque237::LerRetDepositoCNAB160(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
     const record header = custodia::header_retorno(ACobranca, Retorno, 160, laCNAB160);
-    const record segunda(Retorno.Count() > 1 ? Retorno[1] : std::string());
+    const record segunda(Retorno.Count() > 1 ? Retorno[1] : std::string(), 2);
     if (segunda.text(56, 3) != "237")
         throw std::runtime_error(Format("Este não é um retorno de cobrança do banco %s ", {"237"}));
     if (header.text(8, 1) != "0")
@@ -305,7 +305,7 @@ bool TgbConvCheque237::LerRetDepositoCNAB160(TgbCobranca& ACobranca, const TStri
     cheque.DtaDepositoCheque = deposito;
     // The last line is the trailer.
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        detalhe_160.read(record(Retorno[i]), cheque);
+        detalhe_160.read(record(Retorno[i], i + 1), cheque);
         ACobranca.Cheques.Add(cheque);
     }
     return true;

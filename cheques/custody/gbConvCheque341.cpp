@@ -204,8 +204,8 @@ const return_layout<TgbCheque> segmento_d_retorno{"341 custódia CNAB 240 retorn
        } },
     {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = v.date_ddmmyyyy(); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.text(); } },
-    { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = StrToIntDef(v.text(), 0); } },
-    { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = StrToIntDef(v.text(), 0); } },
+    { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = cnab::numero_do_codigo_ou(v.text(), 0); } },
+    { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = cnab::numero_do_codigo_ou(v.text(), 0); } },
     },
     custodia::campos_detalhe_retorno(),
     {

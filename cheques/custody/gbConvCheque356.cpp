@@ -304,8 +304,8 @@ struct detalhe_retorno {
 
 void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
 {
-    c.TipoMovRetorno = custodia::movimento_retorno(StrToIntDef(r.text(16, 2), 0));
-    c.FormaLancamento = custodia::forma_retorno(StrToIntDef(r.text(18, 2), -1));
+    c.TipoMovRetorno = custodia::movimento_retorno(cnab::numero_do_codigo_ou(r.text(16, 2), 0));
+    c.FormaLancamento = custodia::forma_retorno(cnab::numero_do_codigo_ou(r.text(18, 2), -1));
     const std::string forma = r.text(20, 1);
     if (forma == "1") c.FormaEntradaCheque = feCMC7;
     if (forma == "2") c.FormaEntradaCheque = feLinha1;
@@ -322,8 +322,8 @@ void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
     c.DtaDepositoCheque = cnab::data_ou_zero(r.field(93, 8));
     c.DtaCreditoCheque = cnab::data_ou_zero(r.field(101, 8));
     c.SeuNumero = r.text(109, d.seu_numero);
-    c.AgDevolucao = StrToIntDef(r.text(d.agencia, 5), 0);
-    c.CtDevolucao = StrToIntDef(r.text(d.agencia + 5, 12), 0);
+    c.AgDevolucao = cnab::numero_do_codigo_ou(r.text(d.agencia, 5), 0);
+    c.CtDevolucao = cnab::numero_do_codigo_ou(r.text(d.agencia + 5, 12), 0);
     if (d.encargos) {
         c.ValJuros = custodia::centavos_ou_zero(r.field(156, 15));
         c.ValIOF = custodia::centavos_ou_zero(r.field(171, 15));
@@ -396,7 +396,7 @@ std::string TgbConvCheque356::DescricaoOcorrenciaCheque(std::string_view Codigo,
 {
     if (Codigo == "  ") return {};
     int numero = 0;
-    if (Codigo.size() == 2 && TryStrToInt(Codigo, numero) && numero >= 1 && numero <= 7 &&
+    if (Codigo.size() == 2 && cnab::numero_do_codigo(Codigo, numero) && numero >= 1 && numero <= 7 &&
         Codigo[0] == '0') {
         switch (Movimento) {
         case tmRetInclusaoConfirmada: return custodia::texto_da_ocorrencia(entrada_confirmada, Codigo);

@@ -93,8 +93,9 @@ const record_layout<R> trailer_lote{"634 custódia CNAB 240 trailer de lote", 24
     custodia::inicio_trailer_lote(),
     {
     {  24,  18, cents, [](const R& r) { return r.estado.ValorTotalLote; } },
-    // The running sum of the file in whole units, cut to its last six digits.
-    {  42,   6, num,   [](const R& r) { return IntToStr(custodia::unidades(r.estado.ValorTotalAcumulado)); } },
+    // The running sum of the file in whole units; a sum that outgrows the field is refused, never
+    // cut to its last digits (the bank would read a smaller total).
+    {  42,   6, raw,   [](const R& r) { return contador(custodia::unidades(r.estado.ValorTotalAcumulado), 6); } },
     {  48,  48, zeros },
     {  96, 145, blanks },
     },

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "runtime/datetime.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 
@@ -26,6 +29,43 @@ std::string campo(const std::string& linha, int de, int tamanho)
     return Copy(linha, de, tamanho);
 }
 
+// A field that is no number or no date: its positions, for the reader to name its line.
+class campo_invalido : public std::runtime_error {
+public:
+    campo_invalido(int de, int tamanho, const std::string& texto)
+        : std::runtime_error("posições " + std::to_string(de) + "-" + std::to_string(de + tamanho - 1) + ": " +
+                             texto)
+    {
+    }
+};
+
+// The number a field holds: digits only, as the bank writes them (blanks before them have always
+// been read, and after them where Aparado). A sign, a comma or any other character is damage:
+// false.
+bool ler_numero(const std::string& t, bool aparado, std::int64_t& n)
+{
+    std::string_view v = t;
+    while (!v.empty() && (aparado ? static_cast<unsigned char>(v.front()) <= ' ' : v.front() == ' '))
+        v.remove_prefix(1);
+    while (aparado && !v.empty() && static_cast<unsigned char>(v.back()) <= ' ') v.remove_suffix(1);
+    constexpr std::int64_t maior = std::numeric_limits<std::int64_t>::max();
+    n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9' || n > (maior - (c - '0')) / 10) return false;
+        n = n * 10 + (c - '0');
+    }
+    return !v.empty();
+}
+
+std::int64_t numero(const std::string& linha, int de, int tamanho, bool aparado = false)
+{
+    const std::string t = campo(linha, de, tamanho);
+    std::int64_t n = 0;
+    if (!ler_numero(t, aparado, n))
+        throw campo_invalido(de, tamanho, "'" + (aparado ? Trim(t) : t) + "' is not a valid integer value");
+    return n;
+}
+
 std::string preenchido(std::int64_t numero, int largura)
 {
     return largura == 0 ? IntToStr(numero)
@@ -34,13 +74,13 @@ std::string preenchido(std::int64_t numero, int largura)
 
 std::string agencia(const std::string& linha, faixa f)
 {
-    return preenchido(StrToInt(Trim(campo(linha, f))), 4);
+    return preenchido(numero(linha, f.de, f.tamanho, true), 4);
 }
 
 // Twelve digits do not fit 32 bits.
 std::string numero_conta(const std::string& linha, const conta& c)
 {
-    return preenchido(StrToInt64(Trim(campo(linha, c.posicoes))), c.largura);
+    return preenchido(numero(linha, c.posicoes.de, c.posicoes.tamanho, true), c.largura);
 }
 
 std::string dv_agencia(const std::string& linha, const perfil_extrato& p)
@@ -53,20 +93,23 @@ std::string dv_agencia(const std::string& linha, const perfil_extrato& p)
 TDateTime data(const std::string& linha, int de)
 {
     const std::string t = campo(linha, de, 8);
-    const int dia = StrToInt(Copy(t, 1, 2));
-    const int mes = StrToInt(Copy(t, 3, 2));
-    const int ano = StrToInt(Copy(t, 5, 4));
-    return EncodeDate(ano, mes, dia);
+    std::int64_t dia = 0, mes = 0, ano = 0;
+    TDateTime d = 0;
+    if (!ler_numero(Copy(t, 1, 2), false, dia) || !ler_numero(Copy(t, 3, 2), false, mes) ||
+        !ler_numero(Copy(t, 5, 4), false, ano) ||
+        !TryEncodeDate(static_cast<int>(ano), static_cast<int>(mes), static_cast<int>(dia), d))
+        throw campo_invalido(de, 8, "'" + t + "' is not a valid date");
+    return d;
 }
 
 // Eighteen digits of cents, exact; Currency holds fifteen digits of units and never wraps.
 Currency valor(const std::string& linha)
 {
-    const std::string t = campo(linha, 151, 18);
+    const std::int64_t centavos = numero(linha, 151, 18);
     try {
-        return Currency::from_raw(StrToInt64(t)) * 100;
+        return Currency::from_raw(centavos) * 100;
     } catch (const std::overflow_error&) {
-        throw runtime::EConvertError("'" + t + "' is not a valid amount: above 922337203685477,58");
+        throw campo_invalido(151, 18, "'" + campo(linha, 151, 18) + "' is not a valid amount: above 922337203685477,58");
     }
 }
 
@@ -129,8 +172,8 @@ bool ignorado(const std::string& linha, const perfil_extrato& p)
 void ler_detalhe(const std::string& l, const perfil_extrato& p, const std::string& versao,
                  TMovimento& m)
 {
-    m.CodBanco = StrToInt(campo(l, 1, 3));
-    m.NumRegistroLote = StrToInt(campo(l, 9, 5));
+    m.CodBanco = static_cast<int>(numero(l, 1, 3));
+    m.NumRegistroLote = static_cast<int>(numero(l, 9, 5));
     m.CodConvenio = Trim(campo(l, p.convenio));
     m.Agencia = agencia(l, p.agencia);
     m.DvAgencia = dv_agencia(l, p);
@@ -153,7 +196,7 @@ void ler_detalhe(const std::string& l, const perfil_extrato& p, const std::strin
     m.ValorMovimento = valor(l);
     m.TipoLancamento = tipo(l);
     const std::string codigo_categoria = campo(l, 170, 3);
-    const int categoria = StrToInt(codigo_categoria);
+    const int categoria = static_cast<int>(numero(l, 170, 3));
     m.CategoriaLancamento = MapearCategoriaLancamento(categoria);
     m.CodCategoriaLancamento = codigo_categoria;
     m.CodigoHistorico = campo(l, 173, 4);
@@ -176,8 +219,8 @@ void ler_detalhe(const std::string& l, const perfil_extrato& p, const std::strin
 // A batch trailer: the balance the batch ends with.
 void ler_saldo(const std::string& l, const perfil_extrato& p, TMovimento& m)
 {
-    m.CodBanco = StrToInt(campo(l, 1, 3));
-    m.NumRegistroLote = StrToInt(campo(l, 172, 5));
+    m.CodBanco = static_cast<int>(numero(l, 1, 3));
+    m.NumRegistroLote = static_cast<int>(numero(l, 172, 5));
     m.CodConvenio = Trim(campo(l, 33, 20));
     m.Agencia = agencia(l, {53, 5});
     m.DvAgencia = dv_agencia(l, p);
@@ -197,8 +240,16 @@ void ler_saldo(const std::string& l, const perfil_extrato& p, TMovimento& m)
 void ler_cnab240(const perfil_extrato& p, TExtratoBancario& extrato, const TStringList& Retorno,
                  TMovimentoCollection& lidos)
 {
+    // A field that is no number names its line.
+    const auto na_linha = [](int i, const auto& ler) {
+        try {
+            ler();
+        } catch (const campo_invalido& e) {
+            throw runtime::EConvertError("Linha " + std::to_string(i + 1) + " do retorno, " + e.what());
+        }
+    };
     const std::string& header = Retorno[0];
-    extrato.DataGeracaoArquivo = data(header, 144);
+    na_linha(0, [&] { extrato.DataGeracaoArquivo = data(header, 144); });
     extrato.HoraGeracaoArquivo = p.hora_zerada ? "00:00:00"
                                                : campo(header, 152, 2) + ":" +
                                                      campo(header, 154, 2) + ":" +
@@ -210,9 +261,9 @@ void ler_cnab240(const perfil_extrato& p, TExtratoBancario& extrato, const TStri
         const std::string registro = campo(linha, 8, 1);
         if (registro == "3") {
             if (ignorado(linha, p)) continue;
-            ler_detalhe(linha, p, versao, lidos.Add().Movimento);
+            na_linha(i, [&] { ler_detalhe(linha, p, versao, lidos.Add().Movimento); });
         } else if (registro == "5") {
-            ler_saldo(linha, p, lidos.Add().Movimento);
+            na_linha(i, [&] { ler_saldo(linha, p, lidos.Add().Movimento); });
         }
     }
 }

@@ -990,7 +990,7 @@ campos_retorno_240 retorno_240()
     {  73,  30, [](TgbCedente& c, const cut& v) { c.Nome = v.trimmed(); } },
     },
     .header_lote = {
-    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = StrToInt(v.trimmed()); } },
+    { 184,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = cnab::inteiro_aparado(v); } },
     { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
     },
     .segmento_t = {
@@ -1196,7 +1196,7 @@ bool TgbBanco001::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             banco = header.text(77, 3);
             empresa = header.field(47, 30).trimmed();
             ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
-            ACobranca.NumeroArquivo = StrToInt(header.field(101, 7).trimmed());
+            ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(101, 7));
         },
         .variants = {{'1', laCNAB400, detalhe(detalhe_400_retorno_tipo_1)},
                      {'7', laCNAB400Esp, detalhe(detalhe_400_retorno_tipo_7)}},
@@ -1209,7 +1209,7 @@ bool TgbBanco001::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 std::string TgbBanco001::VerificaOcorrenciaOriginal(std::string_view codigo)
 {
     int numero = 0;
-    if (codigo == "  " || !TryStrToInt(Trim(codigo), numero)) return {};
+    if (codigo == "  " || !cnab::numero_do_codigo(Trim(codigo), numero)) return {};
     return texto_do_numero(ocorrencias, numero);
 }
 
@@ -1223,15 +1223,15 @@ std::string TgbBanco001::VerificaMotivoRejeicaoComando240(std::string_view motiv
 {
     const std::string codigo = Trim(motivo);
     if (codigo.empty()) return {};
-    switch (StrToIntDef(Trim(movimento), 0)) {
+    switch (cnab::numero_do_codigo_ou(Trim(movimento), 0)) {
     case 6:
     case 9:
-    case 17: return texto_do_numero(motivos_240_liquidacao, StrToInt(codigo));
-    case 28: return texto_do_numero(motivos_240_tarifa, StrToInt(codigo));
+    case 17: return texto_do_numero(motivos_240_liquidacao, cnab::numero_do_codigo(codigo));
+    case 28: return texto_do_numero(motivos_240_tarifa, cnab::numero_do_codigo(codigo));
     default: {
         const std::string letras = texto_do_codigo(motivos_240_letras, codigo);
         if (!letras.empty()) return letras;
-        return texto_do_numero(motivos_240_rejeicao, StrToInt(codigo));
+        return texto_do_numero(motivos_240_rejeicao, cnab::numero_do_codigo(codigo));
     }
     }
 }

@@ -267,7 +267,7 @@ bool TgbBanco004::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             cedente = h.field(47, 30).trimmed();
             banco = h.text(77, 3);
             ACobranca.DataArquivo = data_na_janela(h.field(95, 6));
-            ACobranca.NumeroArquivo = StrToInt(h.field(395, 6).trimmed());
+            ACobranca.NumeroArquivo = cnab::inteiro_aparado(h.field(395, 6));
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& t) {
                           t.Cedente.Nome = cedente;

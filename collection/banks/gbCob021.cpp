@@ -187,7 +187,7 @@ bool TgbBanco021::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
             empresa = h.field(47, 30).trimmed();
             banco = h.text(77, 3);
             ACobranca.DataArquivo = h.field(95, 6).date_ddmmyy();
-            ACobranca.NumeroArquivo = StrToInt(h.field(101, 7).trimmed());
+            ACobranca.NumeroArquivo = cnab::inteiro_aparado(h.field(101, 7));
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& t) {
                           t.Cedente.ContaBancaria.Banco.SetCodigo(banco);

@@ -725,7 +725,7 @@ const return_layout<TgbCedente> header_arquivo_240_retorno{"033 CNAB 240 retorno
 }};
 
 const return_layout<TgbCobranca> header_lote_240_retorno{"033 CNAB 240 retorno header de lote", 240, {
-    { 184,   8, [](TgbCobranca& r, const cut& v) { r.NumeroArquivo = StrToInt(v.trimmed()); } },
+    { 184,   8, [](TgbCobranca& r, const cut& v) { r.NumeroArquivo = cnab::inteiro_aparado(v); } },
     { 192,   8, [](TgbCobranca& r, const cut& v) { r.DataArquivo = v.date_ddmmyyyy(); } },
 }};
 
@@ -940,7 +940,7 @@ bool TgbBanco033::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             conta = header.field(31, 8).trimmed();
             empresa = header.field(47, 30).trimmed();
             ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
-            ACobranca.NumeroArquivo = StrToInt(header.field(392, 3).trimmed());
+            ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(392, 3));
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& titulo) {
                           titulo.Cedente.ContaBancaria.CodigoAgencia = agencia;
@@ -966,7 +966,7 @@ std::string TgbBanco033::VerificaMotivoRejeicaoComando240(std::string_view sMoti
     if (codigo.empty()) return {};
     if (codigo == "A4") return "A4 - Sacado DDA ";
     int numero = 0;
-    if (!TryStrToInt(codigo, numero)) return "Retorno não relacionado: " + codigo;
+    if (!cnab::numero_do_codigo(codigo, numero)) return "Retorno não relacionado: " + codigo;
     if (numero < 1 || numero > 64) return {};
     return motivos_240[static_cast<std::size_t>(numero - 1)];
 }

@@ -477,7 +477,7 @@ bool TgbBanco041::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     const std::string banco = header.text(77, 3);
     ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
     const std::string numero = header.field(386, 9).trimmed();
-    ACobranca.NumeroArquivo = numero.empty() ? 0 : StrToInt(numero);
+    ACobranca.NumeroArquivo = numero.empty() ? 0 : cnab::numero_do_codigo(numero);
     ACobranca.LayoutArquivo = laCNAB400;
     // A detail may begin with any character; the trailer and the line numbers still show a file
     // that lost or repeated lines.
@@ -510,7 +510,7 @@ std::string TgbBanco041::VerificaOcorrenciaOriginal(std::string_view sOcorrencia
 std::string TgbBanco041::VerificaMotivoRejeicaoComando(std::string_view sMotivo)
 {
     if (sMotivo == "  ") return {};
-    const std::string texto = texto_do_numero(motivos_400, StrToInt(sMotivo));
+    const std::string texto = texto_do_numero(motivos_400, cnab::numero_do_codigo(sMotivo));
     return texto.empty() ? std::string("99-Outros motivos") : texto;
 }
 

@@ -45,7 +45,7 @@ void motivo(const record& r, TgbTitulo& t)
     t.MotivoRejeicaoComando = r.field(319, 2).trimmed();
     const std::string proprio = t.MotivoRejeicaoComando.empty()
                                     ? std::string()
-                                    : texto_do_numero(motivos_proprios, StrToInt(t.MotivoRejeicaoComando));
+                                    : texto_do_numero(motivos_proprios, cnab::numero_do_codigo(t.MotivoRejeicaoComando));
     t.DescricaoMotivoRejeicaoComando = proprio.empty() ? motivo_044(t.MotivoRejeicaoComando) : proprio;
 }
 

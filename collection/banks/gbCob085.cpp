@@ -298,7 +298,7 @@ std::string TgbBanco085::VerificaMotivoRejeicaoComando240(std::string_view sMoti
     const std::string letras = texto_do_codigo(motivos_letras, motivo);
     if (!letras.empty()) return letras;
     int numero = 0;
-    if (!TryStrToInt(motivo, numero)) return motivo + "-Retorno não tratado ";
+    if (!cnab::numero_do_codigo(motivo, numero)) return motivo + "-Retorno não tratado ";
     const std::string texto = texto_do_numero(motivos_numeros, numero);
     return texto.empty() ? "Retorno não tratado Código: " + motivo + "; " : texto;
 }

@@ -759,7 +759,7 @@ const ocorrencia* ocorrencia_240(int codigo, bool sigcb)
 void ler_ocorrencia_240(TgbTitulo& t, const cut& v, bool sigcb)
 {
     t.OcorrenciaOriginal = v.text();
-    if (const ocorrencia* o = ocorrencia_240(StrToInt(t.OcorrenciaOriginal), sigcb)) {
+    if (const ocorrencia* o = ocorrencia_240(cnab::numero_do_codigo(t.OcorrenciaOriginal), sigcb)) {
         t.DescricaoOcorrenciaOriginal = o->texto;
         t.TipoOcorrencia = o->tipo;
     } else {
@@ -775,7 +775,7 @@ std::string outros_motivos(std::string_view codigo)
 
 std::string motivo_240(std::string_view codigo)
 {
-    const std::string texto = texto_do_numero(motivos_240, StrToIntDef(codigo, 0));
+    const std::string texto = texto_do_numero(motivos_240, cnab::numero_do_codigo_ou(codigo, 0));
     return texto.empty() ? outros_motivos(codigo) : texto;
 }
 
@@ -878,7 +878,7 @@ const return_layout<TgbTitulo> segmento_u_retorno{"104 CNAB 240 retorno segmento
 const return_layout<TgbTitulo> segmento_w_padrao{"104 CNAB 240 retorno segmento W", 240, {
     {  16,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
-          switch (StrToInt(t.OcorrenciaOriginal)) {
+          switch (cnab::numero_do_codigo(t.OcorrenciaOriginal)) {
           case 1:
               t.DescricaoOcorrenciaOriginal = "01-Remessa Processada";
               t.TipoOcorrencia = toRemessaProcessada;

@@ -241,7 +241,7 @@ bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l)
             c = {header.field(47, 30).trimmed(), header.text(77, 3)};
             run.DataArquivo = header.field(l.data_arquivo, 6).date_ddmmyy(ano);
             if (l.numero_arquivo > 0)
-                run.NumeroArquivo = StrToInt(header.field(l.numero_arquivo, 5).trimmed());
+                run.NumeroArquivo = cnab::inteiro_aparado(header.field(l.numero_arquivo, 5));
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& t) {
                           t.Cedente.Nome = c.nome;

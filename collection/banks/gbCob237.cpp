@@ -229,7 +229,7 @@ std::vector<header_check> checks(const TgbCobranca& run, const char* codigo, con
 cabecalho ler_cabecalho(TgbCobranca& run, const record& header)
 {
     run.DataArquivo = header.field(95, 6).date_ddmmyy();
-    run.NumeroArquivo = StrToInt(header.field(109, 5).trimmed());
+    run.NumeroArquivo = cnab::inteiro_aparado(header.field(109, 5));
     return {header.field(47, 30).trimmed(), header.text(77, 3)};
 }
 
@@ -541,8 +541,8 @@ std::string TgbBanco237::VerificaMotivoRejeicaoComando(std::string_view sOcorren
 {
     const std::string codigo = Trim(sMotivo);
     if (codigo.empty()) return {};
-    const int ocorrencia = StrToInt(Trim(sOcorrencia));
-    const int motivo = StrToInt(codigo);
+    const int ocorrencia = cnab::numero_do_codigo(Trim(sOcorrencia));
+    const int motivo = cnab::numero_do_codigo(codigo);
     for (const auto& l : motivos_237) {
         if (std::find(l.ocorrencias.begin(), l.ocorrencias.end(), ocorrencia) == l.ocorrencias.end()) continue;
         for (const char* texto : l.textos)

@@ -121,7 +121,7 @@ template <std::size_t N>
 std::string texto_da_ocorrencia(const std::array<texto_ocorrencia, N>& tabela, std::string_view codigo)
 {
     if (Trim(codigo).empty()) return {};
-    const texto_ocorrencia* o = achar(tabela, StrToInt(Trim(codigo)));
+    const texto_ocorrencia* o = achar(tabela, cnab::numero_do_codigo(Trim(codigo)));
     return o ? std::string(o->texto) : std::string(codigo) + "-Ocorrência não Prevista";
 }
 
@@ -143,7 +143,7 @@ template <std::size_t N>
 std::string motivo(const std::array<const char*, N>& textos, const std::string& codigo)
 {
     if (codigo.empty()) return {};
-    const std::string texto = cnab::texto_do_numero(textos, StrToInt(codigo));
+    const std::string texto = cnab::texto_do_numero(textos, cnab::numero_do_codigo(codigo));
     return texto.empty() ? codigo + " - Outros motivos" : texto;
 }
 

@@ -147,7 +147,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"291 CNAB 400 retorno detalhe", 4
     { 108,   3, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco291::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(StrToInt(v.text()));
+          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
       } },
 }};
 
@@ -166,7 +166,7 @@ bool TgbBanco291::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             c.nome = h.field(47, 30).trimmed();
             c.banco = h.text(77, 3);
             ACobranca.DataArquivo = h.field(95, 6).date_ddmmyy();
-            ACobranca.NumeroArquivo = StrToInt(h.field(395, 6).trimmed());
+            ACobranca.NumeroArquivo = cnab::inteiro_aparado(h.field(395, 6));
         },
         .variants = {{'1', laCNAB400, [&](const record& r, TgbTitulo& t) {
                           t.Cedente.Nome = c.nome;

@@ -254,7 +254,7 @@ bool TgbBanco320::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             conta.NumeroConta = h.field(27, 9).text();
             conta.DigitoConta = h.field(36, 1).text();
             conta.CodigoAgencia = h.field(45, 2).text();
-            run.NumeroArquivo = StrToInt(h.field(109, 7).trimmed());
+            run.NumeroArquivo = cnab::inteiro_aparado(h.field(109, 7));
         },
         .detalhe = [&conta](const record& r, TgbTitulo& t, const cob7::cabecalho&) {
             t.Cedente.ContaBancaria.NumeroConta = conta.NumeroConta;
@@ -277,5 +277,10 @@ std::string TgbBanco320::VeriRejeicao(std::string_view sRejeicao)
 
 void register_TgbBanco320()
 {
-    cob7::registrar<TgbBanco320>("TgbBanco320");
+    using B = TgbBanco320;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco320", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VeriOcorrencia", &B::VeriOcorrencia},
+                                       {"VeriRejeicao", &B::VeriRejeicao}});
 }

@@ -458,7 +458,7 @@ bool TgbBanco341::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
         .banco = banco,
         .literais = {"02RETORNO01COBRANCA", "02RETORNO04EMPRESTIMO"},
         .nao_e_retorno = " não é um arquivo de retorno de cobrança",
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(109, 5).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(109, 5)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho& c) {
             t.LocalPagamento = c.banco;
             detalhe_retorno.read(r, t);
@@ -466,7 +466,7 @@ bool TgbBanco341::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             const cut vencimento = r.field(147, 6), ocorrida = r.field(111, 6);
             if (vencimento.integer() >= 1)
                 t.DataVencimento = vencimento.date_ddmmyy();
-            else if (StrToIntDef(ocorrida.text(), 0) > 0)
+            else if (cnab::numero_do_codigo_ou(ocorrida.text(), 0) > 0)
                 t.DataVencimento = ocorrida.date_ddmmyy(sempre_20yy);
             else
                 t.DataVencimento = 0;
@@ -477,7 +477,7 @@ bool TgbBanco341::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 std::string TgbBanco341::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (sOcorrenciaOriginal == "  ") return {};
-    const std::string texto = texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    const std::string texto = texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrenciaOriginal));
     return texto.empty() ? std::string(sOcorrenciaOriginal) + "- OUTRAS OCORRÊNCIAS" : texto;
 }
 
@@ -488,7 +488,7 @@ std::string TgbBanco341::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
     for (int i = 1; i <= 7; i += 2) {
         const std::string par = Copy(sMotivoRejeicaoComando, i, 2);
         if (par == "  ") continue;
-        const int codigo = StrToInt(par);
+        const int codigo = cnab::numero_do_codigo(par);
         for (const auto& [c, t] : motivos)
             if (c == codigo) texto = t;
     }
@@ -497,5 +497,10 @@ std::string TgbBanco341::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
 
 void register_TgbBanco341()
 {
-    cob7::registrar<TgbBanco341>("TgbBanco341");
+    using B = TgbBanco341;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco341", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal},
+                                       {"VerificaMotivoRejeicaoComando", &B::VerificaMotivoRejeicaoComando}});
 }

@@ -182,7 +182,7 @@ bool TgbBanco353::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 {
     return cob7::leitor_400{
         .banco = banco,
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(392, 3).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(392, 3)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) { detalhe_retorno.read(r, t); },
     }.read(ACobranca, Retorno);
 }
@@ -194,5 +194,9 @@ std::string TgbBanco353::VerificaOcorrenciaOriginal(std::string_view sOcorrencia
 
 void register_TgbBanco353()
 {
-    cob7::registrar<TgbBanco353>("TgbBanco353");
+    using B = TgbBanco353;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco353", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal}});
 }

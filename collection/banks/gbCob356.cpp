@@ -339,7 +339,7 @@ TDateTime data_credito(const cut& v, int ocorrencia)
 {
     if (ocorrencia == 3) return 0;
     int n = 0;
-    if (!TryStrToInt(v.trimmed(), n) || n < 1) return 0;
+    if (!cnab::numero_do_codigo(v.trimmed(), n) || n < 1) return 0;
     return v.date_ddmmyy();
 }
 
@@ -351,10 +351,10 @@ const return_layout<TgbTitulo> detalhe_retorno{"356 CNAB 400 retorno detalhe", 4
           t.TipoOcorrencia = tipo_ocorrencia(v.integer());
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
-          t.DataOcorrencia = StrToInt(t.OcorrenciaOriginal) == 3 ? 0 : v.date_ddmmyy();
+          t.DataOcorrencia = cnab::numero_do_codigo(t.OcorrenciaOriginal) == 3 ? 0 : v.date_ddmmyy();
       } },
     { 189,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents(); } },
-    { 296,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_credito(v, StrToInt(t.OcorrenciaOriginal)); } },
+    { 296,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_credito(v, cnab::numero_do_codigo(t.OcorrenciaOriginal)); } },
 }})};
 
 }  // namespace
@@ -411,14 +411,14 @@ bool TgbBanco356::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 std::string TgbBanco356::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (Trim(sOcorrenciaOriginal).empty()) return {};
-    const std::string t = texto(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    const std::string t = texto(ocorrencias, cnab::numero_do_codigo(sOcorrenciaOriginal));
     return t.empty() ? std::string(sOcorrenciaOriginal) + "-Ocorrência não Prevista" : t;
 }
 
 std::string TgbBanco356::VerificaMotivoRejeicaoComando(std::string_view sMotivoRejeicaoComando)
 {
     if (sMotivoRejeicaoComando == "  ") return {};
-    return texto(rejeicoes, StrToInt(sMotivoRejeicaoComando));
+    return texto(rejeicoes, cnab::numero_do_codigo(sMotivoRejeicaoComando));
 }
 
 void register_TgbBanco356()

@@ -209,10 +209,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"389 CNAB 400 retorno detalhe", 4
     { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
     { 296,   6, [](TgbTitulo& t, const cut& v) {
           // Six zeros are no credit yet; any other text is a date.
-          t.DataCredito = StrToInt(Copy(v.text(), 1, 2)) == 0 && StrToInt(Copy(v.text(), 3, 2)) == 0 &&
-                                  StrToInt(Copy(v.text(), 5, 2)) == 0
-                              ? 0
-                              : v.date_ddmmyy();
+          t.DataCredito = v.bytes() == "000000" ? 0 : v.date_ddmmyy();
       } },
 }};
 
@@ -230,7 +227,7 @@ bool TgbBanco389::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
     return cob7::leitor_400{
         .banco = banco,
         .nao_e_retorno = " não é um arquivo de retorno de cobrança",
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(390, 5).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(390, 5)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) { detalhe_retorno.read(r, t); },
     }.read(ACobranca, Retorno);
 }
@@ -238,11 +235,13 @@ bool TgbBanco389::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 std::string TgbBanco389::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (Trim(std::string(sOcorrenciaOriginal)).empty()) return {};
-    const std::string texto = texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    const std::string texto = texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrenciaOriginal));
     return texto.empty() ? std::string(sOcorrenciaOriginal) + "-Ocorrência não Prevista" : texto;
 }
 
 void register_TgbBanco389()
 {
-    cob7::registrar<TgbBanco389>("TgbBanco389");
+    using B = TgbBanco389;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco389", {{"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal}});
 }

@@ -175,7 +175,7 @@ bool TgbBanco394::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 {
     return cob7::leitor_400{
         .banco = banco,
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(109, 6).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(109, 6)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) { detalhe_retorno.read(r, t); },
     }.read(ACobranca, Retorno);
 }
@@ -183,7 +183,7 @@ bool TgbBanco394::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 std::string TgbBanco394::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (sOcorrenciaOriginal == "  ") return {};
-    const int codigo = StrToInt(sOcorrenciaOriginal);
+    const int codigo = cnab::numero_do_codigo(sOcorrenciaOriginal);
     for (const auto& [c, texto] : ocorrencias)
         if (c == codigo) return texto;
     return {};

@@ -460,7 +460,7 @@ bool TgbBanco399::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     const std::string empresa = header.field(47, 30).trimmed();
     const std::string codigo = header.text(77, 3);
     ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy(seculo_do_relogio());
-    ACobranca.NumeroArquivo = StrToInt(header.field(389, 5).trimmed());
+    ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 5));
 
     const bool especial = f.line(1).at(1) == '7';
     ACobranca.LayoutArquivo = especial ? laCNAB400Esp : laCNAB400;

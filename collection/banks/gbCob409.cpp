@@ -516,7 +516,7 @@ bool TgbBanco409::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 {
     return cob7::leitor_400{
         .banco = banco,
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(392, 3).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(392, 3)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) { detalhe_retorno.read(r, t); },
     }.read(ACobranca, Retorno);
 }

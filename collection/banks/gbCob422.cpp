@@ -218,7 +218,7 @@ bool TgbBanco422::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
         .banco = banco,
         .header = [conta](TgbCobranca& run, const record& h) {
             *conta = h.text(32, 8);
-            run.NumeroArquivo = StrToInt(h.field(392, 3).trimmed());
+            run.NumeroArquivo = cnab::inteiro_aparado(h.field(392, 3));
         },
         .detalhe = [conta](const record& r, TgbTitulo& t, const cob7::cabecalho&) {
             t.Cedente.ContaBancaria.NumeroConta = *conta;

@@ -266,7 +266,7 @@ void motivo(TgbTitulo& t, const std::string& codigo)
     t.MotivoRejeicaoComando = codigo;
     t.DescricaoMotivoRejeicaoComando.clear();
     if (codigo.empty()) return;
-    const int n = StrToInt(codigo);
+    const int n = cnab::numero_do_codigo(codigo);
     for (const auto& [c, texto] : motivos)
         if (c == n) {
             t.DescricaoMotivoRejeicaoComando = texto;
@@ -323,7 +323,7 @@ bool TgbBanco479::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
                .header = [c](TgbCobranca& run, const record& h) {
                    c->codigo = h.text(30, 8);
                    c->nome = h.field(38, 39).trimmed();
-                   run.NumeroArquivo = StrToInt(h.field(391, 4).trimmed());
+                   run.NumeroArquivo = cnab::inteiro_aparado(h.field(391, 4));
                },
                .detalhe = [c](const record& r, TgbTitulo& t, const cob7::cabecalho&) {
                    t.Cedente.Nome = c->nome;
@@ -337,11 +337,13 @@ bool TgbBanco479::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 std::string TgbBanco479::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (Trim(std::string(sOcorrenciaOriginal)).empty()) return {};
-    const std::string texto = texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    const std::string texto = texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrenciaOriginal));
     return texto.empty() ? std::string(sOcorrenciaOriginal) + "-Ocorrência não Prevista" : texto;
 }
 
 void register_TgbBanco479()
 {
-    cob7::registrar<TgbBanco479>("TgbBanco479");
+    using B = TgbBanco479;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco479", {{"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal}});
 }

@@ -119,7 +119,7 @@ void ler_motivo(TgbTitulo& t, const cut& v)
 {
     const std::string codigo = v.trimmed();
     if (codigo.empty()) return familia_633::outros_motivos(t, codigo);
-    switch (StrToInt(t.OcorrenciaOriginal)) {
+    switch (cnab::numero_do_codigo(t.OcorrenciaOriginal)) {
     case 3: return familia_633::ler_motivo(motivos_entrada, t, codigo);
     case 15: return familia_633::ler_motivo(motivos_baixa, t, codigo);
     case 16: return familia_633::ler_motivo(motivos_instrucao, t, codigo);

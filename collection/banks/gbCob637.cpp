@@ -201,7 +201,7 @@ const return_layout<TgbTitulo> retorno_637{"637 CNAB 400 retorno detalhe", 400, 
           t.MotivoRejeicaoComando = v.trimmed();
           t.DescricaoMotivoRejeicaoComando.clear();
           if (!t.MotivoRejeicaoComando.empty())
-              t.DescricaoMotivoRejeicaoComando = descricao(StrToInt(t.OcorrenciaOriginal), t.MotivoRejeicaoComando);
+              t.DescricaoMotivoRejeicaoComando = descricao(cnab::numero_do_codigo(t.OcorrenciaOriginal), t.MotivoRejeicaoComando);
       } },
 })};
 

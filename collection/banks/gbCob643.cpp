@@ -319,7 +319,7 @@ bool TgbBanco643::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 {
     return cob7::leitor_400{
         .banco = banco,
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(392, 3).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(392, 3)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) { detalhe_retorno.read(r, t); },
     }.read(ACobranca, Retorno);
 }
@@ -327,13 +327,13 @@ bool TgbBanco643::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 std::string TgbBanco643::VerificaOcorrenciaOriginal(std::string_view sOcorrenciaOriginal)
 {
     if (Trim(std::string(sOcorrenciaOriginal)).empty()) return {};
-    return texto_do_numero(ocorrencias, StrToInt(sOcorrenciaOriginal));
+    return texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrenciaOriginal));
 }
 
 std::string TgbBanco643::VerificaMotivoRejeicaoComando(std::string_view sMotivoRejeicaoComando)
 {
     if (Trim(std::string(sMotivoRejeicaoComando)).empty()) return {};
-    const std::int64_t codigo = StrToInt(sMotivoRejeicaoComando);
+    const std::int64_t codigo = cnab::numero_do_codigo(sMotivoRejeicaoComando);
     if (codigo < 0 || codigo > 999) return {};
     return texto_do_codigo(rejeicoes, PreencherCampo(IntToStr(codigo), 3, false, '0'), 3);
 }

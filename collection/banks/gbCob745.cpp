@@ -201,7 +201,7 @@ std::string TgbBanco745::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
     for (int i = 1; i <= 19; i += 2) {
         const std::string par = Copy(sMotivoRejeicaoComando, i, 2);
         if (par == "  ") continue;
-        const std::string motivo = texto_do_numero(rejeicoes, StrToInt(par));
+        const std::string motivo = texto_do_numero(rejeicoes, cnab::numero_do_codigo(par));
         if (!motivo.empty()) texto += motivo + " ";
     }
     return texto;
@@ -209,5 +209,10 @@ std::string TgbBanco745::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
 
 void register_TgbBanco745()
 {
-    cob7::registrar<TgbBanco745>("TgbBanco745");
+    using B = TgbBanco745;
+    // The operations the bank publishes besides those every bank has.
+    cob7::registrar<B>("TgbBanco745", {{"GerarRemessaCNAB400", &B::GerarRemessaCNAB400},
+                                       {"LerRetornoCNAB400", &B::LerRetornoCNAB400},
+                                       {"VerificaOcorrenciaOriginal", &B::VerificaOcorrenciaOriginal},
+                                       {"VerificaMotivoRejeicaoComando", &B::VerificaMotivoRejeicaoComando}});
 }

@@ -316,7 +316,7 @@ std::string TgbBanco756::VerificaMotivoRejeicaoComando(std::string_view sMotivoR
         const std::string par = Copy(sMotivoRejeicaoComando, i, 2);
         if (par.empty()) break;  // a shorter text holds fewer codes
         if (par == "  ") continue;
-        const std::string motivo = texto_do_numero(motivos_400, StrToInt(par));
+        const std::string motivo = texto_do_numero(motivos_400, cnab::numero_do_codigo(par));
         if (!motivo.empty()) texto += motivo + " ";
     }
     return texto;
@@ -613,7 +613,7 @@ const return_layout<TgbCedente> header_lote_bb_cedente{"756 BB CNAB 240 retorno 
 
 const return_layout<TgbCobranca> header_lote_bb_arquivo{"756 BB CNAB 240 retorno arquivo", 240, {
     { 189,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
-    { 181,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = StrToInt(v.trimmed()); } },
+    { 181,   8, [](TgbCobranca& c, const cut& v) { c.NumeroArquivo = cnab::inteiro_aparado(v); } },
 }};
 
 const return_layout<TgbTitulo> segmento_t_bb{"756 BB CNAB 240 retorno segmento T", 240, {
@@ -680,7 +680,7 @@ std::string TgbBanco756::VerificaMotivoRejeicaoComando240(std::string_view sMoti
     if (codigo.empty()) return {};
     if (codigo.size() == 2 && codigo[0] == 'A' && codigo[1] >= '1' && codigo[1] <= '4')
         return cob001::motivo_240_letras(codigo);
-    return cob001::motivo_240_numero(StrToInt(codigo));
+    return cob001::motivo_240_numero(cnab::numero_do_codigo(codigo));
 }
 
 void register_TgbBanco756()

@@ -364,7 +364,7 @@ void ler_ocorrencia(TgbTitulo& t, const cut& v)
 // Five motives of two characters; each new one adds its text to the occurrence's.
 void ler_motivos(TgbTitulo& t, const cut& v)
 {
-    const int ocorrencia = StrToInt(t.OcorrenciaOriginal);
+    const int ocorrencia = cnab::numero_do_codigo(t.OcorrenciaOriginal);
     const std::string_view campo = v.bytes();
     std::string anterior;
     for (std::size_t i = 0; i < 10; i += 2) {
@@ -446,7 +446,7 @@ bool TgbBanco999::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
         .banco = banco,
         .literais = {"02RETORNO01FATURIZACAO"},
         .nao_e_retorno = " não é um arquivo de retorno de cobrança",
-        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = StrToInt(h.field(386, 9).trimmed()); },
+        .header = [](TgbCobranca& run, const record& h) { run.NumeroArquivo = cnab::inteiro_aparado(h.field(386, 9)); },
         .detalhe = [](const record& r, TgbTitulo& t, const cob7::cabecalho&) {
             detalhe_retorno.read(r, t);
             t.DataCredito = data_credito(r);
@@ -459,7 +459,7 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
 {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() < 1) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    const record header(Retorno[0]);
+    const record header(Retorno[0], 1);
     if (header.text(1, 19) != "02RETORNO01COBRANCA")
         throw std::runtime_error(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
     if (header.text(77, 3) != "000")
@@ -468,7 +468,7 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
     ACobranca.NumeroArquivo = 0;
     const std::string empresa = header.field(47, 30).trimmed();
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i]);
+        const record r(Retorno[i], i + 1);
         if (r.at(1) != '1') continue;
         TgbTitulo titulo;
         titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco.codigo);
@@ -482,14 +482,14 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
 std::string TgbBanco999::VerificaOcorrencia(std::string_view sOcorrencia)
 {
     if (Trim(sOcorrencia).empty()) return {};
-    const std::string texto = texto_do_numero(ocorrencias, StrToInt(sOcorrencia));
+    const std::string texto = texto_do_numero(ocorrencias, cnab::numero_do_codigo(sOcorrencia));
     return texto.empty() ? std::string(sOcorrencia) + "-Ocorrência não Prevista" : texto;
 }
 
 std::string TgbBanco999::VerificaRejeicao(int iOcorrencia, std::string_view sMotivo)
 {
     if (Trim(sMotivo).empty()) return {};
-    const int codigo = StrToInt(Trim(sMotivo));
+    const int codigo = cnab::numero_do_codigo(Trim(sMotivo));
     const char* texto = nullptr;
     if (iOcorrencia == 3)
         texto = motivo(motivos_entrada, codigo);

@@ -49,7 +49,7 @@ void outros_motivos(TgbTitulo& t, const std::string& codigo);
 template <std::size_t N>
 void ler_motivo(const std::array<const char*, N>& textos, TgbTitulo& t, const std::string& codigo)
 {
-    const std::string texto = codigo.empty() ? std::string() : cnab::texto_do_numero(textos, StrToInt(codigo));
+    const std::string texto = codigo.empty() ? std::string() : cnab::texto_do_numero(textos, cnab::numero_do_codigo(codigo));
     if (texto.empty()) {
         outros_motivos(t, codigo);
         return;

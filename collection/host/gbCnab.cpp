@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "runtime/format.h"
@@ -93,9 +94,45 @@ TDateTime data_ddmmyyyy_ou_zero(const cut& v)
     return zeros_ou_brancos(v) ? 0 : v.date_ddmmyyyy();
 }
 
+bool numero_do_codigo(std::string_view codigo, int& numero)
+{
+    while (!codigo.empty() && codigo.front() == ' ') codigo.remove_prefix(1);
+    if (codigo.empty()) return false;
+    std::int64_t n = 0;
+    for (const char c : codigo) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+        if (n > std::numeric_limits<int>::max()) return false;
+    }
+    numero = static_cast<int>(n);
+    return true;
+}
+
+int numero_do_codigo(std::string_view codigo)
+{
+    int n = 0;
+    if (!numero_do_codigo(codigo, n))
+        throw runtime::EConvertError("'" + std::string(codigo) + "' is not a valid integer value");
+    return n;
+}
+
+int numero_do_codigo_ou(std::string_view codigo, int def)
+{
+    int n = 0;
+    return numero_do_codigo(codigo, n) ? n : def;
+}
+
+int inteiro_aparado(const cut& v)
+{
+    std::string_view b = v.bytes();
+    while (!b.empty() && static_cast<unsigned char>(b.front()) <= ' ') b.remove_prefix(1);
+    while (!b.empty() && static_cast<unsigned char>(b.back()) <= ' ') b.remove_suffix(1);
+    return static_cast<int>(v.number(b, std::numeric_limits<int>::max(), "is not a valid integer value"));
+}
+
 int inteiro_ou_zero(const cut& v)
 {
-    return zeros_ou_brancos(v) ? 0 : StrToInt(v.trimmed());
+    return zeros_ou_brancos(v) ? 0 : inteiro_aparado(v);
 }
 
 Currency centavos_sem_brancos(const cut& v)
@@ -103,24 +140,19 @@ Currency centavos_sem_brancos(const cut& v)
     std::string_view b = v.bytes();
     while (!b.empty() && static_cast<unsigned char>(b.front()) <= ' ') b.remove_prefix(1);
     while (!b.empty() && static_cast<unsigned char>(b.back()) <= ' ') b.remove_suffix(1);
-    return cut(b).cents();
+    return Currency::from_cents(
+        v.number(b, std::numeric_limits<std::int64_t>::max() / 100, "is not a valid floating point value",
+                 "is not a valid amount: above 922337203685477,58"));
 }
 
 TDateTime data_ou_zero(const cut& v)
 {
-    const std::string_view b = v.bytes();
-    if (b.size() == 8 && b.find_first_not_of("0123456789") == std::string_view::npos) {
-        TDateTime data = 0;
-        const auto n = [&](std::size_t from, std::size_t len) { return std::stoi(std::string(b.substr(from, len))); };
-        return TryEncodeDate(n(4, 4), n(2, 2), n(0, 2), data) ? data : 0;
-    }
-    int dia = 0, mes = 0, ano = 0;
-    TDateTime data = 0;
-    const std::string t = v.text();
-    if (Length(t) != 8 || !TryStrToInt(Copy(t, 1, 2), dia) || !TryStrToInt(Copy(t, 3, 2), mes) ||
-        !TryStrToInt(Copy(t, 5, 4), ano) || !TryEncodeDate(ano, mes, dia, data))
+    // A sign among the digits makes no date either.
+    try {
+        return v.date_ddmmyyyy();
+    } catch (const runtime::EConvertError&) {
         return 0;
-    return data;
+    }
 }
 
 std::string dias_de_protesto(std::int64_t dias, int width)
@@ -190,7 +222,7 @@ bool ler_pelo_tamanho(TgbCobranca& run, const TStringList& lines, const std::fun
 record check_first_record(TgbCobranca& run, const TStringList& lines, int length)
 {
     if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
-    record header(lines[0]);
+    record header(lines[0], 1);
     if (header.length() != length) {
         run.LayoutArquivo = laOutro;
         throw std::runtime_error(Format("Tamanho de registro diferente de %d bytes. Tamanho = %d bytes",
@@ -230,7 +262,7 @@ record file_lines::line(int index) const
     static const std::string blanks(1000, ' ');
     if (index < 0 || index >= static_cast<int>(m_lines.size()))
         return record::view(std::string_view(blanks).substr(0, static_cast<std::size_t>(m_length)));
-    return record::view(m_lines[static_cast<std::size_t>(index)]);
+    return record::view(m_lines[static_cast<std::size_t>(index)], index + 1);
 }
 
 void file_lines::check_bytes() const

@@ -143,13 +143,20 @@ std::string texto_do_numero(const std::array<const char*, N>& textos, std::int64
     return texto_do_codigo(textos, std::string_view(digitos, 2));
 }
 
+// A code of a return taken as a number: digits, blanks before them allowed (as they always
+// have been); a sign or any other character is damage, never another code. The first raises
+// the platform's conversion error, the second says false, the third gives Def.
+int numero_do_codigo(std::string_view codigo);
+bool numero_do_codigo(std::string_view codigo, int& numero);
+int numero_do_codigo_ou(std::string_view codigo, int def);
+
 // The text of a two-digit code read from a file: two blanks have none; anything else must be
-// a number (StrToInt raises on it).
+// a number (numero_do_codigo raises on it).
 template <std::size_t N>
 std::string texto_do_codigo_lido(const std::array<const char*, N>& textos, std::string_view codigo)
 {
     if (codigo == "  ") return {};
-    return texto_do_numero(textos, StrToInt(codigo));
+    return texto_do_numero(textos, numero_do_codigo(codigo));
 }
 
 // The code of an inscription kind in a remittance: for a person, a company, anything else.
@@ -170,6 +177,8 @@ Currency valor_ou_zero(const cut& v);
 Currency valor_sem_brancos_ou_zero(const cut& v);  // the digits may stand among blanks
 TDateTime data_ddmmyyyy_ou_zero(const cut& v);      // an impossible date raises
 int inteiro_ou_zero(const cut& v);                  // trimmed
+// A whole number that the bank may write among blanks; blanks alone are no number.
+int inteiro_aparado(const cut& v);
 
 // Cents of a field that the bank may leave blank around the digits.
 Currency centavos_sem_brancos(const cut& v);

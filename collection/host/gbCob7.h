@@ -37,6 +37,7 @@
 // bank has its own rule (cnab::sempre_20yy for the 2000s, cnab::seculo_do_relogio() for the
 // hundred years that end with the clock's year).
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,14 +77,16 @@ bool retorno_r1(TgbCobranca& ACobranca, const TStringList& Retorno, const banco&
 
 // The six operations the host looks up, registered under Classe.
 template <class Banco>
-void registrar(const char* classe)
+void registrar(const char* classe, std::vector<runtime::published_operation> outras = {})
 {
-    runtime::RegisterClass<Banco>(classe, {{"GetNomeBanco", &Banco::GetNomeBanco},
-                                           {"CalcularDigitoNossoNumero", &Banco::CalcularDigitoNossoNumero},
-                                           {"GetCampoLivreCodigoBarra", &Banco::GetCampoLivreCodigoBarra},
-                                           {"FormatarBoleto", &Banco::FormatarBoleto},
-                                           {"GerarRemessa", &Banco::GerarRemessa},
-                                           {"LerRetorno", &Banco::LerRetorno}});
+    std::vector<runtime::published_operation> ops{{"GetNomeBanco", &Banco::GetNomeBanco},
+                                                  {"CalcularDigitoNossoNumero", &Banco::CalcularDigitoNossoNumero},
+                                                  {"GetCampoLivreCodigoBarra", &Banco::GetCampoLivreCodigoBarra},
+                                                  {"FormatarBoleto", &Banco::FormatarBoleto},
+                                                  {"GerarRemessa", &Banco::GerarRemessa},
+                                                  {"LerRetorno", &Banco::LerRetorno}};
+    ops.insert(ops.end(), std::make_move_iterator(outras.begin()), std::make_move_iterator(outras.end()));
+    runtime::RegisterClass<Banco>(classe, std::move(ops));
 }
 
 // ---- CNAB 400 remittance ----

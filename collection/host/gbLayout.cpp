@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "collection/host/gbCobranca.h"
@@ -336,39 +337,59 @@ std::string cut::trimmed() const
     return cut(v).text();
 }
 
+void cut::refuse(const std::string& message) const
+{
+    if (m_from <= 0) throw runtime::EConvertError(message);
+    const std::string posicoes = std::to_string(m_from) + "-" + std::to_string(m_from + m_width - 1);
+    if (m_line > 0)
+        throw runtime::EConvertError("Linha " + std::to_string(m_line) + " do retorno, posições " +
+                                     posicoes + ": " + message);
+    throw runtime::EConvertError("Posições " + posicoes + " do retorno: " + message);
+}
+
+std::int64_t cut::number(std::string_view digits, std::int64_t most, const char* message,
+                         const char* above) const
+{
+    std::int64_t n = 0;
+    if (digits.empty()) refuse("'" + text() + "' " + message);
+    for (const char c : digits) {
+        if (c < '0' || c > '9') refuse("'" + text() + "' " + message);
+        if (n > (most - (c - '0')) / 10) refuse("'" + text() + "' " + (above ? above : message));
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Blanks before the digits of a number, and after those of an amount, have always been read.
 int cut::integer() const
 {
-    return StrToInt(text());
+    std::string_view b = m_bytes;
+    while (!b.empty() && b.front() == ' ') b.remove_prefix(1);
+    return static_cast<int>(number(b, std::numeric_limits<int>::max(), "is not a valid integer value"));
 }
 
 Currency cut::cents() const
 {
-    // Plain digits, as the banks write them, are whole cents; anything else (signs, blanks,
-    // too many digits) goes through the platform's conversion and its errors.
-    constexpr std::int64_t most = 922337203685477;  // the largest whole amount of a Currency
-    if (!m_bytes.empty() && m_bytes.size() <= 15) {
-        std::int64_t n = 0;
-        bool digits = true;
-        for (const char c : m_bytes) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
-            }
-            n = n * 10 + (c - '0');
-        }
-        if (digits && n <= most) return Currency::from_cents(n);
-    }
-    return StrToCurr(text()) / 100;
+    std::string_view b = m_bytes;
+    while (!b.empty() && b.front() == ' ') b.remove_prefix(1);
+    while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+    // The most cents a Currency holds: 922337203685477,58.
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() / 100;
+    return Currency::from_cents(
+        number(b, most, "is not a valid floating point value", "is not a valid amount: above 922337203685477,58"));
 }
 
 namespace {
 
-// The number of N digits at From of the bytes, or -1 when one of them is no digit.
+// The number of N digits at From of the bytes (blanks before them have always been read), or -1
+// when one of them is no digit.
 int digits(std::string_view b, std::size_t from, std::size_t n)
 {
     if (from + n > b.size()) return -1;
+    std::size_t i = from;
+    while (i + 1 < from + n && b[i] == ' ') ++i;
     int v = 0;
-    for (std::size_t i = from; i < from + n; ++i) {
+    for (; i < from + n; ++i) {
         if (b[i] < '0' || b[i] > '9') return -1;
         v = v * 10 + (b[i] - '0');
     }
@@ -384,12 +405,30 @@ int ano_na_janela(int yy)
     return ano_na_janela(yy, ano);
 }
 
+template <class Year>
+TDateTime cut::date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
+                    Year&& map) const
+{
+    const int d = digits(m_bytes, day, 2), m = digits(m_bytes, month, 2), y = digits(m_bytes, year, year_width);
+    TDateTime data = 0;
+    if (m_bytes.size() != 4 + year_width || d < 0 || m < 0 || y < 0 || !TryEncodeDate(map(y), m, d, data))
+        refuse("'" + text() + "' is not a valid date");
+    return data;
+}
+
 TDateTime cut::date_ddmmyyyy() const
 {
-    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 4);
-    if (m_bytes.size() == 8 && d >= 0 && m >= 0 && y >= 0) return EncodeDate(y, m, d);
-    const std::string t = text();
-    return EncodeDate(StrToInt(Copy(t, 5, 4)), StrToInt(Copy(t, 3, 2)), StrToInt(Copy(t, 1, 2)));
+    return date(0, 2, 4, 4, [](int y) { return y; });
+}
+
+TDateTime cut::date_yyyymmdd() const
+{
+    return date(6, 4, 0, 4, [](int y) { return y; });
+}
+
+TDateTime cut::date_ddmmyy_in_window() const
+{
+    return date(0, 2, 4, 2, [](int y) { return ano_na_janela(y); });
 }
 
 regra_de_ano seculo_do_relogio()
@@ -401,29 +440,24 @@ regra_de_ano seculo_do_relogio()
 
 TDateTime cut::date_ddmmyy(int pivot, int seculo) const
 {
-    const int d = digits(m_bytes, 0, 2), m = digits(m_bytes, 2, 2), y = digits(m_bytes, 4, 2);
-    if (m_bytes.size() == 6 && d >= 0 && m >= 0 && y >= 0)
-        return EncodeDate(ano_de_dois_digitos(y, pivot, seculo), m, d);
-    const std::string t = text();
-    const int yy = StrToInt(Copy(t, 5, 2));
-    return EncodeDate(ano_de_dois_digitos(yy, pivot, seculo), StrToInt(Copy(t, 3, 2)),
-                      StrToInt(Copy(t, 1, 2)));
+    return date(0, 2, 4, 2, [&](int y) { return ano_de_dois_digitos(y, pivot, seculo); });
 }
 
-record::record(std::string_view utf8_line)
+record::record(std::string_view utf8_line, int line)
     : m_own(SomenteAscii(utf8_line) ? std::string(utf8_line) : runtime::utf8_to_cp1252(utf8_line)),
-      m_bytes(m_own)
+      m_bytes(m_own), m_line(line)
 {
 }
 
-record record::view(std::string_view cp1252_bytes)
+record record::view(std::string_view cp1252_bytes, int line)
 {
     record r;
     r.m_bytes = cp1252_bytes;
+    r.m_line = line;
     return r;
 }
 
-record::record(const record& other) : m_own(other.m_own), m_bytes(other.m_bytes)
+record::record(const record& other) : m_own(other.m_own), m_bytes(other.m_bytes), m_line(other.m_line)
 {
     if (other.m_bytes.data() == other.m_own.data()) m_bytes = m_own;
 }
@@ -433,14 +467,17 @@ record& record::operator=(const record& other)
     if (this != &other) {
         m_own = other.m_own;
         m_bytes = other.m_bytes.data() == other.m_own.data() ? std::string_view(m_own) : other.m_bytes;
+        m_line = other.m_line;
     }
     return *this;
 }
 
 cut record::field(int from, int width) const
 {
-    if (from < 1 || width <= 0 || from > length()) return cut(std::string_view());
-    return cut(m_bytes.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(width)));
+    if (from < 1 || width <= 0) return cut(std::string_view());
+    if (from > length()) return cut(std::string_view(), from, width, m_line);
+    return cut(m_bytes.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(width)), from,
+               width, m_line);
 }
 
 // ---- CNAB 240 returns ----
@@ -464,7 +501,7 @@ void read_segment_groups(const TStringList& lines, int first, int last,
             // Inside a group, a segment the reader does not know is passed over.
             while (read_any && i <= last_completing && !known(i)) ++i;
             if (i > (read_any ? last_completing : last)) break;
-            const record r(lines[i]);
+            const record r(lines[i], i + 1);
             const std::string letter = r.text(column, 1);
             if (letter.size() != 1 || letter[0] != s.letter) continue;
             if (s.read) s.read(r);

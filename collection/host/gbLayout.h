@@ -17,6 +17,7 @@
 //       {  82,  15, [](TgbTitulo& t, const cnab::cut& v) { t.ValorDocumento = v.cents(); } },
 //   }};
 //   segmento_t.read(cnab::record(Retorno[i]), titulo);
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -228,31 +229,53 @@ constexpr int ano_na_janela(int yy, int ano_atual)
 int ano_na_janela(int yy);
 
 // One field cut from a record, as the file holds it: a view on the record's bytes, valid while
-// the record is. A field beyond the end of a short line is shorter or empty, never an error; the
-// conversions raise the platform's conversion errors.
+// the record is. A field beyond the end of a short line is shorter or empty, never an error.
+// A numeric field is digits only: a sign, a blank or a comma among them is damage, and the
+// conversions raise the platform's conversion error naming the line (when the record knows it)
+// and the field's positions.
 class cut {
 public:
-    explicit cut(std::string_view bytes) : m_bytes(bytes) {}
+    explicit cut(std::string_view bytes, int from = 0, int width = 0, int line = 0)
+        : m_bytes(bytes), m_from(from), m_width(width), m_line(line)
+    {
+    }
     std::string text() const;     // as read, in UTF-8
     std::string trimmed() const;  // without blanks and control characters at either end
-    int integer() const;          // the platform's StrToInt of the text
-    Currency cents() const;       // the number divided by 100
+    int integer() const;          // the digits as a number
+    Currency cents() const;       // the digits divided by 100
     TDateTime date_ddmmyyyy() const;
     // The year by ano_de_dois_digitos with Pivot and Seculo.
     TDateTime date_ddmmyy(int pivot = pivo_69, int seculo = 2000) const;
     TDateTime date_ddmmyy(const regra_de_ano& r) const { return date_ddmmyy(r.pivo, r.seculo); }
+    // The two-digit year in the window around the clock's year (ano_na_janela).
+    TDateTime date_ddmmyy_in_window() const;
+    TDateTime date_yyyymmdd() const;
     std::string_view bytes() const { return m_bytes; }
+    // The number that Digits (this field's bytes or a part of them) hold, when it is digits only
+    // and at most Most; otherwise the conversion error quoting the field with Message (with Above
+    // for a number beyond Most, when given).
+    std::int64_t number(std::string_view digits, std::int64_t most, const char* message,
+                        const char* above = nullptr) const;
+    // The platform's conversion error with Message, naming the line and the positions.
+    [[noreturn]] void refuse(const std::string& message) const;
 
 private:
+    // The date of the digits at the three offsets (two for day and month, Year_width for the
+    // year), its year mapped by Year.
+    template <class Year>
+    TDateTime date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
+                   Year&& map) const;
     std::string_view m_bytes;
+    int m_from, m_width, m_line;
 };
 
 // A line of a bank file as Windows-1252 bytes, one byte per position: its own copy of a line of
-// the file's list, or a view on bytes that the file drivers keep for the whole file.
+// the file's list, or a view on bytes that the file drivers keep for the whole file. Line is its
+// number in the file (from 1; 0 when the reader does not say), named by conversion errors.
 class record {
 public:
-    explicit record(std::string_view utf8_line);
-    static record view(std::string_view cp1252_bytes);
+    explicit record(std::string_view utf8_line, int line = 0);
+    static record view(std::string_view cp1252_bytes, int line = 0);
     record(const record& other);
     record& operator=(const record& other);
     int length() const { return static_cast<int>(m_bytes.size()); }
@@ -264,11 +287,13 @@ public:
         return position >= 1 && position <= length() ? m_bytes[position - 1] : ' ';
     }
     std::string_view bytes() const { return m_bytes; }
+    int line() const { return m_line; }
 
 private:
     record() = default;
     std::string m_own;
     std::string_view m_bytes;
+    int m_line = 0;
 };
 
 template <class C>

@@ -225,7 +225,8 @@ TEST_F(CustodyOutros, Bank237RefusesReturnsItCannotRead)
          "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"},
         {"sem COMPE", retorno_237({{78, "CNAB "}}),
          "retorno.ret não é um arquivo de retorno de cobrança com layout CNAB160"},
-        {"data", retorno_237({{70, "20261332"}}), "Invalid argument to date encode"},
+        {"data", retorno_237({{70, "20261332"}}),
+         "Linha 1 do retorno, posições 70-77: '20261332' is not a valid date"},
     };
     for (const auto& f : falhas) {
         SCOPED_TRACE(f.nome);

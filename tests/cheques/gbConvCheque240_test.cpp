@@ -108,18 +108,27 @@ TEST_F(Custody240, Bank634KeepsARunningSumOfTheFile)
     cheque("634", cheque_linha1, [](TgbCheque& c) { c.ValorCheque = valor(3000); });
     EXPECT_EQ(gerar(), runtime::read_file_bytes(dados("cust634.rem")));
 
-    // The running sum is in whole units, half to even, cut to its last six digits.
+    // The running sum is in whole units, half to even; one that outgrows its six digits is
+    // refused with the limit, never cut to its last digits.
     const struct {
         std::int64_t raw;
         const char* soma;
     } casos[] = {{5000, "000000"}, {15000, "000002"}, {25001, "000003"},
-                 {Currency::from_int(1234567).raw(), "234567"}};
+                 {Currency::from_raw(9'999'994'999).raw(), "999999"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.raw);
         run.Cheques.Clear();
         cheque("634", cheque_a_vista, [&](TgbCheque& ch) { ch.ValorCheque = Currency::from_raw(c.raw); });
         EXPECT_EQ(Copy(linhas()[3], 42, 6), c.soma);
     }
+    run.Cheques.Clear();
+    cheque("634", cheque_a_vista, [](TgbCheque& c) { c.ValorCheque = Currency::from_int(1234567); });
+    recusa("O número 1234567 não cabe no campo de 6 posições do arquivo (limite 999999)");
+    // Cheques whose sum outgrows the field together.
+    run.Cheques.Clear();
+    cheque("634", cheque_a_vista, [](TgbCheque& c) { c.ValorCheque = Currency::from_int(600000); });
+    cheque("634", cheque_linha1, [](TgbCheque& c) { c.ValorCheque = Currency::from_int(400000); });
+    recusa("O número 1000000 não cabe no campo de 6 posições do arquivo (limite 999999)");
 
     run.Cheques.Clear();
     cheque("634", cheque_a_vista, [](TgbCheque& c) { c.FormaLancamento = flOutros; });
@@ -345,9 +354,10 @@ TEST_F(Custody240, Bank634ReadsTheBandThroughTheCmc7Reader)
     } falhas[] = {
         {"banda de 29 dígitos", detalhe("634", 'D', {{21, "23798765001000456171234567890     "}}),
          "Erro na leitura."},
-        {"emitente em branco", detalhe("634", 'D', {{55, " "}}), "' ' is not a valid integer value"},
+        {"emitente em branco", detalhe("634", 'D', {{55, " "}}),
+         "Linha 4 do retorno, posições 55-55: ' ' is not a valid integer value"},
         {"conta de devolução", detalhe("634", 'D', {{149, "999999999999"}}),
-         "'999999999999' is not a valid integer value"},
+         "Linha 4 do retorno, posições 149-160: '999999999999' is not a valid integer value"},
     };
     for (const auto& f : falhas) {
         SCOPED_TRACE(f.nome);
@@ -433,7 +443,7 @@ TEST_F(Custody240, Banks001And033ReadEveryDetailOfEveryBatch)
               "Este não é um retorno de cobrança do banco 033 ");
     EXPECT_EQ(mensagem(&TgbConvCheque001::LerRetDeposito, outra,
                        linhas_de({header("001"), lote("001"), n, fim("001", "9")})),
-              "'  ' is not a valid integer value");  // the deposit mode must be a number
+              "Linha 2 do retorno, posições 231-232: '  ' is not a valid integer value");  // the deposit mode must be a number
     EXPECT_EQ(mensagem(&TgbConvCheque001::LerRetDeposito, outra,
                        linhas_de({header("001", {{143, "1"}}), lote("001"), fim("001", "9")})),
               " não é um arquivo de retorno de conv. cheques com layout CNAB240");

@@ -204,7 +204,8 @@ TEST_F(Host, ReaderFailureReachesTheCallerWithNoMovementLeft)
     l[4] = com(l[4], 170, "   ");
     gravar(l);
     const std::string erro = mensagem([&] { extrato.LerRetorno(); });
-    EXPECT_EQ(erro, "Erro ao processar o arquivo.\r\n'   ' is not a valid integer value");
+    EXPECT_EQ(erro, "Erro ao processar o arquivo.\r\nLinha 5 do retorno, posições 170-172: '   ' is not a "
+                    "valid integer value");
     EXPECT_EQ(extrato.Movimentos.Count(), 0);
     EXPECT_EQ(extrato.DataGeracaoArquivo, EncodeDate(2026, 3, 15));  // the header was read
 }
@@ -430,15 +431,30 @@ TEST(TExtratoBanco000, BadFieldFailsTheFileAndLeavesTheMovementsAsTheyWere)
         const char* texto;
         const char* erro;
     } casos[] = {
-        {4, 170, "   ", "'   ' is not a valid integer value"},
-        {2, 143, "00000000", "Invalid argument to date encode"},
-        {3, 143, "31022026", "Invalid argument to date encode"},
-        {5, 143, "        ", "'  ' is not a valid integer value"},
+        {4, 170, "   ", "Linha 5 do retorno, posições 170-172: '   ' is not a valid integer value"},
+        {2, 143, "00000000", "Linha 3 do retorno, posições 143-150: '00000000' is not a valid date"},
+        {3, 143, "31022026", "Linha 4 do retorno, posições 143-150: '31022026' is not a valid date"},
+        {5, 143, "        ", "Linha 6 do retorno, posições 143-150: '        ' is not a valid date"},
         {8, 151, "092233720368547759",
-         "'092233720368547759' is not a valid amount: above 922337203685477,58"},
-        {2, 151, "00000000000000012X", "'00000000000000012X' is not a valid integer value"},
-        {2, 59, "ABC         ", "'ABC' is not a valid integer value"},
-        {0, 144, "15132026", "Invalid argument to date encode"},
+         "Linha 9 do retorno, posições 151-168: '092233720368547759' is not a valid amount: above "
+         "922337203685477,58"},
+        {2, 151, "00000000000000012X",
+         "Linha 3 do retorno, posições 151-168: '00000000000000012X' is not a valid integer value"},
+        {2, 59, "ABC         ", "Linha 3 do retorno, posições 59-70: 'ABC' is not a valid integer value"},
+        {0, 144, "15132026", "Linha 1 do retorno, posições 144-151: '15132026' is not a valid date"},
+        // A sign, a comma or a blank among the digits is damage, never a number.
+        {2, 151, "-00000000000150075",
+         "Linha 3 do retorno, posições 151-168: '-00000000000150075' is not a valid integer value"},
+        {2, 151, "+00000000000150075",
+         "Linha 3 do retorno, posições 151-168: '+00000000000150075' is not a valid integer value"},
+        {2, 151, "000000000001500,75",
+         "Linha 3 do retorno, posições 151-168: '000000000001500,75' is not a valid integer value"},
+        {2, 151, "0000000000 0150075",
+         "Linha 3 do retorno, posições 151-168: '0000000000 0150075' is not a valid integer value"},
+        {2, 143, "-1032026", "Linha 3 do retorno, posições 143-150: '-1032026' is not a valid date"},
+        {2, 53, "-0001", "Linha 3 do retorno, posições 53-57: '-0001' is not a valid integer value"},
+        {4, 170, "+01", "Linha 5 do retorno, posições 170-172: '+01' is not a valid integer value"},
+        {2, 9, "-0001", "Linha 3 do retorno, posições 9-13: '-0001' is not a valid integer value"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.linha) + ":" + std::to_string(c.pos));

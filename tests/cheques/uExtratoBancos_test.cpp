@@ -255,7 +255,7 @@ TEST(StatementReaders, Bank356FailsOnAZeroAccountingDate)
     l[3] = com(l[3], 135, "00000000");
     TExtratoBancario extrato;
     EXPECT_EQ(mensagem([&] { ler("TExtratoBanco356", extrato, l); }),
-              "Erro ao processar o arquivo.\r\nInvalid argument to date encode");
+              "Erro ao processar o arquivo.\r\nLinha 4 do retorno, posições 135-142: '00000000' is not a valid date");
     EXPECT_EQ(extrato.Movimentos.Count(), 0);
 }
 

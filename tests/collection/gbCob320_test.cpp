@@ -2,13 +2,18 @@
 // and the return read back with the header's account and the bank's texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "collection/banks/gbCob320.h"
+#include "collection/banks/gbCob341.h"
 #include "collection/host/gbCobranca.h"
+#include "collection/host/gbPlugin.h"
 #include "runtime/class_registry.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
@@ -242,4 +247,45 @@ TEST(Bank320Texts, OccurrenceAndRejectionTexts)
         EXPECT_EQ(TgbBanco320::VeriRejeicao(c.codigo), c.rejeicao);
     }
     EXPECT_THROW(TgbBanco320::VeriRejeicao("AB"), runtime::EConvertError);
+}
+
+// The banks of the layer from 275 on publish, besides the operations every bank has, their own
+// readers, writers and text lookups by name, and nothing more.
+TEST(Cob7Members, PublishTheirFurtherOperationsByName)
+{
+    register_collection_plugins();
+    using texto = std::string(std::string_view);
+    const struct {
+        const char* classe;
+        bool cnab400;  // GerarRemessaCNAB400 and LerRetornoCNAB400
+        std::vector<const char*> textos;
+    } casos[] = {
+        {"TgbBanco320", true, {"VeriOcorrencia", "VeriRejeicao"}},
+        {"TgbBanco341", true, {"VerificaOcorrenciaOriginal", "VerificaMotivoRejeicaoComando"}},
+        {"TgbBanco353", true, {"VerificaOcorrenciaOriginal"}},
+        {"TgbBanco356", false, {"VerificaOcorrenciaOriginal", "VerificaMotivoRejeicaoComando"}},
+        {"TgbBanco389", false, {"VerificaOcorrenciaOriginal"}},
+        {"TgbBanco479", false, {"VerificaOcorrenciaOriginal"}},
+        {"TgbBanco745", true, {"VerificaOcorrenciaOriginal", "VerificaMotivoRejeicaoComando"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.classe);
+        const auto* classe = runtime::FindClass(c.classe);
+        ASSERT_NE(classe, nullptr);
+        EXPECT_EQ(classe->publishes<gb_op_gerar>("GerarRemessaCNAB400"), c.cnab400);
+        EXPECT_EQ(classe->publishes<gb_op_ler>("LerRetornoCNAB400"), c.cnab400);
+        for (const char* op : {"VeriOcorrencia", "VeriRejeicao", "VerificaOcorrenciaOriginal",
+                               "VerificaMotivoRejeicaoComando"}) {
+            const bool publicado = std::find_if(c.textos.begin(), c.textos.end(), [&](const char* t) {
+                                       return std::string_view(t) == op;
+                                   }) != c.textos.end();
+            EXPECT_EQ(classe->publishes<texto>(op), publicado) << op;
+        }
+        EXPECT_TRUE(classe->publishes<gb_op_gerar>("GerarRemessa"));
+        EXPECT_TRUE(classe->publishes<gb_op_ler>("LerRetorno"));
+    }
+    // Found by name, they are the bank's own.
+    const auto* itau = runtime::FindClass("TgbBanco341");
+    EXPECT_EQ(itau->method<texto>("VerificaOcorrenciaOriginal")("06"),
+              TgbBanco341::VerificaOcorrenciaOriginal("06"));
 }

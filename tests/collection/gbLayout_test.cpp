@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "collection/banks/gbCob341.h"
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
@@ -24,6 +25,7 @@
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_plugins.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/campo_danificado.h"
 
 namespace fs = std::filesystem;
 using namespace cnab;
@@ -149,6 +151,140 @@ TEST(ReturnLayout, FieldsAreCutFromWindows1252Positions)
     EXPECT_THROW(record("320126").field(1, 6).date_ddmmyy(), runtime::EConvertError);
     EXPECT_THROW(record("      ").field(1, 6).date_ddmmyy(), runtime::EConvertError);
     EXPECT_EQ(record("31122026").field(1, 8).date_ddmmyyyy(), EncodeDate(2026, 12, 31));
+}
+
+// A numeric field is digits: blanks before them (and after an amount's) read as they always
+// have; a sign, a comma, an exponent or a blank among them is damage and raises the conversion
+// error naming the line and the positions, never a number of another sign or size.
+TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
+{
+    using leitor = std::string (*)(const cut&);
+    const leitor centavos = [](const cut& v) { return std::to_string(v.cents().cents()); };
+    const leitor inteiro = [](const cut& v) { return std::to_string(v.integer()); };
+    const leitor aparado = [](const cut& v) { return std::to_string(inteiro_aparado(v)); };
+    const leitor ou_zero = [](const cut& v) { return std::to_string(inteiro_ou_zero(v)); };
+    const leitor sem_brancos = [](const cut& v) { return std::to_string(centavos_sem_brancos(v).cents()); };
+    const leitor ddmmyyyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyyyy()); };
+    const leitor ddmmyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyy()); };
+    const leitor yyyymmdd = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_yyyymmdd()); };
+    const leitor na_janela = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyy_in_window()); };
+    const leitor data_ou_nada = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", data_ou_zero(v)); };
+    const char* numero = "is not a valid integer value";
+    const char* valor = "is not a valid floating point value";
+    const char* data = "is not a valid date";
+    const struct {
+        leitor ler;
+        const char* campo;
+        const char* lido;  // or the end of the error
+    } casos[] = {
+        {centavos, "000000150075", "150075"},
+        {centavos, "  0000150075", "150075"},
+        {centavos, "0000150075  ", "150075"},
+        {centavos, "-00000150075", valor},
+        {centavos, "+00000150075", valor},
+        {centavos, "000001500,75", valor},
+        {centavos, "00000 150075", valor},
+        {centavos, "0000001500E2", valor},
+        {centavos, "            ", valor},
+        {centavos, "999999999999999999", "is not a valid amount: above 922337203685477,58"},
+        {sem_brancos, "  150075    ", "150075"},
+        {sem_brancos, "  -150075   ", valor},
+        {inteiro, "0042", "42"},
+        {inteiro, "  42", "42"},
+        {inteiro, "-042", numero},
+        {inteiro, "+042", numero},
+        {inteiro, "42  ", numero},
+        {inteiro, "4 2 ", numero},
+        {aparado, "  42  ", "42"},
+        {aparado, " -42  ", numero},
+        {aparado, "      ", numero},
+        {ou_zero, "      ", "0"},
+        {ou_zero, "  -1  ", numero},
+        {ddmmyyyy, "10032026", "10/03/2026"},
+        {ddmmyyyy, " 1032026", "01/03/2026"},
+        {ddmmyyyy, "+1032026", data},
+        {ddmmyyyy, "-1032026", data},
+        {ddmmyyyy, "31022026", data},
+        {ddmmyyyy, "1003202", data},
+        {ddmmyy, "100326", "10/03/2026"},
+        {ddmmyy, "10-326", data},
+        {yyyymmdd, "20260310", "10/03/2026"},
+        {yyyymmdd, "2026+310", data},
+        {na_janela, "100326", "10/03/2026"},
+        {na_janela, "10032+", data},
+        {data_ou_nada, "+1032026", "30/12/1899"},  // no date, as zeros are
+    };
+    runtime::set_clock([] { return EncodeDate(2026, 6, 1); });
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const std::string campo = c.campo;
+        const record r(std::string(9, 'X') + campo, 7);
+        const cut v = r.field(10, static_cast<int>(campo.size()));
+        if (std::string_view(c.lido).find(' ') == std::string_view::npos) {
+            EXPECT_EQ(c.ler(v), c.lido);
+            continue;
+        }
+        const std::string onde = "posições 10-" + std::to_string(9 + campo.size()) + ": '" + campo + "' " + c.lido;
+        try {
+            const std::string lido = c.ler(v);
+            ADD_FAILURE() << "read as " << lido;
+        } catch (const runtime::EConvertError& e) {
+            EXPECT_EQ(e.what(), "Linha 7 do retorno, " + onde);
+        }
+    }
+    runtime::reset_clock();
+    // A record that does not know its line names the positions only.
+    EXPECT_EQ(mensagem([] { record("XX-1").field(3, 2).integer(); }),
+              "Posições 3-4 do retorno: '-1' is not a valid integer value");
+}
+
+// A code taken as a number is digits too: "+6" is a damaged code, never code 06.
+TEST(ReturnLayout, CodesTakenAsNumbersAreDigitsOnly)
+{
+    const struct {
+        const char* codigo;
+        int numero;  // -1: no number
+    } casos[] = {{"06", 6}, {" 6", 6}, {"253", 253}, {"+6", -1}, {"-6", -1}, {"6 ", -1}, {"  ", -1}, {"A1", -1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        int n = 0;
+        EXPECT_EQ(numero_do_codigo(c.codigo, n), c.numero >= 0);
+        EXPECT_EQ(numero_do_codigo_ou(c.codigo, -1), c.numero);
+        if (c.numero >= 0)
+            EXPECT_EQ(numero_do_codigo(c.codigo), c.numero);
+        else
+            EXPECT_EQ(mensagem([&] { numero_do_codigo(c.codigo); }),
+                      "'" + std::string(c.codigo) + "' is not a valid integer value");
+    }
+    // The banks' own lookups alike.
+    EXPECT_THROW(TgbBanco341::VerificaOcorrenciaOriginal("+6"), runtime::EConvertError);
+    EXPECT_FALSE(TgbBanco341::VerificaOcorrenciaOriginal("06").empty());
+}
+
+// Through the readers of real files: a damaged amount, date or number refuses the file, naming
+// the line and the positions.
+TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
+{
+    register_collection_plugins();
+    const char* valor = "is not a valid floating point value";
+    const test_support::campo_danificado casos[] = {
+        {"TgbBanco001", "cob001_400.ret", 2, 153, 13, "-", valor},
+        {"TgbBanco001", "cob001_400.ret", 3, 153, 13, "0000000250,10", valor},
+        {"TgbBanco001", "cob001_400.ret", 2, 111, 6, "+", "is not a valid date"},
+        {"TgbBanco001", "cob001_240.ret", 4, 78, 15, "-", valor},
+        {"TgbBanco001", "cob001_240.ret", 3, 82, 15, "+", valor},
+        {"TgbBanco001", "cob001_240.ret", 3, 16, 2, "-", "is not a valid integer value"},
+        {"TgbBanco237", "cob237_400.ret", 2, 153, 13, "-", valor},
+        {"TgbBanco341", "cob341_400.ret", 2, 153, 13, "+", valor},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));
+        TStringList retorno;
+        retorno.Text(runtime::cp1252_to_utf8(runtime::read_file_bytes(dados(c.arquivo))));
+        const runtime::registered_class* classe = runtime::FindClass(c.classe);
+        ASSERT_NE(classe, nullptr);
+        test_support::espera_campo_recusado<TgbCobranca>(classe->method<gb_op_ler>("LerRetorno"), retorno, c);
+    }
 }
 
 TEST(ReturnLayout, CurrentCenturyRuleSplitsAtTheYearsLastDigits)

@@ -481,7 +481,7 @@ TEST_F(Retorno341, Cnab400DetailsWithTheirRejectionTexts)
     // A three-character code never matches the two-character table.
     EXPECT_EQ(t.CodOcorrenciaPgto1, "BD ");
     EXPECT_EQ(t.OcorrenciaPgto1, "BD - Outras Ocorrencias nao especificadas");
-    EXPECT_EQ(t.TipoOcorrencia, toRetornoRegistroRecusado);
+    EXPECT_EQ(t.TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(t.DataOcorrencia, EncodeDate(cnab::ano_na_janela(24), 3, 15));
     EXPECT_EQ(t.ValorDocumento, centavos(10000));
     EXPECT_EQ(t.Valorpagamento, centavos(9990));
