@@ -368,9 +368,11 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
 
     // One working title: what a line does not set stays as the line before left it.
+    const file_lines f(Retorno, 400);
+    check_structure(f, {});
     TgbTitulo titulo;
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i]);
+    for (int i = 1; i < f.count() - 1; ++i) {
+        const record r = f.line(i);
         titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco);
         titulo.Cedente.Nome = nome;
         detalhe_retorno.read(r, titulo);

@@ -376,10 +376,18 @@ bool LerRetPagtoDarf(TgbCobranca& ACobranca, const TStringList& Retorno)
         ACobranca.NumeroArquivo = StrToInt(header.field(32, 2).trimmed());
     }
 
+    // An ART301 return keeps the records of the remittance, numbered at 296-300; a record of
+    // another letter is passed over.
+    const file_lines f(Retorno, 350);
+    check_structure(f, {.details = "DS",
+                        .passed_over = "BCEFGHIJKLMNOPQRTUVWXY",
+                        .trailer = 'Z',
+                        .number_from = art301 ? 296 : 0,
+                        .number_width = 5});
     // One working title: what a record does not set stays as the record before left it.
     TgbTitulo titulo;
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i]);
+    for (int i = 1; i < f.count() - 1; ++i) {
+        const record r = f.line(i);
         const char letra = r.at(1);
         if (letra != 'D' && letra != 'S') continue;
         titulo.TipoRegistro = std::string(1, letra);

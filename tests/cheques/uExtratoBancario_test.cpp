@@ -382,13 +382,20 @@ TEST(TExtratoBanco000, ReadsDetailsAndBatchBalancesInLineOrder)
 TEST(TExtratoBanco000, ReadsLineThreeToTheLastAndAppends)
 {
     const TStringList generico = arquivo_generico();
-    TStringList tres;
-    for (int i : {0, 1, 2}) tres.Add(generico[i]);
     TExtratoBancario extrato;
     extrato.Movimentos.Add();
-    ASSERT_TRUE(ler("TExtratoBanco000", extrato, tres));
-    ASSERT_EQ(extrato.Movimentos.Count(), 2);  // the reader does not empty the collection
+    ASSERT_TRUE(ler("TExtratoBanco000", extrato, generico));
+    ASSERT_EQ(extrato.Movimentos.Count(), 7);  // the reader does not empty the collection
     EXPECT_EQ(extrato.Movimentos[1].Movimento.CodCategoriaLancamento, "101");
+
+    // Three lines are a file cut short: refused, and the collection keeps what it held.
+    TStringList tres;
+    for (int i : {0, 1, 2}) tres.Add(generico[i]);
+    TExtratoBancario cortado;
+    cortado.Movimentos.Add();
+    EXPECT_EQ(mensagem([&] { ler("TExtratoBanco000", cortado, tres); }),
+              "Linha 3 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)");
+    EXPECT_EQ(cortado.Movimentos.Count(), 1);
 
     // A detail in line 2 is a batch header's place and is not read.
     TStringList l = generico;
@@ -468,10 +475,19 @@ TEST(TExtratoBanco000, LayoutOtherThanCnab240IsRefusedBeforeReading)
 
 TEST(TExtratoBanco000, ShortAndBlankLinesAreNoRecords)
 {
+    // Blank lines after the trailer are no records.
     TStringList l = arquivo_generico();
-    l.Insert(3, "");
-    l.Insert(3, "9990001");
+    l.Add("");
+    l.Add("   ");
     TExtratoBancario extrato;
     ASSERT_TRUE(ler("TExtratoBanco000", extrato, l));
     EXPECT_EQ(extrato.Movimentos.Count(), 6);
+    // Among the records a short or blank line is damage: the file is refused whole.
+    for (const char* linha : {"", "9990001"}) {
+        TStringList m = arquivo_generico();
+        m.Insert(3, linha);
+        TExtratoBancario outro;
+        EXPECT_EQ(mensagem([&] { ler("TExtratoBanco000", outro, m); }).rfind("Linha 4 do retorno: ", 0), 0u) << linha;
+        EXPECT_EQ(outro.Movimentos.Count(), 0);
+    }
 }

@@ -160,21 +160,13 @@ TEST(StatementReaders, BankDifferences)
              EXPECT_EQ(r[1].CategoriaLancamento, clSaldo);
              EXPECT_EQ(r[2].NumeroDocumento, "0001234");  // category 216
          }},
-        {"041", "the last line is never read; accounts of 12 digits",
-         [&](TStringList& l) { l.Add(l[2]); },
+        {"041", "accounts of 12 digits",
+         {},
          [](const leitura& r) {
              ASSERT_EQ(r.count(), 6);
              EXPECT_EQ(r[0].Conta, "000000012345");
              EXPECT_EQ(r[3].Conta, "000000012345");
          }},
-        {"041", "a file of three lines gives nothing",
-         [&](TStringList& l) {
-             while (l.Count() > 3) l.Delete(3);
-         },
-         [](const leitura& r) { EXPECT_EQ(r.count(), 0); }},
-        {"041", "a balance on the last line gives nothing",
-         [&](TStringList& l) { l.Delete(9); },
-         [](const leitura& r) { EXPECT_EQ(r.count(), 5); }},
         {"104", "the account lies in 62-70 only; short document numbers",
          [&](TStringList& l) {
              detalhe(l, 2, 59, "999000012345");
@@ -331,4 +323,24 @@ TEST(StatementReaders, DamagedFilesGiveAResultOrAClearError)
     }
     EXPECT_GT(arquivos, 1000);
     EXPECT_GT(lidos, 0);
+}
+
+// Bank 041's reader leaves its last line unread, but the file is checked whole first: a line after
+// the trailer, a file cut to three lines, a file without its trailer are refused, not read short.
+TEST(StatementReaders, Bank041RefusesDamagedFilesItsLastLineRuleWouldHide)
+{
+    const std::function<void(TStringList&)> danos[] = {
+        [](TStringList& l) { l.Add(l[2]); },
+        [](TStringList& l) {
+            while (l.Count() > 3) l.Delete(3);
+        },
+        [](TStringList& l) { l.Delete(9); },
+    };
+    for (const auto& mudar : danos) {
+        TStringList l = arquivo_do_banco("041");
+        mudar(l);
+        TExtratoBancario extrato;
+        EXPECT_EQ(mensagem([&] { ler("TExtratoBanco041", extrato, l); }).rfind("Linha ", 0), 0u);
+        EXPECT_EQ(extrato.Movimentos.Count(), 0);
+    }
 }

@@ -456,14 +456,15 @@ TEST_F(Bank001, Cnab240ReturnIsReadGroupByGroup)
     EXPECT_EQ(b.DataOcorrencia, EncodeDate(2026, 4, 13));
     EXPECT_EQ(b.DataCredito, 0);  // zeros are no date
 
-    // A T without its U keeps the U values of the group before.
+    // A T without its U has no U values: none of the group before.
     const TgbTitulo& c = run.Titulos[2];
     EXPECT_EQ(c.TipoOcorrencia, toRetornoDebitoTarifas);
     EXPECT_EQ(c.DescricaoOcorrenciaOriginal,
               "28-Manutenção de titulo vencido - 03 = Tarifa de Sustação");
     EXPECT_EQ(c.ValorDespesaCobranca, centavos(180));
-    EXPECT_EQ(c.ValorDesconto, centavos(1000));
-    EXPECT_EQ(c.DataOcorrencia, EncodeDate(2026, 4, 13));
+    EXPECT_EQ(c.ValorDesconto, Currency());
+    EXPECT_EQ(c.Valorpagamento, Currency());
+    EXPECT_EQ(c.DataOcorrencia, 0);
 
     const TgbTitulo& d = run.Titulos[3];
     EXPECT_EQ(d.TipoOcorrencia, toRetornoRegistroConfirmado);

@@ -440,7 +440,8 @@ TEST_F(Pagto237, Return500StatusByProcessingSituationAndClass)
         ASSERT_EQ(run.Titulos.Count(), 1);
         EXPECT_EQ(run.Titulos[0].TipoOcorrencia, c.esperado);
     }
-    const TStringList invalido = lista({header_500("2", "4"), detalhe_500("1234567", "01", "BD")});
+    const TStringList invalido =
+        lista({header_500("2", "4"), detalhe_500("1234567", "01", "BD"), linha(500, {{1, "9"}})});
     EXPECT_EQ(mensagem([&] { gbPagto237::LerRetPagtoCNAB500(run, invalido); }),
               "Tipo de Processamento informado no registro Header na posição 106 a 106 inválido.");
 }
