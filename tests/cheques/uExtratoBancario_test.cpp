@@ -209,6 +209,34 @@ TEST_F(Host, ReaderFailureReachesTheCallerWithNoMovementLeft)
     EXPECT_EQ(extrato.DataGeracaoArquivo, EncodeDate(2026, 3, 15));  // the header was read
 }
 
+// A statement with a line lost or cut is refused whole, naming the line: no movement is kept,
+// none of the batch before the damage either.
+TEST_F(Host, DamagedFileIsRefusedNamingTheLineWithNoMovementKept)
+{
+    const TStringList original = arquivo_generico();
+    TStringList sem = original;
+    sem.Delete(4);
+    TStringList cortado = original;
+    while (cortado.Count() > 7) cortado.Delete(7);
+    cortado[6] = cortado[6].substr(0, 120);
+    const struct {
+        TStringList linhas;
+        const char* erro;
+    } casos[] = {
+        {sem, "Linha 5 do retorno: o trailer conta 000005 registros, mas o retorno tem 4"},
+        {cortado, "Linha 7 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erro);
+        gravar(c.linhas);
+        EXPECT_EQ(mensagem([&] { extrato.LerRetornoPadraoFebran(); }), c.erro);
+        EXPECT_EQ(extrato.Movimentos.Count(), 0);
+    }
+    gravar(original);
+    EXPECT_TRUE(extrato.LerRetornoPadraoFebran());
+    EXPECT_EQ(extrato.Movimentos.Count(), 6);
+}
+
 // ---- the collection ----
 
 TEST(TMovimentoCollection, WritingMovimentosCopiesIntoTheHostsOwnCollection)

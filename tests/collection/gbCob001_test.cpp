@@ -766,6 +766,10 @@ TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
         {"cob001_240.ret", troca(11, 18, "000012"), "Linha 12 do retorno: o trailer conta 000012 registros, mas o retorno tem 11"},
         {"cob001_240.ret", troca(12, 24, "000012"), "Linha 13 do retorno: o trailer conta 000012 registros, mas o retorno tem 13"},
         {"cob001_240.ret", troca(11, 18, "000011"), ""},
+        {"cob001_240.ret", apaga(10), "Linha 11 do retorno: o trailer conta 000011 registros, mas o retorno tem 10"},
+        {"cob001_240.ret", troca(5, 14, "5"), "Linha 6 do retorno: segmento \"5\" não é uma letra"},
+        {"cob001_240.ret", troca(5, 14, " "), "Linha 6 do retorno: segmento \" \" não é uma letra"},
+        {"cob001_240.ret", troca(5, 8, "7"), "Linha 6 do retorno: registro tipo 7 num lote"},
         {"cob001_240.ret", muda([](TStringList& l) { l[4] += "0"; }), "Linha 5 do retorno: o registro tem 241 posições, mais que as 240 do layout"},
         {"cob001_240.ret", troca(2, 100, std::string(1, '\0')), "Linha 3 do retorno: caractere de controle na posição 100"},
         {"cob001_240.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); l.Add("   "); }), ""},
@@ -792,6 +796,15 @@ TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
         for (int i = 0; i < run.Titulos.Count(); ++i)
             EXPECT_TRUE(static_cast<const gb_titulo_fields&>(run.Titulos[i]) == antes[static_cast<std::size_t>(i)]) << i;
     }
+
+    // The third title is a T without its U: it has no payment, whatever the U before it paid.
+    TStringList l = carregar("cob001_240.ret");
+    l[6].replace(77, 15, "000000000025010");
+    ASSERT_TRUE(TgbBanco001::LerRetorno(run, l));
+    ASSERT_EQ(run.Titulos.Count(), 4);
+    EXPECT_EQ(run.Titulos[1].Valorpagamento, centavos(25010));
+    EXPECT_EQ(run.Titulos[2].Valorpagamento, Currency());
+    EXPECT_EQ(run.Titulos[2].DataOcorrencia, 0);
 }
 
 // A batch numbers its segments in five digits: the one that would be 100000 is refused.
