@@ -295,6 +295,7 @@ void check_structure_240(const file_lines& f, const layout_240& layout)
 
     sequence_check numbers(9, 5, 1, layout.numbers);
     const int first = layout.file_records ? 1 : 0;
+    if (f.line(first).at(8) != '1') na_linha(first, "falta o header de lote (registro tipo 1)");
     int batch_start = first;  // the line after the file header opens the first batch
     int batches = 0;
     int at = -1;              // the group member read last in the open group

@@ -425,12 +425,13 @@ TEST(TExtratoBanco000, ReadsLineThreeToTheLastAndAppends)
               "Linha 3 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)");
     EXPECT_EQ(cortado.Movimentos.Count(), 1);
 
-    // A detail in line 2 is a batch header's place and is not read.
+    // A detail in line 2, the batch header's place, is a damaged file.
     TStringList l = generico;
     l[1] = l[2];
     TExtratoBancario outro;
-    ASSERT_TRUE(ler("TExtratoBanco000", outro, l));
-    EXPECT_EQ(outro.Movimentos.Count(), 6);
+    EXPECT_EQ(mensagem([&] { ler("TExtratoBanco000", outro, l); }),
+              "Linha 2 do retorno: falta o header de lote (registro tipo 1)");
+    EXPECT_EQ(outro.Movimentos.Count(), 0);
 }
 
 TEST(TExtratoBanco000, DocumentNumbersOfChequesKeepTheirDigits)

@@ -2,7 +2,11 @@
 // through the host, naming the line, with no title left in the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,8 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/danos.h"
+#include "tests/support/source_path.h"
 #include "tests/support/mensagem.h"
 
 namespace {
@@ -139,4 +145,64 @@ TEST(DamagedPaymentReturns, AreRefusedWholeNamingTheLine)
         EXPECT_EQ(mensagem([&] { run.LerRetPgto(); }), c.erro);
         EXPECT_EQ(run.Titulos.Count(), 0);
     }
+}
+
+// Every member of the registration list, on every return it takes (the files of data/ and the
+// ones built above, the CNAB 240 ones in the member's own bank), damaged one way at a time:
+// refused, or exactly the titles of the file untouched but for the damages danos.h accepts.
+TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
+{
+    register_payment_plugins();
+    std::vector<std::pair<std::string, linhas>> arquivos;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TEST_DATA_DIR)))
+        if (e.path().extension() == ".ret")
+            arquivos.emplace_back(e.path().filename().string(), linhas_de(runtime::read_file_bytes(e.path())));
+    std::sort(arquivos.begin(), arquivos.end());
+    arquivos.emplace_back("237 500", retorno_237_500());
+    arquivos.emplace_back("ART301", retorno_art301());
+
+    const auto ler_com = [](gb_op_ler* op) {
+        return std::function<danos::leitura<gb_titulo_fields>(const std::string&)>([op](const std::string& bytes) {
+            TStringList retorno;
+            retorno.Text(runtime::cp1252_to_utf8(bytes));  // split as the host splits a loaded file
+            TgbCobranca run;
+            run.NomeArquivo = "retorno.ret";
+            danos::leitura<gb_titulo_fields> r;
+            try {
+                if (!op(run, retorno)) r.erro = "false";
+            } catch (const std::exception& e) {
+                r.erro = std::string("erro: ") + e.what();
+            }
+            for (int i = 0; i < run.Titulos.Count(); ++i) r.itens.push_back(run.Titulos[i]);
+            return r;
+        });
+    };
+    std::mt19937 aleatorio(20261216);
+    long comparados = 0;
+    for (const auto& m : pagto::membros()) {
+        SCOPED_TRACE(m.classe);
+        auto* op = runtime::FindClass(m.classe)->method<gb_op_ler>("LerRetpagto");
+        const std::string nome = m.classe;
+        const std::string banco = nome.substr(nome.size() - 3);
+        const auto ler = ler_com(op);
+        int bases = 0;
+        for (const auto& [arquivo, original] : arquivos) {
+            linhas l = original;
+            const bool cnab240 = l[0].size() == 240;
+            if (cnab240 && banco != "arf")
+                for (auto& s : l) s.replace(0, 3, banco);
+            const auto r = ler(danos::bytes_de(l));
+            if (!r.erro.empty() || r.itens.empty()) continue;  // not a file this reader takes
+            ++bases;
+            danos::verificar<gb_titulo_fields>({.nome = arquivo,
+                                                .linhas = l,
+                                                .coluna_tipo = cnab240 ? 8 : 1,
+                                                .coluna_segmento = cnab240 ? 14 : 0,
+                                                // ART390 numbers nothing; ART301 and the rest do
+                                                .numerada = true},
+                                               ler, aleatorio, comparados);
+        }
+        EXPECT_GT(bases, 0) << "no return reaches " << m.classe;
+    }
+    EXPECT_GT(comparados, 5000);
 }
