@@ -367,12 +367,12 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     ACobranca.DataArquivo = data_ddmmyy(header.field(95, 6));
     ACobranca.NumeroArquivo = StrToInt(header.field(389, 6).trimmed());
 
-    // One working title: what a line does not set stays as the line before left it.
+    // Each line a title of its own: none carries a value of the line before.
     const file_lines f(Retorno, 400);
     check_structure(f, {});
-    TgbTitulo titulo;
     for (int i = 1; i < f.count() - 1; ++i) {
         const record r = f.line(i);
+        TgbTitulo titulo;
         titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco);
         titulo.Cedente.Nome = nome;
         detalhe_retorno.read(r, titulo);

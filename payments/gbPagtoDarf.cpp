@@ -384,12 +384,12 @@ bool LerRetPagtoDarf(TgbCobranca& ACobranca, const TStringList& Retorno)
                         .trailer = 'Z',
                         .number_from = art301 ? 296 : 0,
                         .number_width = 5});
-    // One working title: what a record does not set stays as the record before left it.
-    TgbTitulo titulo;
+    // Each record a title of its own: none carries a value of the record before.
     for (int i = 1; i < f.count() - 1; ++i) {
         const record r = f.line(i);
         const char letra = r.at(1);
         if (letra != 'D' && letra != 'S') continue;
+        TgbTitulo titulo;
         titulo.TipoRegistro = std::string(1, letra);
         if (art301) {
             if (letra == 'D') {

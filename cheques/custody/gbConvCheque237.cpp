@@ -306,9 +306,12 @@ bool TgbConvCheque237::LerRetDepositoCNAB160(TgbCobranca& ACobranca, const TStri
     // The last line is the trailer ("9" at 8); the details carry no kind of their own.
     const cnab::file_lines f(Retorno, 160);
     cnab::check_structure(f, {.kind_column = 8, .details = "", .number_from = 0});
+    // Each detail starts from what the file gives every cheque, never from the cheque before.
     for (int i = 1; i < f.count() - 1; ++i) {
-        detalhe_160.read(f.line(i), cheque);
-        ACobranca.Cheques.Add(cheque);
+        TgbCheque lido;
+        lido.Assign(cheque);
+        detalhe_160.read(f.line(i), lido);
+        ACobranca.Cheques.Add(lido);
     }
     return true;
 }

@@ -385,7 +385,7 @@ namespace {
 
 const std::string header_240 = linha(240, {{1, "001"}, {8, "0"}, {143, "2"}});
 const std::string lote_240 =
-    linha(240, {{1, "001"}, {9, "T01"}, {184, "00000003"}, {192, "10032026"}});
+    linha(240, {{1, "001"}, {8, "1"}, {9, "T01"}, {184, "00000003"}, {192, "10032026"}});
 const std::string trailer_240 = linha(240, {{1, "001"}, {8, "9"}});
 
 // Segments with every money column filled, so that only what a test changes can fail.

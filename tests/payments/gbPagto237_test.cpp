@@ -479,11 +479,11 @@ TEST_F(Pagto237, Return500ReadsTheCompanyTheTitlesAndTheirTexts)
     EXPECT_EQ(a.OcorrenciaPgto1, "Processado e debitado\rPagamento agendado \rArquivo duplicado ");
     EXPECT_EQ(a.MotivoRejeicaoComando, "");
     // The second title's first code is a rejection: its texts go to the other property, and
-    // the first keeps what the title held.
+    // the first stays empty, nothing of the title before.
     const TgbTitulo& b = run.Titulos[1];
     EXPECT_EQ(b.TipoOcorrencia, toRetornoRegistroRecusado);
     EXPECT_EQ(b.MotivoRejeicaoComando, "\rValor do trailler não confere");
-    EXPECT_EQ(b.OcorrenciaPgto1, a.OcorrenciaPgto1);
+    EXPECT_EQ(b.OcorrenciaPgto1, "");
     EXPECT_EQ(b.Cedente.ContaBancaria.NumeroConta, "7654321");
 
     EXPECT_EQ(gbPagto237::DescricaoOcorrenciaPgto500("JP").classe, 3);
