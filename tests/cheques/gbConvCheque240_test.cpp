@@ -496,21 +496,7 @@ TEST(CustodyReaders, DamagedFilesGiveTheOriginalChequesOrAreRefused)
         if (!c || !c->publishes<gb_op_ler>("LerRetDeposito")) continue;
         SCOPED_TRACE(m.banco);
         auto* op = c->method<gb_op_ler>("LerRetDeposito");
-        const std::function<danos::leitura<gb_cheque_fields>(const std::string&)> ler =
-            [op](const std::string& bytes) {
-                TStringList retorno;
-                retorno.Text(runtime::cp1252_to_utf8(bytes));
-                TgbCobranca run;
-                run.NomeArquivo = "retorno.ret";
-                danos::leitura<gb_cheque_fields> r;
-                try {
-                    if (!op(run, retorno)) r.erro = "false";
-                } catch (const std::exception& e) {
-                    r.erro = std::string("erro: ") + e.what();
-                }
-                for (int i = 0; i < run.Cheques.Count(); ++i) r.itens.push_back(run.Cheques[i]);
-                return r;
-            };
+        const auto ler = danos::leitor<gb_cheque_fields>(op, &TgbCobranca::Cheques);
         bool alcancado = false;
         for (const auto& [arquivo, modelo] : modelos(m.banco)) {
             std::vector<std::string> linhas = modelo;

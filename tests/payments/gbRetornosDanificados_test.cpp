@@ -161,22 +161,6 @@ TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
     arquivos.emplace_back("237 500", retorno_237_500());
     arquivos.emplace_back("ART301", retorno_art301());
 
-    const auto ler_com = [](gb_op_ler* op) {
-        return std::function<danos::leitura<gb_titulo_fields>(const std::string&)>([op](const std::string& bytes) {
-            TStringList retorno;
-            retorno.Text(runtime::cp1252_to_utf8(bytes));  // split as the host splits a loaded file
-            TgbCobranca run;
-            run.NomeArquivo = "retorno.ret";
-            danos::leitura<gb_titulo_fields> r;
-            try {
-                if (!op(run, retorno)) r.erro = "false";
-            } catch (const std::exception& e) {
-                r.erro = std::string("erro: ") + e.what();
-            }
-            for (int i = 0; i < run.Titulos.Count(); ++i) r.itens.push_back(run.Titulos[i]);
-            return r;
-        });
-    };
     std::mt19937 aleatorio(20261216);
     long comparados = 0;
     for (const auto& m : pagto::membros()) {
@@ -184,7 +168,7 @@ TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
         auto* op = runtime::FindClass(m.classe)->method<gb_op_ler>("LerRetpagto");
         const std::string nome = m.classe;
         const std::string banco = nome.substr(nome.size() - 3);
-        const auto ler = ler_com(op);
+        const auto ler = danos::leitor<gb_titulo_fields>(op, &TgbCobranca::Titulos);
         int bases = 0;
         for (const auto& [arquivo, original] : arquivos) {
             linhas l = original;
