@@ -407,7 +407,8 @@ struct layout_240 {
 };
 
 // Refuses, naming the line, a CNAB 240 file whose structure is broken: the last two records not
-// a batch trailer and a file trailer, a record of a batch outside one, segment numbers that do
+// a batch trailer and a file trailer, the first batch without its header, a record of a batch
+// outside one or of a kind a batch does not hold (2, 3 and 4 it does), segment numbers that do
 // not run 1, 2, 3 in each batch (or are not blank throughout), trailer counts other than the
 // records read (a count left blank or zero is not checked), a detail whose segment code is not
 // a letter, or a segment of Group other than its first without that first segment before it.

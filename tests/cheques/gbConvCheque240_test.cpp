@@ -17,7 +17,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/cheques/custody_test.h"
-#include "tests/support/danos.h"
+#include "tests/support/danos_cobranca.h"
 #include "tests/support/source_path.h"
 
 using testing::StrEq;

@@ -15,7 +15,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
-#include "tests/support/danos.h"
+#include "tests/support/danos_cobranca.h"
 #include "tests/support/source_path.h"
 #include "tests/support/mensagem.h"
 

@@ -20,10 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "collection/host/gbCobranca.h"
-#include "collection/host/gbPlugin.h"
-#include "runtime/text.h"
-
 namespace danos {
 
 // A file a reader accepts, as Windows-1252 lines.
@@ -47,29 +43,6 @@ inline std::string bytes_de(const std::vector<std::string>& linhas)
     std::string b;
     for (const auto& l : linhas) b += l + "\r\n";
     return b;
-}
-
-// A reader of the collection host's plug-ins as the oracle calls it: the file split as the host
-// splits a loaded one, what it raised, and the items it left in the run's list Lista (Titulos
-// or Cheques).
-template <class Item, class Lista>
-std::function<leitura<Item>(const std::string&)> leitor(gb_op_ler* op, Lista TgbCobranca::*lista)
-{
-    return [op, lista](const std::string& bytes) {
-        TStringList retorno;
-        retorno.Text(runtime::cp1252_to_utf8(bytes));
-        TgbCobranca run;
-        run.NomeArquivo = "retorno.ret";
-        leitura<Item> r;
-        try {
-            if (!op(run, retorno)) r.erro = "false";
-        } catch (const std::exception& e) {
-            r.erro = std::string("erro: ") + e.what();
-        }
-        const auto& itens = run.*lista;
-        for (int i = 0; i < itens.Count(); ++i) r.itens.push_back(itens[i]);
-        return r;
-    };
 }
 
 namespace detalhe {
