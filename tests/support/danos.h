@@ -1,7 +1,8 @@
 #pragma once
 // The damaged-file oracle of every return reader (payments, custody, statements): a file of
-// records damaged as files are in transfer or on disk is either refused or reads exactly the
-// items of the file untouched. What it accepts on purpose, since nothing in a file can tell it
+// records damaged as files are in transfer or on disk (cut, a line lost or doubled, a line break
+// or a NUL put in, a byte changed in a record's kind, its segment letter or a number) is either
+// refused or reads exactly the items of the file untouched. What it accepts on purpose, since nothing in a file can tell it
 // from a file written so:
 // - a record's kind changed to another kind the reader passes over: that item less, the others
 //   untouched; a CNAB 240 detail changed to the other kinds a batch may hold (2, 4), which a
@@ -12,7 +13,8 @@
 //   but for one;
 // - in a file whose layout neither numbers nor counts its records, a detail lost or doubled (or
 //   the trailer doubled, the first read as a detail): one item less or more, the others
-//   untouched.
+//   untouched; a line break put in a record: any result, no crash (the first part reads as a
+//   record that lost its trailing blanks in transfer, the second as one more).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -109,6 +111,15 @@ void verificar(const base& b, const std::function<leitura<Item>(const std::strin
         // Cut anywhere but in the CR LF of the last line, which a file may lack.
         const std::size_t onde = aleatorio() % (inteiro.size() - 2);
         conferir(inteiro.substr(0, onde), aceito::nada, "cut at " + std::to_string(onde));
+    }
+    for (int k = 0; k < 8; ++k) {
+        // A line break or a NUL put in: a record split in two, or a control character in one.
+        const std::size_t onde = aleatorio() % (inteiro.size() - 2);
+        const std::string que[] = {"\r\n", "\n", std::string(1, '\0')};
+        std::string bytes = inteiro;
+        bytes.insert(onde, que[k % 3]);
+        conferir(bytes, b.numerada || k % 3 == 2 ? aceito::nada : aceito::qualquer,
+                 "break put in at " + std::to_string(onde));
     }
     for (int i = 0; i < n; ++i) {
         const std::string& linha = b.linhas[static_cast<std::size_t>(i)];
