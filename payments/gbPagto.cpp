@@ -264,17 +264,20 @@ cnab::record linha_retorno(const TStringList& Retorno, int i)
 
 void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
                         const leitor& b, const leitor& j,
-                        const std::function<bool(const cnab::record&)>& detalhe)
+                        const std::function<bool(const cnab::record&)>& detalhe,
+                        const cnab::layout_240& estrutura)
 {
-    for (int i = 2; i < Retorno.Count() - 2; ++i) {
-        const cnab::record r = linha_retorno(Retorno, i);
+    const cnab::file_lines f(Retorno, 240);
+    cnab::check_structure_240(f, estrutura);
+    for (int i = 2; i < f.count() - 2; ++i) {
+        const cnab::record r = f.line(i);
         const char segmento = r.at(14);
         if ((segmento != 'A' && segmento != 'J') || (detalhe && !detalhe(r))) continue;
         auto titulo = std::make_unique<TgbTitulo>();
         if (segmento == 'A') {
             a(r, *titulo);
-            const cnab::record seguinte = linha_retorno(Retorno, i + 1);
-            if (i + 1 < Retorno.Count() - 2 && seguinte.at(14) == 'B' && (!detalhe || detalhe(seguinte))) {
+            const cnab::record seguinte = f.line(i + 1);
+            if (i + 1 < f.count() - 2 && seguinte.at(14) == 'B' && (!detalhe || detalhe(seguinte))) {
                 b(seguinte, *titulo);
                 ++i;
             }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
@@ -204,10 +205,11 @@ using leitor = std::function<void(const cnab::record& linha, TgbTitulo& titulo)>
 // The payments of a CNAB 240 return, from the third line to the third-last: a new title for each
 // segment A (with the segment B right after it, read by b) and for each segment J; every other
 // line (further batch headers and trailers, a B on its own) adds nothing, and so does a line
-// that detalhe refuses.
+// that detalhe refuses. The file's structure is checked first (cnab::check_structure_240).
 void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
                         const leitor& b, const leitor& j,
-                        const std::function<bool(const cnab::record&)>& detalhe = {});
+                        const std::function<bool(const cnab::record&)>& detalhe = {},
+                        const cnab::layout_240& estrutura = {});
 
 // ---- layout dispatch ----
 

@@ -801,8 +801,11 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
 {
     TgbCedente cedente;
     cabecalho_240(ACobranca, Retorno, cedente);
-    for (int i = 2; i < Retorno.Count() - 2; ++i) {
-        const cnab::record r = pagto::linha_retorno(Retorno, i);
+    // Two numbers per title, through the file (a title of one record leaves one out).
+    const cnab::file_lines f(Retorno, 240);
+    cnab::check_structure_240(f, {.numbers = cnab::numbering::rising});
+    for (int i = 2; i < f.count() - 2; ++i) {
+        const cnab::record r = f.line(i);
         const return_layout<TgbTitulo>* segmento = nullptr;
         switch (r.at(14)) {
         case 'A': segmento = &segmento_a_retorno; break;
@@ -814,14 +817,14 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.Assign(cedente);
         segmento->read(r, *titulo);
-        if (segmento == &segmento_a_retorno && pagto::linha_retorno(Retorno, i + 1).at(14) == 'B')
-            segmento_b_retorno.read(pagto::linha_retorno(Retorno, ++i), *titulo);
-        if (pagto::linha_retorno(Retorno, i + 1).at(14) == 'Z')
+        if (segmento == &segmento_a_retorno && f.line(i + 1).at(14) == 'B')
+            segmento_b_retorno.read(f.line(++i), *titulo);
+        if (f.line(i + 1).at(14) == 'Z')
             i += 1;
-        else if (e_segmento_j52(pagto::linha_retorno(Retorno, i + 1)) &&
-                 pagto::linha_retorno(Retorno, i + 2).at(14) == 'Z')
+        else if (e_segmento_j52(f.line(i + 1)) &&
+                 f.line(i + 2).at(14) == 'Z')
             i += 2;
-        const cnab::record z = pagto::linha_retorno(Retorno, i);
+        const cnab::record z = f.line(i);
         if (z.at(14) == 'Z') segmento_z_retorno.read(z, *titulo);
         ACobranca.Titulos.Append(std::move(titulo));
     }
@@ -838,8 +841,10 @@ bool pagto001::ler_retorno_400(TgbCobranca& ACobranca, const TStringList& Retorn
     ACobranca.DataArquivo = data(header.field(95, 6));
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
 
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const cnab::record r = pagto::linha_retorno(Retorno, i);
+    const cnab::file_lines f(Retorno, 400);
+    cnab::check_structure(f, {.passed_over = cnab::other_digits_400});
+    for (int i = 1; i < f.count() - 1; ++i) {
+        const cnab::record r = f.line(i);
         if (r.at(1) != '1') continue;
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco);

@@ -685,7 +685,6 @@ ocorrencia_500 DescricaoOcorrenciaPgto500(std::string_view codigo)
 
 bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
-    TgbTitulo titulo;
     const record header = primeiro_registro<TgbTitulo>(ACobranca, Retorno, 500);
     ACobranca.LayoutArquivo = laCNAB500;
     if (header.at(68) != '1' && header.at(68) != '2')
@@ -702,7 +701,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(74, 5));
     ACobranca.DataArquivo = data_protegida(header, 79);
 
-    TgbCedente& c = titulo.Cedente;
+    TgbCedente c;
     if (tipo_inscricao == "1") {
         // The CPF's base and check digits, around the "0000" the bank puts between them.
         c.TipoInscricao = tiPessoaFisica;
@@ -720,12 +719,16 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
     c.Nome = empresa;
 
     const file_lines f(Retorno, 500);
+    check_structure(f, {.number_from = 495});
     std::string conta_de_referencia;
     bool com_referencia = false;
     for (int i = 1; i < f.count(); ++i) {
         const record r = f.line(i);
         if (r.at(1) != '1') continue;
+        // Each payment a title of its own, with the file's company.
+        TgbTitulo titulo;
         c.ContaBancaria.NumeroConta = r.text(480, 7);
+        titulo.Cedente.Assign(c);
         if (!ACobranca.PossuiVariasContas) {
             if (!com_referencia)
                 conta_de_referencia = c.ContaBancaria.NumeroConta, com_referencia = true;
@@ -739,8 +742,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
         const std::string situacao = r.text(277, 2);
         ocorrencia_500 o[5];
         for (int k = 0; k < 5; ++k) o[k] = DescricaoOcorrenciaPgto500(r.text(279 + 2 * k, 2));
-        // The first code's class chooses where the texts go; the other property keeps what the
-        // title held, as the bank's users have always read it.
+        // The first code's class chooses where the texts go; the other property stays empty.
         std::string& textos = rejeicao(o[0].classe) ? titulo.MotivoRejeicaoComando : titulo.OcorrenciaPgto1;
         textos = o[0].texto;
         for (int k = 1; k < 5; ++k)

@@ -692,6 +692,8 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
     v.header_arquivo.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     if (f.line(1).at(9) != 'C') throw std::runtime_error("Este não é um lote de retorno de cobrança");
+    // The records of one payment share its number.
+    check_structure_240(f, {.numbers = numbering::per_item});
 
     // The last two lines are the last batch's trailer and the file's.
     const int ultima = f.count() - 3;
@@ -741,6 +743,7 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     const std::string banco = header.text(77, 3);
     ACobranca.DataArquivo = pagto001::data_ddmmyy(header.field(95, 6));
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
+    check_structure(f, {});
 
     // A detail has "A" at 14 and the line after it is passed over.
     for (int i = 2; i <= f.count() - 3; ++i) {

@@ -257,7 +257,7 @@ bool TgbPagto356::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
         },
         [](const cnab::record& r, TgbTitulo& t) { segmento_b_retorno.read(r, t); },
         [](const cnab::record& r, TgbTitulo& t) { segmento_j_retorno.read(r, t); },
-        [](const cnab::record& r) { return r.at(8) == '3'; });
+        [](const cnab::record& r) { return r.at(8) == '3'; }, {.numbers = cnab::numbering::rising});
     return true;
 }
 

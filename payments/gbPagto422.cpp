@@ -365,10 +365,12 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     ACobranca.DataArquivo = data_ddmmyy(header.field(95, 6));
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
 
-    // One working title: what a line does not set stays as the line before left it.
-    TgbTitulo titulo;
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i], i + 1);
+    // Each line a title of its own: none carries a value of the line before.
+    const file_lines f(Retorno, 400);
+    check_structure(f, {});
+    for (int i = 1; i < f.count() - 1; ++i) {
+        const record r = f.line(i);
+        TgbTitulo titulo;
         titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco);
         titulo.Cedente.Nome = nome;
         detalhe_retorno.read(r, titulo);

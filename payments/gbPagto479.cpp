@@ -166,7 +166,8 @@ bool TgbPagto479::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
             t.Cedente.Assign(cedente);
         },
         [](const cnab::record& r, TgbTitulo& t) { segmento_b_retorno.read(r, t); },
-        [](const cnab::record& r, TgbTitulo& t) { segmento_j_retorno.read(r, t); });
+        [](const cnab::record& r, TgbTitulo& t) { segmento_j_retorno.read(r, t); }, {},
+        {.numbers = cnab::numbering::rising});
     return true;
 }
 

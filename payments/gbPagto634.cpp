@@ -257,6 +257,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
     if (f.line(1).at(9) != 'C') throw std::runtime_error("Este não é um lote de retorno de cobrança");
+    check_structure_240(f, {});
 
     const auto descricao = [&](std::string_view codigo) {
         return pagto::descricao_ocorrencia(v.ocorrencias, codigo);

@@ -377,12 +377,20 @@ bool LerRetPagtoDarf(TgbCobranca& ACobranca, const TStringList& Retorno)
         ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(32, 2));
     }
 
-    // One working title: what a record does not set stays as the record before left it.
-    TgbTitulo titulo;
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        const record r(Retorno[i], i + 1);
+    // An ART301 return keeps the records of the remittance, numbered at 296-300; a record of
+    // another letter is passed over.
+    const file_lines f(Retorno, 350);
+    check_structure(f, {.details = "DS",
+                        .passed_over = "BCEFGHIJKLMNOPQRTUVWXY",
+                        .trailer = 'Z',
+                        .number_from = art301 ? 296 : 0,
+                        .number_width = 5});
+    // Each record a title of its own: none carries a value of the record before.
+    for (int i = 1; i < f.count() - 1; ++i) {
+        const record r = f.line(i);
         const char letra = r.at(1);
         if (letra != 'D' && letra != 'S') continue;
+        TgbTitulo titulo;
         titulo.TipoRegistro = std::string(1, letra);
         if (art301) {
             if (letra == 'D') {

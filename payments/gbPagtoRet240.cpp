@@ -309,6 +309,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
     if (v.cedente_do_arquivo) v.cedente_do_arquivo->read(header, cedente);
+    check_structure_240(f, {});
 
     const int n = f.count();
     auto detalhe = [&](int i, char letra) {

@@ -489,13 +489,15 @@ Currency centavos_ou_zero(const cnab::cut& v)
     return v.cents();
 }
 
-void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char letra, int coluna,
+void ler_detalhes(const TStringList& linhas, char letra, int coluna,
                   const std::function<void(const cnab::record&, TgbCheque&)>& ler,
                   TgbChequeList& cheques)
 {
+    const cnab::file_lines f(linhas, 240);
+    cnab::check_structure_240(f, {});
     std::unique_ptr<TgbCheque> cheque;
     cnab::read_segment_groups(
-        linhas, primeira, ultima,
+        linhas, 2, f.count() - 3,
         {{letra, [&](const cnab::record& r) {
               cheque = std::make_unique<TgbCheque>();
               ler(r, *cheque);

@@ -204,10 +204,11 @@ void partes_do_cmc7(TgbCheque& c, std::string_view banda);
 // 33-52, agency and account with their digits, name), and the file's date and number.
 void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCedente& cedente);
 
-// Reads the detail records between first and last (indexes into the lines, inclusive): those
-// with the letter at the column (the segment at 14, the record type at 8), each into a fresh
-// cheque that is then added. Other lines add nothing.
-void ler_detalhes(const TStringList& linhas, int primeira, int ultima, char letra, int coluna,
+// Checks the CNAB 240 return's structure (cnab::check_structure_240), then reads the detail
+// records between the batch header and the last batch trailer: those with the letter at the
+// column (the segment at 14, the record type at 8), each into a fresh cheque that is then
+// added. Other lines add nothing.
+void ler_detalhes(const TStringList& linhas, char letra, int coluna,
                   const std::function<void(const cnab::record&, TgbCheque&)>& ler,
                   TgbChequeList& cheques);
 

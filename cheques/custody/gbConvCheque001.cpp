@@ -341,7 +341,7 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, int banco,
     const auto ler_detalhe = detalhe(header, lote);
 
     custodia::ler_detalhes(
-        Retorno, 2, Retorno.Count() - 3, '3', 8,
+        Retorno, '3', 8,
         [&](const record& r, TgbCheque& c) {
             c.Cedente.Assign(cedente);
             c.FormaEntradaCheque = feLinha1;

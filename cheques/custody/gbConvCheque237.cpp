@@ -303,10 +303,15 @@ bool TgbConvCheque237::LerRetDepositoCNAB160(TgbCobranca& ACobranca, const TStri
     cheque.Cedente.ContaBancaria.CodigoAgencia = agencia;
     cheque.Cedente.ContaBancaria.NumeroConta = conta;
     cheque.DtaDepositoCheque = deposito;
-    // The last line is the trailer.
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
-        detalhe_160.read(record(Retorno[i], i + 1), cheque);
-        ACobranca.Cheques.Add(cheque);
+    // The last line is the trailer ("9" at 8); the details carry no kind of their own.
+    const cnab::file_lines f(Retorno, 160);
+    cnab::check_structure(f, {.kind_column = 8, .details = "", .number_from = 0});
+    // Each detail starts from what the file gives every cheque, never from the cheque before.
+    for (int i = 1; i < f.count() - 1; ++i) {
+        TgbCheque lido;
+        lido.Assign(cheque);
+        detalhe_160.read(f.line(i), lido);
+        ACobranca.Cheques.Add(lido);
     }
     return true;
 }

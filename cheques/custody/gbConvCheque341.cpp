@@ -246,7 +246,7 @@ bool TgbConvCheque341::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
 
     // The two trailers at the end are not read.
     custodia::ler_detalhes(
-        Retorno, 2, Retorno.Count() - 3, 'D', 14,
+        Retorno, 'D', 14,
         [&](const record& r, TgbCheque& c) {
             c.Cedente.Assign(cedente);
             segmento_d_retorno.read(r, c);

@@ -363,7 +363,7 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, const char* banco,
     cedente.CodigoCedente = lote.text(33, largura_codigo_cedente);
 
     custodia::ler_detalhes(
-        Retorno, 2, Retorno.Count() - 3, d.segmento, 14,
+        Retorno, d.segmento, 14,
         [&](const record& r, TgbCheque& c) {
             c.Cedente.Assign(cedente);
             ler_detalhe(r, c, d);

@@ -172,7 +172,7 @@ bool TgbConvCheque634::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
     // Details are the records of type 3, whatever their segment: the headers and trailers of
     // other batches give no cheque.
     custodia::ler_detalhes(
-        Retorno, 2, Retorno.Count() - 3, '3', 8,
+        Retorno, '3', 8,
         [&](const record& r, TgbCheque& c) {
             c.Cedente.Assign(cedente);
             c.FormaEntradaCheque = feLinha1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "collection/host/gbCnab.h"
 #include "runtime/datetime.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -287,9 +288,12 @@ perfil_extrato perfil_banco()
 bool ler_extrato(const perfil_extrato& perfil, TExtratoBancario& AExtratoBancario,
                  const TStringList& Retorno)
 {
-    if (AExtratoBancario.LayoutArquivo != laCNAB240)
+    if (AExtratoBancario.LayoutArquivo != uExtratoBancario::laCNAB240)
         throw std::runtime_error("Layout não implementado para o Banco: " +
                                  IntToStr(AExtratoBancario.CodBanco));
+    // A statement batch counts its records at 171-176 of its trailer.
+    const cnab::file_lines f(Retorno, 240);
+    cnab::check_structure_240(f, {.batch_count = 171});
     // Read apart and handed over whole: a file that fails leaves no movement of its own behind.
     TMovimentoCollection lidos;
     try {

@@ -845,7 +845,7 @@ const return_layout<TgbTitulo> segmento_t_retorno{"104 CNAB 240 retorno segmento
 // ... and what each reads its own way. The occurrence comes before the reason that depends on it.
 const return_layout<TgbTitulo> segmento_t_padrao{"104 CNAB 240 retorno segmento T padrão", 240, {
     {  16,   2, [](TgbTitulo& t, const cut& v) { ler_ocorrencia_240(t, v, false); } },
-    // Only a refusal brings a reason; any other title keeps the one before it.
+    // Only a refusal brings a reason.
     { 214,   2, [](TgbTitulo& t, const cut& v) {
           if (recusado(t)) t.MotivoRejeicaoComando = motivo_240(v.text());
       } },
@@ -904,8 +904,8 @@ std::string nao_e_do_banco()
     return Format("Este não é um retorno de cobrança do banco %s - %s", {codigo_104, nome_104});
 }
 
-// Both CNAB 240 readers: one working title for the whole file, never cleared, added to the list
-// after every U and every W record; a T alone adds nothing.
+// Both CNAB 240 readers: a title added after every U (with its T) and every W (alone); a T
+// alone adds nothing. Each T and W starts a fresh title, so none carries another's values.
 bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
 {
     run.Titulos.Clear();
@@ -940,6 +940,7 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
         if (r.at(8) == '1' || r.at(8) == '5') continue;
         switch (r.at(14)) {
         case 'T':
+            titulo.Assign(TgbTitulo());
             titulo.Cedente.Assign(cedente);
             segmento_t_retorno.read(r, titulo);
             segmento_t.read(r, titulo);
@@ -949,6 +950,7 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
             run.Titulos.Add(titulo);
             break;
         case 'W':
+            titulo.Assign(TgbTitulo());
             segmento_w.read(r, titulo);
             titulo.Cedente.Assign(cedente);
             run.Titulos.Add(titulo);
@@ -1002,7 +1004,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"104 CNAB 400 retorno detalhe
           t.OcorrenciaOriginal = v.text();
           t.TipoOcorrencia = ocorrencia_400(v.integer());
       } },
-    // Only a refusal brings a reason; any other title keeps the one before it.
+    // Only a refusal brings a reason.
     {  80,   3, [](TgbTitulo& t, const cut& v) {
           if (!recusado(t)) return;
           const std::string texto = texto_do_numero(motivos_400, v.integer());
@@ -1171,8 +1173,8 @@ bool TgbBanco104::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
                           titulo.Cedente.Nome = empresa;
                           detalhe_400_retorno.read(r, titulo);
                       }}},
-        // One working title for the file: a reason stays until the next refusal.
-        .carry_over = true,
+        // A record "7" between the details is passed over.
+        .passed_over = "7",
     }.read(ACobranca, Retorno);
 }
 

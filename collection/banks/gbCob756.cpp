@@ -657,7 +657,8 @@ bool TgbBanco756::LerRetornoCNAB240_BB(TgbCobranca& ACobranca, const TStringList
     header_lote_bb_cedente.read(f.line(0), cedente);
     header_lote_bb_arquivo.read(f.line(0), ACobranca);
 
-    // No file trailer: the last line never opens a title but may complete the one before it.
+    // One batch without file header or trailer: numbered, closed by its counted trailer.
+    check_structure_240(f, layout_240{.group = "TU", .file_records = false});
     auto titulo = std::make_unique<TgbTitulo>();
     read_segment_groups(
         Retorno, 1, f.count() - 2,
@@ -670,7 +671,7 @@ bool TgbBanco756::LerRetornoCNAB240_BB(TgbCobranca& ACobranca, const TStringList
             ACobranca.Titulos.Append(std::move(titulo));
             titulo = std::make_unique<TgbTitulo>();
         },
-        14, f.count() - 1);
+        14, f.count() - 2);
     return true;
 }
 

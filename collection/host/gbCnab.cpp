@@ -36,11 +36,14 @@ void check_count(const record& r, int index, int from, int width, int counted, c
 }
 
 // Record numbers run 1, 2, 3 from the first record that has one; a file whose first record has
-// none has none at all.
+// none has none at all. The records of a batch may also number otherwise (numbering).
 class sequence_check {
 public:
-    sequence_check(int from, int width, int first = 1) : m_from(from), m_width(width), m_next(first) {}
-    void restart() { m_next = 1; }
+    sequence_check(int from, int width, int first = 1, numbering mode = numbering::runs)
+        : m_from(from), m_width(width), m_first(first), m_next(first), m_mode(mode)
+    {
+    }
+    void restart() { m_next = m_first; m_last = -1; }
     void next(const record& r, int index)
     {
         const std::string_view v = r.field(m_from, m_width).bytes();
@@ -50,6 +53,18 @@ public:
             if (!blank) na_linha(index, "número sequencial " + std::string(v) + " num retorno sem números");
             return;
         }
+        if (m_mode == numbering::rising) {
+            const bool digits = v.find_first_not_of("0123456789") == std::string_view::npos;
+            const long n = digits ? std::stol(std::string(v)) : -1;
+            if (n <= m_last)
+                na_linha(index, "número sequencial " + std::string(v) + " depois de " +
+                                    PreencherCampo(IntToStr(m_last), m_width, false, '0'));
+            m_last = n;
+            return;
+        }
+        if (m_mode == numbering::per_item && m_next > m_first &&
+            v == std::string_view(PreencherCampo(IntToStr(m_next - 1), m_width, false, '0')))
+            return;
         const std::string expected = PreencherCampo(IntToStr(m_next), m_width, false, '0');
         if (v != std::string_view(expected))
             na_linha(index, "número sequencial " + std::string(v) + " onde se esperava " + expected);
@@ -57,9 +72,11 @@ public:
     }
 
 private:
-    int m_from, m_width;
+    int m_from, m_width, m_first;
     int m_numbered = -1;
-    int m_next = 1;
+    int m_next;
+    long m_last = -1;
+    numbering m_mode;
 };
 
 }  // namespace
@@ -291,20 +308,30 @@ void file_lines::check_headers(const std::vector<header_check>& checks) const
         if (line(c.line - 1).text(c.from, c.width) != c.expected) throw std::runtime_error(c.message());
 }
 
-void check_structure_240(const file_lines& f, std::string_view group, int letter_column)
+void check_structure_240(const file_lines& f, const layout_240& layout)
 {
     f.check_bytes();
     const int n = f.count();
-    if (n < 4 || f.line(n - 1).at(8) != '9')
-        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer de arquivo (registro tipo 9)");
-    if (f.line(n - 2).at(8) != '5')
-        na_linha(n - 2, "falta o trailer de lote (registro tipo 5) antes do trailer de arquivo");
+    const std::string_view group = layout.group;
+    // The records of the batches: between the file header and trailer, or the whole file.
+    int end = n;
+    if (layout.file_records) {
+        if (n < 4 || f.line(n - 1).at(8) != '9')
+            na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer de arquivo (registro tipo 9)");
+        if (f.line(n - 2).at(8) != '5')
+            na_linha(n - 2, "falta o trailer de lote (registro tipo 5) antes do trailer de arquivo");
+        end = n - 1;
+    } else if (n < 2 || f.line(n - 1).at(8) != '5') {
+        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer de lote (registro tipo 5)");
+    }
 
-    sequence_check numbers(9, 5);
-    int batch_start = 1;  // the line after the file header opens the first batch
+    sequence_check numbers(9, 5, 1, layout.numbers);
+    const int first = layout.file_records ? 1 : 0;
+    if (f.line(first).at(8) != '1') na_linha(first, "falta o header de lote (registro tipo 1)");
+    int batch_start = first;  // the line after the file header opens the first batch
     int batches = 0;
-    int at = -1;          // the group member read last in the open group
-    for (int i = 2; i < n - 1; ++i) {
+    int at = -1;              // the group member read last in the open group
+    for (int i = first + 1; i < end; ++i) {
         const record r = f.line(i);
         const char kind = r.at(8);
         if (kind == '1') {
@@ -316,15 +343,21 @@ void check_structure_240(const file_lines& f, std::string_view group, int letter
         }
         if (batch_start < 0) na_linha(i, "registro fora de lote");
         if (kind == '5') {
-            check_count(r, i, 18, 6, i - batch_start + 1, "registros");
+            if (layout.batch_count > 0)
+                check_count(r, i, layout.batch_count, 6, i - batch_start + 1, "registros");
             batch_start = -1;
             ++batches;
             at = -1;
             continue;
         }
         if (kind == '0' || kind == '9') na_linha(i, "header ou trailer de arquivo no meio do retorno");
+        if (kind != '2' && kind != '3' && kind != '4')
+            na_linha(i, std::string("registro tipo ") + kind + " num lote");
         numbers.next(r, i);
-        const char letter = r.at(letter_column);
+        if (kind != '3') continue;
+        const char letter = r.at(layout.letter_column);
+        if (letter < 'A' || letter > 'Z')
+            na_linha(i, std::string("segmento \"") + letter + "\" não é uma letra");
         const auto j = group.find(letter);
         if (j == std::string_view::npos) {
             // a segment the readers do not know: passed over, also inside a group
@@ -337,27 +370,45 @@ void check_structure_240(const file_lines& f, std::string_view group, int letter
             at = static_cast<int>(j);
         }
     }
+    if (!layout.file_records) return;
     const record trailer = f.line(n - 1);
     check_count(trailer, n - 1, 18, 6, batches, "lotes");
     check_count(trailer, n - 1, 24, 6, n, "registros");
 }
 
-void check_structure_400(const file_lines& f, char kind, std::string_view passed_over,
-                         bool header_numbered)
+void check_structure_240(const file_lines& f, std::string_view group, int letter_column)
+{
+    check_structure_240(f, layout_240{.group = group, .letter_column = letter_column});
+}
+
+void check_structure(const file_lines& f, const layout_records& layout)
 {
     f.check_bytes();
     const int n = f.count();
-    if (n < 2 || f.line(n - 1).at(1) != '9')
-        na_linha(std::max(n - 1, 0), "o retorno termina sem o trailer (registro tipo 9)");
-    sequence_check numbers(395, 6, header_numbered ? 1 : 2);
+    const int c = layout.kind_column;
+    if (n < 2 || f.line(n - 1).at(c) != layout.trailer)
+        na_linha(std::max(n - 1, 0), std::string("o retorno termina sem o trailer (registro tipo ") +
+                                         layout.trailer + ")");
+    sequence_check numbers(layout.number_from, layout.number_width, layout.header_numbered ? 1 : 2);
     for (int i = 0; i < n; ++i) {
         const record r = f.line(i);
-        if (i > 0 || header_numbered) numbers.next(r, i);
+        if (layout.number_from > 0 && (i > 0 || layout.header_numbered)) numbers.next(r, i);
         if (i == 0 || i == n - 1) continue;
-        const char k = r.at(1);
-        if (k != kind && passed_over.find(k) == std::string_view::npos)
-            na_linha(i, std::string("registro tipo ") + k + " onde o layout lê registros tipo " + kind);
+        const char k = r.at(c);
+        if (!layout.details.empty() && layout.details.find(k) == std::string_view::npos &&
+            layout.passed_over.find(k) == std::string_view::npos)
+            na_linha(i, std::string("registro tipo ") + k + " onde o layout lê registros tipo " +
+                            std::string(layout.details.substr(0, 1)));
     }
+}
+
+void check_structure_400(const file_lines& f, char kind, std::string_view passed_over,
+                         bool header_numbered)
+{
+    const char kinds[1] = {kind};
+    check_structure(f, layout_records{.details = std::string_view(kinds, 1),
+                                      .passed_over = passed_over,
+                                      .header_numbered = header_numbered});
 }
 
 }  // namespace cnab

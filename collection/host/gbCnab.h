@@ -39,14 +39,13 @@
 //                 {'U', [&](const cnab::record& r, TgbTitulo& t) { segmento_u.read(r, t); }}},
 //   }.read(ACobranca, Retorno);
 //
-// Each group or detail becomes a new item handed to the run's list without a copy. An optional
-// segment missing from a group is read again from its last line, so the item keeps what the
-// group before left there, as with one working title for the whole file; carry_over = true
-// makes every item a copy of the one before instead, for readers whose records leave other
-// fields unset. A file whose structure is broken (trailers missing, records out of their batch,
-// numbers that skip or repeat, counts that differ, a group without its first segment, a line
-// too long or holding a control character) is refused before any item is made, with
-// "Linha N do retorno: ..." naming the line.
+// Each group or detail becomes a new item handed to the run's list without a copy: an item
+// holds only what its own records read (a T without its U has no payment), never a value of
+// the item before. A file whose structure is broken (trailers missing, records out of their
+// batch, numbers that skip or repeat, counts that differ, a segment code that is no letter, a
+// group without its first segment, a line too long or holding a control character) is refused
+// before any item is made, with "Linha N do retorno: ..." naming the line. The payment, custody
+// and statement readers make the same checks through check_structure_240 and check_structure.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -400,18 +399,52 @@ record primeiro_registro(TgbCobranca& run, const TStringList& lines, int length)
     return check_first_record(run, lines, length);
 }
 
+// How the records of a batch are numbered (positions 9-13).
+enum class numbering {
+    runs,      // 1, 2, 3 in each batch
+    per_item,  // the records of one item share its number, the next item's is one more
+    rising,    // each number above the one before in its batch (bank 001's payments: two per title)
+};
+
+// How a CNAB 240 return is built, as far as its structure check needs to know.
+struct layout_240 {
+    std::string_view group{};  // the segments of a group, its opening one first ("TU"); "": any order
+    int letter_column = 14;
+    int batch_count = 18;       // where the batch trailer counts its records (6 digits); 0: nowhere
+    numbering numbers = numbering::runs;
+    bool file_records = true;   // false: no file header or trailer, the file is one batch
+};
+
 // Refuses, naming the line, a CNAB 240 file whose structure is broken: the last two records not
-// a batch trailer and a file trailer, a record of a batch outside one, segment numbers that do
+// a batch trailer and a file trailer, the first batch without its header, a record of a batch
+// outside one or of a kind a batch does not hold (2, 3 and 4 it does), segment numbers that do
 // not run 1, 2, 3 in each batch (or are not blank throughout), trailer counts other than the
-// records read (a count left blank or zero is not checked), or a segment of Group other than
-// its first without that first segment before it.
+// records read (a count left blank or zero is not checked), a detail whose segment code is not
+// a letter, or a segment of Group other than its first without that first segment before it.
+void check_structure_240(const file_lines& f, const layout_240& layout);
 void check_structure_240(const file_lines& f, std::string_view group, int letter_column);
-// The same for CNAB 400: the last record not the trailer ("9"), a detail of another kind than
-// Kind (or Passed_over), line numbers (395-400) that do not run 1, 2, 3 (or are not blank
-// throughout). A header that holds something else there (Header_numbered false) is not counted:
-// the details then run 2, 3, 4.
+
+// How a return without batches is built (CNAB 400 and the banks' own layouts): each record's
+// kind in one column, details of the kinds read or passed over, a trailer last.
+struct layout_records {
+    int kind_column = 1;
+    std::string_view details = "1";  // the kinds of detail the reader reads; "": any
+    std::string_view passed_over{};  // kinds a detail may also have, passed over
+    char trailer = '9';
+    int number_from = 395;  // the record's number in the file (0: none); blank throughout is no number
+    int number_width = 6;
+    bool header_numbered = true;  // false: the header holds something else there, the details run 2, 3, 4
+};
+// Refuses, naming the line, such a file whose last record is not the trailer, a detail of
+// another kind or numbers that do not run.
+void check_structure(const file_lines& f, const layout_records& layout);
+// CNAB 400: details of Kind, numbers at 395-400.
 void check_structure_400(const file_lines& f, char kind, std::string_view passed_over,
                          bool header_numbered = true);
+
+// The kinds a CNAB 400 reader passes over where its layout reads only its own: the header's and
+// the other digits.
+inline constexpr std::string_view other_digits_400 = "02345678";
 
 // One segment of a CNAB 240 group, by its letter; null Read only passes it. With Adds, the item
 // is added after this segment, made of the group's segments read so far, and the group goes on
@@ -433,7 +466,6 @@ struct return_240 {
     std::function<void(const record& file_header, const record& batch_header)> headers{};
     std::vector<segment_reader<Item>> group{};
     std::function<void(Item&)> close{};  // the group's item, before it goes to the list
-    bool carry_over = false;
     int letter_column = 14;
 
     bool read(TgbCobranca& run, const TStringList& lines) const
@@ -449,28 +481,20 @@ struct return_240 {
         check_structure_240(f, letters, letter_column);
 
         constexpr int none = -1;
-        std::vector<int> last(group.size(), none), current(group.size(), none);
+        std::vector<int> current(group.size(), none);
         int at = none;  // the group member read last in the open group
         const bool adds = std::any_of(group.begin(), group.end(), [](const auto& s) { return s.adds; });
-        const Item* before = nullptr;
         auto add_item = [&] {
             auto item = std::make_unique<Item>();
-            if (carry_over && before) item->Assign(*before);
-            for (std::size_t j = 0; j < group.size(); ++j) {
-                const int l = current[j] != none ? current[j] : carry_over || adds ? none : last[j];
-                if (l != none && group[j].read) group[j].read(f.line(l), *item);
-            }
+            for (std::size_t j = 0; j < group.size(); ++j)
+                if (current[j] != none && group[j].read) group[j].read(f.line(current[j]), *item);
             if (close) close(*item);
-            before = item.get();
             list.Append(std::move(item));
         };
         auto close_group = [&] {
             if (at == none) return;
             if (!adds) add_item();
-            for (std::size_t j = 0; j < group.size(); ++j) {
-                if (current[j] != none) last[j] = current[j];
-                current[j] = none;
-            }
+            std::fill(current.begin(), current.end(), none);
             at = none;
         };
         for (int i = 2; i < f.count() - 2; ++i) {
@@ -513,7 +537,6 @@ struct return_400 {
     std::vector<detail_reader<Item>> variants{};
     std::string passed_over{};
     std::function<void(Item&)> close{};
-    bool carry_over = false;
     bool header_numbered = true;  // false: the header's 395-400 hold no record number
 
     bool read(TgbCobranca& run, const TStringList& lines) const
@@ -531,15 +554,12 @@ struct return_400 {
         run.LayoutArquivo = variant->layout;
         check_structure_400(f, variant->kind, passed_over, header_numbered);
 
-        const Item* before = nullptr;
         for (int i = 1; i < f.count() - 1; ++i) {
             const record r = f.line(i);
             if (passed_over.find(r.at(1)) != std::string::npos) continue;
             auto item = std::make_unique<Item>();
-            if (carry_over && before) item->Assign(*before);
             variant->read(r, *item);
             if (close) close(*item);
-            before = item.get();
             list.Append(std::move(item));
         }
         return true;

@@ -199,11 +199,13 @@ TEST_F(CustodyOutros, Bank237ReadsTheReturnOf160Positions)
         EXPECT_EQ(run.Cheques[1].DtaDepositoCheque, d.deposito);
     }
 
-    // Header and one line: no cheque.
-    TStringList dois = retorno_237();
-    dois.Delete(3);
-    dois.Delete(2);
-    ASSERT_TRUE(TgbConvCheque237::LerRetDeposito(run, dois));
+    // Header and a detail without the trailer: a file cut short, refused (it once read as no
+    // cheque, the detail taken for the trailer).
+    TStringList cortado = retorno_237();
+    cortado.Delete(3);
+    cortado.Delete(2);
+    EXPECT_EQ(mensagem(&TgbConvCheque237::LerRetDeposito, run, cortado),
+              "Linha 2 do retorno: o retorno termina sem o trailer (registro tipo 9)");
     EXPECT_EQ(run.Cheques.Count(), 0);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "cheques/custody/gbConvCheque.h"
 #include "cheques/custody/gbConvCheque001.h"
@@ -13,7 +15,10 @@
 #include "collection/host/gbCobranca.h"
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
+#include "runtime/text.h"
 #include "tests/cheques/custody_test.h"
+#include "tests/support/danos_cobranca.h"
+#include "tests/support/source_path.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -449,4 +454,83 @@ TEST_F(Custody240, Banks001And033ReadEveryDetailOfEveryBatch)
               " não é um arquivo de retorno de conv. cheques com layout CNAB240");
     EXPECT_EQ(TgbConvCheque001::DescricaoOcorrenciaCheque("99"),
               "99 - Outras Ocorrencias nao especificadas");
+}
+
+namespace {
+
+// The returns the custody readers take: data/'s, and one of two numbered and counted cheques of
+// each detail kind the CNAB 240 readers read.
+std::vector<std::pair<std::string, std::vector<std::string>>> modelos(const char* banco)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> m;
+    for (const char* arquivo : {"cust341.ret", "cust237.ret"}) {
+        TStringList l;
+        l.Text(runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + arquivo));
+        m.emplace_back(arquivo, std::vector<std::string>(l.begin(), l.end()));
+    }
+    for (const char segmento : {'D', 'K'})
+        m.push_back({std::string("segmento ") + segmento,
+                     {header(banco), lote(banco), detalhe(banco, segmento, {{9, "00001"}}),
+                      detalhe(banco, segmento, {{9, "00002"}, {70, "000000000001234"}, {109, "CH 0002"}}),
+                      linha({{1, banco}, {8, "5"}, {18, "000004"}}),
+                      linha({{1, banco}, {8, "9"}, {18, "000001000006"}})}});
+    const std::string n = linha({{1, banco}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "N"}, {16, "01"},
+                                 {18, "<23798765<0010004561>712345678903:"},
+                                 {52, "12345678909   "}, {66, "000000000004321"},
+                                 {81, "15042026"}, {89, "  CH 0001 "},
+                                 {137, std::string(45, '0')}, {231, "050708"}});
+    const std::string o = linha({{1, banco}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "O"}, {16, "02"},
+                                 {18, "0181040045620000009876545000789"},
+                                 {52, "98765432000110"}, {66, "000000000000010"},
+                                 {81, "16042026"}, {137, std::string(45, '0')}, {231, "01"}});
+    m.push_back({"segmentos N e O",
+                 {header(banco, {{181, "  RET  "}}), lote(banco, {{115, "01042026"}, {231, "01"}}), n, o,
+                  linha({{1, banco}, {8, "5"}, {18, "000004"}}),
+                  linha({{1, banco}, {8, "9"}, {18, "000001000006"}})}});
+    return m;
+}
+
+}  // namespace
+
+// Every custody reader of the registration list, on the returns of data/ and those built here
+// (the CNAB 240 ones in the member's own bank), damaged one way at a time: refused, or exactly the cheques of the file
+// untouched but for the damages danos.h accepts.
+TEST(CustodyReaders, DamagedFilesGiveTheOriginalChequesOrAreRefused)
+{
+    register_custody_plugins();
+    std::mt19937 aleatorio(20261217);
+    long comparados = 0;
+    int leitores = 0;
+    for (const auto& m : custodia::membros()) {
+        const auto* c = runtime::FindClass(std::string("TgbConvCheque") + m.banco);
+        if (!c || !c->publishes<gb_op_ler>("LerRetDeposito")) continue;
+        SCOPED_TRACE(m.banco);
+        auto* op = c->method<gb_op_ler>("LerRetDeposito");
+        const auto ler = danos::leitor<gb_cheque_fields>(op, &TgbCobranca::Cheques);
+        bool alcancado = false;
+        for (const auto& [arquivo, modelo] : modelos(m.banco)) {
+            std::vector<std::string> linhas = modelo;
+            const bool cnab240 = linhas[0].size() == 240;
+            if (cnab240) {
+                for (auto& s : linhas) s.replace(0, 3, m.banco);
+            }
+            if (const auto r = ler(danos::bytes_de(linhas)); !r.erro.empty() || r.itens.empty()) continue;
+            alcancado = true;
+            // Bank 237's 160 positions neither number nor count their details.
+            danos::verificar<gb_cheque_fields>({.nome = arquivo,
+                                                .linhas = linhas,
+                                                .coluna_tipo = 8,
+                                                .coluna_segmento = cnab240 ? 14 : 0,
+                                                .detalhes_com_tipo = cnab240,
+                                                .numerada = cnab240},
+                                               ler, aleatorio, comparados);
+        }
+        // Bank 041's reader refuses every return, as its layout gives it nothing to read.
+        if (std::string(m.banco) != "041") {
+            EXPECT_TRUE(alcancado) << "no return reaches " << m.banco;
+        }
+        ++leitores;
+    }
+    EXPECT_GE(leitores, 7);
+    EXPECT_GT(comparados, 1500);
 }

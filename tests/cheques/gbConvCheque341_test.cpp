@@ -172,6 +172,43 @@ TEST_F(Custody341, BankName)
 // ---- return ----
 
 
+// A return cut in transfer, or with a line lost or doubled, is refused whole naming the line,
+// never read as fewer cheques.
+TEST_F(Custody341, DamagedReturnIsRefusedNamingTheLine)
+{
+    const std::string bytes = runtime::read_file_bytes(dados("cust341.ret"));
+    TStringList l;
+    l.Text(bytes);
+    std::string seis;  // the file cut after 97 bytes of line 6
+    for (int i = 0; i < 5; ++i) seis += l[i] + "\r\n";
+    seis += l[5].substr(0, 97);
+    TStringList sem_d = l;
+    sem_d.Delete(4);
+    TStringList dobrada = l;
+    dobrada.Insert(2, dobrada[2]);
+    const struct {
+        std::string bytes;
+        const char* erro;
+    } casos[] = {
+        {seis, "Linha 6 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {sem_d.Text(), "Linha 5 do retorno: número sequencial 00004 onde se esperava 00003"},
+        {dobrada.Text(), "Linha 4 do retorno: número sequencial 00001 onde se esperava 00002"},
+    };
+    run.NomeArquivo = pasta / "cust341.ret";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erro);
+        runtime::write_file_bytes(run.NomeArquivo, c.bytes);
+        std::string erro;
+        try {
+            run.LerRetCheques();
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        EXPECT_EQ(erro, c.erro);
+        EXPECT_EQ(run.Cheques.Count(), 0);
+    }
+}
+
 TEST_F(Custody341, ReturnFileGivesOneChequePerDRecord)
 {
     run.NomeArquivo = dados("cust341.ret");

@@ -146,3 +146,4 @@ TEST(CustodyReaders, DamagedFilesGiveAResultOrAClearError)
     }
     EXPECT_GE(leitores, 1);
 }
+

@@ -210,6 +210,34 @@ TEST_F(Host, ReaderFailureReachesTheCallerWithNoMovementLeft)
     EXPECT_EQ(extrato.DataGeracaoArquivo, EncodeDate(2026, 3, 15));  // the header was read
 }
 
+// A statement with a line lost or cut is refused whole, naming the line: no movement is kept,
+// none of the batch before the damage either.
+TEST_F(Host, DamagedFileIsRefusedNamingTheLineWithNoMovementKept)
+{
+    const TStringList original = arquivo_generico();
+    TStringList sem = original;
+    sem.Delete(4);
+    TStringList cortado = original;
+    while (cortado.Count() > 7) cortado.Delete(7);
+    cortado[6] = cortado[6].substr(0, 120);
+    const struct {
+        TStringList linhas;
+        const char* erro;
+    } casos[] = {
+        {sem, "Linha 5 do retorno: o trailer conta 000005 registros, mas o retorno tem 4"},
+        {cortado, "Linha 7 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erro);
+        gravar(c.linhas);
+        EXPECT_EQ(mensagem([&] { extrato.LerRetornoPadraoFebran(); }), c.erro);
+        EXPECT_EQ(extrato.Movimentos.Count(), 0);
+    }
+    gravar(original);
+    EXPECT_TRUE(extrato.LerRetornoPadraoFebran());
+    EXPECT_EQ(extrato.Movimentos.Count(), 6);
+}
+
 // ---- the collection ----
 
 TEST(TMovimentoCollection, WritingMovimentosCopiesIntoTheHostsOwnCollection)
@@ -383,20 +411,28 @@ TEST(TExtratoBanco000, ReadsDetailsAndBatchBalancesInLineOrder)
 TEST(TExtratoBanco000, ReadsLineThreeToTheLastAndAppends)
 {
     const TStringList generico = arquivo_generico();
-    TStringList tres;
-    for (int i : {0, 1, 2}) tres.Add(generico[i]);
     TExtratoBancario extrato;
     extrato.Movimentos.Add();
-    ASSERT_TRUE(ler("TExtratoBanco000", extrato, tres));
-    ASSERT_EQ(extrato.Movimentos.Count(), 2);  // the reader does not empty the collection
+    ASSERT_TRUE(ler("TExtratoBanco000", extrato, generico));
+    ASSERT_EQ(extrato.Movimentos.Count(), 7);  // the reader does not empty the collection
     EXPECT_EQ(extrato.Movimentos[1].Movimento.CodCategoriaLancamento, "101");
 
-    // A detail in line 2 is a batch header's place and is not read.
+    // Three lines are a file cut short: refused, and the collection keeps what it held.
+    TStringList tres;
+    for (int i : {0, 1, 2}) tres.Add(generico[i]);
+    TExtratoBancario cortado;
+    cortado.Movimentos.Add();
+    EXPECT_EQ(mensagem([&] { ler("TExtratoBanco000", cortado, tres); }),
+              "Linha 3 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)");
+    EXPECT_EQ(cortado.Movimentos.Count(), 1);
+
+    // A detail in line 2, the batch header's place, is a damaged file.
     TStringList l = generico;
     l[1] = l[2];
     TExtratoBancario outro;
-    ASSERT_TRUE(ler("TExtratoBanco000", outro, l));
-    EXPECT_EQ(outro.Movimentos.Count(), 6);
+    EXPECT_EQ(mensagem([&] { ler("TExtratoBanco000", outro, l); }),
+              "Linha 2 do retorno: falta o header de lote (registro tipo 1)");
+    EXPECT_EQ(outro.Movimentos.Count(), 0);
 }
 
 TEST(TExtratoBanco000, DocumentNumbersOfChequesKeepTheirDigits)
@@ -484,10 +520,19 @@ TEST(TExtratoBanco000, LayoutOtherThanCnab240IsRefusedBeforeReading)
 
 TEST(TExtratoBanco000, ShortAndBlankLinesAreNoRecords)
 {
+    // Blank lines after the trailer are no records.
     TStringList l = arquivo_generico();
-    l.Insert(3, "");
-    l.Insert(3, "9990001");
+    l.Add("");
+    l.Add("   ");
     TExtratoBancario extrato;
     ASSERT_TRUE(ler("TExtratoBanco000", extrato, l));
     EXPECT_EQ(extrato.Movimentos.Count(), 6);
+    // Among the records a short or blank line is damage: the file is refused whole.
+    for (const char* linha : {"", "9990001"}) {
+        TStringList m = arquivo_generico();
+        m.Insert(3, linha);
+        TExtratoBancario outro;
+        EXPECT_EQ(mensagem([&] { ler("TExtratoBanco000", outro, m); }).rfind("Linha 4 do retorno: ", 0), 0u) << linha;
+        EXPECT_EQ(outro.Movimentos.Count(), 0);
+    }
 }

@@ -1,6 +1,7 @@
 // The eleven bank statement readers, and every registered statement reader under damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -11,6 +12,7 @@
 #include "runtime/datetime.h"
 #include "runtime/text.h"
 #include "tests/cheques/extrato_teste.h"
+#include "tests/support/danos.h"
 
 using namespace uExtratoBancario;
 using namespace teste_extrato;
@@ -160,21 +162,13 @@ TEST(StatementReaders, BankDifferences)
              EXPECT_EQ(r[1].CategoriaLancamento, clSaldo);
              EXPECT_EQ(r[2].NumeroDocumento, "0001234");  // category 216
          }},
-        {"041", "the last line is never read; accounts of 12 digits",
-         [&](TStringList& l) { l.Add(l[2]); },
+        {"041", "accounts of 12 digits",
+         {},
          [](const leitura& r) {
              ASSERT_EQ(r.count(), 6);
              EXPECT_EQ(r[0].Conta, "000000012345");
              EXPECT_EQ(r[3].Conta, "000000012345");
          }},
-        {"041", "a file of three lines gives nothing",
-         [&](TStringList& l) {
-             while (l.Count() > 3) l.Delete(3);
-         },
-         [](const leitura& r) { EXPECT_EQ(r.count(), 0); }},
-        {"041", "a balance on the last line gives nothing",
-         [&](TStringList& l) { l.Delete(9); },
-         [](const leitura& r) { EXPECT_EQ(r.count(), 5); }},
         {"104", "the account lies in 62-70 only; short document numbers",
          [&](TStringList& l) {
              detalhe(l, 2, 59, "999000012345");
@@ -331,4 +325,70 @@ TEST(StatementReaders, DamagedFilesGiveAResultOrAClearError)
     }
     EXPECT_GT(arquivos, 1000);
     EXPECT_GT(lidos, 0);
+}
+
+// Bank 041's reader leaves its last line unread, but the file is checked whole first: a line after
+// the trailer, a file cut to three lines, a file without its trailer are refused, not read short.
+TEST(StatementReaders, Bank041RefusesDamagedFilesItsLastLineRuleWouldHide)
+{
+    const std::function<void(TStringList&)> danos[] = {
+        [](TStringList& l) { l.Add(l[2]); },
+        [](TStringList& l) {
+            while (l.Count() > 3) l.Delete(3);
+        },
+        [](TStringList& l) { l.Delete(9); },
+    };
+    for (const auto& mudar : danos) {
+        TStringList l = arquivo_do_banco("041");
+        mudar(l);
+        TExtratoBancario extrato;
+        EXPECT_EQ(mensagem([&] { ler("TExtratoBanco041", extrato, l); }).rfind("Linha ", 0), 0u);
+        EXPECT_EQ(extrato.Movimentos.Count(), 0);
+    }
+}
+
+// Every registered statement reader, on the generic file in its own bank, damaged one way at a
+// time: refused with no movement kept, or exactly the movements of the file untouched but for
+// the damages danos.h accepts.
+TEST(StatementReaders, DamagedFilesGiveTheOriginalMovementsOrAreRefused)
+{
+    register_statement_readers();
+    std::mt19937 aleatorio(20261218);
+    long comparados = 0;
+    int leitores = 0;
+    for (const auto* c : runtime::class_registry::instance().classes()) {
+        if (c->name().rfind("TExtratoBanco", 0) != 0 || !c->publishes<extrato_op_ler>("LerRetorno")) continue;
+        const std::string banco = c->name().substr(13);
+        // The system's readers only: the tests register stand-ins of their own.
+        if (banco != "000" && std::find(std::begin(bancos), std::end(bancos), banco) == std::end(bancos)) continue;
+        SCOPED_TRACE(c->name());
+        auto* op = c->method<extrato_op_ler>("LerRetorno");
+        const std::function<danos::leitura<TMovimento>(const std::string&)> ler = [op](const std::string& bytes) {
+            TStringList retorno;
+            retorno.Text(runtime::cp1252_to_utf8(bytes));
+            TExtratoBancario extrato;
+            danos::leitura<TMovimento> r;
+            try {
+                if (!op(extrato, retorno)) r.erro = "false";
+            } catch (const std::exception& e) {
+                r.erro = std::string("erro: ") + e.what();
+                EXPECT_EQ(extrato.Movimentos.Count(), 0) << e.what();
+            }
+            for (int i = 0; i < extrato.Movimentos.Count(); ++i) r.itens.push_back(extrato.Movimentos[i].Movimento);
+            return r;
+        };
+        const TStringList l = arquivo_do_banco(c->name().substr(13));
+        std::vector<std::string> linhas;
+        for (const auto& s : l) linhas.push_back(runtime::utf8_to_cp1252(s));
+        if (!ler(danos::bytes_de(linhas)).erro.empty()) {
+            // Bank 341 reads its branch and account at positions of its own.
+            for (auto& s : linhas)
+                if (s[7] == '3') s = com(com(com(s, 48, "CV123"), 54, "0042"), 66, "12345");
+        }
+        danos::verificar<TMovimento>({.nome = c->name(), .linhas = linhas, .coluna_tipo = 8, .coluna_segmento = 14},
+                                     ler, aleatorio, comparados);
+        ++leitores;
+    }
+    EXPECT_GE(leitores, 12);
+    EXPECT_GT(comparados, 3000);
 }

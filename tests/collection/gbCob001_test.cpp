@@ -385,7 +385,7 @@ namespace {
 
 const std::string header_240 = linha(240, {{1, "001"}, {8, "0"}, {143, "2"}});
 const std::string lote_240 =
-    linha(240, {{1, "001"}, {9, "T01"}, {184, "00000003"}, {192, "10032026"}});
+    linha(240, {{1, "001"}, {8, "1"}, {9, "T01"}, {184, "00000003"}, {192, "10032026"}});
 const std::string trailer_240 = linha(240, {{1, "001"}, {8, "9"}});
 
 // Segments with every money column filled, so that only what a test changes can fail.
@@ -456,14 +456,15 @@ TEST_F(Bank001, Cnab240ReturnIsReadGroupByGroup)
     EXPECT_EQ(b.DataOcorrencia, EncodeDate(2026, 4, 13));
     EXPECT_EQ(b.DataCredito, 0);  // zeros are no date
 
-    // A T without its U keeps the U values of the group before.
+    // A T without its U has no U values: none of the group before.
     const TgbTitulo& c = run.Titulos[2];
     EXPECT_EQ(c.TipoOcorrencia, toRetornoDebitoTarifas);
     EXPECT_EQ(c.DescricaoOcorrenciaOriginal,
               "28-Manutenção de titulo vencido - 03 = Tarifa de Sustação");
     EXPECT_EQ(c.ValorDespesaCobranca, centavos(180));
-    EXPECT_EQ(c.ValorDesconto, centavos(1000));
-    EXPECT_EQ(c.DataOcorrencia, EncodeDate(2026, 4, 13));
+    EXPECT_EQ(c.ValorDesconto, Currency());
+    EXPECT_EQ(c.Valorpagamento, Currency());
+    EXPECT_EQ(c.DataOcorrencia, 0);
 
     const TgbTitulo& d = run.Titulos[3];
     EXPECT_EQ(d.TipoOcorrencia, toRetornoRegistroConfirmado);
@@ -765,6 +766,10 @@ TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
         {"cob001_240.ret", troca(11, 18, "000012"), "Linha 12 do retorno: o trailer conta 000012 registros, mas o retorno tem 11"},
         {"cob001_240.ret", troca(12, 24, "000012"), "Linha 13 do retorno: o trailer conta 000012 registros, mas o retorno tem 13"},
         {"cob001_240.ret", troca(11, 18, "000011"), ""},
+        {"cob001_240.ret", apaga(10), "Linha 11 do retorno: o trailer conta 000011 registros, mas o retorno tem 10"},
+        {"cob001_240.ret", troca(5, 14, "5"), "Linha 6 do retorno: segmento \"5\" não é uma letra"},
+        {"cob001_240.ret", troca(5, 14, " "), "Linha 6 do retorno: segmento \" \" não é uma letra"},
+        {"cob001_240.ret", troca(5, 8, "7"), "Linha 6 do retorno: registro tipo 7 num lote"},
         {"cob001_240.ret", muda([](TStringList& l) { l[4] += "0"; }), "Linha 5 do retorno: o registro tem 241 posições, mais que as 240 do layout"},
         {"cob001_240.ret", troca(2, 100, std::string(1, '\0')), "Linha 3 do retorno: caractere de controle na posição 100"},
         {"cob001_240.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); l.Add("   "); }), ""},
@@ -791,6 +796,15 @@ TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
         for (int i = 0; i < run.Titulos.Count(); ++i)
             EXPECT_TRUE(static_cast<const gb_titulo_fields&>(run.Titulos[i]) == antes[static_cast<std::size_t>(i)]) << i;
     }
+
+    // The third title is a T without its U: it has no payment, whatever the U before it paid.
+    TStringList l = carregar("cob001_240.ret");
+    l[6].replace(77, 15, "000000000025010");
+    ASSERT_TRUE(TgbBanco001::LerRetorno(run, l));
+    ASSERT_EQ(run.Titulos.Count(), 4);
+    EXPECT_EQ(run.Titulos[1].Valorpagamento, centavos(25010));
+    EXPECT_EQ(run.Titulos[2].Valorpagamento, Currency());
+    EXPECT_EQ(run.Titulos[2].DataOcorrencia, 0);
 }
 
 // A batch numbers its segments in five digits: the one that would be 100000 is refused.

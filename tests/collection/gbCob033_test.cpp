@@ -447,12 +447,12 @@ TEST_F(Bank033, Cnab240ReturnReadsPairsAndReasons)
     EXPECT_EQ(b.DataOcorrencia, 0);  // zeros
     EXPECT_EQ(b.DataCredito, 0);     // 31 February
 
-    // A T without its U keeps the U values of the pair before.
+    // A T without its U has no U values, none of the pair before.
     const TgbTitulo& c = run.Titulos[2];
     EXPECT_EQ(c.TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(c.DescricaoMotivoRejeicaoComando, "Retorno não relacionado: 9X");
     EXPECT_EQ(c.ValorDocumento, centavos(999));
-    EXPECT_EQ(c.ValorMoraJuros, centavos(75));
+    EXPECT_EQ(c.ValorMoraJuros, Currency());
     EXPECT_EQ(c.Valorpagamento, Currency());
 }
 

@@ -322,8 +322,8 @@ TEST_F(Bank041, Cnab240Return)
     EXPECT_EQ(run.Titulos[0].Valorpagamento, centavos(30150));
     EXPECT_EQ(run.Titulos[1].DataCredito, 0);
     EXPECT_EQ(run.Titulos[1].MotivoRejeicaoComando, "0810      ");
-    // A T alone keeps the values of the U before it.
-    EXPECT_EQ(run.Titulos[2].DataOcorrencia, EncodeDate(2026, 4, 11));
+    // A T alone has no U values, none of the U before it.
+    EXPECT_EQ(run.Titulos[2].DataOcorrencia, 0);
     EXPECT_EQ(run.Titulos[3].DataOcorrencia, EncodeDate(2026, 4, 13));
 
     TStringList l = carregar("cob041_240.ret");

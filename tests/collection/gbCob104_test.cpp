@@ -449,10 +449,10 @@ TEST_F(Bank104, Cnab240StandardReturn)
     EXPECT_EQ(b.ValorOutrosCreditos, centavos(45));
     EXPECT_EQ(b.DataCredito, 0);
 
-    // Confirmed: the rejection text of the title before stays.
+    // Confirmed: no rejection text, none of the title before.
     const TgbTitulo& c = run.Titulos[2];
     EXPECT_EQ(c.TipoOcorrencia, toRetornoRegistroConfirmado);
-    EXPECT_EQ(c.MotivoRejeicaoComando, "48 - CEP invalido");
+    EXPECT_EQ(c.MotivoRejeicaoComando, "");
     EXPECT_EQ(c.Sacado.TipoInscricao, tiOutro);
     EXPECT_EQ(c.ValorDespesaCobranca, Currency());
     EXPECT_EQ(c.DataCredito, 0);  // blank
@@ -462,13 +462,13 @@ TEST_F(Bank104, Cnab240StandardReturn)
     EXPECT_EQ(d.NossoNumero, "00000000555");
     EXPECT_EQ(d.DataOcorrencia, EncodeDate(2026, 4, 15));
 
-    // W: the remittance was processed; the rest is the title before.
+    // W: the remittance was processed; a title of its own, nothing of the title before.
     const TgbTitulo& w = run.Titulos[4];
     EXPECT_EQ(w.OcorrenciaOriginal, "01");
     EXPECT_EQ(w.DescricaoOcorrenciaOriginal, "01-Remessa Processada");
     EXPECT_EQ(w.TipoOcorrencia, toRemessaProcessada);
-    EXPECT_EQ(w.NossoNumero, "00000000555");
-    EXPECT_EQ(w.DataOcorrencia, EncodeDate(2026, 4, 15));
+    EXPECT_EQ(w.NossoNumero, "");
+    EXPECT_EQ(w.DataOcorrencia, 0);
 
     const TgbTitulo& f = run.Titulos[5];
     EXPECT_EQ(f.DescricaoOcorrenciaOriginal, "99- Ocorrencia não tratada");
@@ -506,8 +506,8 @@ TEST_F(Bank104, Cnab240SigcbReturn)
         {"14000000000000024", "NF1004     ", toRetornoOutrasOcorrencias, "17- Ocorrencia não tratada", "XX"},
         {"14000000000000025", "NF1005     ", toRetornoRegistroRecusado, "03-Entrada Rejeitada",
          "49 - CEP sem praca de cobranca (nao localizado)"},
-        // W: a confirmed remittance with its reason at 29-30.
-        {"14000000000000025", "NF1005     ", toRetornoRegistroConfirmado, "02-Entrada Confirmada",
+        // W: a confirmed remittance with its reason at 29-30, a title of its own.
+        {"", "", toRetornoRegistroConfirmado, "02-Entrada Confirmada",
          "VI - Data Inicial Inválida  "},
         {"14000000000000026", "NF1006     ", toRetornoRegistroRecusado, "30-Alteração de Dados Rejeitada",
          "00 - Outros motivos"},
@@ -714,8 +714,8 @@ TEST_F(Bank104, Cnab400Return)
     } casos[] = {
         {"1234567890", "21", toRetornoLiquidado, EncodeDate(1970, 5, 15), EncodeDate(1970, 5, 16), ""},
         {"0000000333", "99", toRetornoRegistroRecusado, EncodeDate(2069, 5, 15), 0, "12 - Movimento  Duplicado"},
-        // Confirmed: the reason of the title before stays.
-        {"0000000444", "01", toRetornoRegistroConfirmado, EncodeDate(2026, 4, 1), 0, "12 - Movimento  Duplicado"},
+        // Confirmed: no reason, none of the title before.
+        {"0000000444", "01", toRetornoRegistroConfirmado, EncodeDate(2026, 4, 1), 0, ""},
         {"0000000555", "99", toRetornoRegistroRecusado, EncodeDate(2026, 4, 2), EncodeDate(2026, 4, 3),
          "030 - Outros motivos"},
     };
@@ -730,11 +730,27 @@ TEST_F(Bank104, Cnab400Return)
         EXPECT_EQ(t.MotivoRejeicaoComando, casos[i].motivo);
     }
 
-    // A record of another kind between the details is taken for a damaged detail, not passed over.
+    // A record "7" between the details is passed over; the numbers and the trailer still count.
     TStringList l = carregar("cob104_400.ret");
+    std::vector<std::string> nossos;
+    for (int i = 0; i < run.Titulos.Count(); ++i)
+        if (i != 1) nossos.push_back(run.Titulos[i].NossoNumero);
     l[2].replace(0, 1, "7");
+    ASSERT_EQ(mensagem([&] { TgbBanco104::LerRetorno(run, l); }), "");
+    ASSERT_EQ(run.Titulos.Count(), static_cast<int>(nossos.size()));
+    for (int i = 0; i < run.Titulos.Count(); ++i) EXPECT_EQ(run.Titulos[i].NossoNumero, nossos[static_cast<std::size_t>(i)]);
+    l[3].replace(0, 1, "8");
     EXPECT_EQ(mensagem([&] { TgbBanco104::LerRetorno(run, l); }),
-              "Linha 3 do retorno: registro tipo 7 onde o layout lê registros tipo 1");
+              "Linha 4 do retorno: registro tipo 8 onde o layout lê registros tipo 1");
+    TStringList sem_trailer = carregar("cob104_400.ret");
+    sem_trailer[1].replace(0, 1, "7");
+    sem_trailer.Delete(sem_trailer.Count() - 1);
+    EXPECT_EQ(mensagem([&] { TgbBanco104::LerRetorno(run, sem_trailer); }).rfind("Linha ", 0), 0u);
+    EXPECT_EQ(run.Titulos.Count(), 0);
+    TStringList repetida = carregar("cob104_400.ret");
+    repetida[2].replace(0, 1, "7");
+    repetida.Insert(2, repetida[2]);
+    EXPECT_EQ(mensagem([&] { TgbBanco104::LerRetorno(run, repetida); }).rfind("Linha 4 do retorno: número sequencial", 0), 0u);
 }
 
 TEST_F(Bank104, Cnab400ReturnChecksAndCodes)

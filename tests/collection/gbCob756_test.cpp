@@ -593,14 +593,41 @@ TEST_F(Bank756, Cnab240ReturnThroughBancoDoBrasil)
     EXPECT_EQ(b.DescricaoMotivoRejeicaoComando, "");
     EXPECT_EQ(b.ValorMoraJuros, Currency());
 
-    // Header, T and U without a trailer: the last line completes the title it cannot open.
-    ASSERT_TRUE(TgbBanco756::LerRetorno(run, lista({arquivo[0], arquivo[1], arquivo[2]})));
-    ASSERT_EQ(run.Titulos.Count(), 1);
-    EXPECT_EQ(run.Titulos[0].ValorDocumento, centavos(150000));
-    EXPECT_EQ(run.Titulos[0].ValorMoraJuros, centavos(75));
-    ASSERT_TRUE(TgbBanco756::LerRetorno(run, lista({arquivo[0], arquivo[2], arquivo[1]})));
-    ASSERT_EQ(run.Titulos.Count(), 1);  // a U alone, as read; the T in the last line is none
-    EXPECT_EQ(run.Titulos[0].ValorDocumento, Currency());
+    // No file header or trailer, but the batch is numbered and counted by its trailer: a line
+    // lost, repeated or out of its place, or the trailer missing, refuses the file whole.
+    const auto sem = [&](int i) {
+        TStringList l = arquivo;
+        l.Delete(i);
+        return l;
+    };
+    const auto com_repetida = [&](int i) {
+        TStringList l = arquivo;
+        l.Insert(i, l[i]);
+        return l;
+    };
+    const struct {
+        TStringList l;
+        const char* erro;
+    } danos[] = {
+        {lista({arquivo[0], arquivo[1], arquivo[2]}),
+         "Linha 3 do retorno: o retorno termina sem o trailer de lote (registro tipo 5)"},
+        {sem(6), "Linha 6 do retorno: o retorno termina sem o trailer de lote (registro tipo 5)"},
+        {sem(5), "Linha 6 do retorno: o trailer conta 000007 registros, mas o retorno tem 6"},
+        {sem(2), "Linha 3 do retorno: número sequencial 00003 onde se esperava 00002"},
+        {com_repetida(2), "Linha 4 do retorno: número sequencial 00002 onde se esperava 00003"},
+        {lista({arquivo[0], arquivo[2], arquivo[1], arquivo[3], arquivo[4], arquivo[5], arquivo[6]}),
+         "Linha 2 do retorno: número sequencial 00002 onde se esperava 00001"},
+    };
+    for (const auto& d : danos) {
+        SCOPED_TRACE(d.erro);
+        EXPECT_EQ(mensagem([&] { TgbBanco756::LerRetorno(run, d.l); }), d.erro);
+        EXPECT_EQ(run.Titulos.Count(), 0);
+    }
+    // A U right after the batch header, numbered as the file runs, has no T to complete.
+    TStringList u_sozinho = arquivo;
+    u_sozinho[1].replace(13, 1, "U");
+    EXPECT_EQ(mensagem([&] { TgbBanco756::LerRetorno(run, u_sozinho); }),
+              "Linha 2 do retorno: segmento U sem o segmento T que abre o grupo");
 
     run.NomeArquivo = "retorno.ret";
     const struct {

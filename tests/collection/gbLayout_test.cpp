@@ -384,7 +384,7 @@ void grava_retorno_901(TgbCobranca& run, const pasta_temporaria& pasta, std::ini
 {
     TStringList linhas;
     linhas.Add(header_240("901"));
-    linhas.Add(linha(240, {{1, "901"}}));
+    linhas.Add(linha(240, {{1, "901"}, {8, "1"}}));
     for (const std::string& d : detalhes) linhas.Add(d);
     linhas.Add(linha(240, {{1, "901"}, {8, "5"}}));
     linhas.Add(linha(240, {{1, "901"}, {8, "9"}}));
@@ -540,7 +540,7 @@ TEST(ReturnReaders, DamagedFilesGiveAResultOrAClearError)
         std::vector<std::string> l;
         if (tipo == 0) {  // CNAB 240
             l.push_back(header_240(banco));
-            l.push_back(linha(240, {{1, banco}, {9, "T01"}, {184, "00000001"}, {192, "01012026"}}));
+            l.push_back(linha(240, {{1, banco}, {8, "1"}, {9, "T01"}, {184, "00000001"}, {192, "01012026"}}));
             for (int g = 0; g < 3; ++g) {
                 l.push_back(segmento('T', {{1, banco}, {16, "06"}, {82, "000000000012345"},
                                            {199, "000000000000150"}, {214, "01"}}));

@@ -77,6 +77,7 @@ inline std::string segmento(char letra, std::initializer_list<std::pair<int, std
 {
     std::string l = linha(240, partes);
     l[13] = letra;
+    if (l[7] == ' ') l[7] = '3';  // a detail record, unless the parts say otherwise
     return l;
 }
 

@@ -440,7 +440,8 @@ TEST_F(Pagto237, Return500StatusByProcessingSituationAndClass)
         ASSERT_EQ(run.Titulos.Count(), 1);
         EXPECT_EQ(run.Titulos[0].TipoOcorrencia, c.esperado);
     }
-    const TStringList invalido = lista({header_500("2", "4"), detalhe_500("1234567", "01", "BD")});
+    const TStringList invalido =
+        lista({header_500("2", "4"), detalhe_500("1234567", "01", "BD"), linha(500, {{1, "9"}})});
     EXPECT_EQ(mensagem([&] { gbPagto237::LerRetPagtoCNAB500(run, invalido); }),
               "Tipo de Processamento informado no registro Header na posição 106 a 106 inválido.");
 }
@@ -478,11 +479,11 @@ TEST_F(Pagto237, Return500ReadsTheCompanyTheTitlesAndTheirTexts)
     EXPECT_EQ(a.OcorrenciaPgto1, "Processado e debitado\rPagamento agendado \rArquivo duplicado ");
     EXPECT_EQ(a.MotivoRejeicaoComando, "");
     // The second title's first code is a rejection: its texts go to the other property, and
-    // the first keeps what the title held.
+    // the first stays empty, nothing of the title before.
     const TgbTitulo& b = run.Titulos[1];
     EXPECT_EQ(b.TipoOcorrencia, toRetornoRegistroRecusado);
     EXPECT_EQ(b.MotivoRejeicaoComando, "\rValor do trailler não confere");
-    EXPECT_EQ(b.OcorrenciaPgto1, a.OcorrenciaPgto1);
+    EXPECT_EQ(b.OcorrenciaPgto1, "");
     EXPECT_EQ(b.Cedente.ContaBancaria.NumeroConta, "7654321");
 
     EXPECT_EQ(gbPagto237::DescricaoOcorrenciaPgto500("JP").classe, 3);

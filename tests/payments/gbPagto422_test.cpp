@@ -214,7 +214,7 @@ std::string detalhe(char letra, const char* codigo, std::initializer_list<std::p
     return l;
 }
 
-TEST_F(Pagto422, ReturnReadsEachOperationIntoAWorkingTitle)
+TEST_F(Pagto422, ReturnReadsEachOperationIntoATitleOfItsOwn)
 {
     const TStringList r = lista({
         linha(400, {{1, "02RETORNO"}, {47, "COMERCIO ACAO LTDA"}, {77, "422"}, {95, "090326"}, {389, "000027"}}),
@@ -253,7 +253,7 @@ TEST_F(Pagto422, ReturnReadsEachOperationIntoAWorkingTitle)
     EXPECT_EQ(k.TipoOcorrencia, toRetornoEntradaTitulo);
     EXPECT_EQ(k.NossoNumero, "NOSSO12345");
     EXPECT_EQ(k.OcorrenciaPgto1, "INCLUSAO (CAPTURA DO TITULO)");
-    EXPECT_EQ(k.DataCredito, EncodeDate(2026, 3, 16));  // left by the line before
+    EXPECT_EQ(k.DataCredito, 0);  // nothing of the line before
 
     const TgbTitulo& baixa = run.Titulos[2];
     EXPECT_EQ(baixa.TipoOcorrencia, toRetornoBaixado);
@@ -265,10 +265,11 @@ TEST_F(Pagto422, ReturnReadsEachOperationIntoAWorkingTitle)
     EXPECT_EQ(c.OcorrenciaPgto1, "ALTERACAO REJEITADA");
     EXPECT_EQ(c.CodOcorrenciaPgto1, "12");
 
-    // Another letter sets only the fields of every detail.
+    // Another letter sets only the fields of every detail, nothing of the line before.
     const TgbTitulo& x = run.Titulos[4];
-    EXPECT_EQ(x.TipoOcorrencia, toRetornoRegistroRecusado);
-    EXPECT_EQ(x.CodOcorrenciaPgto1, "12");
+    EXPECT_EQ(x.TipoOcorrencia, TgbTitulo().TipoOcorrencia);
+    EXPECT_EQ(x.CodOcorrenciaPgto1, "");
+    EXPECT_EQ(x.SeuNumero, i.SeuNumero);
     EXPECT_EQ(gbPagto422::DescricaoOcorrenciaPgto("99"), "INSTRUCAO NAO IDENTIFICADA 99");
 }
 

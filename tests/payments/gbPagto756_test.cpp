@@ -336,7 +336,11 @@ TEST_F(Retorno756, Bank748ReadsWithTheSameReader)
 
 TEST_F(Retorno756, AnALineWithoutItsBLeavesTheNextPaymentRead)
 {
-    linhas.Delete(7);  // the first A's segment B
+    // The first A's segment B, in a file numbered and counted without it.
+    linhas.Delete(7);
+    for (int i = 7; i <= 8; ++i) linhas[i].replace(8, 5, i == 7 ? "00002" : "00003");
+    linhas[9].replace(17, 6, "000005");
+    linhas[10].replace(23, 6, "000011");
     ler();
     ASSERT_EQ(run.Titulos.Count(), 3);
     EXPECT_EQ(Trim(run.Titulos[2].NossoNumero), "BB123");

@@ -265,8 +265,8 @@ TEST_F(PagtoDarf, Art301AcceptanceAndCodesByTheRecordsKind)
     EXPECT_EQ(s.NossoNumero, "0");
     EXPECT_EQ(s.SeuNumero, "202");
     EXPECT_EQ(s.DataCredito, EncodeDate(2026, 3, 12));
-    // The D before left its occurrence date.
-    EXPECT_EQ(s.DataOcorrencia, EncodeDate(2026, 3, 11));
+    // Nothing of the D before: an S has no occurrence date.
+    EXPECT_EQ(s.DataOcorrencia, 0);
     EXPECT_EQ(s.Valorpagamento, Currency());
     EXPECT_EQ(s.ValorOutrasDespesas, centavos(100));
     EXPECT_EQ(s.ValorMoraJuros, centavos(250));

@@ -1,0 +1,192 @@
+// Payment returns damaged as files are in transfer (cut, a line lost or doubled): refused whole
+// through the host, naming the line, with no title left in the list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collection/host/gbCobranca.h"
+#include "payments/gbPagto.h"
+#include "runtime/text.h"
+#include "tests/collection/test_bank_files.h"
+#include "tests/collection/test_temp_dir.h"
+#include "tests/support/danos_cobranca.h"
+#include "tests/support/source_path.h"
+#include "tests/support/mensagem.h"
+
+namespace {
+
+using linhas = std::vector<std::string>;
+
+std::string numero(int n, int largura)
+{
+    return PreencherCampo(std::to_string(n), largura, false, '0');
+}
+
+std::string bytes_de(const linhas& l)
+{
+    std::string b;
+    for (const auto& s : l) b += s + "\r\n";
+    return b;
+}
+
+linhas linhas_de(const std::string& bytes)
+{
+    TStringList l;
+    l.Text(bytes);
+    return linhas(l.begin(), l.end());
+}
+
+// Bank 033's return as bank 237 writes it: the same CNAB 240 records with its code.
+linhas retorno_237_240()
+{
+    linhas l = linhas_de(runtime::read_file_bytes(dados("ret033_pagamentos.ret")));
+    for (auto& s : l) s.replace(0, 3, "237");
+    return l;
+}
+
+// A 500-position return of bank 237: header, three payments, trailer, numbered at 495-500.
+linhas retorno_237_500()
+{
+    linhas l{linha(500, {{1, "0"}, {2, "04567890"}, {10, "2"}, {11, "123456789000009"}, {26, "EMPRESA 500"},
+                         {68, "1"}, {74, "00027"}, {79, "20260309"}, {106, "1"}, {495, "000001"}})};
+    for (int i = 0; i < 3; ++i)
+        l.push_back(linha(500, {{1, "1"}, {3, "123456789000009"}, {18, "JOSE"}, {139, numero(12345 + i, 12)},
+                                {151, "PG " + std::to_string(i)}, {166, "20260310"}, {174, "20260309"},
+                                {195, "0000002001"}, {205, "000000000002002"}, {266, "20260311"},
+                                {277, "01"}, {279, "BD"}, {480, "1234567"}, {495, numero(i + 2, 6)}}));
+    l.push_back(linha(500, {{1, "9"}, {2, "000005"}, {495, "000005"}}));
+    return l;
+}
+
+// An ART301 return: the remittance's records, numbered at 296-300, with the bank's answer.
+linhas retorno_art301()
+{
+    linhas l{linha(350, {{1, "AART30120260310"}, {87, "27"}, {296, "00001"}})};
+    for (int i = 0; i < 3; ++i)
+        l.push_back(linha(350, {{1, "D"}, {29, numero(1000 + i, 17)}, {105, numero(154234 + i, 17)},
+                                {123, numero(101 + i, 9)}, {154, "10032026"}, {296, numero(i + 2, 5)},
+                                {301, "REGISTRO ACEITO"}}));
+    l.push_back(linha(350, {{1, "Z"}, {2, "000005"}, {296, "00005"}}));
+    return l;
+}
+
+std::string cortado(const linhas& l, int linha, int bytes)
+{
+    std::string b;
+    for (int i = 0; i < linha - 1; ++i) b += l[static_cast<std::size_t>(i)] + "\r\n";
+    return b + l[static_cast<std::size_t>(linha - 1)].substr(0, static_cast<std::size_t>(bytes));
+}
+
+std::string sem(linhas l, int linha)
+{
+    l.erase(l.begin() + (linha - 1));
+    return bytes_de(l);
+}
+
+std::string dobrada(linhas l, int linha)
+{
+    l.insert(l.begin() + (linha - 1), l[static_cast<std::size_t>(linha - 1)]);
+    return bytes_de(l);
+}
+
+}  // namespace
+
+TEST(DamagedPaymentReturns, AreRefusedWholeNamingTheLine)
+{
+    register_payment_plugins();
+    pasta_temporaria pasta("gbpagto_danos");
+    const linhas p240 = linhas_de(runtime::read_file_bytes(dados("pagto001_240.ret")));
+    const linhas p400 = linhas_de(runtime::read_file_bytes(dados("pagto001_400.ret")));
+    const linhas r237 = retorno_237_240();
+    const linhas r500 = retorno_237_500();
+    const linhas art = retorno_art301();
+    const struct {
+        const char* nome;
+        linhas original;
+        int titulos;  // of the file untouched
+        std::string danificado;
+        const char* erro;
+    } casos[] = {
+        {"001 CNAB 240 cut in line 6", p240, 3, cortado(p240, 6, 224),
+         "Linha 6 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {"001 CNAB 240 without line 4", p240, 3, sem(p240, 4),
+         "Linha 6 do retorno: o trailer conta 000006 registros, mas o retorno tem 5"},
+        {"001 CNAB 400 without line 5", p400, 3, sem(p400, 5),
+         "Linha 4 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
+        {"001 CNAB 400 without line 3", p400, 3, sem(p400, 3),
+         "Linha 3 do retorno: número sequencial 000004 onde se esperava 000003"},
+        {"237 CNAB 240 cut in line 5", r237, 2, cortado(r237, 5, 100),
+         "Linha 5 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {"237 CNAB 240 line 4 doubled", r237, 2, dobrada(r237, 4),
+         "Linha 5 do retorno: número sequencial 00002 onde se esperava 00003"},
+        {"237 500 without line 3", r500, 3, sem(r500, 3),
+         "Linha 3 do retorno: número sequencial 000004 onde se esperava 000003"},
+        {"237 500 cut in line 4", r500, 3, cortado(r500, 4, 300),
+         "Linha 4 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
+        {"DARF ART301 line 2 doubled", art, 3, dobrada(art, 2),
+         "Linha 3 do retorno: número sequencial 00002 onde se esperava 00003"},
+        {"DARF ART301 cut in line 4", art, 3, cortado(art, 4, 320),
+         "Linha 4 do retorno: o retorno termina sem o trailer (registro tipo Z)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TgbCobranca run;
+        run.NomeArquivo = pasta / "retorno.ret";
+        runtime::write_file_bytes(run.NomeArquivo, bytes_de(c.original));
+        ASSERT_EQ(mensagem([&] { EXPECT_TRUE(run.LerRetPgto()); }), "");
+        ASSERT_EQ(run.Titulos.Count(), c.titulos);
+        runtime::write_file_bytes(run.NomeArquivo, c.danificado);
+        EXPECT_EQ(mensagem([&] { run.LerRetPgto(); }), c.erro);
+        EXPECT_EQ(run.Titulos.Count(), 0);
+    }
+}
+
+// Every member of the registration list, on every return it takes (the files of data/ and the
+// ones built above, the CNAB 240 ones in the member's own bank), damaged one way at a time:
+// refused, or exactly the titles of the file untouched but for the damages danos.h accepts.
+TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
+{
+    register_payment_plugins();
+    std::vector<std::pair<std::string, linhas>> arquivos;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TEST_DATA_DIR)))
+        if (e.path().extension() == ".ret")
+            arquivos.emplace_back(e.path().filename().string(), linhas_de(runtime::read_file_bytes(e.path())));
+    std::sort(arquivos.begin(), arquivos.end());
+    arquivos.emplace_back("237 500", retorno_237_500());
+    arquivos.emplace_back("ART301", retorno_art301());
+
+    std::mt19937 aleatorio(20261216);
+    long comparados = 0;
+    for (const auto& m : pagto::membros()) {
+        SCOPED_TRACE(m.classe);
+        auto* op = runtime::FindClass(m.classe)->method<gb_op_ler>("LerRetpagto");
+        const std::string nome = m.classe;
+        const std::string banco = nome.substr(nome.size() - 3);
+        const auto ler = danos::leitor<gb_titulo_fields>(op, &TgbCobranca::Titulos);
+        int bases = 0;
+        for (const auto& [arquivo, original] : arquivos) {
+            linhas l = original;
+            const bool cnab240 = l[0].size() == 240;
+            if (cnab240 && banco != "arf")
+                for (auto& s : l) s.replace(0, 3, banco);
+            const auto r = ler(danos::bytes_de(l));
+            if (!r.erro.empty() || r.itens.empty()) continue;  // not a file this reader takes
+            ++bases;
+            danos::verificar<gb_titulo_fields>({.nome = arquivo,
+                                                .linhas = l,
+                                                .coluna_tipo = cnab240 ? 8 : 1,
+                                                .coluna_segmento = cnab240 ? 14 : 0,
+                                                // ART390 numbers nothing; ART301 and the rest do
+                                                .numerada = true},
+                                               ler, aleatorio, comparados);
+        }
+        EXPECT_GT(bases, 0) << "no return reaches " << m.classe;
+    }
+    EXPECT_GT(comparados, 5000);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The damaged-file oracle of every return reader (payments, custody, statements): a file of
+// records damaged as files are in transfer or on disk (cut, a line lost or doubled, a line break
+// or a NUL put in, a byte changed in a record's kind, its segment letter or a number) is either
+// refused or reads exactly the items of the file untouched. What it accepts on purpose, since nothing in a file can tell it
+// from a file written so:
+// - a record's kind changed to another kind the reader passes over: that item less, the others
+//   untouched; a CNAB 240 detail changed to the other kinds a batch may hold (2, 4), which a
+//   reader passes over and whose segments then group otherwise: any result, no crash;
+// - a segment letter changed to another letter (a letter the reader does not know is passed
+//   over; one it knows reads another segment): any result, no crash;
+// - a digit changed to another digit (an amount, a date, a number): refused, or the same items
+//   but for one;
+// - in a file whose layout neither numbers nor counts its records, a detail lost or doubled (or
+//   the trailer doubled, the first read as a detail): one item less or more, the others
+//   untouched; a line break put in a record: any result, no crash (the first part reads as a
+//   record that lost its trailing blanks in transfer, the second as one more).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace danos {
+
+// A file a reader accepts, as Windows-1252 lines.
+struct base {
+    std::string nome;
+    std::vector<std::string> linhas;
+    int coluna_tipo = 1;      // the record's kind: 8 for CNAB 240, 1 for the others
+    int coluna_segmento = 0;  // the segment's letter (14 for CNAB 240), 0 none
+    bool detalhes_com_tipo = true;  // false: only the header and trailer hold a kind there
+    bool numerada = true;     // records numbered or counted: a lost or doubled one is refused
+};
+
+template <class Item>
+struct leitura {
+    std::string erro;  // "" when read
+    std::vector<Item> itens;
+};
+
+inline std::string bytes_de(const std::vector<std::string>& linhas)
+{
+    std::string b;
+    for (const auto& l : linhas) b += l + "\r\n";
+    return b;
+}
+
+namespace detalhe {
+
+template <class Item>
+int diferentes(const std::vector<Item>& a, const std::vector<Item>& b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] == b[i] ? 0 : 1;
+    return n;
+}
+
+// The items of B are those of A with one left out.
+template <class Item>
+bool um_a_menos(const std::vector<Item>& a, const std::vector<Item>& b)
+{
+    if (b.size() + 1 != a.size()) return false;
+    std::size_t i = 0;
+    while (i < b.size() && a[i] == b[i]) ++i;
+    for (; i < b.size(); ++i)
+        if (!(a[i + 1] == b[i])) return false;
+    return true;
+}
+
+}  // namespace detalhe
+
+// Every damage of the kinds above to the file, read by Ler; counts what it compared.
+template <class Item>
+void verificar(const base& b, const std::function<leitura<Item>(const std::string& bytes)>& ler,
+               std::mt19937& aleatorio, long& comparados)
+{
+    SCOPED_TRACE(b.nome);
+    const leitura<Item> original = ler(bytes_de(b.linhas));
+    ASSERT_EQ(original.erro, "");
+    ASSERT_FALSE(original.itens.empty());
+    const auto& itens = original.itens;
+    const int n = static_cast<int>(b.linhas.size());
+    enum class aceito { nada, um_a_menos, um_a_mais, qualquer, um_diferente };
+    const auto conferir = [&](const std::string& bytes, aceito a, const std::string& dano) {
+        ++comparados;
+        const leitura<Item> r = ler(bytes);
+        if (!r.erro.empty()) return;  // refused: the host empties the list
+        if (a == aceito::qualquer) return;
+        if (a == aceito::um_a_menos && detalhe::um_a_menos(itens, r.itens)) return;
+        if (a == aceito::um_a_mais && detalhe::um_a_menos(r.itens, itens)) return;
+        ASSERT_EQ(r.itens.size(), itens.size()) << dano;
+        const int d = detalhe::diferentes(itens, r.itens);
+        EXPECT_LE(d, a == aceito::um_diferente ? 1 : 0) << dano;
+    };
+    const auto detalhe_linha = [&](int i) { return i > 0 && i + 1 < n; };
+
+    for (int i = 0; i < n; ++i) {
+        std::vector<std::string> l = b.linhas;
+        l.erase(l.begin() + i);
+        conferir(bytes_de(l), !b.numerada && detalhe_linha(i) ? aceito::um_a_menos : aceito::nada,
+                 "line " + std::to_string(i + 1) + " lost");
+        l = b.linhas;
+        l.insert(l.begin() + i, l[static_cast<std::size_t>(i)]);
+        conferir(bytes_de(l), !b.numerada && i > 0 ? aceito::um_a_mais : aceito::nada,
+                 "line " + std::to_string(i + 1) + " doubled");
+    }
+    const std::string inteiro = bytes_de(b.linhas);
+    for (int k = 0; k < 12; ++k) {
+        // Cut anywhere but in the CR LF of the last line, which a file may lack.
+        const std::size_t onde = aleatorio() % (inteiro.size() - 2);
+        conferir(inteiro.substr(0, onde), aceito::nada, "cut at " + std::to_string(onde));
+    }
+    for (int k = 0; k < 8; ++k) {
+        // A line break or a NUL put in: a record split in two, or a control character in one.
+        const std::size_t onde = aleatorio() % (inteiro.size() - 2);
+        const std::string que[] = {"\r\n", "\n", std::string(1, '\0')};
+        std::string bytes = inteiro;
+        bytes.insert(onde, que[k % 3]);
+        conferir(bytes, b.numerada || k % 3 == 2 ? aceito::nada : aceito::qualquer,
+                 "break put in at " + std::to_string(onde));
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::string& linha = b.linhas[static_cast<std::size_t>(i)];
+        const auto trocado = [&](int coluna, char novo) {
+            std::vector<std::string> l = b.linhas;
+            l[static_cast<std::size_t>(i)][static_cast<std::size_t>(coluna - 1)] = novo;
+            return bytes_de(l);
+        };
+        const std::string onde = "line " + std::to_string(i + 1) + " column ";
+        for (const char novo : std::string("0123456789ABDTUXZ -*")) {
+            if (novo == linha[static_cast<std::size_t>(b.coluna_tipo - 1)]) continue;
+            if (detalhe_linha(i) && !b.detalhes_com_tipo) break;
+            const bool outro_do_lote = b.coluna_segmento > 0 && (novo == '2' || novo == '4');
+            conferir(trocado(b.coluna_tipo, novo),
+                     !detalhe_linha(i)  ? aceito::nada
+                     : outro_do_lote    ? aceito::qualquer
+                                        : aceito::um_a_menos,
+                     onde + std::to_string(b.coluna_tipo) + " '" + novo + "'");
+        }
+        if (b.coluna_segmento > 0 && detalhe_linha(i) && linha[7] == '3') {
+            for (const char novo : std::string(" 5*-a")) {
+                const std::string dano = onde + std::to_string(b.coluna_segmento) + " '" + novo + "'";
+                ++comparados;
+                EXPECT_NE(ler(trocado(b.coluna_segmento, novo)).erro, "") << dano;
+            }
+            conferir(trocado(b.coluna_segmento, 'Q'), aceito::qualquer, onde + "segment Q");
+        }
+        if (!detalhe_linha(i)) continue;
+        for (int k = 0; k < 6; ++k) {
+            const int coluna = 1 + static_cast<int>(aleatorio() % linha.size());
+            const char era = linha[static_cast<std::size_t>(coluna - 1)];
+            if (era < '0' || era > '9' || coluna == b.coluna_tipo) continue;
+            const char novo = static_cast<char>('0' + (era - '0' + 1 + aleatorio() % 9) % 10);
+            conferir(trocado(coluna, novo), aceito::um_diferente,
+                     onde + std::to_string(coluna) + " digit " + novo);
+        }
+    }
+}
+
+}  // namespace danos

@@ -1,0 +1,36 @@
+#pragma once
+// The damaged-file oracle (danos.h) on the readers of the collection host's plug-ins.
+#include <functional>
+#include <string>
+
+#include "collection/host/gbCobranca.h"
+#include "collection/host/gbPlugin.h"
+#include "runtime/text.h"
+#include "tests/support/danos.h"
+
+namespace danos {
+
+// A reader of the collection host's plug-ins as the oracle calls it: the file split as the host
+// splits a loaded one, what it raised, and the items it left in the run's list Lista (Titulos
+// or Cheques).
+template <class Item, class Lista>
+std::function<leitura<Item>(const std::string&)> leitor(gb_op_ler* op, Lista TgbCobranca::*lista)
+{
+    return [op, lista](const std::string& bytes) {
+        TStringList retorno;
+        retorno.Text(runtime::cp1252_to_utf8(bytes));
+        TgbCobranca run;
+        run.NomeArquivo = "retorno.ret";
+        leitura<Item> r;
+        try {
+            if (!op(run, retorno)) r.erro = "false";
+        } catch (const std::exception& e) {
+            r.erro = std::string("erro: ") + e.what();
+        }
+        const auto& itens = run.*lista;
+        for (int i = 0; i < itens.Count(); ++i) r.itens.push_back(itens[i]);
+        return r;
+    };
+}
+
+}  // namespace danos
