@@ -490,7 +490,6 @@ TEST(TExtratoBanco000, BadFieldFailsTheFileAndLeavesTheMovementsAsTheyWere)
         {2, 143, "-1032026", "Linha 3 do retorno, posições 143-150: '-1032026' is not a valid date"},
         {2, 53, "-0001", "Linha 3 do retorno, posições 53-57: '-0001' is not a valid integer value"},
         {4, 170, "+01", "Linha 5 do retorno, posições 170-172: '+01' is not a valid integer value"},
-        {2, 9, "-0001", "Linha 3 do retorno, posições 9-13: '-0001' is not a valid integer value"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.linha) + ":" + std::to_string(c.pos));
@@ -503,6 +502,13 @@ TEST(TExtratoBanco000, BadFieldFailsTheFileAndLeavesTheMovementsAsTheyWere)
         ASSERT_EQ(extrato.Movimentos.Count(), 1);
         EXPECT_EQ(extrato.Movimentos[0].Movimento.HistoricoLancamento, "antes");
     }
+    // A signed record number is already refused by the structure check.
+    TStringList l = arquivo_generico();
+    l[2] = com(l[2], 9, "-0001");
+    TExtratoBancario extrato;
+    EXPECT_EQ(mensagem([&] { ler("TExtratoBanco000", extrato, l); }),
+              "Linha 3 do retorno: número sequencial -0001 onde se esperava 00001");
+    EXPECT_EQ(extrato.Movimentos.Count(), 0);
 }
 
 TEST(TExtratoBanco000, LayoutOtherThanCnab240IsRefusedBeforeReading)
