@@ -8,6 +8,7 @@
 
 #include "runtime/format.h"
 #include "runtime/strutils.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -87,9 +88,6 @@ gb_plugin_hooks& plugin_hooks()
     static gb_plugin_hooks hooks;
     return hooks;
 }
-
-template class gb_owning_list<TgbTitulo>;
-template class gb_owning_list<TgbCheque>;
 
 // ---- model ----
 
@@ -317,6 +315,11 @@ int gb_owning_list<T>::IndexOf(const T* AItem) const
     return -1;
 }
 
+// After the member definitions: an explicit instantiation emits only the members defined above
+// it (clang leaves the others out, and nothing that uses the lists links).
+template class gb_owning_list<TgbTitulo>;
+template class gb_owning_list<TgbCheque>;
+
 // ---- field formatting and check digits ----
 
 namespace {
@@ -423,15 +426,7 @@ void AcrescentarCampo(std::string& out, std::string_view text, int width, bool l
 
 bool SomenteAscii(std::string_view Texto)
 {
-    std::size_t i = 0;
-    std::uint64_t alto = 0;
-    for (; i + 8 <= Texto.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, Texto.data() + i, 8);
-        alto |= w;
-    }
-    for (; i < Texto.size(); ++i) alto |= static_cast<unsigned char>(Texto[i]);
-    return (alto & 0x8080808080808080ULL) == 0;
+    return runtime::is_ascii(Texto);
 }
 
 std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
