@@ -1,9 +1,9 @@
 #include "runtime/text.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <sys/mount.h>
-#include <sys/resource.h>
 
 using namespace runtime;
 
@@ -124,29 +123,6 @@ std::vector<std::string> names_in(const std::filesystem::path& folder)
     return names;
 }
 
-// The process may write files of at most Limit bytes while it lives; a longer write fails with
-// EFBIG instead of killing the process.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = m_old;
-        r.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~file_size_limit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int);
-};
-
 // A tmpfs of a few KiB mounted on Folder, when the process may mount one (root).
 class small_tmpfs {
 public:
@@ -200,8 +176,8 @@ TEST(ReplaceFile, AFailedSaveLeavesTheFolderAsItWas)
             const auto before = names_in(folder);
             std::string error;
             try {
-                std::unique_ptr<file_size_limit> limit;
-                if (f == fault::size_limit) limit = std::make_unique<file_size_limit>(4096);
+                std::unique_ptr<test_support::file_size_limit> limit;
+                if (f == fault::size_limit) limit = std::make_unique<test_support::file_size_limit>(4096);
                 replace_file(file, big);
                 FAIL() << "no exception";
             } catch (const std::runtime_error& e) {
