@@ -286,10 +286,35 @@ std::string normalize_line_ends(std::string_view text)
 
 std::string read_file_bytes(const std::filesystem::path& file)
 {
-    std::ifstream f(file, std::ios::binary);
-    if (!f)
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw std::runtime_error(open_error(file, errno));
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    // Read in one piece into a buffer of the file's size; what is not a regular file (a pipe)
+    // or grows while read is read on to its end.
+    std::string bytes;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    char more[4096];
+    for (;;) {
+        // Past the expected size, a small read tells the end from more bytes.
+        const bool full = done == bytes.size();
+        const ssize_t n = full ? ::read(fd, more, sizeof more)
+                               : ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(err));
+        }
+        if (n == 0) break;
+        if (full) bytes.append(more, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
 }
 
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
