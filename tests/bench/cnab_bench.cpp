@@ -4,8 +4,12 @@
 // payment remittance and return of banks 001 and 341, and bank 341's cheque custody. Each case
 // runs once cold, then five more times; the table gives the cold run and the median of the five,
 // in MB/s of file and titles per second, and the ratio of the host's time to the bare loop's.
-// Build it in Release without sanitizers to measure.
+// Build it in Release without sanitizers to measure. A CNAB 240 remittance (collection, payment)
+// numbers its records in one batch of at most 99,999: beyond 49,999 titles of two segments the
+// plug-in refuses the file, and the table says so (run it with 49999 to measure those). Writers
+// include the atomic save (fsync and rename); the bare loop writes without syncing.
 //   cnab_bench [N ...]      (default: 10000 100000)
+//   CNAB_BENCH_ONLY="341 CNAB 400" cnab_bench    only the cases whose name holds the text
 //
 // The returns are the test files of each bank (tests/*/data) grown to N titles: the detail
 // lines repeated and renumbered, the batches and trailers counted again.
