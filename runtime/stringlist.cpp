@@ -4,6 +4,7 @@
 #include "runtime/text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -12,32 +13,6 @@ bool is_blank(char c)
 {
     auto b = static_cast<unsigned char>(c);
     return b >= 1 && b <= ' ';
-}
-
-// UTF-16 bytes (after the byte-order mark) to UTF-8; a lone surrogate becomes "?".
-std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
-{
-    std::string out;
-    auto unit = [&](std::size_t i) {
-        auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<char32_t>(big_endian ? b0 << 8 | b1 : b1 << 8 | b0);
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            char32_t lo = unit(i + 2);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                runtime::utf8_append(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF)
-            out += '?';
-        else
-            runtime::utf8_append(out, u);
-    }
-    return out;
 }
 
 }  // namespace
@@ -97,16 +72,25 @@ std::string TStringList::Text() const
 void TStringList::Text(std::string_view text)
 {
     m_items.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t start = i;
-        while (i < text.size() && text[i] != '\r' && text[i] != '\n')
-            ++i;
-        m_items.emplace_back(text.substr(start, i - start));
-        if (i < text.size() && text[i] == '\r')
-            ++i;
-        if (i < text.size() && text[i] == '\n')
-            ++i;
+    if (text.empty()) return;
+    // The next CR and the next LF, each looked for again only once passed: return files of
+    // hundreds of thousands of lines are split here.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto next = [&](char c) {
+        return static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
+    };
+    const char* cr = next('\r');
+    const char* lf = next('\n');
+    while (p < end) {
+        if (cr && cr < p) cr = next('\r');
+        if (lf && lf < p) lf = next('\n');
+        const char* brk = !cr ? lf : !lf ? cr : std::min(cr, lf);
+        if (!brk) brk = end;
+        m_items.emplace_back(p, static_cast<std::size_t>(brk - p));
+        p = brk;
+        if (p < end && *p == '\r') ++p;
+        if (p < end && *p == '\n') ++p;
     }
 }
 
@@ -259,21 +243,10 @@ void TStringList::Sort()
 
 void TStringList::LoadFromFile(const std::filesystem::path& file)
 {
-    const std::string bytes = runtime::read_file_bytes(file);
-    std::string_view v = bytes;
-    if (v.substr(0, 3) == "\xEF\xBB\xBF")
-        Text(runtime::to_utf8(v.substr(3), runtime::code_page::utf8));
-    else if (v.substr(0, 2) == "\xFF\xFE")
-        Text(utf16_to_utf8(v.substr(2), false));
-    else if (v.substr(0, 2) == "\xFE\xFF")
-        Text(utf16_to_utf8(v.substr(2), true));
-    else
-        Text(runtime::cp1252_to_utf8(v));
+    Text(runtime::decode_text_bytes(runtime::read_file_bytes(file)));
 }
 
 void TStringList::SaveToFile(const std::filesystem::path& file, TEncoding encoding) const
 {
-    const std::string text = Text();
-    runtime::write_file_bytes(file, encoding == TEncoding::ASCII ? runtime::utf8_to_ascii(text)
-                                                                 : runtime::utf8_to_cp1252(text));
+    runtime::save_lines(file, m_items, {.ascii = encoding == TEncoding::ASCII});
 }

@@ -66,7 +66,8 @@ public:
 
     // A byte-order mark selects UTF-8 or UTF-16, otherwise the file is Windows-1252.
     void LoadFromFile(const std::filesystem::path& file);
-    // Text() in the chosen encoding.
+    // Text() in the chosen encoding; the file is replaced whole or not at all
+    // (runtime::save_lines).
     void SaveToFile(const std::filesystem::path& file, TEncoding encoding = TEncoding::ANSI) const;
 
     std::vector<std::string>::iterator begin() { return m_items.begin(); }

@@ -3,15 +3,18 @@
 #include "runtime/strutils.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <random>
-#include <unistd.h>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace runtime {
@@ -94,15 +97,91 @@ void write_bytes(const std::filesystem::path& file, std::string_view bytes, bool
                                  std::strerror(errno));
 }
 
+// UTF-16 bytes (after the byte-order mark) to UTF-8; a lone surrogate becomes "?".
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
+{
+    std::string out;
+    auto unit = [&](std::size_t i) {
+        auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(big_endian ? b0 << 8 | b1 : b1 << 8 | b0);
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t lo = unit(i + 2);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                utf8_append(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF)
+            out += '?';
+        else
+            utf8_append(out, u);
+    }
+    return out;
+}
+
+[[noreturn]] void write_error(const std::filesystem::path& file, int err)
+{
+    throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err));
+}
+
+// The new file of replace_file: created beside the target under a name no one else uses, and
+// removed again unless it was renamed over the target.
+class temporary_beside {
+public:
+    temporary_beside(const std::filesystem::path& target, mode_t mode)
+    {
+        static std::atomic<unsigned> counter{0};
+        const std::filesystem::path folder = target.parent_path();
+        for (int attempt = 0;; ++attempt) {
+            const std::string name = "." + target.filename().string() + "." +
+                                     std::to_string(::getpid()) + "." +
+                                     std::to_string(counter.fetch_add(1)) + ".tmp";
+            m_path = folder.empty() ? std::filesystem::path(name) : folder / name;
+            m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (m_fd >= 0) return;
+            // Another process of the same number left one behind (a crash): try the next.
+            if (errno != EEXIST || attempt == 100)
+                throw std::runtime_error(open_error(target, errno));
+        }
+    }
+    ~temporary_beside()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_renamed) ::unlink(m_path.c_str());
+    }
+    temporary_beside(const temporary_beside&) = delete;
+    temporary_beside& operator=(const temporary_beside&) = delete;
+
+    int fd() const { return m_fd; }
+    const std::filesystem::path& path() const { return m_path; }
+    // Closes the file; false (errno set) when the close reports a failed write.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+    void renamed() { m_renamed = true; }
+
+private:
+    std::filesystem::path m_path;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+
 }  // namespace
 
-std::string from_utf8(std::string_view utf8, code_page target)
+void append_from_utf8(std::string& out, std::string_view utf8, code_page target)
 {
-    if (target == code_page::utf8)
-        return clean_utf8(utf8);
+    if (target == code_page::utf8) {
+        out += clean_utf8(utf8);
+        return;
+    }
     const auto& t = table(target).from_unicode;
-    std::string out;
-    out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t len;
         char32_t c = utf8_next(utf8, i, len);
@@ -114,6 +193,15 @@ std::string from_utf8(std::string_view utf8, code_page target)
         auto it = t.find(c);
         out += it == t.end() ? '?' : static_cast<char>(it->second);
     }
+}
+
+std::string from_utf8(std::string_view utf8, code_page target)
+{
+    if (target == code_page::utf8)
+        return clean_utf8(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    append_from_utf8(out, utf8, target);
     return out;
 }
 
@@ -134,17 +222,48 @@ std::string to_utf8(std::string_view bytes, code_page source)
     return out;
 }
 
-std::string utf8_to_ascii(std::string_view utf8)
+void append_utf8_as_ascii(std::string& out, std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t len;
         char32_t c = utf8_next(utf8, i, len);
         i += len;
         out += c < 0x80 ? static_cast<char>(c) : '?';
     }
+}
+
+std::string utf8_to_ascii(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    append_utf8_as_ascii(out, utf8);
     return out;
+}
+
+bool is_ascii(std::string_view bytes)
+{
+    // Eight bytes at a time: bank files are mostly long lines of plain ASCII.
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        high |= w;
+    }
+    for (; i < bytes.size(); ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+std::string decode_text_bytes(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return clean_utf8(bytes.substr(3));
+    if (bytes.substr(0, 2) == "\xFF\xFE")
+        return utf16_to_utf8(bytes.substr(2), false);
+    if (bytes.substr(0, 2) == "\xFE\xFF")
+        return utf16_to_utf8(bytes.substr(2), true);
+    return cp1252_to_utf8(bytes);
 }
 
 std::string normalize_line_ends(std::string_view text)
@@ -168,10 +287,35 @@ std::string normalize_line_ends(std::string_view text)
 
 std::string read_file_bytes(const std::filesystem::path& file)
 {
-    std::ifstream f(file, std::ios::binary);
-    if (!f)
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw std::runtime_error(open_error(file, errno));
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    // Read in one piece into a buffer of the file's size; what is not a regular file (a pipe)
+    // or grows while read is read on to its end.
+    std::string bytes;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    char more[4096];
+    for (;;) {
+        // Past the expected size, a small read tells the end from more bytes.
+        const bool full = done == bytes.size();
+        const ssize_t n = full ? ::read(fd, more, sizeof more)
+                               : ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(err));
+        }
+        if (n == 0) break;
+        if (full) bytes.append(more, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
 }
 
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
@@ -179,42 +323,91 @@ void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
     write_bytes(file, bytes, false);
 }
 
+namespace {
+
+// Writes Bytes whole into a new file beside Target, created with Mode (less the umask) and then
+// given Keep's bits where Keep is set, renames it over Target and syncs the folder; errors name
+// File. Nothing but the complete file ever has Target's name.
+void write_beside_and_rename(const std::filesystem::path& file, const std::filesystem::path& target,
+                             std::string_view bytes, mode_t mode, std::optional<mode_t> keep)
+{
+    temporary_beside tmp(target, mode);
+    if (keep && ::fchmod(tmp.fd(), *keep) != 0)
+        write_error(file, errno);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(tmp.fd(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            write_error(file, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(tmp.fd()) != 0 || !tmp.close())
+        write_error(file, errno);
+    // rename replaces whatever has the name, a link included, without following it.
+    if (::rename(tmp.path().c_str(), target.c_str()) != 0)
+        write_error(file, errno);
+    tmp.renamed();
+    // The rename itself reaches the disk with the folder; a folder that cannot be synced (some
+    // network shares) still holds the complete file under its name.
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace
+
 void write_private_file(const std::filesystem::path& file, std::string_view bytes)
 {
-    const auto fail = [&](const std::string& what, int err) {
-        throw std::runtime_error(what + " \"" + file.string() + "\". " + std::strerror(err));
+    write_beside_and_rename(file, file, bytes, 0600, 0600);
+}
+
+void replace_file(const std::filesystem::path& file, std::string_view bytes)
+{
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::filesystem::path target = file;
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const std::filesystem::path named = std::filesystem::weakly_canonical(file, ec);
+        if (!ec) target = named;
+    }
+    const bool existed = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // A file in place keeps its bits; a new one gets what the umask allows, as any other.
+    write_beside_and_rename(file, target, bytes, 0666,
+                            existed ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
+}
+
+void save_lines(const std::filesystem::path& file, std::span<const std::string> lines,
+                const line_file_rule& rule)
+{
+    // Windows-1252 and ASCII never take more bytes than the UTF-8 they come from.
+    std::size_t size = 0;
+    for (const std::string& l : lines)
+        size += l.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    auto blank = [](const std::string& l) {
+        for (const char c : l)
+            if (static_cast<unsigned char>(c) > ' ') return false;
+        return true;
     };
-    std::random_device random;
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        temporary = file;
-        temporary += "." + std::to_string(random()) + ".tmp";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            fail("Cannot open file", errno);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (rule.skip_blank_lines && blank(l)) continue;
+        if (is_ascii(l))
+            bytes += l;
+        else if (rule.ascii)
+            append_utf8_as_ascii(bytes, l);
+        else
+            append_from_utf8(bytes, l, code_page::windows1252);
+        if (rule.break_after_last || i + 1 != lines.size())
+            bytes += "\r\n";
     }
-    if (fd < 0)
-        fail("Cannot open file", EEXIST);
-    int err = 0;
-    for (std::size_t done = 0; err == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR)
-            err = errno;
-        else if (n > 0)
-            done += static_cast<std::size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    // rename replaces whatever has the name, a link included, without following it.
-    if (err == 0 && ::rename(temporary.c_str(), file.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temporary.c_str());
-        fail("Cannot write file", err);
-    }
+    replace_file(file, bytes);
 }
 
 std::string read_text_file_1252(const std::filesystem::path& file)

@@ -1,6 +1,7 @@
 #pragma once
 // Text inside the program is UTF-8. Code pages are converted only at the edges.
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,16 @@ inline std::string utf8_to_latin1(std::string_view s) { return from_utf8(s, code
 inline std::string latin1_to_utf8(std::string_view s) { return to_utf8(s, code_page::latin1); }
 // UTF-8 to 7-bit ASCII: every character above 127 becomes "?".
 std::string utf8_to_ascii(std::string_view utf8);
+// The same conversions appended to Out (code_page::utf8 appends the text cleaned of invalid
+// bytes; ascii gives utf8_to_ascii).
+void append_from_utf8(std::string& out, std::string_view utf8, code_page target);
+void append_utf8_as_ascii(std::string& out, std::string_view utf8);
+// No byte above 127.
+bool is_ascii(std::string_view bytes);
+
+// A text file's bytes as UTF-8: a byte-order mark selects UTF-8 or UTF-16 (little or big
+// endian), otherwise the bytes are Windows-1252. The line ends stay as they are.
+std::string decode_text_bytes(std::string_view bytes);
 
 // Whole text files in Windows-1252. Reading accepts CR LF, LF or CR line ends and returns the
 // text with every line end as CR LF (a last line without a line end stays without one); writing
@@ -36,6 +47,24 @@ void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
 // that a link, a file of other permissions or a half-written file never stands in its place.
 // A failure throws with the platform's text and leaves the old file as it was.
 void write_private_file(const std::filesystem::path& file, std::string_view bytes);
+
+// A file replaced whole or not at all: the bytes go to a new file beside it, are synced to disk
+// and the new file is renamed over the name, so a reader, or a crash, sees the earlier file or
+// the new one, never a cut one. On any failure the new file is removed, an earlier file of that
+// name stays as it was, and the error names File. A file in place keeps its permissions; a
+// symbolic link keeps pointing where it did and the file it names is replaced.
+void replace_file(const std::filesystem::path& file, std::string_view bytes);
+
+// How save_lines puts the lines of a text file (bank files, exported lists) on disk.
+struct line_file_rule {
+    bool ascii = false;             // every character above 127 as "?" instead of Windows-1252
+    bool skip_blank_lines = false;  // lines of nothing but blanks and control characters left out
+    bool break_after_last = true;   // CR LF after the list's last line too
+};
+// The UTF-8 lines converted straight into one buffer sized for them, each followed by CR LF
+// (as Rule says), and written once through replace_file.
+void save_lines(const std::filesystem::path& file, std::span<const std::string> lines,
+                const line_file_rule& rule = {});
 
 // Every CR LF, lone LF and lone CR becomes CR LF.
 std::string normalize_line_ends(std::string_view text);

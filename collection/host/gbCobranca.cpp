@@ -2,12 +2,14 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
 
 #include "runtime/format.h"
 #include "runtime/strutils.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -58,8 +60,14 @@ char ascii_upper(char c)
 
 // The digits of a check-digit text, the rightmost first. A character that is not a digit goes
 // through the platform's conversion, which refuses it with its own message.
-std::vector<int> digits_from_right(std::string_view digitos)
+// Check digits run for every title of a file: plain digits, the usual case, are walked in place.
+template <class F>
+void digits_from_right(std::string_view digitos, F&& f)
 {
+    if (std::all_of(digitos.begin(), digitos.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        for (std::size_t i = digitos.size(); i-- > 0;) f(digitos[i] - '0');
+        return;
+    }
     std::vector<int> result;
     std::size_t i = 0;
     while (i < digitos.size()) {
@@ -74,7 +82,7 @@ std::vector<int> digits_from_right(std::string_view digitos)
         result.push_back(StrToInt(digitos.substr(i, length)));
         i += length;
     }
-    return {result.rbegin(), result.rend()};
+    for (auto d = result.rbegin(); d != result.rend(); ++d) f(*d);
 }
 
 // 07/10/1997, the first day of the due-date count.
@@ -87,9 +95,6 @@ gb_plugin_hooks& plugin_hooks()
     static gb_plugin_hooks hooks;
     return hooks;
 }
-
-template class gb_owning_list<TgbTitulo>;
-template class gb_owning_list<TgbCheque>;
 
 // ---- model ----
 
@@ -317,6 +322,11 @@ int gb_owning_list<T>::IndexOf(const T* AItem) const
     return -1;
 }
 
+// After the member definitions: an explicit instantiation emits only the members defined above
+// it (clang leaves the others out, and nothing that uses the lists links).
+template class gb_owning_list<TgbTitulo>;
+template class gb_owning_list<TgbCheque>;
+
 // ---- field formatting and check digits ----
 
 namespace {
@@ -423,15 +433,7 @@ void AcrescentarCampo(std::string& out, std::string_view text, int width, bool l
 
 bool SomenteAscii(std::string_view Texto)
 {
-    std::size_t i = 0;
-    std::uint64_t alto = 0;
-    for (; i + 8 <= Texto.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, Texto.data() + i, 8);
-        alto |= w;
-    }
-    for (; i < Texto.size(); ++i) alto |= static_cast<unsigned char>(Texto[i]);
-    return (alto & 0x8080808080808080ULL) == 0;
+    return runtime::is_ascii(Texto);
 }
 
 std::string PreencherCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
@@ -480,11 +482,11 @@ std::string CalcularModulo10(std::string_view Digitos)
 {
     int soma = 0;
     int peso = 2;
-    for (int d : digits_from_right(Digitos)) {
+    digits_from_right(Digitos, [&](int d) {
         const int produto = d * peso;
         soma += produto / 10 + produto % 10;
         peso = peso == 2 ? 1 : 2;
-    }
+    });
     const int digito = 10 - soma % 10;
     return std::to_string(digito == 10 ? 0 : digito);
 }
@@ -493,10 +495,10 @@ std::string CalcularModulo11(std::string_view Digitos, int Base, bool Resto)
 {
     std::int64_t soma = 0;
     int peso = 2;
-    for (int d : digits_from_right(Digitos)) {
+    digits_from_right(Digitos, [&](int d) {
         soma += static_cast<std::int64_t>(d) * peso;
         peso = peso < Base ? peso + 1 : 2;
-    }
+    });
     const int resto = static_cast<int>(soma % 11);
     if (Resto) return std::to_string(resto);
     const int digito = 11 - resto;

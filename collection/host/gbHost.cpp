@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -21,9 +20,19 @@ std::string linha_cheque(const TgbCheque& c);  // gbCheque.cpp
 
 namespace {
 
-std::string com_codigo(std::string_view mensagem, std::string_view codigo)
+// A failure text with the bank's code at "%s", put together only when the failure happens: the
+// lookups below run for every title of a file (check digit, bar code).
+struct falta {
+    falta(const char* m) : mensagem(m) {}
+    falta(std::string_view m, std::string_view c) : mensagem(m), codigo(c) {}
+    std::string texto() const { return StringReplace(mensagem, "%s", codigo, rfNone); }
+    std::string_view mensagem;
+    std::string_view codigo;
+};
+
+falta com_codigo(std::string_view mensagem, std::string_view codigo)
 {
-    return StringReplace(mensagem, "%s", codigo, rfNone);
+    return {mensagem, codigo};
 }
 
 std::string codigo_banco(const TgbBanco& banco)
@@ -32,11 +41,11 @@ std::string codigo_banco(const TgbBanco& banco)
 }
 
 // The class of that name, or a failure with the given text.
-const runtime::registered_class& classe(const std::string& nome, const std::string& falta)
+const runtime::registered_class& classe(const std::string& nome, const falta& sem)
 {
     register_collection_plugins();
     const auto* c = runtime::FindClass(nome);
-    if (!c) throw std::runtime_error(falta);
+    if (!c) throw std::runtime_error(sem.texto());
     return *c;
 }
 
@@ -44,11 +53,11 @@ const runtime::registered_class& classe(const std::string& nome, const std::stri
 // the call, freed also when the operation fails; the operation itself gets no instance.
 template <class Sig, class... A>
 auto chamar(const runtime::registered_class& c, std::string_view operacao,
-            const std::string& falta, A&&... args)
+            const falta& sem, A&&... args)
 {
     const std::unique_ptr<runtime::registered_object> instancia = c.create();
     Sig* op = c.method<Sig>(operacao);
-    if (!op) throw std::runtime_error(falta);
+    if (!op) throw std::runtime_error(sem.texto());
     return op(std::forward<A>(args)...);
 }
 
@@ -65,75 +74,29 @@ bool arquivo_existe(const std::string& nome)
     return !nome.empty() && std::filesystem::is_regular_file(nome, erro);
 }
 
-// A file of the ANSI code page, each line followed by CR LF.
+// Every bank file is saved the same way, whole or not at all: the lines as Windows-1252, each
+// followed by CR LF.
 void salvar_ansi(const TStringList& linhas, const std::string& nome)
 {
-    linhas.SaveToFile(nome, TEncoding::ANSI);
-}
-
-// Nothing but blanks and control characters, as Trim sees it.
-bool linha_em_branco(std::string_view linha)
-{
-    for (const char c : linha)
-        if (static_cast<unsigned char>(c) > ' ') return false;
-    return true;
+    runtime::save_lines(nome, {linhas.begin(), linhas.end()});
 }
 
 // Bank 001 takes no blank lines and no line break after the last line.
 void salvar_001(const TStringList& linhas, const std::string& nome)
 {
-    std::size_t tamanho = 0;
-    for (const auto& l : linhas) tamanho += l.size() + 2;
-    std::string bytes;
-    bytes.reserve(tamanho);
-    for (int i = 0; i < linhas.Count(); ++i) {
-        const std::string& l = linhas[i];
-        if (linha_em_branco(l)) continue;
-        if (SomenteAscii(l))
-            bytes += l;
-        else
-            bytes += runtime::utf8_to_cp1252(l);
-        if (i != linhas.Count() - 1) bytes += "\r\n";
-    }
-    runtime::write_file_bytes(nome, bytes);
+    runtime::save_lines(nome, {linhas.begin(), linhas.end()},
+                        {.skip_blank_lines = true, .break_after_last = false});
 }
 
-// Loads a return file, after the run's list was emptied. A file of plain ASCII, the usual bank
-// file, is the same text in every encoding the loader knows: it is split as it stands.
+// Loads a return file, after the run's list was emptied: read once and, unless it is plain
+// ASCII (the usual bank file, the same text in every encoding the loader knows), converted once
+// as TStringList::LoadFromFile would.
 void carregar(const std::string& nome, TStringList& linhas)
 {
-    if (!arquivo_existe(nome)) throw std::runtime_error(com_codigo("O arquivo %s não foi localizado", nome));
-    std::ifstream f(nome, std::ios::binary);
-    std::string bytes;
-    if (f) {
-        f.seekg(0, std::ios::end);
-        const std::streamoff tamanho = f.tellg();
-        f.seekg(0, std::ios::beg);
-        if (tamanho > 0) {
-            bytes.resize(static_cast<std::size_t>(tamanho));
-            f.read(bytes.data(), tamanho);
-        }
-    }
-    if (!f || !SomenteAscii(bytes)) {
-        linhas.LoadFromFile(nome);
-        return;
-    }
-    // Split as the list splits a text: a line ends at CR LF, LF or CR.
-    linhas.Clear();
-    const char* p = bytes.data();
-    const char* const fim = p + bytes.size();
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', bytes.size()));
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', bytes.size()));
-    while (p < fim) {
-        if (cr && cr < p) cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(fim - p)));
-        if (lf && lf < p) lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
-        const char* quebra = !cr ? lf : !lf ? cr : std::min(cr, lf);
-        if (!quebra) quebra = fim;
-        linhas.Add(std::string_view(p, static_cast<std::size_t>(quebra - p)));
-        p = quebra;
-        if (p < fim && *p == '\r') ++p;
-        if (p < fim && *p == '\n') ++p;
-    }
+    if (!arquivo_existe(nome)) throw std::runtime_error(com_codigo("O arquivo %s não foi localizado", nome).texto());
+    std::string bytes = runtime::read_file_bytes(nome);
+    if (!runtime::is_ascii(bytes)) bytes = runtime::decode_text_bytes(bytes);
+    linhas.Text(bytes);
 }
 
 // A reader that fails leaves no half-read file in the run.
@@ -198,7 +161,7 @@ void SalvarArquivoRemessa(const TStringList& Linhas, const std::string& NomeArqu
     if (CodigoBanco == "001")
         salvar_001(Linhas, NomeArquivo);
     else if (CodigoBanco == "748")
-        Linhas.SaveToFile(NomeArquivo, TEncoding::ASCII);
+        runtime::save_lines(NomeArquivo, {Linhas.begin(), Linhas.end()}, {.ascii = true});
     else
         salvar_ansi(Linhas, NomeArquivo);
 }
@@ -439,7 +402,7 @@ bool TgbCobranca::LerRetCheques()
         banco = Copy(primeira, 1, 3);
         if (banco == "000") {
             banco = Copy(retorno[1], 56, 3);
-            if (banco != "237") throw std::runtime_error(com_codigo(classe_falta, banco));
+            if (banco != "237") throw std::runtime_error(com_codigo(classe_falta, banco).texto());
         }
         break;
     case 240:

@@ -197,7 +197,7 @@ TEST_F(Bank422, ProtestFineInstructionsAndWallet)
 
     for (const auto& [carteira, pos] : {std::pair{"6", "0"}, std::pair{"1", " "}, std::pair{"", " "}}) {
         SCOPED_TRACE(carteira);
-        ASSERT_EQ(um([&](TgbTitulo& t) { t.Carteira = carteira; }, l), "");
+        ASSERT_EQ(um([c = carteira](TgbTitulo& t) { t.Carteira = c; }, l), "");
         EXPECT_EQ(Copy(l[1], 105, 1), pos);
     }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "collection/host/gbCobranca.h"
@@ -14,6 +15,7 @@
 #include "runtime/text.h"
 #include "tests/collection/test_plugins.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/mensagem.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +180,37 @@ TEST_F(Host, SavingFollowsTheBanksRule)
         const std::string nome = pasta / "arquivo.rem";
         SalvarArquivoRemessa(linhas, nome, c.banco);
         EXPECT_EQ(runtime::read_file_bytes(nome), c.bytes);
+    }
+}
+
+// A file that cannot be saved whole leaves what was there: the earlier file of the name, or no
+// file and no new one beside it; the error names the file.
+TEST_F(Host, ARemittanceThatCannotBeSavedWholeLeavesTheEarlierFile)
+{
+    TgbCobranca run;
+    com_titulo(run, "902");
+    roteiro().linhas = {std::string(8000, 'A'), "B"};
+    for (const bool pasta_no_nome : {false, true}) {
+        SCOPED_TRACE(pasta_no_nome);
+        pasta_temporaria dir("gbhost_save");
+        run.NomeArquivo = dir / "remessa.rem";
+        if (pasta_no_nome)
+            fs::create_directories(dir / "remessa.rem/dentro");
+        else
+            grava(run.NomeArquivo, "anterior\r\n");
+        std::string erro;
+        {
+            // The disk fills up part-way, or the name cannot be renamed over.
+            std::unique_ptr<test_support::file_size_limit> limite;
+            if (!pasta_no_nome) limite = std::make_unique<test_support::file_size_limit>(4096);
+            erro = mensagem([&] { run.GerarRemessa(); });
+        }
+        EXPECT_NE(erro.find("\"" + run.NomeArquivo + "\""), std::string::npos) << erro;
+        if (pasta_no_nome)
+            EXPECT_TRUE(fs::is_directory(dir / "remessa.rem/dentro"));
+        else
+            EXPECT_EQ(runtime::read_file_bytes(run.NomeArquivo), "anterior\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / ""), fs::directory_iterator()), 1);
     }
 }
 

@@ -1,10 +1,18 @@
 #include "runtime/text.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/mount.h>
 
 using namespace runtime;
 
@@ -129,4 +137,144 @@ TEST(TextFile, PrivateFileReplacesWhateverHadItsNameWithoutFollowingIt)
     fs::create_directory(f);
     EXPECT_THROW(write_private_file(f, "quatro"), std::runtime_error);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+}
+
+namespace {
+
+std::vector<std::string> names_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A tmpfs of a few KiB mounted on Folder, when the process may mount one (root).
+class small_tmpfs {
+public:
+    explicit small_tmpfs(const std::filesystem::path& folder) : m_folder(folder)
+    {
+        std::filesystem::create_directories(folder);
+        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~small_tmpfs()
+    {
+        if (m_mounted) ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted = false;
+};
+
+}  // namespace
+
+// A write that cannot complete, or a name that cannot be replaced, leaves the folder as it was:
+// the earlier file untouched, no file of the name if there was none, no new file left behind,
+// and an error that names the file.
+TEST(ReplaceFile, AFailedSaveLeavesTheFolderAsItWas)
+{
+    const std::string big(200 * 1024, 'x');
+    enum class fault { size_limit, full_folder, name_is_a_folder };
+    for (const fault f : {fault::size_limit, fault::full_folder, fault::name_is_a_folder}) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(f) * 2 + earlier);
+            scratch_dir dir;
+            std::filesystem::path folder = dir.path;
+            std::unique_ptr<small_tmpfs> mount;
+            if (f == fault::full_folder) {
+                folder = dir.path / "full";
+                mount = std::make_unique<small_tmpfs>(folder);
+                if (!mount->mounted()) {
+                    std::printf("no tmpfs can be mounted here: the full folder is not tried\n");
+                    continue;
+                }
+            }
+            const auto file = folder / "arquivo.rem";
+            if (f == fault::name_is_a_folder) {
+                // A folder that is not empty cannot be renamed over.
+                std::filesystem::create_directories(file / "dentro");
+                if (earlier) continue;
+            } else if (earlier) {
+                write_file_bytes(file, "earlier\r\n");
+            }
+            const auto before = names_in(folder);
+            std::string error;
+            try {
+                std::unique_ptr<test_support::file_size_limit> limit;
+                if (f == fault::size_limit) limit = std::make_unique<test_support::file_size_limit>(4096);
+                replace_file(file, big);
+                FAIL() << "no exception";
+            } catch (const std::runtime_error& e) {
+                error = e.what();
+            }
+            EXPECT_NE(error.find("\"" + file.string() + "\""), std::string::npos) << error;
+            EXPECT_EQ(names_in(folder), before);
+            if (f == fault::name_is_a_folder)
+                EXPECT_TRUE(std::filesystem::is_directory(file / "dentro"));
+            else if (earlier)
+                EXPECT_EQ(read_file_bytes(file), "earlier\r\n");
+            else
+                EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+}
+
+TEST(ReplaceFile, ReplacesWholeKeepingPermissionsAndLinks)
+{
+    scratch_dir dir;
+    const auto file = dir.path / "arquivo.txt";
+    replace_file(file, "um");
+    EXPECT_EQ(read_file_bytes(file), "um");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    replace_file(file, "dois");
+    EXPECT_EQ(read_file_bytes(file), "dois");
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+
+    // Through a link, the file it names is replaced and the link stays.
+    const auto link = dir.path / "atalho.txt";
+    std::filesystem::create_symlink(file, link);
+    replace_file(link, "três");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_file_bytes(file), "três");
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"arquivo.txt", "atalho.txt"}));
+
+    try {
+        replace_file(dir.path / "nenhuma" / "x.txt", "x");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + (dir.path / "nenhuma" / "x.txt").string() +
+                                             "\". The system cannot find the file specified");
+    }
+}
+
+TEST(SaveLines, ConvertsEachLineAndEndsThemAsTheRuleSays)
+{
+    const std::vector<std::string> lines{"A", "", "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC", " \t"};
+    const struct {
+        line_file_rule rule;
+        std::string bytes;
+    } cases[] = {
+        {{}, "A\r\n\r\na\xE7\xE3o \x80\r\n \t\r\n"},
+        {{.ascii = true}, "A\r\n\r\na??o ?\r\n \t\r\n"},
+        {{.skip_blank_lines = true}, "A\r\na\xE7\xE3o \x80\r\n"},
+        {{.break_after_last = false}, "A\r\n\r\na\xE7\xE3o \x80\r\n \t"},
+        // The blank last line is left out, the break of the line before it stays.
+        {{.skip_blank_lines = true, .break_after_last = false}, "A\r\na\xE7\xE3o \x80\r\n"},
+    };
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        save_lines(dir.path / "f.txt", lines, c.rule);
+        EXPECT_EQ(read_file_bytes(dir.path / "f.txt"), c.bytes);
+    }
+    save_lines(dir.path / "f.txt", std::vector<std::string>{});
+    EXPECT_EQ(read_file_bytes(dir.path / "f.txt"), "");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"f.txt"});
 }

@@ -44,7 +44,7 @@ TEST(RegistroSOAP, InterfacesWithTheirGuidsAndExternalNames)
         {"uSOAPNfseArrecadaNet", 6}, {"wsValidadorDime", 3}, {"WSConsultaProdutoXML", 1}};
     for (const auto& [unit, count] : per_unit)
         EXPECT_EQ(std::count_if(r.types().begin(), r.types().end(),
-                                [&](const soap::remotable_type& t) { return t.unit == unit; }),
+                                [&u = unit](const soap::remotable_type& t) { return t.unit == u; }),
                   count) << unit;
 
     const auto* resposta = r.find_type("tHttpResponse");

@@ -1,10 +1,21 @@
 // The fifteen queries of a manifest and their opening.
 #include <string>
+#include <string_view>
 
 #include "base/TkBibl.h"
 #include "transport/mdfe/uMDFe.h"
 
 namespace {
+
+// The parts joined into one line. (GCC 12 reports a false -Warray-bounds on the inlined
+// std::string concatenations this replaces.)
+std::string linha(std::initializer_list<std::string_view> partes)
+{
+    std::string l;
+    for (const std::string_view p : partes)
+        l += p;
+    return l;
+}
 
 void adiciona(TFDQuery& q, std::initializer_list<std::string> linhas)
 {
@@ -178,8 +189,8 @@ void texto_mun_d(TFDQuery& q)
         if (!primeiro)
             q.SQL.Add("union");
         primeiro = false;
-        adiciona(q, {std::string("select a.cod_cidade_desc, ") + municipio_ibge + ", b.nom_cidade as nom_municipio",
-                     std::string("from ") + tabela + " a",
+        adiciona(q, {linha({"select a.cod_cidade_desc, ", municipio_ibge, ", b.nom_cidade as nom_municipio"}),
+                     linha({"from ", tabela, " a"}),
                      "inner join tab_cidade b on b.cod_cidade = a.cod_cidade_desc",
                      "left join tab_municipio_ibge c on c.seq_municipio_ibge = b.seq_municipio_ibge",
                      "where a.seq_mdfe = :seq_mdfe"});
@@ -230,13 +241,13 @@ void TMDFeLib::PreparaQuerys()
     texto_mdfe(*QryMDFe, v300);
     texto_ct(*QryCT, v300);
     texto_nf(*QryNF, v300, avulsas);
-    adiciona(*QryMDFeTransp, {std::string("select b.num_chave_mdfe, a.cod_cidade_desc") +
-                                  (v300 ? ", b.seq_mdfe, a.ind_reentrega" : ""),
+    adiciona(*QryMDFeTransp, {linha({"select b.num_chave_mdfe, a.cod_cidade_desc",
+                                     v300 ? ", b.seq_mdfe, a.ind_reentrega" : ""}),
                               "from tab_mdfe_mdf a",
                               "inner join tab_mdfe b on b.seq_mdfe = a.seq_mdfe_transp",
                               "where a.seq_mdfe = :seq_mdfe",
                               "order by b.num_chave_mdfe"});
-    adiciona(*QryMunC, {std::string("select ") + municipio_ibge + ", b.nom_cidade as nom_municipio",
+    adiciona(*QryMunC, {linha({"select ", municipio_ibge, ", b.nom_cidade as nom_municipio"}),
                         "from tab_mdfe_mun_car a",
                         "inner join tab_cidade b on b.cod_cidade = a.cod_cidade",
                         "left join tab_municipio_ibge c on c.seq_municipio_ibge = b.seq_municipio_ibge",
