@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "collection/host/gbCobranca.h"
 #include "runtime/format.h"
@@ -406,14 +407,30 @@ int ano_na_janela(int yy)
 }
 
 template <class Year>
-TDateTime cut::date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
-                    Year&& map) const
+bool cut::try_date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
+                   Year&& map, TDateTime& out) const
 {
     const int d = digits(m_bytes, day, 2), m = digits(m_bytes, month, 2), y = digits(m_bytes, year, year_width);
     TDateTime data = 0;
     if (m_bytes.size() != 4 + year_width || d < 0 || m < 0 || y < 0 || !TryEncodeDate(map(y), m, d, data))
+        return false;
+    out = data;
+    return true;
+}
+
+template <class Year>
+TDateTime cut::date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
+                    Year&& map) const
+{
+    TDateTime data = 0;
+    if (!try_date(day, month, year, year_width, std::forward<Year>(map), data))
         refuse("'" + text() + "' is not a valid date");
     return data;
+}
+
+bool cut::try_date_ddmmyyyy(TDateTime& out) const
+{
+    return try_date(0, 2, 4, 4, [](int y) { return y; }, out);
 }
 
 TDateTime cut::date_ddmmyyyy() const
