@@ -353,6 +353,16 @@ std::int64_t cut::number(std::string_view digits, std::int64_t most, const char*
 {
     std::int64_t n = 0;
     if (digits.empty()) refuse("'" + text() + "' " + message);
+    // Up to 18 digits no int64 overflows on the way: only the end is compared with Most.
+    if (digits.size() <= 18) {
+        bool all = true;
+        for (const char c : digits) {
+            all &= c >= '0' && c <= '9';
+            n = n * 10 + (c - '0');
+        }
+        if (all && n <= most) return n;
+        n = 0;
+    }
     for (const char c : digits) {
         if (c < '0' || c > '9') refuse("'" + text() + "' " + message);
         if (n > (most - (c - '0')) / 10) refuse("'" + text() + "' " + (above ? above : message));
