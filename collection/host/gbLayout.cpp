@@ -161,9 +161,27 @@ bool fast_date(std::string& out, const std::string& pattern, TDateTime d)
                              " do campo das posições " + positions(f));
 }
 
+// The position of the first CR or LF, npos without one: find_first_of looks each byte up in
+// the set with a call of its own, and every record of every file goes through here.
+std::size_t first_line_break(std::string_view bytes)
+{
+    // Eight bytes at a time (a zero byte in W xor the repeated CR or LF), then the word found.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto has_zero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        if (has_zero(w ^ (ones * '\r')) || has_zero(w ^ (ones * '\n'))) break;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] == '\r' || bytes[i] == '\n') return i;
+    return std::string_view::npos;
+}
+
 void check_no_line_break(const layout_view& layout, const span& f, std::string_view bytes)
 {
-    const auto brk = bytes.find_first_of("\r\n");
+    const auto brk = first_line_break(bytes);
     if (brk != std::string_view::npos)
         throw std::runtime_error("O registro " + layout.name +
                                  " tem uma quebra de linha na posição " +
@@ -315,7 +333,7 @@ std::string finish_record(const layout_view& layout, const std::string& bytes)
         throw std::runtime_error("O registro " + layout.name + " ficou com " +
                                  std::to_string(bytes.size()) + " posições em vez de " +
                                  std::to_string(layout.length));
-    const auto brk = bytes.find_first_of("\r\n");
+    const auto brk = first_line_break(bytes);
     if (brk != std::string::npos)
         throw std::runtime_error("O registro " + layout.name +
                                  " tem uma quebra de linha na posição " + std::to_string(brk + 1));
