@@ -72,7 +72,13 @@ Currency Currency::from_int(std::int64_t units)
 
 std::int64_t Currency::cents() const
 {
-    return narrow(divide_half_even(m_value, 100));
+    // In 64 bits (every field of every bank file asks for it): a hundredth of an int64 always
+    // fits, and the remainder rounds as divide_half_even does.
+    std::int64_t q = m_value / 100;
+    const std::int64_t r = m_value % 100;
+    const std::int64_t twice = 2 * (r < 0 ? -r : r);
+    if (twice > 100 || (twice == 100 && q % 2 != 0)) q += r < 0 ? -1 : 1;
+    return q;
 }
 
 double Currency::to_double() const

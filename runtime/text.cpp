@@ -209,15 +209,18 @@ std::string to_utf8(std::string_view bytes, code_page source)
 {
     if (source == code_page::utf8)
         return clean_utf8(bytes);
+    // Bank files are mostly plain ASCII: copied as they are, and in runs otherwise.
+    if (is_ascii(bytes)) return std::string(bytes);
     const auto& t = table(source).to_unicode;
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else
-            utf8_append(out, t[b]);
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t j = i;
+        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+        out.append(bytes.data() + i, j - i);
+        if (j == bytes.size()) break;
+        utf8_append(out, t[static_cast<unsigned char>(bytes[j])]);
+        i = j + 1;
     }
     return out;
 }

@@ -502,7 +502,12 @@ void ler_detalhes(const TStringList& linhas, char letra, int coluna,
               cheque = std::make_unique<TgbCheque>();
               ler(r, *cheque);
           }}},
-        [&] { cheques.Add(*cheque); }, coluna);
+        [&] {
+            // Handed over instead of copied, its typed line fixed as a copy's would be.
+            cheque->SetCMC7Cheque(cheque->GetCMC7Cheque());
+            cheques.Append(std::move(cheque));
+        },
+        coluna);
 }
 
 }  // namespace custodia

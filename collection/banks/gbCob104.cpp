@@ -1,6 +1,7 @@
 #include "collection/banks/gbCob104.h"
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -934,26 +935,32 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
 
     const auto& segmento_t = sigcb ? segmento_t_sigcb : segmento_t_padrao;
     const auto& segmento_w = sigcb ? segmento_w_sigcb : segmento_w_padrao;
-    TgbTitulo titulo;
+    // Each title is made for the list and handed over, never copied; a U after a title already
+    // handed over reads onto a copy of it, as onto the title it followed.
+    std::unique_ptr<TgbTitulo> titulo;
     for (int i = 2; i < f.count() - 2; ++i) {
         const record r = f.line(i);
         if (r.at(8) == '1' || r.at(8) == '5') continue;
         switch (r.at(14)) {
         case 'T':
-            titulo.Assign(TgbTitulo());
-            titulo.Cedente.Assign(cedente);
-            segmento_t_retorno.read(r, titulo);
-            segmento_t.read(r, titulo);
+            titulo = std::make_unique<TgbTitulo>();
+            titulo->Cedente.Assign(cedente);
+            segmento_t_retorno.read(r, *titulo);
+            segmento_t.read(r, *titulo);
             break;
         case 'U':
-            segmento_u_retorno.read(r, titulo);
-            run.Titulos.Add(titulo);
+            if (!titulo) {
+                titulo = std::make_unique<TgbTitulo>();
+                if (run.Titulos.Count() > 0) titulo->Assign(run.Titulos[run.Titulos.Count() - 1]);
+            }
+            segmento_u_retorno.read(r, *titulo);
+            run.Titulos.Append(std::move(titulo));
             break;
         case 'W':
-            titulo.Assign(TgbTitulo());
-            segmento_w.read(r, titulo);
-            titulo.Cedente.Assign(cedente);
-            run.Titulos.Add(titulo);
+            titulo = std::make_unique<TgbTitulo>();
+            segmento_w.read(r, *titulo);
+            titulo->Cedente.Assign(cedente);
+            run.Titulos.Append(std::move(titulo));
             break;
         default: break;
         }

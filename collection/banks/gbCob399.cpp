@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -470,13 +471,13 @@ bool TgbBanco399::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     const return_layout<TgbTitulo>& variante = especial ? detalhe_retorno_esp : detalhe_retorno_400;
     for (int i = 1; i < f.count() - 1; ++i) {
         const record r = f.line(i);
-        TgbTitulo titulo;
-        titulo.LocalPagamento = Trim(codigo);
-        titulo.Cedente.ContaBancaria.Banco.SetCodigo(codigo);
-        titulo.Cedente.Nome = empresa;
-        detalhe_retorno.read(r, titulo);
-        variante.read(r, titulo);
-        ACobranca.Titulos.Add(titulo);
+        auto titulo = std::make_unique<TgbTitulo>();  // handed over, never copied
+        titulo->LocalPagamento = Trim(codigo);
+        titulo->Cedente.ContaBancaria.Banco.SetCodigo(codigo);
+        titulo->Cedente.Nome = empresa;
+        detalhe_retorno.read(r, *titulo);
+        variante.read(r, *titulo);
+        ACobranca.Titulos.Append(std::move(titulo));
     }
     return true;
 }

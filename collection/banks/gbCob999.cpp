@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -470,11 +471,11 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
     for (int i = 1; i < Retorno.Count() - 1; ++i) {
         const record r(Retorno[i], i + 1);
         if (r.at(1) != '1') continue;
-        TgbTitulo titulo;
-        titulo.Cedente.ContaBancaria.Banco.SetCodigo(banco.codigo);
-        titulo.Cedente.Nome = empresa;
-        detalhe_net_retorno.read(r, titulo);
-        ACobranca.Titulos.Add(titulo);
+        auto titulo = std::make_unique<TgbTitulo>();  // handed over, never copied
+        titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco.codigo);
+        titulo->Cedente.Nome = empresa;
+        detalhe_net_retorno.read(r, *titulo);
+        ACobranca.Titulos.Append(std::move(titulo));
     }
     return true;
 }

@@ -1,5 +1,4 @@
 // The cheque's two lines: the CMC7 line at its foot and the first line at its top.
-#include <stdexcept>
 
 #include "collection/host/gbCobranca.h"
 #include "runtime/strutils.h"
@@ -124,19 +123,20 @@ bool TgbCheque::LerCMC7Cheque(std::string_view sCMC7, std::string_view sFormaEnt
 }
 
 // The line of TgbCheque::GetCMC7Cheque when no typed line is used; a cheque without the parts
-// of its line has no line (the caller makes the failure an empty text).
+// of its line has no line: an empty text, without an exception, as every cheque read back from
+// a return is copied through here.
 std::string linha_cheque(const TgbCheque& c)
 {
     if (c.FormaEntradaCheque == feLinha1) {
         if (c.NumeroConta.empty() || c.NumeroCheque.empty() ||
             (c.CodigoBanco.empty() && c.CodigoAgencia.empty()))
-            throw std::invalid_argument("cheque sem os dados da linha 1");
+            return {};
         return MontarLinha1Cheque(c.CodigoBanco, c.CodigoAgencia, c.NumeroConta, c.NumeroCheque,
                                   c.CamaraCompensacao);
     }
     if (c.CodigoBanco.empty() || c.CodigoAgencia.empty() || c.CamaraCompensacao.empty() ||
         c.NumeroCheque.empty() || c.NumeroConta.empty())
-        throw std::invalid_argument("cheque sem os dados do CMC7");
+        return {};
     return MontarCMC7Cheque(c.CodigoBanco, c.CodigoAgencia, c.NumeroConta, "5",
                             c.CamaraCompensacao, c.NumeroCheque);
 }

@@ -164,12 +164,10 @@ Currency centavos_sem_brancos(const cut& v)
 
 TDateTime data_ou_zero(const cut& v)
 {
-    // A sign among the digits makes no date either.
-    try {
-        return v.date_ddmmyyyy();
-    } catch (const runtime::EConvertError&) {
-        return 0;
-    }
+    // A sign among the digits makes no date either. Blank and zero dates are common in
+    // returns: no exception for them.
+    TDateTime d = 0;
+    return v.try_date_ddmmyyyy(d) ? d : 0;
 }
 
 std::string dias_de_protesto(std::int64_t dias, int width)

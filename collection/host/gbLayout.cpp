@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "collection/host/gbCobranca.h"
 #include "runtime/format.h"
@@ -160,9 +161,27 @@ bool fast_date(std::string& out, const std::string& pattern, TDateTime d)
                              " do campo das posições " + positions(f));
 }
 
+// The position of the first CR or LF, npos without one: find_first_of looks each byte up in
+// the set with a call of its own, and every record of every file goes through here.
+std::size_t first_line_break(std::string_view bytes)
+{
+    // Eight bytes at a time (a zero byte in W xor the repeated CR or LF), then the word found.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto has_zero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        if (has_zero(w ^ (ones * '\r')) || has_zero(w ^ (ones * '\n'))) break;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] == '\r' || bytes[i] == '\n') return i;
+    return std::string_view::npos;
+}
+
 void check_no_line_break(const layout_view& layout, const span& f, std::string_view bytes)
 {
-    const auto brk = bytes.find_first_of("\r\n");
+    const auto brk = first_line_break(bytes);
     if (brk != std::string_view::npos)
         throw std::runtime_error("O registro " + layout.name +
                                  " tem uma quebra de linha na posição " +
@@ -314,7 +333,7 @@ std::string finish_record(const layout_view& layout, const std::string& bytes)
         throw std::runtime_error("O registro " + layout.name + " ficou com " +
                                  std::to_string(bytes.size()) + " posições em vez de " +
                                  std::to_string(layout.length));
-    const auto brk = bytes.find_first_of("\r\n");
+    const auto brk = first_line_break(bytes);
     if (brk != std::string::npos)
         throw std::runtime_error("O registro " + layout.name +
                                  " tem uma quebra de linha na posição " + std::to_string(brk + 1));
@@ -352,6 +371,16 @@ std::int64_t cut::number(std::string_view digits, std::int64_t most, const char*
 {
     std::int64_t n = 0;
     if (digits.empty()) refuse("'" + text() + "' " + message);
+    // Up to 18 digits no int64 overflows on the way: only the end is compared with Most.
+    if (digits.size() <= 18) {
+        bool all = true;
+        for (const char c : digits) {
+            all &= c >= '0' && c <= '9';
+            n = n * 10 + (c - '0');
+        }
+        if (all && n <= most) return n;
+        n = 0;
+    }
     for (const char c : digits) {
         if (c < '0' || c > '9') refuse("'" + text() + "' " + message);
         if (n > (most - (c - '0')) / 10) refuse("'" + text() + "' " + (above ? above : message));
@@ -406,14 +435,30 @@ int ano_na_janela(int yy)
 }
 
 template <class Year>
-TDateTime cut::date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
-                    Year&& map) const
+bool cut::try_date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
+                   Year&& map, TDateTime& out) const
 {
     const int d = digits(m_bytes, day, 2), m = digits(m_bytes, month, 2), y = digits(m_bytes, year, year_width);
     TDateTime data = 0;
     if (m_bytes.size() != 4 + year_width || d < 0 || m < 0 || y < 0 || !TryEncodeDate(map(y), m, d, data))
+        return false;
+    out = data;
+    return true;
+}
+
+template <class Year>
+TDateTime cut::date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
+                    Year&& map) const
+{
+    TDateTime data = 0;
+    if (!try_date(day, month, year, year_width, std::forward<Year>(map), data))
         refuse("'" + text() + "' is not a valid date");
     return data;
+}
+
+bool cut::try_date_ddmmyyyy(TDateTime& out) const
+{
+    return try_date(0, 2, 4, 4, [](int y) { return y; }, out);
 }
 
 TDateTime cut::date_ddmmyyyy() const

@@ -250,6 +250,8 @@ public:
     // The two-digit year in the window around the clock's year (ano_na_janela).
     TDateTime date_ddmmyy_in_window() const;
     TDateTime date_yyyymmdd() const;
+    // The date of date_ddmmyyyy in Out, or false (Out untouched) where that one is refused.
+    bool try_date_ddmmyyyy(TDateTime& out) const;
     std::string_view bytes() const { return m_bytes; }
     // The number that Digits (this field's bytes or a part of them) hold, when it is digits only
     // and at most Most; otherwise the conversion error quoting the field with Message (with Above
@@ -265,6 +267,10 @@ private:
     template <class Year>
     TDateTime date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
                    Year&& map) const;
+    // The same date in Out, or false where date refuses it.
+    template <class Year>
+    bool try_date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
+                  Year&& map, TDateTime& out) const;
     std::string_view m_bytes;
     int m_from, m_width, m_line;
 };

@@ -95,6 +95,24 @@ TEST(RecordLayout, AValueThatWouldShiftOrSplitTheRecordIsRefused)
               "O registro teste curto ficou com 5 posições em vez de 10");
 }
 
+// A record is searched for line breaks a word at a time: a break in any byte of a word, the
+// last word and the tail included, is found at its own position.
+TEST(RecordLayout, ALineBreakAnywhereInTheRecordIsFoundAtItsPosition)
+{
+    const layout_view registro{"teste", 237, true, true, {}};
+    const std::string limpo(237, 'A');
+    EXPECT_EQ(finish_record(registro, limpo), limpo);
+    for (const char quebra : {'\r', '\n'})
+        for (const int posicao : {1, 2, 8, 9, 16, 17, 100, 232, 233, 236, 237}) {
+            SCOPED_TRACE(posicao);
+            std::string bytes = limpo;
+            bytes[static_cast<std::size_t>(posicao - 1)] = quebra;
+            if (posicao < 237) bytes.back() = '\n';  // a later break does not hide the first
+            EXPECT_EQ(mensagem([&] { finish_record(registro, bytes); }),
+                      "O registro teste tem uma quebra de linha na posição " + std::to_string(posicao));
+        }
+}
+
 TEST(RecordLayout, CheckFindsOverlapsGapsOverrunsAndBadLiterals)
 {
     const struct {
