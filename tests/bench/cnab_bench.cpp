@@ -37,6 +37,7 @@
 #include "runtime/datetime.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "tests/cheques/custody_cheques.h"
 
 namespace fs = std::filesystem;
 
@@ -124,26 +125,7 @@ void pagamento(TgbTitulo& t, const std::string& banco, int n)
 
 void cheque(TgbCheque& c, int n)
 {
-    auto& e = c.Cedente;
-    e.TipoInscricao = tiPessoaJuridica;
-    e.NumeroCPFCGC = "12345678000195";
-    e.CodigoCedente = "CUST01";
-    e.Nome = "Comércio Ação Ltda";
-    e.ContaBancaria.Banco.SetCodigo("341");
-    e.ContaBancaria.CodigoAgencia = "1234";
-    e.ContaBancaria.NumeroConta = "56789";
-    e.ContaBancaria.DigitoConta = "0";
-    e.ContaBancaria.DigitoAgencia = "5";
-    e.ContaBancaria.CodigoAgenciaReceptora = "4321";
-    e.ContaBancaria.DigitoAgenciaReceptora = "7";
-    c.Emitente.TipoInscricao = tiPessoaFisica;
-    c.Emitente.Nome = "José da Silva";
-    c.Emitente.NumeroCPFCGC = "12345678909";
-    c.FormaLancamento = flCustodiaSimples;
-    c.UsarCMC7Digitado = true;
-    c.SetCMC7Cheque("<23798765<0010004561>712345678903:");
-    c.DtaCapturaCheque = EncodeDate(2026, 3, 9);
-    c.DtaDepositoCheque = EncodeDate(2026, 4, 10);
+    custody_test::cheque_um(c);
     c.ValorCheque = Currency::from_cents(10000 + n);
     c.SeuNumero = "CH " + std::to_string(n);
 }
