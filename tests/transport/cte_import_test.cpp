@@ -261,6 +261,8 @@ TEST_F(CTeImport, EachRefusalIsShownAndGivesFalse)
          "Não foi possível importar XML, o protocolo de autorização não pertence a este CT-e.", false},
         {"denied", amostra({{"<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e", "<cStat>110</cStat><xMotivo>Uso Denegado"}}),
          "", "Não foi possível importar XML, o CT-e não está autorizado: 110 - Uso Denegado.", false},
+        {"protocol without cStat", amostra({{"<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e", "<xMotivo>Autorizado o uso do CT-e"}}),
+         "", "Não foi possível importar XML, o protocolo de autorização não tem cStat.", false},
         {"taker is the carrier", amostra({{"<rem><CNPJ>11222333000181", "<rem><CNPJ>33444555000166"}}), "",
          "Não foi possível importar XML, o CNPJ do tomador é diferente do CNPJ da empresa logada.", true},
         {"model 67", amostra({{"<mod>57</mod>", "<mod>67</mod>"}}), "",
@@ -371,6 +373,26 @@ TEST_F(CTeImport, WithArquivoCATheSignersChainIsChecked)
         Entrada e;
         EXPECT_EQ(importa(arquivo(c.xml), e), c.mensagem.empty()) << vistos(d);
         EXPECT_EQ(vistos(d), c.mensagem);
+    }
+    // A list that cannot be read is named, whatever the file holds.
+    const fs::path nenhuma = folder / "nenhuma.pem", ilegivel = folder / "ilegivel.pem";
+    std::ofstream(ilegivel) << "não é PEM";
+    const struct {
+        fs::path lista;
+        std::string mensagem;
+    } listas[] = {
+        {nenhuma, "Não foi possível importar XML. Arquivo de autoridades certificadoras não encontrado: " +
+                      nenhuma.string() + "."},
+        {ilegivel, "Não foi possível importar XML. Não foi possível ler as autoridades certificadoras de " +
+                       ilegivel.string() + "."},
+    };
+    for (const auto& l : listas) {
+        SCOPED_TRACE(l.lista.string());
+        lib->ACBrCTe.ArquivoCA = l.lista.string();
+        runtime::scripted_dialogs d;
+        Entrada e;
+        EXPECT_FALSE(importa(arquivo(amostra(hoje, true, &*emitido)), e));
+        EXPECT_EQ(vistos(d), l.mensagem);
     }
     // Without the list the self-signed certificate of the carrier imports.
     lib->ACBrCTe.ArquivoCA.clear();
