@@ -2,6 +2,7 @@
 // (LATIN1). The sample file is signed at test time with a PFX made by the openssl command.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "runtime/dialogs.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
+#include "runtime/xml.h"
 #include "tests/support/erp_base_fixture.h"
 #include "tests/support/source_path.h"
 #include "tests/transport/pfx_fixture.h"
@@ -306,6 +310,41 @@ TEST_F(CTeImport, EachRefusalIsShownAndGivesFalse)
         EXPECT_EQ(entrada.cab.RecordCount(), 0);
     }
     EXPECT_EQ(q("select count(*) from tab_pessoa_fornecedor"), "0");
+}
+
+// A file to import is read only when it is a regular file, and no further than one byte past
+// the largest XML taken: a device or a pipe is refused at once, as is a file past the limit.
+TEST(CTeFile, WhatIsNotARegularFileOrPassesTheLimitIsRefusedAtOnce)
+{
+    const fs::path pasta = fiscal_test::scratch_folder("cte_file");
+    const fs::path fifo = pasta / "cte.xml", grande = pasta / "grande.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(grande, std::ios::binary).put('<');
+    fs::resize_file(grande, runtime::xml::max_document_size + 1);  // sparse: nothing to read
+    const std::string regular = " não é um arquivo regular e foi recusado";
+    const struct {
+        fs::path arquivo;
+        std::string motivo;
+    } casos[] = {
+        {"/dev/zero", regular},
+        {fifo, regular},
+        {pasta, regular},
+        {grande, " passa de 67108864 bytes e foi recusado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        TConhecimentos lista;
+        const auto inicio = std::chrono::steady_clock::now();
+        try {
+            lista.LoadFromFile(c.arquivo.string());
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "O arquivo \"" + c.arquivo.string() + "\"" + c.motivo);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
+        EXPECT_EQ(lista.Count(), 0);
+    }
+    fs::remove_all(pasta);
 }
 
 // The signer may be another branch of the carrier, named in the ICP-Brasil field only; a

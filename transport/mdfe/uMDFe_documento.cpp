@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "runtime/text.h"
+#include "runtime/xml.h"
 #include "transport/fiscal/access_key.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
@@ -252,7 +253,7 @@ TManifesto& TManifestos::LoadFromString(const std::string& xml)
 
 TManifesto& TManifestos::LoadFromFile(const std::string& arquivo)
 {
-    return LoadFromString(runtime::read_file_bytes(arquivo));
+    return LoadFromString(runtime::read_regular_file(arquivo, runtime::xml::max_document_size));
 }
 
 void TACBrMDFe::Assinar()
