@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLibraryInfo>
@@ -13,15 +14,18 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThread>
 #include <QTranslator>
 
-#include <cstdio>
+#include "runtime/program.h"
 
 namespace runtime {
 
 namespace {
 
+// Both touched on the GUI thread only.
 QPointer<QCoreApplication> g_set_up_for;
+QString g_translations_folder;
 
 bool placed_by_hand(const QWidget& w)
 {
@@ -49,7 +53,15 @@ int needed_width(const QWidget& w)
 void set_up_qt()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || g_set_up_for == app)
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        // Locale, translators and fonts belong to the GUI thread: the work is left to it, without
+        // waiting (the GUI thread may itself be waiting for this one).
+        QMetaObject::invokeMethod(app, [] { set_up_qt(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (g_set_up_for == app)
         return;
     g_set_up_for = app;
 
@@ -57,12 +69,13 @@ void set_up_qt()
     QLocale::setDefault(brasil);
 
     auto* translator = new QTranslator(app);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QString folder = g_translations_folder.isEmpty()
+                               ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                               : g_translations_folder;
     if (!translator->load(brasil, "qtbase", "_", folder) || !app->installTranslator(translator)) {
         delete translator;
-        // The program still runs; its standard buttons read in English.
-        std::fprintf(stderr, "Qt's Portuguese translation (qtbase_pt_BR.qm) is not in %s\n",
-                     folder.toLocal8Bit().constData());
+        start_up_warning("A tradução do Qt para o português (qtbase_pt_BR.qm) não está em " +
+                         folder.toStdString() + ": os botões e o calendário do Qt ficam em inglês.");
     }
 
     for (const char* windows_face : {"Tahoma", "MS Sans Serif"})
@@ -70,6 +83,16 @@ void set_up_qt()
     QFont font(form_font_family);
     font.setPixelSize(form_font_pixels);
     QApplication::setFont(font);
+    const QString face = QFontInfo(font).family();
+    if (face != form_font_family)
+        start_up_warning(std::string("A fonte ") + form_font_family +
+                         " não está instalada: os formulários usam " + face.toStdString() +
+                         " e podem cortar legendas.");
+}
+
+void set_qt_translations_folder(const std::filesystem::path& folder)
+{
+    g_translations_folder = QString::fromStdString(folder.string());
 }
 
 int caption_width(const QAbstractButton& button)

@@ -3,6 +3,8 @@
 // their captions whole: Brazilian Portuguese for Qt's own texts (standard buttons, calendar
 // names) whatever the machine's locale, and the face the forms were laid out for. Our own
 // number and date formats never go through Qt's locale (see runtime/format.h).
+#include <filesystem>
+
 class QAbstractButton;
 class QWidget;
 
@@ -16,8 +18,12 @@ inline constexpr int form_font_pixels = 11;
 
 // Sets the default locale to pt-BR, loads Qt's Portuguese translation and sets the application
 // font. Does its work once per application object; without a QApplication it does nothing.
-// Call on the GUI thread.
+// Called off the GUI thread it leaves the work to the GUI thread's next turn of its event loop.
+// A missing translation or face goes to the program's start-up warnings (runtime/program.h).
+// Widgets built before it keep the locale they were built with: call it before building them.
 void set_up_qt();
+// For tests: the folder Qt's translation is read from (Qt's own when empty). GUI thread only.
+void set_qt_translations_folder(const std::filesystem::path& folder);
 
 // The width a button needs to show its caption (and icon) whole inside the style's margins.
 int caption_width(const QAbstractButton& button);

@@ -3,7 +3,6 @@
 // and hand-placed controls widened to their captions.
 #include "runtime/qt_forms.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -12,11 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "runtime/datetime.h"
 #include "runtime/format.h"
+#include "tests/support/calendar_texts.h"
 
 namespace {
 
@@ -38,17 +37,10 @@ TEST(QtForms, QtSpeaksBrazilianPortugueseWhateverTheMachinesLocale)
 
     QCalendarWidget calendar;
     calendar.setSelectedDate(QDate(2026, 12, 16));
-    calendar.show();
-    QCoreApplication::processEvents();
-    auto* month = calendar.findChild<QToolButton*>("qt_calendar_monthbutton");
-    ASSERT_NE(month, nullptr);
-    EXPECT_EQ(s(month->text()), "dezembro");
-    const QAbstractItemModel* days = calendar.findChild<QAbstractItemView*>()->model();
+    const test_support::calendar_texts texts = test_support::texts_of(calendar);
+    EXPECT_EQ(texts.month, "dezembro");
     // The day names head the grid; the week starts on Sunday in Brazil.
-    QStringList header;
-    for (int c = 0; c < days->columnCount(); ++c)
-        header << days->index(0, c).data().toString();
-    EXPECT_EQ(s(header.join(' ').trimmed()), "dom. seg. ter. qua. qui. sex. sáb.");
+    EXPECT_EQ(texts.days, "dom. seg. ter. qua. qui. sex. sáb.");
     EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Sunday);
 }
 
