@@ -19,6 +19,9 @@
 
 #include "runtime/program.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace runtime {
 
 namespace {
@@ -46,6 +49,79 @@ int needed_width(const QWidget& w)
         return l->sizeHint().width();
     }
     return 0;
+}
+
+// The shown, hand-placed controls beside w on its parent.
+std::vector<QWidget*> neighbours(const QWidget& w)
+{
+    std::vector<QWidget*> found;
+    const QWidget* parent = w.parentWidget();
+    if (!parent)
+        return found;
+    for (QObject* o : parent->children()) {
+        auto* n = qobject_cast<QWidget*>(o);
+        if (n && n != &w && !n->isWindow() && n->isVisibleTo(parent) && placed_by_hand(*n))
+            found.push_back(n);
+    }
+    return found;
+}
+
+// Whether w at r covers no neighbour but those it covers where it stands (a panel it was put on).
+bool clear_of_neighbours(const QWidget& w, const QRect& r)
+{
+    for (const QWidget* n : neighbours(w))
+        if (n->geometry().intersects(r) && !n->geometry().intersects(w.geometry()))
+            return false;
+    return true;
+}
+
+// Makes room for w at r in its parent: a window grows to its right, keeping its margin there and
+// its centre; a hand-placed container grows the same way inside its own parent. False, with
+// nothing changed, where there is no room so.
+bool make_room(QWidget& w, const QRect& r)
+{
+    QWidget* parent = w.parentWidget();
+    if (!parent)
+        return false;
+    const QRect inside = parent->rect();
+    if (inside.contains(r))
+        return true;
+    if (r.left() < inside.left() || r.top() < inside.top() || r.bottom() > inside.bottom())
+        return false;
+    const int margin = std::max(0, inside.right() - w.geometry().right());
+    const int width = r.right() + 1 + margin;
+    if (parent->isWindow()) {
+        const bool fixed = parent->minimumWidth() == parent->maximumWidth();
+        if (!fixed && width > parent->maximumWidth())
+            return false;
+        parent->move(parent->x() - (width - parent->width()) / 2, parent->y());
+        if (fixed)
+            parent->setFixedWidth(width);
+        else
+            parent->resize(width, parent->height());
+        return true;
+    }
+    if (!placed_by_hand(*parent))
+        return false;
+    QRect outer = parent->geometry();
+    outer.setWidth(width);
+    if (!clear_of_neighbours(*parent, outer) || !make_room(*parent, outer))
+        return false;
+    parent->setGeometry(outer);
+    return true;
+}
+
+// A label that cannot widen breaks its text into lines at its width, where the lines it takes
+// below cover nothing and stay inside its parent; otherwise it is left as it is.
+void wrap(QLabel& l)
+{
+    l.setWordWrap(true);
+    QRect r = l.geometry();
+    r.setHeight(std::max(r.height(), l.heightForWidth(r.width())));
+    if (clear_of_neighbours(l, r) && l.parentWidget()->rect().contains(r))
+        l.setGeometry(r);
+    else
+        l.setWordWrap(false);
 }
 
 }  // namespace
@@ -124,7 +200,7 @@ void grow_to_captions(QWidget& form)
             continue;
         QRect r = w->geometry();
         const int more = needed - r.width();
-        const auto* l = qobject_cast<const QLabel*>(w);
+        auto* l = qobject_cast<QLabel*>(w);
         const Qt::Alignment anchor = l ? l->alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
         if (anchor & Qt::AlignRight)
             r.setLeft(r.left() - more);
@@ -132,7 +208,10 @@ void grow_to_captions(QWidget& form)
             r.adjust(-more / 2, 0, more - more / 2, 0);
         else
             r.setWidth(needed);
-        w->setGeometry(r);
+        if (clear_of_neighbours(*w, r) && make_room(*w, r))
+            w->setGeometry(r);
+        else if (l)
+            wrap(*l);
     }
 }
 

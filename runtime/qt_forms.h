@@ -30,7 +30,9 @@ int caption_width(const QAbstractButton& button);
 
 // Widens each shown button, check box, radio button and one-line label of the form that is
 // placed by hand (not by a layout) and narrower than its caption, from the side its text is
-// anchored to. A form laid out for another face still shows its captions whole.
+// anchored to. A form laid out for another face still shows its captions whole. A control
+// never grows over a hand-placed neighbour nor out of its window: the window (or a hand-placed
+// panel) grows with it to the right, and a label that cannot widen wraps its text instead.
 void grow_to_captions(QWidget& form);
 
 }  // namespace runtime

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -154,7 +157,66 @@ std::optional<measure> measure_of(const QWidget& w)
     return std::nullopt;
 }
 
+QString name_of(const QWidget& w)
+{
+    return w.objectName().isEmpty() ? w.metaObject()->className() : w.objectName();
+}
+
+QString place_of(const QRect& r)
+{
+    return QString("%1,%2 %3 x %4 px").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+bool placed_by_hand(const QWidget& w)
+{
+    const QWidget* parent = w.parentWidget();
+    return !parent || !parent->layout() || parent->layout()->indexOf(&w) < 0;
+}
+
+// A scroll area's contents may well be larger than the part of them in view.
+bool scrolled(const QWidget& parent)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(parent.parentWidget());
+    return area && area->viewport() == &parent;
+}
+
 }  // namespace
+
+std::vector<std::string> misplaced_controls(const QWidget& form)
+{
+    std::vector<std::string> found;
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        if (w->window() != form.window() || !w->isVisibleTo(&form))
+            continue;
+        const auto m = measure_of(*w);
+        if (!m)
+            continue;
+        const QWidget& parent = *w->parentWidget();
+        const QRect r = w->geometry();
+        const QString head = QString("%1 \"%2\": %3").arg(name_of(*w), one_line(m->text), place_of(r));
+        if (r.intersects(parent.rect()) && !parent.rect().contains(r) && !scrolled(parent))
+            found.push_back(QString("%1 leaves %2's %3 x %4 px")
+                                .arg(head, name_of(parent))
+                                .arg(parent.width())
+                                .arg(parent.height())
+                                .toStdString());
+        if (!placed_by_hand(*w))
+            continue;
+        for (const QObject* o : parent.children()) {
+            const auto* n = qobject_cast<const QWidget*>(o);
+            if (!n || n == w || n->isWindow() || !n->isVisibleTo(&parent) || !placed_by_hand(*n) ||
+                !n->geometry().intersects(r))
+                continue;
+            // A pair of captioned controls is told once.
+            if (measure_of(*n) && std::less<const QWidget*>()(n, w))
+                continue;
+            found.push_back(QString("%1 overlaps %2 at %3")
+                                .arg(head, name_of(*n), place_of(n->geometry()))
+                                .toStdString());
+        }
+    }
+    return found;
+}
 
 std::vector<std::string> cut_captions(const QWidget& form)
 {
