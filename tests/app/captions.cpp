@@ -180,20 +180,27 @@ bool scrolled(const QWidget& parent)
     return area && area->viewport() == &parent;
 }
 
+// Each shown control of the form with a caption, with its measure.
+void for_each_captioned(const QWidget& form, const std::function<void(const QWidget&, const measure&)>& f)
+{
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        if (w->window() != form.window() || !w->isVisibleTo(&form))
+            continue;
+        if (const auto m = measure_of(*w))
+            f(*w, *m);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> misplaced_controls(const QWidget& form)
 {
     std::vector<std::string> found;
-    for (const QWidget* w : form.findChildren<QWidget*>()) {
-        if (w->window() != form.window() || !w->isVisibleTo(&form))
-            continue;
-        const auto m = measure_of(*w);
-        if (!m)
-            continue;
+    for_each_captioned(form, [&](const QWidget& control, const measure& m) {
+        const QWidget* w = &control;
         const QWidget& parent = *w->parentWidget();
         const QRect r = w->geometry();
-        const QString head = QString("%1 \"%2\": %3").arg(name_of(*w), one_line(m->text), place_of(r));
+        const QString head = QString("%1 \"%2\": %3").arg(name_of(*w), one_line(m.text), place_of(r));
         if (r.intersects(parent.rect()) && !parent.rect().contains(r) && !scrolled(parent))
             found.push_back(QString("%1 leaves %2's %3 x %4 px")
                                 .arg(head, name_of(parent))
@@ -201,7 +208,7 @@ std::vector<std::string> misplaced_controls(const QWidget& form)
                                 .arg(parent.height())
                                 .toStdString());
         if (!placed_by_hand(*w))
-            continue;
+            return;
         for (const QObject* o : parent.children()) {
             const auto* n = qobject_cast<const QWidget*>(o);
             if (!n || n == w || n->isWindow() || !n->isVisibleTo(&parent) || !placed_by_hand(*n) ||
@@ -214,33 +221,27 @@ std::vector<std::string> misplaced_controls(const QWidget& form)
                                 .arg(head, name_of(*n), place_of(n->geometry()))
                                 .toStdString());
         }
-    }
+    });
     return found;
 }
 
 std::vector<std::string> cut_captions(const QWidget& form)
 {
     std::vector<std::string> cut;
-    for (const QWidget* w : form.findChildren<QWidget*>()) {
-        if (w->window() != form.window() || !w->isVisibleTo(&form))
-            continue;
-        const auto m = measure_of(*w);
-        if (!m)
-            continue;
-        const QSize seen = room_in_sight(*w, form);
-        QSize room = m->room.boundedTo(seen);
-        if (m->needed.width() <= room.width() && m->needed.height() <= room.height())
-            continue;
+    for_each_captioned(form, [&](const QWidget& w, const measure& m) {
+        const QSize seen = room_in_sight(w, form);
+        QSize room = m.room.boundedTo(seen);
+        if (m.needed.width() <= room.width() && m.needed.height() <= room.height())
+            return;
         const QString line = QString("%1 \"%2\": %3 x %4 px needed, %5 x %6 px shown")
-                                 .arg(w->objectName().isEmpty() ? w->metaObject()->className()
-                                                                : w->objectName())
-                                 .arg(one_line(m->text))
-                                 .arg(m->needed.width())
-                                 .arg(m->needed.height())
+                                 .arg(name_of(w))
+                                 .arg(one_line(m.text))
+                                 .arg(m.needed.width())
+                                 .arg(m.needed.height())
                                  .arg(room.width())
                                  .arg(room.height());
         cut.push_back(line.toStdString());
-    }
+    });
     return cut;
 }
 

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QGroupBox>
 #include <QLocale>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "base/logger.h"
@@ -29,6 +28,7 @@
 #include "runtime/qt_forms.h"
 #include "runtime/text.h"
 #include "tests/support/calendar_texts.h"
+#include "tests/support/test_run.h"
 #include "transport/forms/uRelatorioTemplate.h"
 
 namespace {
@@ -191,17 +191,4 @@ TEST_F(WithoutTheSetUp, WhatTheSetUpMissesIsSaidOnceInTheProgramsLog)
     fs::remove_all(folder);
 }
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-        QThreadPool::globalInstance()->setExpiryTimeout(0);
-        QThreadPool::globalInstance()->waitForDone();
-    }
-    return result;
-}
+int main(int argc, char** argv) { return test_support::run_all_tests(argc, argv, false); }
