@@ -258,15 +258,13 @@ std::string from_utf8(std::string_view utf8, code_page target)
     return out;
 }
 
-std::string to_utf8(std::string_view bytes, code_page source)
+void append_to_utf8(std::string& out, std::string_view bytes, code_page source)
 {
-    if (source == code_page::utf8)
-        return clean_utf8(bytes);
-    // Bank files are mostly plain ASCII: copied as they are, and in runs otherwise.
-    if (is_ascii(bytes)) return std::string(bytes);
+    if (source == code_page::utf8) {
+        out += clean_utf8(bytes);
+        return;
+    }
     const auto& t = table(source).to_unicode;
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t j = i;
         while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
@@ -275,6 +273,17 @@ std::string to_utf8(std::string_view bytes, code_page source)
         utf8_append(out, t[static_cast<unsigned char>(bytes[j])]);
         i = j + 1;
     }
+}
+
+std::string to_utf8(std::string_view bytes, code_page source)
+{
+    if (source == code_page::utf8)
+        return clean_utf8(bytes);
+    // Bank files are mostly plain ASCII: copied as they are, and in runs otherwise.
+    if (is_ascii(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    append_to_utf8(out, bytes, source);
     return out;
 }
 

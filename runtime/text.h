@@ -24,6 +24,8 @@ std::string utf8_to_ascii(std::string_view utf8);
 // bytes; ascii gives utf8_to_ascii).
 void append_from_utf8(std::string& out, std::string_view utf8, code_page target);
 void append_utf8_as_ascii(std::string& out, std::string_view utf8);
+// to_utf8 appended to Out.
+void append_to_utf8(std::string& out, std::string_view bytes, code_page source);
 // No byte above 127.
 bool is_ascii(std::string_view bytes);
 

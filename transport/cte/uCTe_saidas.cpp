@@ -107,10 +107,11 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
         }
         Carrega(q->FieldByName("seq_conhecimento").AsString());
         const TConhecimento& cte = Conhecimentos.Items(0);
-        std::string pfx, senha;
+        std::string pfx;
+        runtime::secret senha;
         if (!GetCertificadoImportado(Emitente.Codigo, pfx, senha))
             throw std::runtime_error("Certificado digital não encontrado");
-        const fiscal::certificate certificado = fiscal::certificate::from_pfx(pfx, senha);
+        const fiscal::certificate certificado = fiscal::certificate::from_pfx(pfx, senha.view());
         const std::string assinado = fiscal::sign_xml(cte.XML(), "infCte", certificado);
         const std::string raiz = cte.Modelo() == 67 ? "CTeOS" : "CTe";
         const std::string falha = fiscal::validate_xml(
