@@ -227,7 +227,7 @@ TEST_F(Host, DamagedFileIsRefusedNamingTheLineWithNoMovementKept)
         const char* erro;
     } casos[] = {
         {sem, "Linha 5 do retorno: o trailer conta 000005 registros, mas o retorno tem 4"},
-        {cortado, "Linha 7 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {cortado, "Linha 7 do retorno: o registro tem 120 posições, menos que as 240 do layout"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.erro);
