@@ -174,11 +174,18 @@ std::string CriptografaSenha(std::string_view senha)
     return para_hex(cifra_bytes(frase_embutida(), runtime::utf8_to_cp1252(senha)));
 }
 
-std::string DescriptografaSenha(std::string_view texto)
+runtime::secret DescriptografaSenhaSecreta(std::string_view texto)
 {
     using namespace base::cifra;
     const std::string bytes = runtime::utf8_to_cp1252(texto);
-    return runtime::cp1252_to_utf8(decifra_bytes(frase_embutida(), de_hex(bytes)));
+    // The deciphered bytes are made in one buffer of their final size and taken as they are.
+    const runtime::secret senha(decifra_bytes(frase_embutida(), de_hex(bytes)));
+    return runtime::secret_cp1252_to_utf8(senha.view());
+}
+
+std::string DescriptografaSenha(std::string_view texto)
+{
+    return std::string(DescriptografaSenhaSecreta(texto).view());
 }
 
 double TruncaCasasDecimais(int casas, double valor)

@@ -8,9 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/secret.h"
+
 std::string CriptografaSenha(std::string_view senha);
 // Throws std::invalid_argument when the text holds a character that is not a hex digit.
 std::string DescriptografaSenha(std::string_view texto);
+// The same as a secret: nothing of the password is left in the memory the deciphering gives
+// back.
+runtime::secret DescriptografaSenhaSecreta(std::string_view texto);
 
 // The value cut (not rounded) to 0..10 decimals.
 double TruncaCasasDecimais(int casas, double valor);

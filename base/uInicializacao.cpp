@@ -1,5 +1,6 @@
 #include "base/uInicializacao.h"
 
+#include "base/logger.h"
 #include "runtime/format.h"
 #include "runtime/inifile.h"
 #include "runtime/program.h"
@@ -98,6 +99,15 @@ void run_start_up()
     // Before anything formats or reads a number or a date.
     runtime::force_brazilian_formats();
 
+    // What the program noticed before its log was there (Qt's set-up runs first) goes in now.
+    runtime::set_start_up_log([](const std::string& texto) {
+        try {
+            LogWrite(TLevel::Warning, "Inicializacao", "", texto);
+        } catch (const std::exception&) {
+            // A log that cannot be written leaves the note on stderr only.
+        }
+    });
+
     // The client data-set engine and the port-I/O library are Windows services with no
     // counterpart: nothing is registered or loaded, and the entry points stay empty.
     Inp32 = nullptr;
@@ -120,6 +130,7 @@ void run_shut_down()
 {
     // No TEF client or driver is ever created in this program; only the settings remain.
     ConfiguracaoTEF = {};
+    runtime::set_start_up_log({});
 }
 
 }  // namespace base

@@ -14,6 +14,7 @@
 
 #include "controls/kit.h"
 #include "runtime/dialogs.h"
+#include "runtime/qt_forms.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ TDateTime calendar_date(const QCalendarWidget& c)
 
 TFrmCalend::TFrmCalend(QWidget* parent) : QDialog(parent)
 {
+    // The calendar takes its month and day names from the locale it is built under: a host that
+    // did not set Qt up still gets them in Portuguese.
+    runtime::set_up_qt();
     setObjectName("FrmCalend");
     setWindowTitle("Calendário");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

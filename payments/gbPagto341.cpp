@@ -692,8 +692,11 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
     v.header_arquivo.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     if (f.line(1).at(9) != 'C') throw std::runtime_error("Este não é um lote de retorno de cobrança");
-    // The records of one payment share its number.
-    check_structure_240(f, {.numbers = numbering::per_item});
+    // The records of one payment share its number; a record that opens a payment takes a new one.
+    check_structure_240(f, {.numbers = numbering::per_item, .opens_item = [](const record& r) {
+                                const char letra = r.at(14);
+                                return letra == 'A' || letra == 'O' || (letra == 'J' && !e_j52(r));
+                            }});
 
     // The last two lines are the last batch's trailer and the file's.
     const int ultima = f.count() - 3;

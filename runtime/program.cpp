@@ -1,8 +1,11 @@
 #include "runtime/program.h"
 
 #include <charconv>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace runtime {
 
@@ -10,6 +13,10 @@ namespace {
 
 std::mutex g_mutex;
 std::filesystem::path g_override;
+
+std::mutex g_log_mutex;
+std::function<void(const std::string&)> g_log;
+std::vector<std::string> g_waiting;
 
 std::filesystem::path executable_folder()
 {
@@ -41,6 +48,27 @@ void set_program_folder(const std::filesystem::path& folder)
     if (!g_override.empty() && !g_override.has_filename() && g_override.has_parent_path()
         && g_override != g_override.root_path())
         g_override = g_override.parent_path();
+}
+
+void start_up_warning(std::string text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::lock_guard lock(g_log_mutex);
+    if (g_log)
+        g_log(text);
+    else
+        g_waiting.push_back(std::move(text));
+}
+
+void set_start_up_log(std::function<void(const std::string&)> log)
+{
+    std::lock_guard lock(g_log_mutex);
+    g_log = std::move(log);
+    if (!g_log)
+        return;
+    for (const std::string& text : g_waiting)
+        g_log(text);
+    g_waiting.clear();
 }
 
 std::string to_unix_path(std::string_view windows_path)

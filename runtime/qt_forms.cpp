@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLibraryInfo>
@@ -13,15 +14,21 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThread>
 #include <QTranslator>
 
-#include <cstdio>
+#include "runtime/program.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace runtime {
 
 namespace {
 
+// Both touched on the GUI thread only.
 QPointer<QCoreApplication> g_set_up_for;
+QString g_translations_folder;
 
 bool placed_by_hand(const QWidget& w)
 {
@@ -44,12 +51,93 @@ int needed_width(const QWidget& w)
     return 0;
 }
 
+// The shown, hand-placed controls beside w on its parent.
+std::vector<QWidget*> neighbours(const QWidget& w)
+{
+    std::vector<QWidget*> found;
+    const QWidget* parent = w.parentWidget();
+    if (!parent)
+        return found;
+    for (QObject* o : parent->children()) {
+        auto* n = qobject_cast<QWidget*>(o);
+        if (n && n != &w && !n->isWindow() && n->isVisibleTo(parent) && placed_by_hand(*n))
+            found.push_back(n);
+    }
+    return found;
+}
+
+// Whether w at r covers no neighbour but those it covers where it stands (a panel it was put on).
+bool clear_of_neighbours(const QWidget& w, const QRect& r)
+{
+    for (const QWidget* n : neighbours(w))
+        if (n->geometry().intersects(r) && !n->geometry().intersects(w.geometry()))
+            return false;
+    return true;
+}
+
+// Makes room for w at r in its parent: a window grows to its right, keeping its margin there and
+// its centre; a hand-placed container grows the same way inside its own parent. False, with
+// nothing changed, where there is no room so.
+bool make_room(QWidget& w, const QRect& r)
+{
+    QWidget* parent = w.parentWidget();
+    if (!parent)
+        return false;
+    const QRect inside = parent->rect();
+    if (inside.contains(r))
+        return true;
+    if (r.left() < inside.left() || r.top() < inside.top() || r.bottom() > inside.bottom())
+        return false;
+    const int margin = std::max(0, inside.right() - w.geometry().right());
+    const int width = r.right() + 1 + margin;
+    if (parent->isWindow()) {
+        const bool fixed = parent->minimumWidth() == parent->maximumWidth();
+        if (!fixed && width > parent->maximumWidth())
+            return false;
+        parent->move(parent->x() - (width - parent->width()) / 2, parent->y());
+        if (fixed)
+            parent->setFixedWidth(width);
+        else
+            parent->resize(width, parent->height());
+        return true;
+    }
+    if (!placed_by_hand(*parent))
+        return false;
+    QRect outer = parent->geometry();
+    outer.setWidth(width);
+    if (!clear_of_neighbours(*parent, outer) || !make_room(*parent, outer))
+        return false;
+    parent->setGeometry(outer);
+    return true;
+}
+
+// A label that cannot widen breaks its text into lines at its width, where the lines it takes
+// below cover nothing and stay inside its parent; otherwise it is left as it is.
+void wrap(QLabel& l)
+{
+    l.setWordWrap(true);
+    QRect r = l.geometry();
+    r.setHeight(std::max(r.height(), l.heightForWidth(r.width())));
+    if (clear_of_neighbours(l, r) && l.parentWidget()->rect().contains(r))
+        l.setGeometry(r);
+    else
+        l.setWordWrap(false);
+}
+
 }  // namespace
 
 void set_up_qt()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || g_set_up_for == app)
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        // Locale, translators and fonts belong to the GUI thread: the work is left to it, without
+        // waiting (the GUI thread may itself be waiting for this one).
+        QMetaObject::invokeMethod(app, [] { set_up_qt(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (g_set_up_for == app)
         return;
     g_set_up_for = app;
 
@@ -57,12 +145,13 @@ void set_up_qt()
     QLocale::setDefault(brasil);
 
     auto* translator = new QTranslator(app);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QString folder = g_translations_folder.isEmpty()
+                               ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                               : g_translations_folder;
     if (!translator->load(brasil, "qtbase", "_", folder) || !app->installTranslator(translator)) {
         delete translator;
-        // The program still runs; its standard buttons read in English.
-        std::fprintf(stderr, "Qt's Portuguese translation (qtbase_pt_BR.qm) is not in %s\n",
-                     folder.toLocal8Bit().constData());
+        start_up_warning("A tradução do Qt para o português (qtbase_pt_BR.qm) não está em " +
+                         folder.toStdString() + ": os botões e o calendário do Qt ficam em inglês.");
     }
 
     for (const char* windows_face : {"Tahoma", "MS Sans Serif"})
@@ -70,6 +159,16 @@ void set_up_qt()
     QFont font(form_font_family);
     font.setPixelSize(form_font_pixels);
     QApplication::setFont(font);
+    const QString face = QFontInfo(font).family();
+    if (face != form_font_family)
+        start_up_warning(std::string("A fonte ") + form_font_family +
+                         " não está instalada: os formulários usam " + face.toStdString() +
+                         " e podem cortar legendas.");
+}
+
+void set_qt_translations_folder(const std::filesystem::path& folder)
+{
+    g_translations_folder = QString::fromStdString(folder.string());
 }
 
 int caption_width(const QAbstractButton& button)
@@ -101,7 +200,7 @@ void grow_to_captions(QWidget& form)
             continue;
         QRect r = w->geometry();
         const int more = needed - r.width();
-        const auto* l = qobject_cast<const QLabel*>(w);
+        auto* l = qobject_cast<QLabel*>(w);
         const Qt::Alignment anchor = l ? l->alignment() & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
         if (anchor & Qt::AlignRight)
             r.setLeft(r.left() - more);
@@ -109,7 +208,10 @@ void grow_to_captions(QWidget& form)
             r.adjust(-more / 2, 0, more - more / 2, 0);
         else
             r.setWidth(needed);
-        w->setGeometry(r);
+        if (clear_of_neighbours(*w, r) && make_room(*w, r))
+            w->setGeometry(r);
+        else if (l)
+            wrap(*l);
     }
 }
 

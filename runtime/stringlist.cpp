@@ -243,7 +243,7 @@ void TStringList::Sort()
 
 void TStringList::LoadFromFile(const std::filesystem::path& file)
 {
-    Text(runtime::decode_text_bytes(runtime::read_file_bytes(file)));
+    Text(runtime::decode_text_bytes(runtime::read_regular_file(file)));
 }
 
 void TStringList::SaveToFile(const std::filesystem::path& file, TEncoding encoding) const

@@ -64,7 +64,8 @@ public:
     // Stable sort with the same compare.
     void Sort();
 
-    // A byte-order mark selects UTF-8 or UTF-16, otherwise the file is Windows-1252.
+    // A byte-order mark selects UTF-8 or UTF-16, otherwise the file is Windows-1252. What is not
+    // a regular file is refused (runtime::read_regular_file).
     void LoadFromFile(const std::filesystem::path& file);
     // Text() in the chosen encoding; the file is replaced whole or not at all
     // (runtime::save_lines).

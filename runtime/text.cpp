@@ -2,16 +2,22 @@
 
 #include "runtime/strutils.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <signal.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,24 +134,71 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian)
     throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err));
 }
 
+// The temporaries of a name are "." Stem "." process "." counter ".tmp" beside it. A name too
+// long to take those 27 bytes more within the folder's longest gets a stem of its hash instead.
+std::string temporary_stem(const std::filesystem::path& folder, const std::string& name)
+{
+    long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    if (name.size() + 27 <= static_cast<std::size_t>(longest)) return name;
+    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+bool all_digits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the temporaries of Stem that a process no longer running left behind: it died
+// between creating one and renaming it. Those of running processes, this one's included (another
+// thread may be saving), stay.
+void remove_orphans(const std::filesystem::path& folder, const std::string& stem)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const std::string prefix = "." + stem + ".";
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view n = e->d_name;
+        if (!n.starts_with(prefix) || !n.ends_with(".tmp") || n.size() < prefix.size() + 4) continue;
+        const std::string_view rest = n.substr(prefix.size(), n.size() - prefix.size() - 4);
+        const std::size_t dot = rest.find('.');
+        if (dot == std::string_view::npos || !all_digits(rest.substr(0, dot)) ||
+            !all_digits(rest.substr(dot + 1)) || dot > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // The new file of replace_file: created beside the target under a name no one else uses, and
-// removed again unless it was renamed over the target.
+// removed again unless it was renamed over the target. Errors name File.
 class temporary_beside {
 public:
-    temporary_beside(const std::filesystem::path& target, mode_t mode)
+    temporary_beside(const std::filesystem::path& file, const std::filesystem::path& target, mode_t mode)
     {
         static std::atomic<unsigned> counter{0};
         const std::filesystem::path folder = target.parent_path();
+        const std::string stem = temporary_stem(folder, target.filename().string());
+        remove_orphans(folder, stem);
         for (int attempt = 0;; ++attempt) {
-            const std::string name = "." + target.filename().string() + "." +
-                                     std::to_string(::getpid()) + "." +
+            const std::string name = "." + stem + "." + std::to_string(::getpid()) + "." +
                                      std::to_string(counter.fetch_add(1)) + ".tmp";
             m_path = folder.empty() ? std::filesystem::path(name) : folder / name;
             m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (m_fd >= 0) return;
-            // Another process of the same number left one behind (a crash): try the next.
+            // One of this process's own number is in the way (made by another thread in this
+            // very moment, or by a running process that reused the number): try the next.
             if (errno != EEXIST || attempt == 100)
-                throw std::runtime_error(open_error(target, errno));
+                throw std::runtime_error(open_error(file, errno));
         }
     }
     ~temporary_beside()
@@ -205,15 +258,13 @@ std::string from_utf8(std::string_view utf8, code_page target)
     return out;
 }
 
-std::string to_utf8(std::string_view bytes, code_page source)
+void append_to_utf8(std::string& out, std::string_view bytes, code_page source)
 {
-    if (source == code_page::utf8)
-        return clean_utf8(bytes);
-    // Bank files are mostly plain ASCII: copied as they are, and in runs otherwise.
-    if (is_ascii(bytes)) return std::string(bytes);
+    if (source == code_page::utf8) {
+        out += clean_utf8(bytes);
+        return;
+    }
     const auto& t = table(source).to_unicode;
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t j = i;
         while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
@@ -222,6 +273,17 @@ std::string to_utf8(std::string_view bytes, code_page source)
         utf8_append(out, t[static_cast<unsigned char>(bytes[j])]);
         i = j + 1;
     }
+}
+
+std::string to_utf8(std::string_view bytes, code_page source)
+{
+    if (source == code_page::utf8)
+        return clean_utf8(bytes);
+    // Bank files are mostly plain ASCII: copied as they are, and in runs otherwise.
+    if (is_ascii(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    append_to_utf8(out, bytes, source);
     return out;
 }
 
@@ -288,37 +350,65 @@ std::string normalize_line_ends(std::string_view text)
     return out;
 }
 
-std::string read_file_bytes(const std::filesystem::path& file)
+namespace {
+
+// A file's bytes, at most Limit of them. Regular_only refuses at once what is not a regular
+// file: opened without waiting (a pipe without a writer), looked at, refused.
+std::string read_bytes(const std::filesystem::path& file, bool regular_only, std::size_t limit)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
     if (fd < 0)
         throw std::runtime_error(open_error(file, errno));
+    struct closer {
+        int fd;
+        ~closer() { ::close(fd); }
+    } closing{fd};
+    const auto too_big = [&] {
+        return std::runtime_error("O arquivo \"" + file.string() + "\" passa de " + std::to_string(limit) +
+                                  " bytes e foi recusado");
+    };
     // Read in one piece into a buffer of the file's size; what is not a regular file (a pipe)
     // or grows while read is read on to its end.
     std::string bytes;
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular_only && !regular)
+        throw std::runtime_error("O arquivo \"" + file.string() + "\" não é um arquivo regular e foi recusado");
+    if (regular && static_cast<std::uintmax_t>(st.st_size) > limit) throw too_big();
+    if (regular && st.st_size > 0)
         bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     char more[4096];
     for (;;) {
-        // Past the expected size, a small read tells the end from more bytes.
+        // Past the expected size, a small read tells the end from more bytes; never more than
+        // one byte past the limit.
         const bool full = done == bytes.size();
-        const ssize_t n = full ? ::read(fd, more, sizeof more)
+        const std::size_t left = limit - std::min(limit, done);
+        const std::size_t ask = left < sizeof more ? left + 1 : sizeof more;
+        const ssize_t n = full ? ::read(fd, more, ask)
                                : ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(err));
-        }
+        if (n < 0)
+            throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
         if (n == 0) break;
         if (full) bytes.append(more, static_cast<std::size_t>(n));
         done += static_cast<std::size_t>(n);
+        if (done > limit) throw too_big();
     }
-    ::close(fd);
     bytes.resize(done);
     return bytes;
+}
+
+}  // namespace
+
+std::string read_file_bytes(const std::filesystem::path& file)
+{
+    return read_bytes(file, false, std::numeric_limits<std::size_t>::max());
+}
+
+std::string read_regular_file(const std::filesystem::path& file, std::size_t limit)
+{
+    return read_bytes(file, true, limit);
 }
 
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
@@ -329,12 +419,20 @@ void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
 namespace {
 
 // Writes Bytes whole into a new file beside Target, created with Mode (less the umask) and then
-// given Keep's bits where Keep is set, renames it over Target and syncs the folder; errors name
-// File. Nothing but the complete file ever has Target's name.
+// given Keep's bits where Keep is set, and Earlier's group (and owner, for root) where the
+// process may; renames it over Target and syncs the folder; errors name File. Nothing but the
+// complete file ever has Target's name.
 void write_beside_and_rename(const std::filesystem::path& file, const std::filesystem::path& target,
-                             std::string_view bytes, mode_t mode, std::optional<mode_t> keep)
+                             std::string_view bytes, mode_t mode, std::optional<mode_t> keep,
+                             const struct stat* earlier = nullptr)
 {
-    temporary_beside tmp(target, mode);
+    temporary_beside tmp(file, target, mode);
+    // Before the bits: a change of owner clears the set-id ones. A group the user is not in
+    // cannot be given, and the file takes the user's.
+    if (earlier) {
+        [[maybe_unused]] const int given =
+            ::fchown(tmp.fd(), ::geteuid() == 0 ? earlier->st_uid : static_cast<uid_t>(-1), earlier->st_gid);
+    }
     if (keep && ::fchmod(tmp.fd(), *keep) != 0)
         write_error(file, errno);
     for (std::size_t done = 0; done < bytes.size();) {
@@ -361,6 +459,22 @@ void write_beside_and_rename(const std::filesystem::path& file, const std::files
     }
 }
 
+// The name File leads to: through each symbolic link in turn to the file the last one names,
+// whether that exists or not.
+std::filesystem::path followed(const std::filesystem::path& file)
+{
+    std::filesystem::path target = file;
+    struct stat st{};
+    for (int links = 0; ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
+        if (links == 40) throw std::runtime_error(open_error(file, ELOOP));
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(target, ec);
+        if (ec) throw std::runtime_error(open_error(file, ec.value()));
+        target = to.is_absolute() ? to : target.parent_path() / to;
+    }
+    return target;
+}
+
 }  // namespace
 
 void write_private_file(const std::filesystem::path& file, std::string_view bytes)
@@ -370,18 +484,18 @@ void write_private_file(const std::filesystem::path& file, std::string_view byte
 
 void replace_file(const std::filesystem::path& file, std::string_view bytes)
 {
-    // Through a symbolic link the file it names is replaced, not the link.
-    std::filesystem::path target = file;
+    // Through a symbolic link the file it names is replaced (or made), not the link.
+    const std::filesystem::path target = followed(file);
     struct stat st{};
-    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const std::filesystem::path named = std::filesystem::weakly_canonical(file, ec);
-        if (!ec) target = named;
-    }
     const bool existed = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    // A file in place keeps its bits; a new one gets what the umask allows, as any other.
+    // A file the user may not write stays as it is, as an in-place write would leave it; one
+    // without any write bit is kept as sent, from root too, whom the access check lets through.
+    if (existed && ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        throw std::runtime_error(open_error(file, (st.st_mode & 0222) == 0 ? EACCES : errno));
+    // A file in place keeps its bits and group; a new one gets what the umask allows, as any other.
     write_beside_and_rename(file, target, bytes, 0666,
-                            existed ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
+                            existed ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt,
+                            existed ? &st : nullptr);
 }
 
 void save_lines(const std::filesystem::path& file, std::span<const std::string> lines,

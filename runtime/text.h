@@ -24,6 +24,8 @@ std::string utf8_to_ascii(std::string_view utf8);
 // bytes; ascii gives utf8_to_ascii).
 void append_from_utf8(std::string& out, std::string_view utf8, code_page target);
 void append_utf8_as_ascii(std::string& out, std::string_view utf8);
+// to_utf8 appended to Out.
+void append_to_utf8(std::string& out, std::string_view bytes, code_page source);
 // No byte above 127.
 bool is_ascii(std::string_view bytes);
 
@@ -41,6 +43,11 @@ void append_text_file_1252(const std::filesystem::path& file, std::string_view u
 
 // Raw bytes of a file, and a file written whole from bytes (replacing it).
 std::string read_file_bytes(const std::filesystem::path& file);
+// The bytes of a file from outside (an import, a bank return, a statement): what is not a
+// regular file (a folder, a pipe, a device) is refused at once, and so is a file of more than
+// Limit bytes, of which no more than one byte past Limit is read. Each refusal names the file.
+std::string read_regular_file(const std::filesystem::path& file,
+                              std::size_t limit = static_cast<std::size_t>(-1));
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes);
 // A file only its owner may read or write (mode 0600), written whole from bytes: made under a
 // new name beside it (created exclusively, no link followed) and renamed over the old one, so
@@ -51,8 +58,12 @@ void write_private_file(const std::filesystem::path& file, std::string_view byte
 // A file replaced whole or not at all: the bytes go to a new file beside it, are synced to disk
 // and the new file is renamed over the name, so a reader, or a crash, sees the earlier file or
 // the new one, never a cut one. On any failure the new file is removed, an earlier file of that
-// name stays as it was, and the error names File. A file in place keeps its permissions; a
-// symbolic link keeps pointing where it did and the file it names is replaced.
+// name stays as it was, and the error names File. A file in place keeps its permissions and
+// group (and owner, when root saves); one the user may not write, or that has no write bit at
+// all (kept as sent), is refused as an in-place write would refuse it: Cannot open file "x".
+// Permission denied. A symbolic link keeps pointing where it did and the file it names is
+// replaced, or made when it does not exist. A temporary that a process which died left beside
+// the name is removed at the name's next save.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 // How save_lines puts the lines of a text file (bank files, exported lists) on disk.

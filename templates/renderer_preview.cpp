@@ -1,6 +1,7 @@
 #include "templates/renderer_preview.h"
 
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -13,6 +14,31 @@
 #include "templates/renderer_qt.h"
 
 namespace templates {
+
+namespace {
+
+// Shrinks a window that does not fit the available area of its screen (frame included, once
+// the window system has given it one) and brings it inside that area.
+void fit_to_screen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    if (window.width() > room.width() || window.height() > room.height())
+        window.resize(window.size().boundedTo(room));
+    const QSize whole = window.size().grownBy(frame);
+    if (!area.contains(QRect(window.pos(), whole)))
+        window.move(area.left() + (area.width() - whole.width()) / 2,
+                    area.top() + (area.height() - whole.height()) / 2);
+}
+
+}  // namespace
 
 report_preview::report_preview(page_list pages, QWidget* parent)
     : QDialog(parent), m_pages(std::move(pages))
@@ -46,7 +72,14 @@ report_preview::report_preview(page_list pages, QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(m_scroll);
     resize(900, 1000);
+    fit_to_screen(*this);
     Repaint();
+}
+
+void report_preview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fit_to_screen(*this);
 }
 
 void report_preview::ShowPage(int index)

@@ -1,5 +1,6 @@
 #pragma once
 // The preview window of the screen device: one page at a time, drawn by the renderer's painter.
+// It opens at 900 x 1000 pixels, or smaller where the screen has less room.
 #include <QDialog>
 
 #include "templates/renderer.h"
@@ -26,6 +27,9 @@ public:
     // The zoom at which the paper's width fills the visible width.
     void ZoomPageWidth();
     const QImage& PageImage() const { return m_image; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Repaint();

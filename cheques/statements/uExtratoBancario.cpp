@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "collection/host/gbCnab.h"
 #include "runtime/strutils.h"
+#include "runtime/text.h"
 
 using namespace uExtratoBancario;
 
@@ -95,17 +97,18 @@ bool TExtratoBancario::carregar(TStringList& linhas)
     Movimentos.Clear();
     if (!arquivo_existe(Arquivo))
         throw std::runtime_error(com_codigo("O arquivo %s não foi localizado.", Arquivo));
-    linhas.LoadFromFile(Arquivo);
+    // As TStringList::LoadFromFile reads it, a CR CR LF being one line break.
+    cnab::linhas_do_retorno(runtime::decode_text_bytes(runtime::read_file_bytes(Arquivo)), linhas);
     if (linhas.Count() < 3) return false;
     switch (Length(linhas[0])) {
     case 240:
-        LayoutArquivo = laCNAB240;
+        LayoutArquivo = uExtratoBancario::laCNAB240;
         break;
     case 400:
-        LayoutArquivo = laCNAB400;
+        LayoutArquivo = uExtratoBancario::laCNAB400;
         break;
     default:
-        LayoutArquivo = laOutro;
+        LayoutArquivo = uExtratoBancario::laOutro;
         throw std::runtime_error(Arquivo +
                                  " não é um arquivo de retorno de extrato bancário válido.");
     }

@@ -907,7 +907,8 @@ std::string nao_e_do_banco()
 }
 
 // Both CNAB 240 readers: a title added after every U (with its T) and every W (alone); a T
-// alone adds nothing. Each T and W starts a fresh title, so none carries another's values.
+// alone adds nothing. Each T and W starts a fresh title, so none carries another's values, and
+// a W between a T and its U leaves that T open for its U.
 bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
 {
     run.Titulos.Clear();
@@ -936,8 +937,7 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
 
     const auto& segmento_t = sigcb ? segmento_t_sigcb : segmento_t_padrao;
     const auto& segmento_w = sigcb ? segmento_w_sigcb : segmento_w_padrao;
-    // Each title is made for the list and handed over, never copied; a U after a title already
-    // handed over reads onto a copy of it, as onto the title it followed.
+    // Each title is made for the list and handed over, never copied.
     std::unique_ptr<TgbTitulo> titulo;
     for (int i = 2; i < f.count() - 2; ++i) {
         const record r = f.line(i);
@@ -950,19 +950,18 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
             segmento_t.read(r, *titulo);
             break;
         case 'U':
-            if (!titulo) {
-                titulo = std::make_unique<TgbTitulo>();
-                if (run.Titulos.Count() > 0) titulo->Assign(run.Titulos[run.Titulos.Count() - 1]);
-            }
+            // The structure check refuses a U without its T: never onto a title of the list.
+            if (!titulo) throw std::logic_error("segmento U sem o seu T");
             segmento_u_retorno.read(r, *titulo);
             run.Titulos.Append(std::move(titulo));
             break;
-        case 'W':
-            titulo = std::make_unique<TgbTitulo>();
-            segmento_w.read(r, *titulo);
-            titulo->Cedente.Assign(cedente);
-            run.Titulos.Append(std::move(titulo));
+        case 'W': {
+            auto sozinho = std::make_unique<TgbTitulo>();
+            segmento_w.read(r, *sozinho);
+            sozinho->Cedente.Assign(cedente);
+            run.Titulos.Append(std::move(sozinho));
             break;
+        }
         default: break;
         }
     }

@@ -456,7 +456,10 @@ bool TgbBanco999::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     }.read(ACobranca, Retorno);
 }
 
-// The company's file is read line by line as it stands, short lines too.
+// The company's file is read line by line as it stands, short lines too (a field past the end
+// of one is empty, which no amount takes), after its structure is checked: the trailer last,
+// details and the records passed over of the kinds the layout knows. Its records carry no
+// numbers.
 bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
     ACobranca.Titulos.Clear();
@@ -469,7 +472,9 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
     ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy(sempre_20yy);
     ACobranca.NumeroArquivo = 0;
     const std::string empresa = header.field(47, 30).trimmed();
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
+    const file_lines f(Retorno, 400, short_lines::read);
+    check_structure(f, {.passed_over = other_digits_400, .number_from = 0});
+    for (int i = 1; i < f.count() - 1; ++i) {
         const record r(Retorno[i], i + 1);
         if (r.at(1) != '1') continue;
         auto titulo = std::make_unique<TgbTitulo>();  // handed over, never copied

@@ -46,7 +46,8 @@ public:
     {
     }
     void restart() { m_next = m_first; m_last = -1; }
-    void next(const record& r, int index)
+    // Follows: the record may share the number of the one before (numbering::per_item).
+    void next(const record& r, int index, bool follows = true)
     {
         const std::string_view v = r.field(m_from, m_width).bytes();
         const bool blank = v.find_first_not_of(' ') == std::string_view::npos;
@@ -64,7 +65,7 @@ public:
             m_last = n;
             return;
         }
-        if (m_mode == numbering::per_item && m_next > m_first &&
+        if (m_mode == numbering::per_item && follows && m_next > m_first &&
             v == std::string_view(PreencherCampo(IntToStr(m_next - 1), m_width, false, '0')))
             return;
         const std::string expected = PreencherCampo(IntToStr(m_next), m_width, false, '0');
@@ -231,6 +232,19 @@ bool ler_pelo_tamanho(TgbCobranca& run, const TStringList& lines, const std::fun
     throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
 }
 
+void linhas_do_retorno(std::string_view texto, TStringList& linhas)
+{
+    if (texto.find("\r\r\n") == std::string_view::npos) {
+        linhas.Text(texto);
+        return;
+    }
+    std::string uma_quebra;
+    uma_quebra.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i)
+        if (!(texto[i] == '\r' && texto.substr(i, 3) == "\r\r\n")) uma_quebra += texto[i];
+    linhas.Text(uma_quebra);
+}
+
 record check_first_record(TgbCobranca& run, const TStringList& lines, int length)
 {
     if (lines.Count() == 0) throw std::runtime_error("O retorno está vazio. Não há dados para processar");
@@ -243,13 +257,15 @@ record check_first_record(TgbCobranca& run, const TStringList& lines, int length
     return header;
 }
 
-file_lines::file_lines(const TStringList& lines, int length) : m_length(length)
+file_lines::file_lines(const TStringList& lines, int length, short_lines curtas)
+    : m_length(length), m_short(curtas)
 {
     const std::size_t w = static_cast<std::size_t>(length);
     m_lines.reserve(static_cast<std::size_t>(lines.Count()));
     m_lengths.reserve(static_cast<std::size_t>(lines.Count()));
     m_own.reserve(static_cast<std::size_t>(lines.Count()));  // never moved: the views stay valid
     int count = 0;
+    int before = 0;  // the records up to the one before the last
     for (const std::string& l : lines) {
         const bool plain = SomenteAscii(l);
         ++count;
@@ -264,9 +280,13 @@ file_lines::file_lines(const TStringList& lines, int length) : m_length(length)
             m_own.push_back(std::move(b));
             m_lines.emplace_back(m_own.back());
         }
-        if (m_lengths.back() > length || m_lines.back().find_first_not_of(' ') != std::string_view::npos)
+        if (m_lengths.back() > length || m_lines.back().find_first_not_of(' ') != std::string_view::npos) {
+            before = m_count;
             m_count = count;
+        }
     }
+    // A DOS end-of-file byte after the last record ends the file.
+    if (m_count > 0 && lines[m_count - 1] == "\x1A") m_count = before;
 }
 
 record file_lines::line(int index) const
@@ -280,9 +300,14 @@ record file_lines::line(int index) const
 void file_lines::check_bytes() const
 {
     for (int i = 0; i < m_count; ++i) {
-        if (m_lengths[static_cast<std::size_t>(i)] > m_length)
-            na_linha(i, "o registro tem " + std::to_string(m_lengths[static_cast<std::size_t>(i)]) +
-                            " posições, mais que as " + std::to_string(m_length) + " do layout");
+        const int tem = m_lengths[static_cast<std::size_t>(i)];
+        if (tem > m_length)
+            na_linha(i, "o registro tem " + std::to_string(tem) + " posições, mais que as " +
+                            std::to_string(m_length) + " do layout");
+        // Padded, a record that lost bytes would read its fields moved or zeroed.
+        if (tem < m_length && m_short == short_lines::refused)
+            na_linha(i, "o registro tem " + std::to_string(tem) + " posições, menos que as " +
+                            std::to_string(m_length) + " do layout");
         const std::string_view b = line(i).bytes();
         // Eight bytes at a time: the test is exact for a byte below 32.
         std::size_t p = 0;
@@ -348,7 +373,7 @@ void check_structure_240(const file_lines& f, const layout_240& layout)
         if (kind == '0' || kind == '9') na_linha(i, "header ou trailer de arquivo no meio do retorno");
         if (kind != '2' && kind != '3' && kind != '4')
             na_linha(i, std::string("registro tipo ") + kind + " num lote");
-        numbers.next(r, i);
+        numbers.next(r, i, !(kind == '3' && layout.opens_item && layout.opens_item(r)));
         if (kind != '3') continue;
         const char letter = r.at(layout.letter_column);
         if (letter < 'A' || letter > 'Z')

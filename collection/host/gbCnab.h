@@ -362,27 +362,39 @@ struct header_check {
     std::function<std::string()> message{};
 };
 
-// The lines of a return as Windows-1252 bytes, each padded with blanks to the record's length (a
-// line that lost its trailing blanks in transfer reads as it was written). A line of plain ASCII
-// of the right length, the usual one, is read where the list keeps it; others are converted
-// once. Blank lines at the end of the file are not records. Lines must outlive this object.
+// How a reader takes a line shorter than its layout's record.
+enum class short_lines {
+    refused,  // bytes lost in transfer: check_bytes refuses it, naming the line
+    read,     // a layout that reads short lines on purpose: padded with blanks
+};
+
+// The lines of a return as Windows-1252 bytes, each exactly the record's length. A line of plain
+// ASCII of the right length, the usual one, is read where the list keeps it; others are
+// converted once. Blank lines at the end of the file are not records, nor is a last line that is
+// only the DOS end-of-file byte (0x1A). Lines must outlive this object.
 class file_lines {
 public:
-    file_lines(const TStringList& lines, int length);
+    file_lines(const TStringList& lines, int length, short_lines curtas = short_lines::refused);
     int count() const { return m_count; }
     // A view on the line (from 0), or a blank record past the end.
     record line(int index) const;
-    // A record longer than the layout's or holding a control character: refused, naming the line.
+    // A record longer or shorter than the layout's or holding a control character: refused,
+    // naming the line.
     void check_bytes() const;
     void check_headers(const std::vector<header_check>& checks) const;
 
 private:
     int m_length;
+    short_lines m_short;
     int m_count = 0;
     std::vector<std::string_view> m_lines{};  // each line's bytes, exactly the record's length
     std::vector<int> m_lengths{};             // as the file held them
     std::vector<std::string> m_own{};         // lines padded or converted
 };
+
+// A return's text split into its lines as the list's Text splits it, but for CR CR LF, which
+// some transfers write for a line break and which is one break here, not an empty line.
+void linhas_do_retorno(std::string_view texto, TStringList& linhas);
 
 // The return entry point of a bank: the run's titles emptied, then by the first line's length the
 // CNAB 240 or the CNAB 400 reader, with the layout set first, and that reader's result; a list
@@ -413,6 +425,9 @@ struct layout_240 {
     int letter_column = 14;
     int batch_count = 18;       // where the batch trailer counts its records (6 digits); 0: nowhere
     numbering numbers = numbering::runs;
+    // per_item: the details that open an item, which take the next number; only the others
+    // (the item's followers) may repeat the number before. None given: any detail may.
+    std::function<bool(const record&)> opens_item{};
     bool file_records = true;   // false: no file header or trailer, the file is one batch
 };
 

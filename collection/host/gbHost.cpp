@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbLayout.h"
 #include "collection/host/gbPlugin.h"
@@ -94,9 +95,9 @@ void salvar_001(const TStringList& linhas, const std::string& nome)
 void carregar(const std::string& nome, TStringList& linhas)
 {
     if (!arquivo_existe(nome)) throw std::runtime_error(com_codigo("O arquivo %s não foi localizado", nome).texto());
-    std::string bytes = runtime::read_file_bytes(nome);
+    std::string bytes = runtime::read_regular_file(nome);
     if (!runtime::is_ascii(bytes)) bytes = runtime::decode_text_bytes(bytes);
-    linhas.Text(bytes);
+    cnab::linhas_do_retorno(bytes, linhas);
 }
 
 // A reader that fails leaves no half-read file in the run.

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -154,31 +157,91 @@ std::optional<measure> measure_of(const QWidget& w)
     return std::nullopt;
 }
 
+QString name_of(const QWidget& w)
+{
+    return w.objectName().isEmpty() ? w.metaObject()->className() : w.objectName();
+}
+
+QString place_of(const QRect& r)
+{
+    return QString("%1,%2 %3 x %4 px").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+bool placed_by_hand(const QWidget& w)
+{
+    const QWidget* parent = w.parentWidget();
+    return !parent || !parent->layout() || parent->layout()->indexOf(&w) < 0;
+}
+
+// A scroll area's contents may well be larger than the part of them in view.
+bool scrolled(const QWidget& parent)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(parent.parentWidget());
+    return area && area->viewport() == &parent;
+}
+
+// Each shown control of the form with a caption, with its measure.
+void for_each_captioned(const QWidget& form, const std::function<void(const QWidget&, const measure&)>& f)
+{
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        if (w->window() != form.window() || !w->isVisibleTo(&form))
+            continue;
+        if (const auto m = measure_of(*w))
+            f(*w, *m);
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> misplaced_controls(const QWidget& form)
+{
+    std::vector<std::string> found;
+    for_each_captioned(form, [&](const QWidget& control, const measure& m) {
+        const QWidget* w = &control;
+        const QWidget& parent = *w->parentWidget();
+        const QRect r = w->geometry();
+        const QString head = QString("%1 \"%2\": %3").arg(name_of(*w), one_line(m.text), place_of(r));
+        if (r.intersects(parent.rect()) && !parent.rect().contains(r) && !scrolled(parent))
+            found.push_back(QString("%1 leaves %2's %3 x %4 px")
+                                .arg(head, name_of(parent))
+                                .arg(parent.width())
+                                .arg(parent.height())
+                                .toStdString());
+        if (!placed_by_hand(*w))
+            return;
+        for (const QObject* o : parent.children()) {
+            const auto* n = qobject_cast<const QWidget*>(o);
+            if (!n || n == w || n->isWindow() || !n->isVisibleTo(&parent) || !placed_by_hand(*n) ||
+                !n->geometry().intersects(r))
+                continue;
+            // A pair of captioned controls is told once.
+            if (measure_of(*n) && std::less<const QWidget*>()(n, w))
+                continue;
+            found.push_back(QString("%1 overlaps %2 at %3")
+                                .arg(head, name_of(*n), place_of(n->geometry()))
+                                .toStdString());
+        }
+    });
+    return found;
+}
 
 std::vector<std::string> cut_captions(const QWidget& form)
 {
     std::vector<std::string> cut;
-    for (const QWidget* w : form.findChildren<QWidget*>()) {
-        if (w->window() != form.window() || !w->isVisibleTo(&form))
-            continue;
-        const auto m = measure_of(*w);
-        if (!m)
-            continue;
-        const QSize seen = room_in_sight(*w, form);
-        QSize room = m->room.boundedTo(seen);
-        if (m->needed.width() <= room.width() && m->needed.height() <= room.height())
-            continue;
+    for_each_captioned(form, [&](const QWidget& w, const measure& m) {
+        const QSize seen = room_in_sight(w, form);
+        QSize room = m.room.boundedTo(seen);
+        if (m.needed.width() <= room.width() && m.needed.height() <= room.height())
+            return;
         const QString line = QString("%1 \"%2\": %3 x %4 px needed, %5 x %6 px shown")
-                                 .arg(w->objectName().isEmpty() ? w->metaObject()->className()
-                                                                : w->objectName())
-                                 .arg(one_line(m->text))
-                                 .arg(m->needed.width())
-                                 .arg(m->needed.height())
+                                 .arg(name_of(w))
+                                 .arg(one_line(m.text))
+                                 .arg(m.needed.width())
+                                 .arg(m.needed.height())
                                  .arg(room.width())
                                  .arg(room.height());
         cut.push_back(line.toStdString());
-    }
+    });
     return cut;
 }
 

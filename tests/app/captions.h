@@ -13,4 +13,11 @@ namespace test_support {
 // folded groups) are measured all the same.
 std::vector<std::string> cut_captions(const QWidget& form);
 
+// One line per shown control with a caption that reaches past the edge of its parent (the form
+// included) or, placed by hand, overlaps a hand-placed neighbour:
+// "lblMsg \"...\": 8,5 400 x 16 px leaves FrmExclusaoMDFe's 314 x 68 px" or
+// "btnA \"A\": 8,35 110 x 25 px overlaps btnB at 100,35 110 x 25 px". A control lying wholly
+// outside its parent (the calculator's folded groups) is put away, not astray.
+std::vector<std::string> misplaced_controls(const QWidget& form);
+
 }  // namespace test_support

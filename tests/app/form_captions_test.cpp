@@ -2,6 +2,7 @@
 // other states it opens in), shows each caption whole with the fonts this machine has.
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,7 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Shows the form as its user first sees it, and each page of its page controls, and fails with
-// every caption it cuts.
+// every caption it cuts and every captioned control out of its place.
 void expect_whole(QWidget& form, const std::string& state)
 {
     const bool shown = form.isVisible();
@@ -55,6 +56,8 @@ void expect_whole(QWidget& form, const std::string& state)
     std::set<std::string> cut;
     const auto look = [&] {
         for (const std::string& line : test_support::cut_captions(form))
+            cut.insert(line);
+        for (const std::string& line : test_support::misplaced_controls(form))
             cut.insert(line);
     };
     look();
@@ -193,6 +196,13 @@ TEST_F(FormCaptions, FormsOpenedWithoutADatabase)
     {
         std::unique_ptr<TFrmExclusaoMDFe> mdfe(TFrmPattern::Create<TFrmExclusaoMDFe>());
         expect_whole(*mdfe, "the MDF-e deletion question");
+    }
+    {
+        // The longest question it asks: both sequences at their widest.
+        std::unique_ptr<TFrmExclusaoMDFe> mdfe(TFrmPattern::Create<TFrmExclusaoMDFe>());
+        const std::string widest = std::to_string(std::numeric_limits<int>::max());
+        mdfe->SetMsg("CT-e de Seq. " + widest + " vinculado ao MDF-e de Seq. " + widest);
+        expect_whole(*mdfe, "the MDF-e deletion question with its longest message");
     }
     {
         TFrmConfiguracoes settings;

@@ -18,7 +18,10 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/cheques/custody_test.h"
+#include "tests/collection/test_temp_dir.h"
 #include "tests/support/danos_cobranca.h"
+#include "tests/support/fim_de_arquivo.h"
+#include "tests/support/mensagem.h"
 #include "tests/support/source_path.h"
 
 using testing::StrEq;
@@ -604,4 +607,30 @@ TEST(CustodyReaders, DamagedFilesGiveTheOriginalChequesOrAreRefused)
     }
     EXPECT_GE(leitores, 7);
     EXPECT_GT(comparados, 1500);
+}
+
+// A custody return ending with the DOS end-of-file byte, or breaking its lines with CR CR LF,
+// reads through the host the cheques of the file written with CR LF.
+TEST(CustodyReturns, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
+{
+    register_custody_plugins();
+    pasta_temporaria pasta("custodia_dos");
+    for (const char* arquivo : {"cust341.ret", "cust237.ret"}) {
+        SCOPED_TRACE(arquivo);
+        TgbCobranca run;
+        run.NomeArquivo = std::string(TEST_DATA_DIR) + "/" + arquivo;
+        ASSERT_TRUE(run.LerRetCheques());
+        std::vector<gb_cheque_fields> escritos;
+        for (int i = 0; i < run.Cheques.Count(); ++i) escritos.push_back(run.Cheques[i]);
+        const std::string bytes = runtime::read_file_bytes(run.NomeArquivo);
+        run.NomeArquivo = pasta / arquivo;
+        for (const auto& [nome, variante] : danos::quebras_dos(bytes)) {
+            SCOPED_TRACE(nome);
+            runtime::write_file_bytes(run.NomeArquivo, variante);
+            ASSERT_EQ(test_support::mensagem([&] { EXPECT_TRUE(run.LerRetCheques()); }), "");
+            std::vector<gb_cheque_fields> lidos;
+            for (int i = 0; i < run.Cheques.Count(); ++i) lidos.push_back(run.Cheques[i]);
+            EXPECT_TRUE(lidos == escritos);
+        }
+    }
 }

@@ -190,7 +190,7 @@ TEST_F(Custody341, DamagedReturnIsRefusedNamingTheLine)
         std::string bytes;
         const char* erro;
     } casos[] = {
-        {seis, "Linha 6 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {seis, "Linha 6 do retorno: o registro tem 97 posições, menos que as 240 do layout"},
         {sem_d.Text(), "Linha 5 do retorno: número sequencial 00004 onde se esperava 00003"},
         {dobrada.Text(), "Linha 4 do retorno: número sequencial 00001 onde se esperava 00002"},
     };

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cheques/statements/uExtratoBancario.h"
 #include "runtime/datetime.h"
 #include "runtime/text.h"
 #include "tests/cheques/extrato_teste.h"
 #include "tests/collection/test_temp_dir.h"
+#include "tests/support/fim_de_arquivo.h"
 
 using namespace uExtratoBancario;
 using namespace teste_extrato;
@@ -225,7 +227,7 @@ TEST_F(Host, DamagedFileIsRefusedNamingTheLineWithNoMovementKept)
         const char* erro;
     } casos[] = {
         {sem, "Linha 5 do retorno: o trailer conta 000005 registros, mas o retorno tem 4"},
-        {cortado, "Linha 7 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+        {cortado, "Linha 7 do retorno: o registro tem 120 posições, menos que as 240 do layout"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.erro);
@@ -236,6 +238,25 @@ TEST_F(Host, DamagedFileIsRefusedNamingTheLineWithNoMovementKept)
     gravar(original);
     EXPECT_TRUE(extrato.LerRetornoPadraoFebran());
     EXPECT_EQ(extrato.Movimentos.Count(), 6);
+}
+
+// A statement ending with the DOS end-of-file byte, or breaking its lines with CR CR LF, reads
+// the movements of the file written with CR LF.
+TEST_F(Host, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
+{
+    gravar(arquivo_generico());
+    ASSERT_TRUE(extrato.LerRetornoPadraoFebran());
+    std::vector<TMovimento> escritos;
+    for (int i = 0; i < extrato.Movimentos.Count(); ++i) escritos.push_back(extrato.Movimentos[i].Movimento);
+    const std::string bytes = runtime::read_file_bytes(extrato.Arquivo);
+    for (const auto& [nome, variante] : danos::quebras_dos(bytes)) {
+        SCOPED_TRACE(nome);
+        runtime::write_file_bytes(extrato.Arquivo, variante);
+        ASSERT_EQ(mensagem([&] { EXPECT_TRUE(extrato.LerRetornoPadraoFebran()); }), "");
+        std::vector<TMovimento> lidos;
+        for (int i = 0; i < extrato.Movimentos.Count(); ++i) lidos.push_back(extrato.Movimentos[i].Movimento);
+        EXPECT_TRUE(lidos == escritos);
+    }
 }
 
 // ---- the collection ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cheques/statements/uExtratoBancario.h"
+#include "collection/host/gbCnab.h"
 #include "runtime/datetime.h"
 #include "runtime/text.h"
 #include "tests/cheques/extrato_teste.h"
@@ -259,7 +260,7 @@ TEST(StatementReaders, EveryBankRefusesALayoutOtherThanCnab240)
     for (const char* banco : bancos) {
         SCOPED_TRACE(banco);
         TExtratoBancario extrato;
-        extrato.LayoutArquivo = laCNAB400;
+        extrato.LayoutArquivo = uExtratoBancario::laCNAB400;
         extrato.CodBanco = 12;
         EXPECT_EQ(mensagem([&] { ler(std::string("TExtratoBanco") + banco, extrato,
                                      arquivo_do_banco(banco)); }),
@@ -366,7 +367,7 @@ TEST(StatementReaders, DamagedFilesGiveTheOriginalMovementsOrAreRefused)
         auto* op = c->method<extrato_op_ler>("LerRetorno");
         const std::function<danos::leitura<TMovimento>(const std::string&)> ler = [op](const std::string& bytes) {
             TStringList retorno;
-            retorno.Text(runtime::cp1252_to_utf8(bytes));
+            cnab::linhas_do_retorno(runtime::cp1252_to_utf8(bytes), retorno);
             TExtratoBancario extrato;
             danos::leitura<TMovimento> r;
             try {

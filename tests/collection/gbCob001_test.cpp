@@ -742,7 +742,8 @@ TEST_F(Bank001, ReturnIsRoutedByTheFirstLinesLength)
 }
 
 // A damaged or cut return is refused naming the line, never read as fewer, other or doubled
-// payments; a line that only lost its trailing blanks reads as before.
+// payments; a line that lost its trailing blanks lost bytes too. A last line that is only the DOS
+// end-of-file byte ends the file.
 TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
 {
     run.NomeArquivo = "retorno.ret";
@@ -772,12 +773,18 @@ TEST_F(Bank001, DamagedReturnsAreRefusedNamingTheLine)
         {"cob001_240.ret", troca(5, 8, "7"), "Linha 6 do retorno: registro tipo 7 num lote"},
         {"cob001_240.ret", muda([](TStringList& l) { l[4] += "0"; }), "Linha 5 do retorno: o registro tem 241 posições, mais que as 240 do layout"},
         {"cob001_240.ret", troca(2, 100, std::string(1, '\0')), "Linha 3 do retorno: caractere de controle na posição 100"},
-        {"cob001_240.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); l.Add("   "); }), ""},
+        {"cob001_240.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); l.Add("   "); }),
+         "Linha 3 do retorno: o registro tem 215 posições, menos que as 240 do layout"},
+        {"cob001_240.ret", muda([](TStringList& l) { l.Add("\x1A"); }), ""},
+        {"cob001_240.ret", muda([](TStringList& l) { l.Add("\x1A"); l.Add(""); }), ""},
         {"cob001_400.ret", apaga(6), "Linha 6 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
         {"cob001_400.ret", repete(2), "Linha 4 do retorno: número sequencial 000003 onde se esperava 000004"},
         {"cob001_400.ret", apaga(1), "Linha 2 do retorno: número sequencial 000003 onde se esperava 000002"},
         {"cob001_400.ret", troca(4, 1, "X"), "Linha 5 do retorno: registro tipo X onde o layout lê registros tipo 1"},
         {"cob001_400esp.ret", muda([](TStringList& l) { l[2] = TrimRight(l[2]); }), ""},
+        {"cob001_400.ret", muda([](TStringList& l) { l.Add("\x1A"); }), ""},
+        {"cob001_400.ret", muda([](TStringList& l) { l.Insert(3, "\x1A"); }),
+         "Linha 4 do retorno: o registro tem 1 posições, menos que as 400 do layout"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.erro);

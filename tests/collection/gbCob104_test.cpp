@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "collection/banks/gbCob104.h"
 #include "collection/host/gbCobranca.h"
@@ -673,6 +675,78 @@ TEST_F(Bank104, ReturnIsRoutedByLengthAndVariantWithOneRetry)
     EXPECT_EQ(run.Titulos[0].NossoNumero, "0000000022 ");  // read where the standard layout has it
     EXPECT_EQ(run.Titulos[0].MotivoRejeicaoComando, "");
     EXPECT_EQ(run.LayoutArquivo, laCNAB240);
+}
+
+// A W between a T and its U, as the bank may send it (the lines swapped, their numbers kept), is
+// a title of its own: the T stays open for its U, so both readers give the titles, values and
+// order of the file as written, and no U reads onto a copy of the W's title.
+TEST_F(Bank104, Cnab240WBetweenATAndItsUIsATitleOfItsOwn)
+{
+    const struct {
+        const char* arquivo;
+        bool (*ler)(TgbCobranca&, const TStringList&);
+        int w;  // the W's line, swapped with the T after it
+        const char* nosso;
+    } casos[] = {
+        {"cob104_240.ret", &TgbBanco104::LerRetornoCNAB240, 13, "00000000666"},
+        {"cob104_240sigcb.ret", &TgbBanco104::LerRetornoCNAB240SIGCB, 11, "14000000000000026"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const TStringList escrito = carregar(c.arquivo);
+        ASSERT_TRUE(c.ler(run, escrito));
+        std::vector<gb_titulo_fields> esperados;
+        for (int i = 0; i < run.Titulos.Count(); ++i) esperados.push_back(run.Titulos[i]);
+
+        TStringList l = escrito;
+        std::string& w = l[c.w - 1];
+        std::string& t = l[c.w];
+        ASSERT_EQ(w.substr(13, 1), "W");
+        ASSERT_EQ(t.substr(13, 1), "T");
+        std::swap(w, t);
+        const std::string numero = w.substr(8, 5);
+        w.replace(8, 5, t.substr(8, 5));
+        t.replace(8, 5, numero);
+        ASSERT_TRUE(c.ler(run, l));
+        ASSERT_EQ(run.Titulos.Count(), static_cast<int>(esperados.size()));
+        for (int i = 0; i < run.Titulos.Count(); ++i)
+            EXPECT_TRUE(static_cast<const gb_titulo_fields&>(run.Titulos[i]) == esperados[static_cast<std::size_t>(i)])
+                << "title " << i;
+        const TgbTitulo& aberto = run.Titulos[run.Titulos.Count() - 1];
+        EXPECT_EQ(aberto.NossoNumero, c.nosso);
+        EXPECT_EQ(aberto.ValorDocumento, centavos(150000));
+        EXPECT_EQ(aberto.ValorMoraJuros, centavos(75));
+        const TgbTitulo& sozinho = run.Titulos[run.Titulos.Count() - 2];
+        EXPECT_EQ(sozinho.NossoNumero, "");
+        EXPECT_EQ(sozinho.ValorDocumento, Currency());
+    }
+}
+
+// A record that lost its tail is refused through the host, naming the line, never padded and
+// read with its amounts zeroed; the list is left empty.
+TEST_F(Bank104, Cnab240RecordThatLostBytesIsRefused)
+{
+    const struct {
+        const char* arquivo;
+        const char* caixa;
+        int linha;
+        std::size_t bytes;
+        const char* erro;
+    } casos[] = {
+        {"cob104_240sigcb.ret", "SIGCB", 7, 62, "Linha 7 do retorno: o registro tem 62 posições, menos que as 240 do layout"},
+        {"cob104_240.ret", "", 15, 100, "Linha 15 do retorno: o registro tem 100 posições, menos que as 240 do layout"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        TStringList l = carregar(c.arquivo);
+        l[c.linha - 1].resize(c.bytes);
+        run.NomeArquivo = pasta / c.arquivo;
+        l.SaveToFile(run.NomeArquivo);
+        run.CobrancaCaixa = c.caixa;
+        run.Titulos.Add(TgbTitulo());
+        EXPECT_EQ(mensagem([&] { run.LerRetorno(); }), c.erro);
+        EXPECT_EQ(run.Titulos.Count(), 0);
+    }
 }
 
 // ---- CNAB 400 return ----

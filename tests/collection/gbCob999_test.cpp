@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "collection/banks/gbCob999.h"
 #include "collection/host/gbCobranca.h"
@@ -268,8 +269,10 @@ TEST_F(Factoring999, NetFactorReturnOfAnyLineLength)
     // Short lines are read as far as they go: a missing amount is a conversion error.
     TStringList curta = lista({header.substr(0, 100), detalhe_net("06", "010199").substr(0, 160), trailer});
     EXPECT_THROW(TgbBanco999::LerRetorno(run, curta), runtime::EConvertError);
+    // A header alone is a file cut short.
     TStringList so_o_header = lista({header.substr(0, 100)});
-    ASSERT_TRUE(TgbBanco999::LerRetorno(run, so_o_header));
+    EXPECT_EQ(mensagem([&] { TgbBanco999::LerRetorno(run, so_o_header); }),
+              "Linha 1 do retorno: o retorno termina sem o trailer (registro tipo 9)");
     EXPECT_EQ(run.Titulos.Count(), 0);
 
     TStringList banco = arquivo;
@@ -281,6 +284,49 @@ TEST_F(Factoring999, NetFactorReturnOfAnyLineLength)
               "net.ret não é um arquivo de retorno de cobrança");
     EXPECT_EQ(mensagem([&] { TgbBanco999::LerRetorno(run, TStringList()); }),
               "O retorno está vazio. Não há dados para processar");
+}
+
+// A NETFACTOR return is checked for its structure as the others are, short lines still read:
+// a file cut or with a record of a kind the layout does not know is refused, naming the line,
+// and the host's list is left empty.
+TEST_F(Factoring999, NetFactorReturnIsCheckedForItsStructure)
+{
+    run.SetNomeFactory("NETFACTOR");
+    const std::string header = linha(400, {{1, "02RETORNO01COBRANCA"}, {47, "FACTORING NET"}, {77, "000"},
+                                           {95, "150326"}});
+    const std::string d = detalhe_net("06", "010326");
+    const std::string curto = d.substr(0, 320);  // the last amount ends at 305
+    const std::string trailer = linha(400, {{1, "9"}});
+    const std::string tipo_x = "X" + d.substr(1);
+    const struct {
+        const char* nome;
+        std::vector<std::string> linhas;
+        const char* erro;  // "": read, three titles
+    } casos[] = {
+        {"whole, a detail short", {header, d, curto, d, trailer}, ""},
+        {"cut after its third detail", {header, d, d, d}, "Linha 4 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
+        {"cut inside its third detail", {header, d, d, d.substr(0, 200)},
+         "Linha 4 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
+        {"a detail of no kind it knows", {header, d, tipo_x, d, trailer},
+         "Linha 3 do retorno: registro tipo X onde o layout lê registros tipo 1"},
+        {"the trailer among the details", {header, d, trailer, d, d, trailer},
+         "Linha 3 do retorno: registro tipo 9 onde o layout lê registros tipo 1"},
+    };
+    run.NomeArquivo = pasta / "net.ret";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TStringList l;
+        for (const auto& s : c.linhas) l.Add(s);
+        l.SaveToFile(run.NomeArquivo);
+        if (std::string(c.erro).empty()) {
+            ASSERT_EQ(mensagem([&] { EXPECT_TRUE(run.LerRetorno()); }), "");
+            EXPECT_EQ(run.Titulos.Count(), 3);
+            continue;
+        }
+        run.Titulos.Add(TgbTitulo());
+        EXPECT_EQ(mensagem([&] { run.LerRetorno(); }), c.erro);
+        EXPECT_EQ(run.Titulos.Count(), 0);
+    }
 }
 
 TEST(Factoring999Texts, OccurrenceAndRejectionTexts)

@@ -232,6 +232,7 @@ TEST_F(Host, ReturnFilesLoadTheSameLinesWhateverTheirEncodingAndEnds)
         ansi1 + "\r\n" + l2 + "\r\n" + ansi3,
         ansi1 + "\n" + l2 + "\n" + ansi3 + "\n",
         ansi1 + "\r" + l2 + "\r" + ansi3 + "\r\n",
+        ansi1 + "\r\r\n" + l2 + "\r\r\n" + ansi3 + "\r\r\n",
         "\xEF\xBB\xBF" + l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n",
         utf16(l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n"),
     };
@@ -571,8 +572,12 @@ TEST_F(Host, AsciiReturnFilesSplitLikeTheList)
             grava(run.NomeArquivo, bytes);
             roteiro().lidas.Clear();
             EXPECT_TRUE(run.LerRetorno());
+            // CR CR LF is one line break, as CR LF.
+            std::string como_crlf = bytes;
+            if (fim == "\r\r\n")
+                for (std::size_t p; (p = como_crlf.find("\r\r\n")) != std::string::npos;) como_crlf.erase(p, 1);
             TStringList esperado;
-            esperado.Text(bytes);
+            esperado.Text(como_crlf);
             EXPECT_EQ(roteiro().lidas, esperado) << quebra_final;
         }
     }

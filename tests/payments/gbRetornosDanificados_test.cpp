@@ -16,6 +16,7 @@
 #include "tests/collection/test_bank_files.h"
 #include "tests/collection/test_temp_dir.h"
 #include "tests/support/danos_cobranca.h"
+#include "tests/support/fim_de_arquivo.h"
 #include "tests/support/source_path.h"
 #include "tests/support/mensagem.h"
 
@@ -83,6 +84,14 @@ std::string cortado(const linhas& l, int linha, int bytes)
     return b + l[static_cast<std::size_t>(linha - 1)].substr(0, static_cast<std::size_t>(bytes));
 }
 
+// Line Linha that lost Quantos bytes from Coluna on (all its tail without Quantos), the lines
+// after it kept.
+std::string sem_bytes(linhas l, int linha, int coluna, std::size_t quantos = std::string::npos)
+{
+    l[static_cast<std::size_t>(linha - 1)].erase(static_cast<std::size_t>(coluna - 1), quantos);
+    return bytes_de(l);
+}
+
 std::string sem(linhas l, int linha)
 {
     l.erase(l.begin() + (linha - 1));
@@ -106,6 +115,9 @@ TEST(DamagedPaymentReturns, AreRefusedWholeNamingTheLine)
     const linhas r237 = retorno_237_240();
     const linhas r500 = retorno_237_500();
     const linhas art = retorno_art301();
+    const linhas r033 = linhas_de(runtime::read_file_bytes(dados("ret033_pagamentos.ret")));
+    const linhas r341 = linhas_de(runtime::read_file_bytes(dados("ret341_pagamentos.ret")));
+    const linhas r756 = linhas_de(runtime::read_file_bytes(dados("ret756_pagamentos.ret")));
     const struct {
         const char* nome;
         linhas original;
@@ -114,7 +126,7 @@ TEST(DamagedPaymentReturns, AreRefusedWholeNamingTheLine)
         const char* erro;
     } casos[] = {
         {"001 CNAB 240 cut in line 6", p240, 3, cortado(p240, 6, 224),
-         "Linha 6 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+         "Linha 6 do retorno: o registro tem 224 posições, menos que as 240 do layout"},
         {"001 CNAB 240 without line 4", p240, 3, sem(p240, 4),
          "Linha 6 do retorno: o trailer conta 000006 registros, mas o retorno tem 5"},
         {"001 CNAB 400 without line 5", p400, 3, sem(p400, 5),
@@ -122,17 +134,32 @@ TEST(DamagedPaymentReturns, AreRefusedWholeNamingTheLine)
         {"001 CNAB 400 without line 3", p400, 3, sem(p400, 3),
          "Linha 3 do retorno: número sequencial 000004 onde se esperava 000003"},
         {"237 CNAB 240 cut in line 5", r237, 2, cortado(r237, 5, 100),
-         "Linha 5 do retorno: o retorno termina sem o trailer de arquivo (registro tipo 9)"},
+         "Linha 5 do retorno: o registro tem 100 posições, menos que as 240 do layout"},
         {"237 CNAB 240 line 4 doubled", r237, 2, dobrada(r237, 4),
          "Linha 5 do retorno: número sequencial 00002 onde se esperava 00003"},
         {"237 500 without line 3", r500, 3, sem(r500, 3),
          "Linha 3 do retorno: número sequencial 000004 onde se esperava 000003"},
         {"237 500 cut in line 4", r500, 3, cortado(r500, 4, 300),
-         "Linha 4 do retorno: o retorno termina sem o trailer (registro tipo 9)"},
+         "Linha 4 do retorno: o registro tem 300 posições, menos que as 500 do layout"},
         {"DARF ART301 line 2 doubled", art, 3, dobrada(art, 2),
          "Linha 3 do retorno: número sequencial 00002 onde se esperava 00003"},
         {"DARF ART301 cut in line 4", art, 3, cortado(art, 4, 320),
-         "Linha 4 do retorno: o retorno termina sem o trailer (registro tipo Z)"},
+         "Linha 4 do retorno: o registro tem 320 posições, menos que as 350 do layout"},
+        // A record that lost bytes is never padded and read with its amounts moved or zeroed.
+        {"033 CNAB 240 line 4 cut to 41 bytes", r033, 2, sem_bytes(r033, 4, 42),
+         "Linha 4 do retorno: o registro tem 41 posições, menos que as 240 do layout"},
+        {"033 CNAB 240 line 4 without 15 bytes at 151", r033, 2, sem_bytes(r033, 4, 151, 15),
+         "Linha 4 do retorno: o registro tem 225 posições, menos que as 240 do layout"},
+        {"237 500 line 3 cut to 499 bytes", r500, 3, sem_bytes(r500, 3, 500),
+         "Linha 3 do retorno: o registro tem 499 posições, menos que as 500 do layout"},
+        {"DARF ART301 line 2 without 10 bytes at 29", art, 3, sem_bytes(art, 2, 29, 10),
+         "Linha 2 do retorno: o registro tem 340 posições, menos que as 350 do layout"},
+        // A record that opens a payment takes a number of its own, even where the trailers count
+        // nothing; only its followers share it.
+        {"341 CNAB 240 segment A doubled", r341, 3, dobrada(r341, 3),
+         "Linha 4 do retorno: número sequencial 00001 onde se esperava 00002"},
+        {"756 CNAB 240 segment A doubled", r756, 3, dobrada(r756, 7),
+         "Linha 8 do retorno: número sequencial 00001 onde se esperava 00002"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -145,6 +172,36 @@ TEST(DamagedPaymentReturns, AreRefusedWholeNamingTheLine)
         EXPECT_EQ(mensagem([&] { run.LerRetPgto(); }), c.erro);
         EXPECT_EQ(run.Titulos.Count(), 0);
     }
+}
+
+// A payment return ending with the DOS end-of-file byte, or breaking its lines with CR CR LF,
+// reads through the host the titles of the file written with CR LF.
+TEST(PaymentReturns, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
+{
+    register_payment_plugins();
+    pasta_temporaria pasta("gbpagto_dos");
+    int arquivos = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TEST_DATA_DIR))) {
+        if (e.path().extension() != ".ret") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        TgbCobranca run;
+        run.NomeArquivo = e.path().string();
+        ASSERT_EQ(mensagem([&] { EXPECT_TRUE(run.LerRetPgto()); }), "");
+        std::vector<gb_titulo_fields> escritos;
+        for (int i = 0; i < run.Titulos.Count(); ++i) escritos.push_back(run.Titulos[i]);
+        const std::string bytes = runtime::read_file_bytes(run.NomeArquivo);
+        run.NomeArquivo = pasta / e.path().filename();
+        for (const auto& [nome, variante] : danos::quebras_dos(bytes)) {
+            SCOPED_TRACE(nome);
+            runtime::write_file_bytes(run.NomeArquivo, variante);
+            ASSERT_EQ(mensagem([&] { EXPECT_TRUE(run.LerRetPgto()); }), "");
+            std::vector<gb_titulo_fields> lidos;
+            for (int i = 0; i < run.Titulos.Count(); ++i) lidos.push_back(run.Titulos[i]);
+            EXPECT_TRUE(lidos == escritos);
+        }
+        ++arquivos;
+    }
+    EXPECT_GE(arquivos, 8);
 }
 
 // Every member of the registration list, on every return it takes (the files of data/ and the

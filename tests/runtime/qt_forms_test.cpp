@@ -3,7 +3,6 @@
 // and hand-placed controls widened to their captions.
 #include "runtime/qt_forms.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -12,11 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "runtime/datetime.h"
 #include "runtime/format.h"
+#include "tests/support/calendar_texts.h"
 
 namespace {
 
@@ -38,17 +37,10 @@ TEST(QtForms, QtSpeaksBrazilianPortugueseWhateverTheMachinesLocale)
 
     QCalendarWidget calendar;
     calendar.setSelectedDate(QDate(2026, 12, 16));
-    calendar.show();
-    QCoreApplication::processEvents();
-    auto* month = calendar.findChild<QToolButton*>("qt_calendar_monthbutton");
-    ASSERT_NE(month, nullptr);
-    EXPECT_EQ(s(month->text()), "dezembro");
-    const QAbstractItemModel* days = calendar.findChild<QAbstractItemView*>()->model();
+    const test_support::calendar_texts texts = test_support::texts_of(calendar);
+    EXPECT_EQ(texts.month, "dezembro");
     // The day names head the grid; the week starts on Sunday in Brazil.
-    QStringList header;
-    for (int c = 0; c < days->columnCount(); ++c)
-        header << days->index(0, c).data().toString();
-    EXPECT_EQ(s(header.join(' ').trimmed()), "dom. seg. ter. qua. qui. sex. sáb.");
+    EXPECT_EQ(texts.days, "dom. seg. ter. qua. qui. sex. sáb.");
     EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Sunday);
 }
 
@@ -114,4 +106,49 @@ TEST(QtForms, HandPlacedControlsGrowToTheirCaptions)
     EXPECT_EQ(check->width(), check->sizeHint().width());
     EXPECT_EQ(hidden->width(), 20);
     EXPECT_EQ(in_layout->width(), laid_out);
+}
+
+TEST(QtForms, AGrowingControlStaysInItsWindowAndOffItsNeighbours)
+{
+    QWidget form;
+    form.setFixedSize(200, 140);
+    form.move(300, 200);
+    // Near the window's right edge: the window grows with it and keeps its margin and centre.
+    auto* message = new QLabel("CT-e de Seq. 2147483647 vinculado ao MDF-e", &form);
+    message->setGeometry(8, 5, 186, 16);
+    // Its caption would run over the button beside it: it stays as it is.
+    auto* narrow = new QPushButton("Verificar CNPJ", &form);
+    narrow->setGeometry(8, 30, 30, 25);
+    auto* beside = new QPushButton("OK", &form);
+    beside->setGeometry(40, 30, 40, 25);
+    // A label with a neighbour on its right and room below wraps its text.
+    auto* wraps = new QLabel("Tempo de Validação", &form);
+    wraps->setGeometry(8, 60, 60, 14);
+    auto* right_of_wraps = new QLabel("x", &form);
+    right_of_wraps->setGeometry(70, 60, 20, 14);
+    // ...and with one below as well it is left alone.
+    auto* boxed = new QLabel("Intervalo de impressão", &form);
+    boxed->setGeometry(100, 60, 30, 14);
+    auto* right_of_boxed = new QLabel("y", &form);
+    right_of_boxed->setGeometry(132, 60, 20, 14);
+    auto* below_boxed = new QLabel("z", &form);
+    below_boxed->setGeometry(100, 76, 20, 14);
+
+    form.show();
+    QCoreApplication::processEvents();
+    const int centre = form.geometry().center().x();
+    runtime::grow_to_captions(form);
+
+    EXPECT_EQ(message->geometry(), QRect(8, 5, message->sizeHint().width(), 16));
+    EXPECT_GT(message->width(), 186);
+    EXPECT_EQ(form.width(), message->geometry().right() + 1 + 6);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_NEAR(form.geometry().center().x(), centre, 1);
+    EXPECT_EQ(narrow->geometry(), QRect(8, 30, 30, 25));
+    EXPECT_TRUE(wraps->wordWrap());
+    EXPECT_EQ(wraps->width(), 60);
+    EXPECT_EQ(wraps->height(), wraps->heightForWidth(60));
+    EXPECT_GT(wraps->height(), 14);
+    EXPECT_FALSE(boxed->wordWrap());
+    EXPECT_EQ(boxed->geometry(), QRect(100, 60, 30, 14));
 }

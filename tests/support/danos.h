@@ -13,10 +13,12 @@
 //   but for one;
 // - in a file whose layout neither numbers nor counts its records, a detail lost or doubled (or
 //   the trailer doubled, the first read as a detail): one item less or more, the others
-//   untouched; a line break put in a record: any result, no crash (the first part reads as a
-//   record that lost its trailing blanks in transfer, the second as one more).
+//   untouched; a line break put in a record: any result, no crash.
+// A record that lost bytes, inside or at its end (the lines after it kept), is refused or reads
+// exactly the items of the file untouched: a short record is never padded and read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -69,6 +71,37 @@ bool um_a_menos(const std::vector<Item>& a, const std::vector<Item>& b)
     return true;
 }
 
+// Each record with a run of bytes deleted inside it and cut short, twice each, with a generator
+// of its own: refused, or exactly the items of the file untouched.
+template <class Item>
+void registros_cortados(const base& b, const std::function<leitura<Item>(const std::string& bytes)>& ler,
+                        const std::vector<Item>& itens, long& comparados)
+{
+    std::mt19937 aleatorio(static_cast<unsigned>(b.linhas.size() * 7919 + b.nome.size()));
+    for (std::size_t i = 0; i < b.linhas.size(); ++i) {
+        const std::size_t tamanho = b.linhas[i].size();
+        if (tamanho < 2) continue;
+        for (int k = 0; k < 4; ++k) {
+            std::vector<std::string> l = b.linhas;
+            std::string dano = "line " + std::to_string(i + 1);
+            if (k % 2 == 0) {
+                const std::size_t de = aleatorio() % (tamanho - 1);
+                const std::size_t quantos = 1 + aleatorio() % std::min<std::size_t>(15, tamanho - 1 - de);
+                l[i].erase(de, quantos);
+                dano += " lost " + std::to_string(quantos) + " bytes at column " + std::to_string(de + 1);
+            } else {
+                l[i].resize(aleatorio() % tamanho);
+                dano += " cut to " + std::to_string(l[i].size()) + " bytes";
+            }
+            ++comparados;
+            const leitura<Item> r = ler(bytes_de(l));
+            if (!r.erro.empty()) continue;
+            ASSERT_EQ(r.itens.size(), itens.size()) << dano;
+            EXPECT_EQ(diferentes(itens, r.itens), 0) << dano;
+        }
+    }
+}
+
 }  // namespace detalhe
 
 // Every damage of the kinds above to the file, read by Ler; counts what it compared.
@@ -81,6 +114,7 @@ void verificar(const base& b, const std::function<leitura<Item>(const std::strin
     ASSERT_EQ(original.erro, "");
     ASSERT_FALSE(original.itens.empty());
     const auto& itens = original.itens;
+    detalhe::registros_cortados(b, ler, itens, comparados);
     const int n = static_cast<int>(b.linhas.size());
     enum class aceito { nada, um_a_menos, um_a_mais, qualquer, um_diferente };
     const auto conferir = [&](const std::string& bytes, aceito a, const std::string& dano) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "collection/host/gbCnab.h"
 #include "collection/host/gbCobranca.h"
 #include "collection/host/gbPlugin.h"
 #include "runtime/text.h"
@@ -19,7 +20,7 @@ std::function<leitura<Item>(const std::string&)> leitor(gb_op_ler* op, Lista Tgb
 {
     return [op, lista](const std::string& bytes) {
         TStringList retorno;
-        retorno.Text(runtime::cp1252_to_utf8(bytes));
+        cnab::linhas_do_retorno(runtime::cp1252_to_utf8(bytes), retorno);
         TgbCobranca run;
         run.NomeArquivo = "retorno.ret";
         leitura<Item> r;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
@@ -579,6 +581,25 @@ TEST(Renderer, PreviewShowsOnePageAtATime)
     preview.ZoomPageWidth();
     EXPECT_LT(preview.PageImage().width(), 500);
     EXPECT_GT(preview.PageImage().width(), 300);
+}
+
+TEST(Renderer, PreviewOpensWithinTheScreensAvailableArea)
+{
+    const component report = damdfe();
+    data_set d(report, valores, "PipeMDFe", 1);
+    report_preview preview(lay_out_report(report, d.pipes));
+    preview.show();
+    QCoreApplication::processEvents();
+    const QRect area = preview.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(preview.frameGeometry()))
+        << preview.frameGeometry().width() << " x " << preview.frameGeometry().height() << " on "
+        << area.width() << " x " << area.height();
+    // As large as it was drawn where the screen has the room.
+    const QRect inner = preview.geometry();
+    const QRect outer = preview.frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    EXPECT_EQ(preview.size(), QSize(900, 1000).boundedTo(area.size().shrunkBy(frame)));
 }
 
 TEST(Renderer, DisplayFormatsFollowTheFieldType)

@@ -8,8 +8,11 @@
 #include <QDialog>
 #include <QTableWidget>
 
+#include <memory>
+
 #include "pfx_fixture.h"
 #include "runtime/dialogs.h"
+#include "runtime/secret.h"
 #include "transport/fiscal/store.h"
 
 using fiscal::certificate;
@@ -143,6 +146,37 @@ TEST_F(CertificateTest, SelectionDialogListsTheFolderAndItsAnswerSelects)
 
     dialogs.push(runtime::dialog_result::cancel);
     EXPECT_FALSE(store.select());
+}
+
+// A secret leaves nothing of itself in the memory it gives back, whatever it changes from and
+// to: a short text kept inside the object, a long one on the heap, copies, moves and clears.
+TEST(Secret, LeavesNoCopyInFreedMemory)
+{
+    if (!fiscal_test::freed_memory_watch::available())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const std::string longa = "um segredo comprido o bastante para morar no heap 9K2W";
+    const std::string curta = "curto#7";
+    const std::string outra = "outro segredo, este de trinta e tantas letras X4";
+    const std::vector<std::string> secrets{longa, curta, outra};
+    {
+        fiscal_test::freed_memory_watch watch(secrets);
+        {
+            auto a = std::make_unique<runtime::secret>(curta);
+            *a = longa;  // the short text's place inside the object, then a buffer
+            auto b = std::make_unique<runtime::secret>(*a);
+            *b = outra;  // longer than the copy's buffer
+            auto c = std::make_unique<runtime::secret>(std::move(*b));
+            *c = *a;
+            *a = curta;
+            *b = std::move(*a);
+            auto d = std::make_unique<runtime::secret>(std::string(outra));
+            d->clear();
+            EXPECT_EQ(b->view(), curta);
+            EXPECT_EQ(c->view(), longa);
+            EXPECT_TRUE(a->empty());
+        }
+        EXPECT_EQ(watch.found(), 0);
+    }
 }
 
 // The password given to open a PFX leaves no copy in the memory given back, neither when a PFX

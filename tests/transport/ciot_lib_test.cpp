@@ -39,20 +39,31 @@ std::string read(const fs::path& file)
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// An answer as the service sends it: the elements inside the result of a SOAP 1.1 body.
-std::string soap(const std::string& body)
+// The services' methods, whose answers carry <method>Response and <method>Result.
+const char* const adicionar = "AdicionarOperacaoTransporte";
+const char* const viagem = "AdicionarViagem";
+const char* const cancelar = "CancelarOperacaoTransporte";
+const char* const encerrar = "EncerrarOperacaoTransporte";
+const char* const gravar = "Gravar";
+const char* const obter = "Obter";
+
+// An answer as the service sends it: the elements of the method's result in a SOAP 1.1 body.
+std::string soap(const std::string& metodo, const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/"
-           "soap/envelope/\"><soap:Body><Resposta xmlns=\"http://schemas.example/efrete/pef\">" + body +
-           "</Resposta></soap:Body></soap:Envelope>";
+           "soap/envelope/\"><soap:Body><" + metodo + "Response xmlns=\"http://schemas.example/efrete/pef\"><" +
+           metodo + "Result>" + body + "</" + metodo + "Result></" + metodo + "Response></soap:Body></soap:Envelope>";
 }
 
-stand_in_answer xml(const std::string& body) { return {200, soap(body), "text/xml; charset=utf-8"}; }
+stand_in_answer xml(const std::string& metodo, const std::string& body)
+{
+    return {200, soap(metodo, body), "text/xml; charset=utf-8"};
+}
 
 std::string aceito(const std::string& ciot)
 {
-    return "<Resposta><Sucesso>true</Sucesso><CodigoIdentificacaoOperacao>" + ciot +
-           "</CodigoIdentificacaoOperacao><Mensagem></Mensagem><Protocolo>PROT-1</Protocolo></Resposta>";
+    return "<Sucesso>true</Sucesso><CodigoIdentificacaoOperacao>" + ciot +
+           "</CodigoIdentificacaoOperacao><Mensagem></Mensagem><Protocolo>PROT-1</Protocolo>";
 }
 
 template <class F>
@@ -175,7 +186,7 @@ TEST_F(CIOTLibrary, StartUpMakesTheObjectAndTheQueriesWaitForTheFirstOperation)
     CTeLib = cte.get();
 
     // The queries come with the first operation and stay.
-    stand_ins->answer("efrete", "/Services/VeiculosService.asmx", {xml("<Sucesso>true</Sucesso>")});
+    stand_ins->answer("efrete", "/Services/VeiculosService.asmx", {xml(gravar, "<Sucesso>true</Sucesso>")});
     EXPECT_TRUE(lib->GravaVeiculo(761).Sucesso);
     ASSERT_TRUE(lib->QryInsCiot);
     TFDQuery* antes = lib->QryAV.get();
@@ -185,7 +196,7 @@ TEST_F(CIOTLibrary, StartUpMakesTheObjectAndTheQueriesWaitForTheFirstOperation)
 
 TEST_F(CIOTLibrary, AdicionaOperacaoOfALoadingOrderRecordsTheCIOT)
 {
-    stand_ins->answer("efrete", pef, {xml(aceito("111122223333/4444"))});
+    stand_ins->answer("efrete", pef, {xml(adicionar, aceito("111122223333/4444"))});
     const TResultCIOT r = lib->AdicionaOperacao(801, ocOrdemCarregamento);
     EXPECT_TRUE(r.Sucesso) << r.Mensagem;
     EXPECT_EQ(r.CIOT, "111122223333/4444");
@@ -215,7 +226,7 @@ TEST_F(CIOTLibrary, AdicionaOperacaoOfALoadingOrderRecordsTheCIOT)
 
     // A refusal writes nothing and says the service's reason.
     stand_ins->answer("efrete", pef,
-                      {xml("<Sucesso>false</Sucesso><Mensagem>Contratado sem RNTRC</Mensagem>")});
+                      {xml(adicionar, "<Sucesso>false</Sucesso><Mensagem>Contratado sem RNTRC</Mensagem>")});
     TResultCIOT recusa = lib->AdicionaOperacao(802, ocOrdemCarregamento);
     EXPECT_FALSE(recusa.Sucesso);
     EXPECT_EQ(recusa.Mensagem, "Contratado sem RNTRC");
@@ -236,7 +247,7 @@ TEST_F(CIOTLibrary, AdicionaOperacaoOfALoadingOrderRecordsTheCIOT)
     // A freight bill's CIOT goes on its loading order too, with the bill's unit.
     ServidorEFrete = stand_ins->efrete_host();
     db->exec("update tab_tr_conhecimento_frete set ind_unidade_ciot = 'PL' where seq_conhecimento = 811");
-    stand_ins->answer("efrete", pef, {xml(aceito("CT-811"))});
+    stand_ins->answer("efrete", pef, {xml(adicionar, aceito("CT-811"))});
     const TResultCIOT ct = lib->AdicionaOperacao(811, ocConhecimentoFrete);
     EXPECT_TRUE(ct.Sucesso) << ct.Mensagem;
     EXPECT_EQ(sql("select concat_ws('|', num_ciot, ind_unidade_ciot) from tab_tr_carregamento_cota "
@@ -246,10 +257,10 @@ TEST_F(CIOTLibrary, AdicionaOperacaoOfALoadingOrderRecordsTheCIOT)
               "3|811");
 
     // Cancelling the order's CIOT clears it on the order and its live bills.
-    stand_ins->answer("efrete", pef, {xml(aceito("111122223333/4444"))});
+    stand_ins->answer("efrete", pef, {xml(adicionar, aceito("111122223333/4444"))});
     lib->AdicionaOperacao(801, ocOrdemCarregamento);
     stand_ins->answer("efrete", pef,
-                      {xml("<Sucesso>true</Sucesso><Protocolo>CANC-9</Protocolo>"
+                      {xml(cancelar, "<Sucesso>true</Sucesso><Protocolo>CANC-9</Protocolo>"
                            "<Data>2030-06-10T14:35:10-03:00</Data>")});
     const TCancelamentoCIOT c = lib->CancelaOperacao("111122223333/4444", "Desistência");
     EXPECT_TRUE(c.Sucesso) << c.Mensagem;
@@ -265,7 +276,7 @@ TEST_F(CIOTLibrary, AdicionaOperacaoOfALoadingOrderRecordsTheCIOT)
 TEST_F(CIOTLibrary, TripsAreLinkedOnceToTheSettlementThatCarriesTheCIOT)
 {
     // No settlement carries this CIOT: the service is told and nothing is written.
-    stand_ins->answer("efrete", pef, {xml("<Sucesso>true</Sucesso>")});
+    stand_ins->answer("efrete", pef, {xml(viagem, "<Sucesso>true</Sucesso>")});
     TResultCIOT r = lib->AdicionaViagem(801, "SEM-ACERTO", ocOrdemCarregamento);
     EXPECT_TRUE(r.Sucesso) << r.Mensagem;
     EXPECT_EQ(r.CIOT, "SEM-ACERTO");
@@ -276,14 +287,14 @@ TEST_F(CIOTLibrary, TripsAreLinkedOnceToTheSettlementThatCarriesTheCIOT)
     EXPECT_EQ(r.Mensagem, "Origem inválida");
     enviados();
 
-    stand_ins->answer("efrete", pef, {xml(aceito("AV-CIOT"))});
+    stand_ins->answer("efrete", pef, {xml(adicionar, aceito("AV-CIOT"))});
     r = lib->AdicionaOperacao(901, ocAcertoViagem);
     ASSERT_TRUE(r.Sucesso) << r.Mensagem;
     EXPECT_EQ(ciot_de("tab_tr_acerto_frete", "seq_acerto", 901), "AV-CIOT");
     EXPECT_EQ(sql("select concat_ws('|', ind_origem, seq_origem) from tab_tr_ciot"), "1|901");
     EXPECT_FALSE(has(enviados().at(0), "adic:Viagens"));
 
-    stand_ins->answer("efrete", pef, {xml("<Sucesso>true</Sucesso>")});
+    stand_ins->answer("efrete", pef, {xml(viagem, "<Sucesso>true</Sucesso>")});
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(lib->AdicionaViagem(801, "AV-CIOT", ocOrdemCarregamento).Sucesso);
         EXPECT_TRUE(lib->AdicionaViagem(813, "AV-CIOT", ocConhecimentoFrete).Sucesso);
@@ -301,7 +312,7 @@ TEST_F(CIOTLibrary, TripsAreLinkedOnceToTheSettlementThatCarriesTheCIOT)
 
     // Closing sends the linked weights, each by its own unit: 20000 gross of the order, 6 items
     // of the bill.
-    stand_ins->answer("efrete", pef, {xml("<Sucesso>true</Sucesso><Protocolo>ENC-1</Protocolo>")});
+    stand_ins->answer("efrete", pef, {xml(encerrar, "<Sucesso>true</Sucesso><Protocolo>ENC-1</Protocolo>")});
     const TEncerramentoCIOT e = lib->EncerraOperacao("AV-CIOT");
     EXPECT_TRUE(e.Sucesso) << e.Mensagem;
     EXPECT_EQ(e.Protocolo, "ENC-1");
@@ -312,7 +323,7 @@ TEST_F(CIOTLibrary, TripsAreLinkedOnceToTheSettlementThatCarriesTheCIOT)
     EXPECT_TRUE(has(encerramento, "<obj1:Integrador>integrador-72</obj1:Integrador>"));
 
     // An accepted cancel whose date does not read still clears the CIOT.
-    stand_ins->answer("efrete", pef, {xml("<Sucesso>true</Sucesso><Protocolo>C-2</Protocolo><Data>ontem</Data>")});
+    stand_ins->answer("efrete", pef, {xml(cancelar, "<Sucesso>true</Sucesso><Protocolo>C-2</Protocolo><Data>ontem</Data>")});
     const TCancelamentoCIOT c = lib->CancelaOperacao("AV-CIOT", "Erro de digitação");
     EXPECT_TRUE(c.Sucesso) << c.Mensagem;
     EXPECT_EQ(c.Data, 0);
@@ -329,7 +340,7 @@ TEST_F(CIOTLibrary, TripsAreLinkedOnceToTheSettlementThatCarriesTheCIOT)
 TEST_F(CIOTLibrary, ACIOTUnknownLocallyGoesForCompanyZero)
 {
     stand_ins->efrete_requires_certificate(false);
-    stand_ins->answer("efrete", pef, {xml("<Sucesso>true</Sucesso>")});
+    stand_ins->answer("efrete", pef, {xml(encerrar, "<Sucesso>true</Sucesso>")});
     EXPECT_TRUE(lib->EncerraOperacao("DESCONHECIDO").Sucesso);
     const std::string body = enviados().at(0);
     EXPECT_TRUE(has(body, "<obj:PesoCarga>0</obj:PesoCarga>")) << body;
@@ -341,35 +352,44 @@ TEST_F(CIOTLibrary, ACIOTUnknownLocallyGoesForCompanyZero)
     EXPECT_FALSE(e.Sucesso);
     EXPECT_TRUE(has(e.Mensagem, "text/plain")) << e.Mensagem;
     // A refused cancel changes nothing.
-    stand_ins->answer("efrete", pef, {xml("<Sucesso>false</Sucesso><Mensagem>CIOT encerrado</Mensagem>")});
+    stand_ins->answer("efrete", pef, {xml(cancelar, "<Sucesso>false</Sucesso><Mensagem>CIOT encerrado</Mensagem>")});
     const TCancelamentoCIOT c = lib->CancelaOperacao("DESCONHECIDO", "x");
     EXPECT_FALSE(c.Sucesso);
     EXPECT_EQ(c.Mensagem, "CIOT encerrado");
 }
 
-// Only the service's Sucesso element of the answer's body says the operation was accepted.
+// Only the Sucesso element of the operation's result says the operation was accepted; status 500
+// is an answer only as a SOAP fault.
 TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
 {
     const std::string ciot = "<CodigoIdentificacaoOperacao>FALSO-1</CodigoIdentificacaoOperacao>";
-    const std::string cortada = soap(aceito("FALSO-1"));
+    const std::string cortada = soap(adicionar, aceito("FALSO-1"));
     const struct {
         const char* name;
         std::string answer;
         const char* message;  // what Mensagem begins with
+        int status = 200;
     } cases[] = {
-        {"partial success", soap("<SucessoParcial>true</SucessoParcial>" + ciot + "<Mensagem>Parcial</Mensagem>"),
+        {"partial success", soap(adicionar, "<SucessoParcial>true</SucessoParcial>" + ciot + "<Mensagem>Parcial</Mensagem>"),
          "Parcial"},
-        {"CDATA", soap("<Sucesso>false</Sucesso><Mensagem><![CDATA[<Sucesso>true</Sucesso>]]></Mensagem>" + ciot),
+        {"CDATA", soap(adicionar, "<Sucesso>false</Sucesso><Mensagem><![CDATA[<Sucesso>true</Sucesso>]]></Mensagem>" + ciot),
          "<Sucesso>true</Sucesso>"},
-        {"comment", soap("<!-- <Sucesso>true</Sucesso> --><Sucesso>false</Sucesso>" + ciot + "<Mensagem>Recusado</Mensagem>"),
+        {"comment", soap(adicionar, "<!-- <Sucesso>true</Sucesso> --><Sucesso>false</Sucesso>" + ciot + "<Mensagem>Recusado</Mensagem>"),
          "Recusado"},
         {"cut", cortada.substr(0, cortada.find("<Sucesso>true") + 13),
          "e-Frete AdicionaOperacao: a resposta não é um XML válido"},
-        {"no SOAP body", aceito("FALSO-1"), "e-Frete AdicionaOperacao: a resposta não traz o corpo SOAP"},
+        {"no SOAP body", "<Resposta>" + aceito("FALSO-1") + "</Resposta>",
+         "e-Frete AdicionaOperacao: a resposta não traz o corpo SOAP"},
+        {"a trip's success", soap(adicionar, "<Viagem><Sucesso>true</Sucesso></Viagem><Sucesso>false</Sucesso>"
+                                             "<Mensagem>Operacao recusada</Mensagem>" + ciot),
+         "Operacao recusada"},
+        {"another operation's result", soap(viagem, aceito("FALSO-1")), "<?xml"},
+        {"500 without a fault", soap(adicionar, aceito("FALSO-1")),
+         "e-Frete AdicionaOperacao: O serviço e-Frete respondeu com o status HTTP 500 sem uma falha SOAP", 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        stand_ins->answer("efrete", pef, {{200, c.answer, "text/xml; charset=utf-8"}});
+        stand_ins->answer("efrete", pef, {{c.status, c.answer, "text/xml; charset=utf-8"}});
         const TResultCIOT r = lib->AdicionaOperacao(802, ocOrdemCarregamento);
         EXPECT_FALSE(r.Sucesso);
         EXPECT_EQ(r.Mensagem.rfind(c.message, 0), 0u) << r.Mensagem;
@@ -378,7 +398,7 @@ TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
     }
     // A prefixed element is the service's word all the same.
     stand_ins->answer("efrete", pef,
-                      {xml("<a:Sucesso xmlns:a=\"http://schemas.example/efrete/objects\">true</a:Sucesso>"
+                      {xml(adicionar, "<a:Sucesso xmlns:a=\"http://schemas.example/efrete/objects\">true</a:Sucesso>"
                            "<a:CodigoIdentificacaoOperacao xmlns:a=\"http://schemas.example/efrete/objects\">"
                            "PREFIXO-1</a:CodigoIdentificacaoOperacao>")});
     const TResultCIOT r = lib->AdicionaOperacao(802, ocOrdemCarregamento);
@@ -389,7 +409,7 @@ TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
 TEST_F(CIOTLibrary, AFailedWriteAfterTheServiceAcceptedIsReportedWithoutTheCIOT)
 {
     db->exec("alter table tab_tr_acerto_frete rename column num_ciot to num_ciot_antigo");
-    stand_ins->answer("efrete", pef, {xml(aceito("AV-CIOT"))});
+    stand_ins->answer("efrete", pef, {xml(adicionar, aceito("AV-CIOT"))});
     const TResultCIOT r = lib->AdicionaOperacao(901, ocAcertoViagem);
     EXPECT_FALSE(r.Sucesso);
     EXPECT_EQ(r.CIOT, "");
@@ -402,7 +422,7 @@ TEST_F(CIOTLibrary, RegistrationsSendThePersonAndTheVehicle)
 {
     for (const char* path : {"/Services/VeiculosService.asmx", "/Services/ProprietariosService.asmx",
                              "/Services/MotoristasService.asmx"})
-        stand_ins->answer("efrete", path, {xml("<Sucesso>true</Sucesso>")});
+        stand_ins->answer("efrete", path, {xml(gravar, "<Sucesso>true</Sucesso>")});
     TResultWS r = lib->GravaVeiculo(761);
     EXPECT_TRUE(r.Sucesso) << r.Mensagem;
     std::string body = enviados().at(0);
@@ -443,11 +463,11 @@ TEST_F(CIOTLibrary, RegistrationsSendThePersonAndTheVehicle)
     EXPECT_EQ(lib->GravaProprietario(703).Mensagem, "Endereço do proprietário inválido");
 
     // A refusal without a reason: the whole answer.
-    const std::string sem_motivo = "<Resposta><Sucesso>false</Sucesso></Resposta>";
-    stand_ins->answer("efrete", "/Services/MotoristasService.asmx", {xml(sem_motivo)});
+    const std::string sem_motivo = "<Sucesso>false</Sucesso>";
+    stand_ins->answer("efrete", "/Services/MotoristasService.asmx", {xml(gravar, sem_motivo)});
     r = lib->GravaMotorista(704);
     EXPECT_FALSE(r.Sucesso);
-    EXPECT_EQ(r.Mensagem, soap(sem_motivo));
+    EXPECT_EQ(r.Mensagem, soap(gravar, sem_motivo));
     body = enviados().at(0);
     for (const char* part : {"98765432100", "01234567890", "1980-05-17", "Ana Motorista", "999887766"})
         EXPECT_TRUE(has(body, part)) << part;
@@ -456,14 +476,13 @@ TEST_F(CIOTLibrary, RegistrationsSendThePersonAndTheVehicle)
 TEST_F(CIOTLibrary, ObtemMotoristaListsTheServicesRecord)
 {
     const std::string resposta =
-        "<ObterResponse><Sucesso>true</Sucesso><Motorista><CPF>98765432100</CPF>"
+        "<Sucesso>true</Sucesso><Motorista><CPF>98765432100</CPF>"
         "<Nome>Jos\xC3\xA9 da Silva</Nome><CNH>01234567890</CNH><DataNascimento>1980-05-17T00:00:00"
         "</DataNascimento><NomeDeSolteiraDaMae>Ana</NomeDeSolteiraDaMae><Endereco><Bairro>Port\xC3\xA3o"
         "</Bairro><Rua>Bettega</Rua><Numero>900</Numero><CEP>81070000</CEP><CodigoMunicipio>4106902"
         "</CodigoMunicipio></Endereco><Telefones><Celular><DDD>41</DDD><Numero>999887766</Numero>"
-        "</Celular><Fixo><DDD>41</DDD><Numero>32221111</Numero></Fixo></Telefones></Motorista>"
-        "</ObterResponse>";
-    stand_ins->answer("efrete", "/Services/MotoristasService.asmx", {xml(resposta)});
+        "</Celular><Fixo><DDD>41</DDD><Numero>32221111</Numero></Fixo></Telefones></Motorista>";
+    stand_ins->answer("efrete", "/Services/MotoristasService.asmx", {xml(obter, resposta)});
     const TResultWS r = lib->ObtemMotorista(704);
     EXPECT_TRUE(r.Sucesso);
     // Only the name is decoded; the district keeps the answer's bytes one by one.
@@ -477,7 +496,7 @@ TEST_F(CIOTLibrary, ObtemMotoristaListsTheServicesRecord)
     EXPECT_TRUE(has(body, "98765432100") && has(body, "01234567890")) << body;
 
     stand_ins->answer("efrete", "/Services/MotoristasService.asmx",
-                      {xml("<Sucesso>false</Sucesso><Mensagem>Motorista nao encontrado</Mensagem>")});
+                      {xml(obter, "<Sucesso>false</Sucesso><Mensagem>Motorista nao encontrado</Mensagem>")});
     EXPECT_EQ(lib->ObtemMotorista(704).Mensagem, "Motorista nao encontrado");
 }
 

@@ -2,6 +2,7 @@
 // (LATIN1). The sample file is signed at test time with a PFX made by the openssl command.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "runtime/dialogs.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
+#include "runtime/xml.h"
 #include "tests/support/erp_base_fixture.h"
 #include "tests/support/source_path.h"
 #include "tests/transport/pfx_fixture.h"
@@ -261,6 +265,8 @@ TEST_F(CTeImport, EachRefusalIsShownAndGivesFalse)
          "Não foi possível importar XML, o protocolo de autorização não pertence a este CT-e.", false},
         {"denied", amostra({{"<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e", "<cStat>110</cStat><xMotivo>Uso Denegado"}}),
          "", "Não foi possível importar XML, o CT-e não está autorizado: 110 - Uso Denegado.", false},
+        {"protocol without cStat", amostra({{"<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e", "<xMotivo>Autorizado o uso do CT-e"}}),
+         "", "Não foi possível importar XML, o protocolo de autorização não tem cStat.", false},
         {"taker is the carrier", amostra({{"<rem><CNPJ>11222333000181", "<rem><CNPJ>33444555000166"}}), "",
          "Não foi possível importar XML, o CNPJ do tomador é diferente do CNPJ da empresa logada.", true},
         {"model 67", amostra({{"<mod>57</mod>", "<mod>67</mod>"}}), "",
@@ -304,6 +310,41 @@ TEST_F(CTeImport, EachRefusalIsShownAndGivesFalse)
         EXPECT_EQ(entrada.cab.RecordCount(), 0);
     }
     EXPECT_EQ(q("select count(*) from tab_pessoa_fornecedor"), "0");
+}
+
+// A file to import is read only when it is a regular file, and no further than one byte past
+// the largest XML taken: a device or a pipe is refused at once, as is a file past the limit.
+TEST(CTeFile, WhatIsNotARegularFileOrPassesTheLimitIsRefusedAtOnce)
+{
+    const fs::path pasta = fiscal_test::scratch_folder("cte_file");
+    const fs::path fifo = pasta / "cte.xml", grande = pasta / "grande.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(grande, std::ios::binary).put('<');
+    fs::resize_file(grande, runtime::xml::max_document_size + 1);  // sparse: nothing to read
+    const std::string regular = " não é um arquivo regular e foi recusado";
+    const struct {
+        fs::path arquivo;
+        std::string motivo;
+    } casos[] = {
+        {"/dev/zero", regular},
+        {fifo, regular},
+        {pasta, regular},
+        {grande, " passa de 67108864 bytes e foi recusado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        TConhecimentos lista;
+        const auto inicio = std::chrono::steady_clock::now();
+        try {
+            lista.LoadFromFile(c.arquivo.string());
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "O arquivo \"" + c.arquivo.string() + "\"" + c.motivo);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
+        EXPECT_EQ(lista.Count(), 0);
+    }
+    fs::remove_all(pasta);
 }
 
 // The signer may be another branch of the carrier, named in the ICP-Brasil field only; a
@@ -371,6 +412,26 @@ TEST_F(CTeImport, WithArquivoCATheSignersChainIsChecked)
         Entrada e;
         EXPECT_EQ(importa(arquivo(c.xml), e), c.mensagem.empty()) << vistos(d);
         EXPECT_EQ(vistos(d), c.mensagem);
+    }
+    // A list that cannot be read is named, whatever the file holds.
+    const fs::path nenhuma = folder / "nenhuma.pem", ilegivel = folder / "ilegivel.pem";
+    std::ofstream(ilegivel) << "não é PEM";
+    const struct {
+        fs::path lista;
+        std::string mensagem;
+    } listas[] = {
+        {nenhuma, "Não foi possível importar XML. Arquivo de autoridades certificadoras não encontrado: " +
+                      nenhuma.string() + "."},
+        {ilegivel, "Não foi possível importar XML. Não foi possível ler as autoridades certificadoras de " +
+                       ilegivel.string() + "."},
+    };
+    for (const auto& l : listas) {
+        SCOPED_TRACE(l.lista.string());
+        lib->ACBrCTe.ArquivoCA = l.lista.string();
+        runtime::scripted_dialogs d;
+        Entrada e;
+        EXPECT_FALSE(importa(arquivo(amostra(hoje, true, &*emitido)), e));
+        EXPECT_EQ(vistos(d), l.mensagem);
     }
     // Without the list the self-signed certificate of the carrier imports.
     lib->ACBrCTe.ArquivoCA.clear();

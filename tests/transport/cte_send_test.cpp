@@ -69,13 +69,14 @@ std::string situacao(int cStat, const std::string& nProt)
                         "</xMotivo>" + (nProt.empty() ? "" : protocolo(100, nProt)) + "</retConsSitCTe>");
 }
 
-std::string evento(int cStat, const std::string& chave, const std::string& nProt)
+std::string evento(int cStat, const std::string& chave, const std::string& nProt,
+                   const std::string& tpEvento = "110111")
 {
     return envelope("cteRecepcaoEventoResult",
                     "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento>"
                     "<tpAmb>2</tpAmb><cStat>" + std::to_string(cStat) +
                         "</cStat><xMotivo>Evento registrado e vinculado a CT-e</xMotivo><chCTe>" + chave +
-                        "</chCTe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                        "</chCTe><tpEvento>" + tpEvento + "</tpEvento><nSeqEvento>1</nSeqEvento>"
                         "<dhRegEvento>2024-02-01T09:00:05-03:00</dhRegEvento>" +
                         (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoCTe>");
 }
@@ -419,6 +420,81 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
     // A justification the database cannot keep is refused before anything is sent.
     EXPECT_THROW(lib->Cancela(15, "Frete em \xE2\x82\xAC errado"), std::runtime_error);
     EXPECT_EQ(stand_ins->requests("authority").size(), 3u);
+}
+
+// Cancelling bill 15 takes only the answer to its own cancellation: an answer naming another
+// bill, no bill, another event or a protocol of nothing is refused before anything is recorded,
+// and the bill it names is not touched either. The answer's file is saved before the
+// cancellation is recorded.
+TEST_F(CTeSend, CancelaTakesOnlyTheAnswerToItsOwnCancellation)
+{
+    const std::string k12 = "35240111222333000181570010000001241000001249";
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'A', num_protocolo_aut = '135240000000001', "
+            "xml_cte = '<CTe/>', num_chave_cte = case seq_conhecimento when 15 then '" + chave_resposta + "' else '" +
+            k12 + "' end, seq_carregamento = seq_conhecimento + 20 where seq_conhecimento in (12, 15);"
+            "insert into tab_tr_carregamento_cota (seq_carregamento, ind_status) values (32, 'F'), (35, 'F');"
+            "insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (8, 1, 'P'), (9, 1, 'P');"
+            "insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (8, 15), (9, 12)");
+    const auto estado = [this] {
+        return q("select string_agg(concat_ws(':', seq_conhecimento, ind_status, coalesce(nullif(num_protocolo_can, "
+                 "''), '-')), ',' order by seq_conhecimento) from tab_tr_conhecimento_frete where seq_conhecimento "
+                 "in (12, 15)") +
+               " " + q("select string_agg(seq_carregamento || ind_status, ',' order by seq_carregamento) "
+                       "from tab_tr_carregamento_cota") +
+               " " + q("select string_agg(seq_mdfe::text, ',' order by seq_mdfe) from tab_mdfe");
+    };
+    const std::string antes = "12:A:-,15:A:- 32F,35F 8,9";
+    ASSERT_EQ(estado(), antes);
+    const fs::path xml = folder / "CTe" / "XML";
+    const struct {
+        const char* caso;
+        std::string resposta;
+        std::string erro;
+    } casos[] = {
+        {"another bill's key", evento(135, k12, "135240000000050"), "com a resposta de outro documento (" + k12},
+        {"a key no bill holds", evento(135, "35240111222333000181570010000009991000009995", "135240000000050"),
+         "com a resposta de outro documento"},
+        {"another event", evento(135, chave_resposta, "135240000000050", "110110"),
+         "com a resposta de outro evento (110110)"},
+        {"a protocol naming no bill", evento(135, "", "135240000000050"),
+         "com um protocolo que não nomeia o documento e o evento"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        stand_ins->answer("authority", "/cte/evento", {{200, c.resposta}});
+        try {
+            lib->Cancela(15, "Valor do frete digitado errado");
+            ADD_FAILURE() << "no error";
+        } catch (const fiscal::service_error& e) {
+            EXPECT_NE(std::string(e.what()).find("respondeu ao evento 110111 do documento " + chave_resposta + " " +
+                                                 c.erro),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(estado(), antes);
+        EXPECT_TRUE(!fs::exists(xml) || fs::is_empty(xml));
+    }
+
+    // A folder that cannot be made: the bill stays authorised, and the failure names the file.
+    stand_ins->answer("authority", "/cte/evento", {{200, evento(135, chave_resposta, "135240000000050")}});
+    std::ofstream(folder / "arquivo") << "x";
+    lib->ACBrCTe.Configuracoes.PathSalvar = folder / "arquivo" / "XML";
+    const fs::path resposta = folder / "arquivo" / "XML" / (chave_resposta + "-110111-retEventoCTe.xml");
+    try {
+        lib->Cancela(15, "Valor do frete digitado errado");
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Não foi possível gravar o arquivo XML \"" + resposta.string() +
+                                             "\": a pasta \"" + (folder / "arquivo" / "XML").string() +
+                                             "\" não pôde ser criada (parte do caminho não é uma pasta).");
+    }
+    EXPECT_EQ(estado(), antes);
+
+    // Its own answer cancels it alone, with the answer kept on disk.
+    lib->ACBrCTe.Configuracoes.PathSalvar = xml;
+    lib->Cancela(15, "Valor do frete digitado errado");
+    EXPECT_EQ(estado(), "12:A:-,15:C:135240000000050 32F,35A 9");
+    EXPECT_TRUE(fs::exists(xml / (chave_resposta + "-110111-retEventoCTe.xml")));
 }
 
 // A key from the database or an answer names a file only when it is 44 digits.

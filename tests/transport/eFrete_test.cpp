@@ -309,13 +309,14 @@ TEST(eFreteEnvelopes, EndpointTakesTheServicesPortUnlessTheHostNamesOne)
     EXPECT_EQ(efrete::endpoint_of(s, "127.0.0.1:40123"), "https://127.0.0.1:40123" + path);
 }
 
-// The answers are read as XML: only an element Sucesso of the SOAP body saying "true" is success.
-TEST(eFreteResposta, OnlyTheBodysSucessoElementSaysSuccess)
+// The answers are read as XML: only the operation's result saying Sucesso "true" is success.
+TEST(eFreteResposta, OnlyTheResultsOwnSucessoElementSaysSuccess)
 {
     const auto soap = [](const std::string& body, const std::string& header = "") {
         return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">" +
-               (header.empty() ? "" : "<s:Header>" + header + "</s:Header>") + "<s:Body><R xmlns=\"urn:r\">" + body +
-               "</R></s:Body></s:Envelope>";
+               (header.empty() ? "" : "<s:Header>" + header + "</s:Header>") +
+               "<s:Body><GravarResponse xmlns=\"urn:r\"><GravarResult>" + body +
+               "</GravarResult></GravarResponse></s:Body></s:Envelope>";
     };
     const std::string aceito = soap("<Sucesso>true</Sucesso><Mensagem> ok </Mensagem>");
     const struct {
@@ -327,7 +328,16 @@ TEST(eFreteResposta, OnlyTheBodysSucessoElementSaysSuccess)
         {"accepted", aceito, true, "ok"},
         {"prefixed", soap("<a:Sucesso xmlns:a=\"urn:o\">true</a:Sucesso>"), true, ""},
         {"blanks around", soap("<Sucesso>\r\n true </Sucesso>"), true, ""},
-        {"nested deeper", soap("<Resultado><Sucesso>true</Sucesso></Resultado>"), true, ""},
+        // What a record inside the result holds is the record's.
+        {"nested deeper", soap("<Resultado><Sucesso>true</Sucesso></Resultado>"), false, ""},
+        {"a trip's success", soap("<Viagem><Sucesso>true</Sucesso></Viagem><Sucesso>false</Sucesso>"
+                                  "<Mensagem>Operação recusada</Mensagem>"), false, "Operação recusada"},
+        {"another operation's result",
+         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><ObterResponse>"
+         "<ObterResult><Sucesso>true</Sucesso></ObterResult></ObterResponse></s:Body></s:Envelope>", false, ""},
+        {"result outside a response",
+         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+         "<GravarResult><Sucesso>true</Sucesso></GravarResult></s:Body></s:Envelope>", false, ""},
         {"byte-order mark", StreamParaTexto("\xEF\xBB\xBF") + aceito, true, "ok"},
         {"refused", soap("<Sucesso>false</Sucesso><Mensagem>Recusado</Mensagem>"), false, "Recusado"},
         {"other case", soap("<Sucesso>True</Sucesso>"), false, ""},
@@ -341,11 +351,11 @@ TEST(eFreteResposta, OnlyTheBodysSucessoElementSaysSuccess)
     };
     for (const auto& c : lidas) {
         SCOPED_TRACE(c.name);
-        const TRespostaEFrete r("GravaVeiculo", c.answer);
+        const TRespostaEFrete r(efrete::operation::GravaVeiculo, c.answer);
         EXPECT_EQ(r.Sucesso(), c.sucesso);
         EXPECT_EQ(r.Valor("Mensagem"), c.mensagem);
     }
-    EXPECT_EQ(TRespostaEFrete("GravaVeiculo", lidas[12].answer).Falha(), "Integrador inválido");
+    EXPECT_EQ(TRespostaEFrete(efrete::operation::GravaVeiculo, lidas[15].answer).Falha(), "Integrador inválido");
 
     const struct {
         const char* name;
@@ -365,7 +375,7 @@ TEST(eFreteResposta, OnlyTheBodysSucessoElementSaysSuccess)
     for (const auto& c : falhas) {
         SCOPED_TRACE(c.name);
         try {
-            const TRespostaEFrete r("GravaVeiculo", c.answer);
+            const TRespostaEFrete r(efrete::operation::GravaVeiculo, c.answer);
             ADD_FAILURE() << "read, success " << r.Sucesso();
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.erro, 0), 0u) << e.what();
@@ -587,6 +597,14 @@ TEST_F(EFreteStandIn, AnswersAndFailuresComeBackAsText)
         {"HTML 404", {404, "<html><body>Not Found</body></html>", "text/html"}, ""},
         {"HTML 200", {200, "<html><body>Proxy</body></html>", "text/html; charset=utf-8"}, ""},
         {"plain 200", {200, "Servico indisponivel", "text/plain"}, ""},
+        // Status 500 is an answer only as a SOAP fault, whatever else its body holds.
+        {"500 without a fault",
+         {500,
+          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GravarResponse>"
+          "<GravarResult><Sucesso>true</Sucesso></GravarResult></GravarResponse></soap:Body></soap:Envelope>",
+          "text/xml; charset=utf-8"},
+         ""},
+        {"500 not XML", {500, "Internal Server Error", "text/xml"}, ""},
     };
     TeFrete c = client(serial);
     for (const auto& k : cases) {

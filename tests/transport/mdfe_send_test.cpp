@@ -368,6 +368,62 @@ TEST_F(MDFeSend, CancelaAndEncerraRecordOnlyWhatTheAuthorityRegistered)
     EXPECT_EQ(row(15, "ind_status, num_protocolo_can, des_situacao_mdfe"), before);
 }
 
+// A cancellation or closing takes only the answer to its own event of its own manifest; any other
+// is refused with nothing recorded, for the manifest sent or the one the answer names.
+TEST_F(MDFeSend, CancelaAndEncerraTakeOnlyTheAnswerToTheirOwnEvent)
+{
+    const std::string k12 = authorise_12();
+    const std::string k15 = "35240311222333000181580010000000071000000153";
+    db->exec("update tab_mdfe set num_chave_mdfe = '" + k15 + "', num_protocolo_aut = '935000000000015',"
+             " ind_status = 'A' where seq_mdfe = 15");
+    const auto estado = [this] {
+        const std::string colunas = "ind_status, coalesce(nullif(num_protocolo_can, ''), '-'),"
+                                    " coalesce(nullif(num_protocolo_enc, ''), '-')";
+        return row(12, colunas) + " " + row(15, colunas);
+    };
+    const std::string antes = estado();
+    ASSERT_EQ(antes, "A|-|- A|-|-");
+    const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
+    const struct {
+        const char* caso;
+        bool encerra;  // closing manifest 12, else cancelling manifest 15
+        std::string resposta;
+        std::string erro;
+    } casos[] = {
+        {"cancellation answered for manifest 12", false, event(k12, "110111", 135, "935000000000300"),
+         "ao evento 110111 do documento " + k15 + " com a resposta de outro documento (" + k12 + ")"},
+        {"closing answered for manifest 15", true, event(k15, "110112", 135, "935000000000200"),
+         "ao evento 110112 do documento " + k12 + " com a resposta de outro documento (" + k15 + ")"},
+        {"closing answered as a cancellation", true, event(k12, "110111", 135, "935000000000200"),
+         "ao evento 110112 do documento " + k12 + " com a resposta de outro evento (110111)"},
+        {"cancellation answered as a closing", false, event(k15, "110112", 135, "935000000000300"),
+         "ao evento 110111 do documento " + k15 + " com a resposta de outro evento (110112)"},
+        {"a protocol naming no manifest", true, event("", "110112", 135, "935000000000200"),
+         "com um protocolo que não nomeia o documento e o evento"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        stand_ins->answer("authority", "/mdfe/evento", {{200, c.resposta}});
+        try {
+            if (c.encerra)
+                lib->Encerra(12, 4106902, quando, "Fim da viagem");
+            else
+                lib->Cancela(15, quando, "Viagem desfeita");
+            ADD_FAILURE() << "no error";
+        } catch (const fiscal::service_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(estado(), antes);
+    }
+    // A closing of a file alone says what was refused, not a protocol of another manifest.
+    const fs::path file = folder / "avulso.xml";
+    runtime::write_file_bytes(file, row(12, "xml_mdfe"));
+    stand_ins->answer("authority", "/mdfe/evento", {{200, event(k15, "110112", 135, "935000000000400")}});
+    const std::string texto = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
+    EXPECT_NE(texto.find("com a resposta de outro documento (" + k15 + ")"), std::string::npos) << texto;
+    EXPECT_EQ(estado(), antes);
+}
+
 TEST_F(MDFeSend, EncerraAvulsoReturnsItsTextAndRecordsNothing)
 {
     const std::string key = authorise_12();

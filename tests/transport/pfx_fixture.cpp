@@ -1,6 +1,8 @@
 #include "pfx_fixture.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +22,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include <stdexcept>
 
 #include "runtime/text.h"
+#include "transport/fiscal/certificate.h"
 
 namespace fiscal_test {
 
@@ -77,6 +80,27 @@ freed_memory_watch::freed_memory_watch(const std::vector<std::string>& texts)
 freed_memory_watch::~freed_memory_watch() { watching = false; }
 
 int freed_memory_watch::found() const { return watched_hits.load(); }
+
+std::string pfx_with_password(const std::string& pfx, const std::string& password,
+                              const std::string& new_password)
+{
+    const fiscal::certificate c = fiscal::certificate::from_pfx(pfx, password);
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    for (X509* x : c.chain())
+        sk_X509_push(chain, x);
+    PKCS12* p12 = PKCS12_create(new_password.c_str(), nullptr, c.private_key(), c.x509(), chain, 0, 0, 0, 0, 0);
+    sk_X509_free(chain);
+    if (!p12)
+        throw std::runtime_error("PKCS12_create failed");
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS12(p12, &der);
+    PKCS12_free(p12);
+    if (n <= 0)
+        throw std::runtime_error("i2d_PKCS12 failed");
+    std::string bytes(reinterpret_cast<char*>(der), static_cast<std::size_t>(n));
+    OPENSSL_free(der);
+    return bytes;
+}
 
 std::filesystem::path scratch_folder(const std::string& name)
 {

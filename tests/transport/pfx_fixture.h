@@ -39,6 +39,11 @@ struct pfx_file {
 // A new self-signed certificate and key, exported as PFX under the folder.
 pfx_file make_pfx(const std::filesystem::path& folder, const pfx_options& options);
 
+// The PFX's certificate, key and chain exported again under another password (its bytes as
+// given).
+std::string pfx_with_password(const std::string& pfx, const std::string& password,
+                              const std::string& new_password);
+
 // Searches every heap block freed while it lives, by any thread, for the texts (through
 // AddressSanitizer's free hook, which sees a block before it is given back). Only one at a time.
 class freed_memory_watch {

@@ -523,12 +523,13 @@ TEST_F(TransportDatabase, GetCertificadoAsksAndKeepsTheChoice)
 TEST_F(TransportDatabase, ImportedCertificateComesBackDeciphered)
 {
     auto mdfe = TMDFeLib::Configure();
-    std::string pfx, senha;
+    std::string pfx;
+    runtime::secret senha;
     EXPECT_FALSE(mdfe->GetCertificadoImportado(1, pfx, senha));  // no row
     const auto made = fiscal_test::make_pfx(folder, {.password = "segredo"});
     import_certificate(1, made.bytes, "segredo");
     ASSERT_TRUE(mdfe->GetCertificadoImportado(1, pfx, senha));
-    EXPECT_EQ(senha, "segredo");
+    EXPECT_EQ(senha.view(), "segredo");
     EXPECT_EQ(runtime::utf8_to_cp1252(pfx), made.bytes);
     EXPECT_FALSE(mdfe->GetCertificadoImportado(2, pfx, senha));
     EXPECT_EQ(pfx, "");
@@ -622,6 +623,49 @@ TEST_F(TransportStandIn, StatusServicoPresentsTheIssuersCertificate)
     s = cte->StatusServico();
     EXPECT_EQ(s.Codigo, 999);
     EXPECT_EQ(s.Descricao, "Rejeição: teste");
+}
+
+// The certificate's password leaves no copy in the memory given back along the library's own
+// path: the issuer chosen with its imported certificate, a status call, the issuer chosen again
+// from the store, another call, the library gone. Accented letters make the conversions grow.
+TEST_F(TransportStandIn, NoCopyOfTheCertificatePasswordIsLeftInFreedMemory)
+{
+    if (!fiscal_test::freed_memory_watch::available())
+        GTEST_SKIP() << "needs AddressSanitizer's free hook";
+    const std::string senha = "Senha do certificado A1 da Transportação Ltda 049";
+    const std::string senha_1252 = runtime::utf8_to_cp1252(senha);
+    const std::string url = stand_ins->authority_url() + "/cte/status";
+    stand_ins->answer("authority", "/cte/status", {{200, status_answer()}});
+    write_fiscal_settings(url, stand_ins->ca_file(), senha);
+    // The imported one opens with the code page's bytes, the store's with the text as kept.
+    import_certificate(1, fiscal_test::pfx_with_password(stand_ins->client_pfx(), stand_ins->client_pfx_password(),
+                                                         senha_1252),
+                       senha);
+    const std::string serial =
+        fiscal::certificate::from_pfx(stand_ins->client_pfx(), stand_ins->client_pfx_password()).serial();
+    fs::create_directories(folder / "loja");
+    write(folder / "loja" / (serial + ".pfx"),
+          fiscal_test::pfx_with_password(stand_ins->client_pfx(), stand_ins->client_pfx_password(), senha));
+    ExecutaSQL("update tab_empresa set num_certificado = :s, dta_certificado = now() + interval '1 day'",
+               {{"s", Variant(serial)}});
+    scripted_dialogs dialogs;
+    const std::vector<std::string> secrets{senha, senha_1252};
+    {
+        fiscal_test::freed_memory_watch watch(secrets);
+        {
+            auto cte = TCTeLib::Configure();
+            cte->SetEmitente(1);
+            cte->SetEmitente(1);  // the password given again over itself
+            EXPECT_EQ(cte->StatusServico().Codigo, 107);
+            ExecutaSQL("update tab_certificado set seq_certificado = 0");
+            cte->SetEmitente(1);
+            EXPECT_EQ(cte->ACBrCTe.Configuracoes.DadosPFX, "");
+            EXPECT_EQ(cte->StatusServico().Codigo, 107);
+        }
+        EXPECT_EQ(watch.found(), 0);
+    }
+    EXPECT_EQ(stand_ins->requests("authority").size(), 2u);
+    EXPECT_TRUE(dialogs.requests().empty());
 }
 
 TEST_F(TransportStandIn, StatusServicoWithoutAServiceIsUnavailable)

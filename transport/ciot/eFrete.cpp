@@ -58,21 +58,44 @@ runtime::xml::document LeDocumento(std::string_view operacao, const std::string&
     }
 }
 
+// The child of n whose local name is the name.
+xmlNode* filho(xmlNode* n, std::string_view nome)
+{
+    for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && c->name &&
+            std::string_view(reinterpret_cast<const char*>(c->name)) == nome)
+            return c;
+    return nullptr;
+}
+
+// The SOAP 1.1 result of an operation: <Body><elementResponse><elementResult>, the response
+// being the body's first element. Only the result's own children speak for the operation; a
+// Sucesso nested in a record it carries says nothing of the operation.
+xmlNode* resultado_da(xmlNode* corpo, std::string_view elemento)
+{
+    for (xmlNode* r = corpo ? corpo->children : nullptr; r; r = r->next)
+        if (r->type == XML_ELEMENT_NODE)
+            return filho(r, std::string(elemento) + "Result");
+    return nullptr;
+}
+
 }  // namespace
 
-TRespostaEFrete::TRespostaEFrete(std::string_view Operacao, const std::string& Resposta)
-    : m_documento(LeDocumento(Operacao, Resposta))
+TRespostaEFrete::TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta)
+    : m_documento(LeDocumento(efrete::name_of(Operacao), Resposta))
 {
     const runtime::xml::element raiz = m_documento.root();
     if (raiz.tag() == "Envelope")
         m_corpo = raiz.child("Body");
     if (!m_corpo)
-        throw std::runtime_error("e-Frete " + std::string(Operacao) + ": a resposta não traz o corpo SOAP");
+        throw std::runtime_error("e-Frete " + std::string(efrete::name_of(Operacao)) +
+                                 ": a resposta não traz o corpo SOAP");
+    m_resultado = runtime::xml::element(resultado_da(m_corpo.raw(), efrete::service_of(Operacao).element));
 }
 
 runtime::xml::element TRespostaEFrete::Elemento(std::string_view Nome) const
 {
-    return runtime::xml::element(procura(m_corpo.raw(), Nome));
+    return runtime::xml::element(procura(m_resultado.raw(), Nome));
 }
 
 std::string TRespostaEFrete::Valor(runtime::xml::element Dentro, std::string_view Nome) const
@@ -80,11 +103,16 @@ std::string TRespostaEFrete::Valor(runtime::xml::element Dentro, std::string_vie
     return Dentro ? Trim(runtime::xml::element(procura(Dentro.raw(), Nome)).text()) : std::string();
 }
 
-std::string TRespostaEFrete::Valor(std::string_view Nome) const { return Valor(m_corpo, Nome); }
+std::string TRespostaEFrete::Valor(std::string_view Nome) const
+{
+    return Trim(runtime::xml::element(filho(m_resultado.raw(), Nome)).text());
+}
+
+bool TRespostaEFrete::TemFalha() const { return procura(m_corpo.raw(), "Fault") != nullptr; }
 
 std::string TRespostaEFrete::Falha() const
 {
-    const runtime::xml::element falha = Elemento("Fault");
+    const runtime::xml::element falha(procura(m_corpo.raw(), "Fault"));
     if (!falha)
         return {};
     for (const char* nome : {"faultstring", "Text", "Reason"}) {
@@ -95,7 +123,21 @@ std::string TRespostaEFrete::Falha() const
     return Trim(falha.text());
 }
 
-bool TRespostaEFrete::Sucesso() const { return !Elemento("Fault") && Valor("Sucesso") == "true"; }
+bool TRespostaEFrete::Sucesso() const { return !TemFalha() && Valor("Sucesso") == "true"; }
+
+namespace {
+
+// Whether the text is a SOAP answer holding a fault.
+bool FalhaSOAP(efrete::operation operacao, const std::string& resposta)
+{
+    try {
+        return TRespostaEFrete(operacao, resposta).TemFalha();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 TeFrete::TeFrete(std::string AIntegrador)
     : Integrador(std::move(AIntegrador)), Certificados(fiscal::store_of(fiscal::settings{}))
@@ -168,11 +210,11 @@ std::string TeFrete::Envia(efrete::operation operacao, const efrete::lines& linh
         runtime::write_private_file(runtime::program_folder() / s.request_file, runtime::utf8_to_cp1252(texto));
     if (RequestXML)
         *RequestXML = texto;
-    return EnviaSOAP(efrete::endpoint_of(s, ServidorEFrete),
+    return EnviaSOAP(operacao, efrete::endpoint_of(s, ServidorEFrete),
                      efrete::action_of(s, BaseSchemasEFrete), texto);
 }
 
-std::string TeFrete::EnviaSOAP(const std::string& URL, const std::string& SOAPAction,
+std::string TeFrete::EnviaSOAP(efrete::operation operacao, const std::string& URL, const std::string& SOAPAction,
                                const std::string& Envelope)
 {
     try {
@@ -190,7 +232,13 @@ std::string TeFrete::EnviaSOAP(const std::string& URL, const std::string& SOAPAc
         if (type == "text/html" || type == "text/plain")
             throw std::runtime_error("O serviço e-Frete respondeu com conteúdo do tipo " + type +
                                      " (" + URL + ")");
-        return StreamParaTexto(r.body);
+        std::string resposta = StreamParaTexto(r.body);
+        // Status 500 is an answer only as a SOAP fault; any other body with it is an error page
+        // of the server, whatever it holds.
+        if (r.status == 500 && !FalhaSOAP(operacao, resposta))
+            throw std::runtime_error("O serviço e-Frete respondeu com o status HTTP 500 sem uma falha SOAP (" +
+                                     URL + ")");
+        return resposta;
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -33,7 +33,8 @@ public:
     fiscal::https_options Conexao;
 
     // Every operation returns the answer's text, or the error's message when there is no
-    // answer to give; none raises for the network or the service. The four trip operations
+    // answer to give (status 500 is an answer only when its body is a SOAP fault); none raises
+    // for the network or the service. The four trip operations
     // first write their request into the program's folder, mode 0600 (a failure there raises).
     // AdicionaOperacao raises when the driver has no complete mobile number, before anything
     // is written or sent.
@@ -49,8 +50,8 @@ public:
 private:
     std::string Envia(efrete::operation operacao, const efrete::lines& linhas,
                       std::string* RequestXML = nullptr);
-    std::string EnviaSOAP(const std::string& URL, const std::string& SOAPAction,
-                          const std::string& Envelope);
+    std::string EnviaSOAP(efrete::operation operacao, const std::string& URL,
+                          const std::string& SOAPAction, const std::string& Envelope);
     // The certificate to present; raises "Certificado inválido" when the store has none of
     // that serial (letter case counts) and "Erro ao selecionar certificado" when it cannot be
     // presented.
@@ -59,26 +60,32 @@ private:
 
 // An e-Frete answer read as XML by the hardened reader (no network, no entities): its elements
 // are taken by local name, whatever their prefix, inside the SOAP body only. Text that merely
-// looks like an element (inside CDATA or a comment, or a longer name) is never one.
+// looks like an element (inside CDATA or a comment, or a longer name) is never one. The
+// operation's word is the children of its result, <Body><...Response><elementResult> (element
+// as the service table names it, "AdicionarOperacaoTransporteResult"); what records nested in
+// the result hold is theirs, not the operation's.
 class TRespostaEFrete {
 public:
     // Raises std::runtime_error naming the operation when the answer is no well-formed XML (an
     // error text of the transport included, which the message then carries) or has no SOAP body.
-    TRespostaEFrete(std::string_view Operacao, const std::string& Resposta);
+    TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta);
 
-    // The first Sucesso element says exactly "true" and the body holds no SOAP fault.
+    // The result's own Sucesso says exactly "true" and the body holds no SOAP fault.
     bool Sucesso() const;
-    // The trimmed text of the first element of that name inside the body, or inside the element
-    // given (a null element holds nothing); empty when there is none.
+    // The trimmed text of the result's own child of that name, or of the first element of that
+    // name inside the element given (a null element holds nothing); empty when there is none.
     std::string Valor(std::string_view Nome) const;
     std::string Valor(runtime::xml::element Dentro, std::string_view Nome) const;
+    // The first element of that name inside the result; null when there is no result.
     runtime::xml::element Elemento(std::string_view Nome) const;
-    // The reason of a SOAP fault in the body; empty when there is none.
+    // Whether the body holds a SOAP fault, and its reason (empty when there is none).
+    bool TemFalha() const;
     std::string Falha() const;
 
 private:
     runtime::xml::document m_documento;
     runtime::xml::element m_corpo;
+    runtime::xml::element m_resultado;
 };
 
 // Text helpers of the generated-proxy path, kept as pure text functions.

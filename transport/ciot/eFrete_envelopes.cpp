@@ -333,6 +333,21 @@ const service_row& service_of(operation op)
     throw std::invalid_argument("serviço e-Frete desconhecido");
 }
 
+const char* name_of(operation op)
+{
+    switch (op) {
+    case operation::AdicionaOperacao: return "AdicionaOperacao";
+    case operation::AdicionaViagem: return "AdicionaViagem";
+    case operation::CancelaOperacao: return "CancelaOperacao";
+    case operation::EncerraOperacao: return "EncerraOperacao";
+    case operation::GravaMotorista: return "GravaMotorista";
+    case operation::GravaProprietario: return "GravaProprietario";
+    case operation::GravaVeiculo: return "GravaVeiculo";
+    case operation::ObtemMotorista: return "ObtemMotorista";
+    }
+    throw std::invalid_argument("serviço e-Frete desconhecido");
+}
+
 std::string root_start(const service_row& s, std::string_view schema_base)
 {
     const std::string base(schema_base);

@@ -36,6 +36,8 @@ struct service_row {
 };
 
 const service_row& service_of(operation op);
+// The operation's name as the library calls it ("AdicionaOperacao"), for messages.
+const char* name_of(operation op);
 
 using lines = std::vector<std::string>;
 

@@ -39,7 +39,7 @@ const char* const peso_sql =
 // the operation; a refusal without a reason gives the fault's reason or the whole answer, so
 // that the reason is not lost.
 template <class R>
-std::optional<TRespostaEFrete> LeResposta(const char* operacao, const std::string& resposta, R& r)
+std::optional<TRespostaEFrete> LeResposta(efrete::operation operacao, const std::string& resposta, R& r)
 {
     try {
         TRespostaEFrete a(operacao, resposta);
@@ -262,7 +262,7 @@ TResultCIOT TCIOTLib::AdicionaOperacao(int Sequencia, TOrigemCIOT Origem)
     return Protegido<TResultCIOT>([&](TResultCIOT& r) {
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
         std::string requisicao;
-        const auto a = LeResposta("AdicionaOperacao",
+        const auto a = LeResposta(efrete::operation::AdicionaOperacao,
                                   ClienteEFrete(Operacao.Emitente)->AdicionaOperacao(Operacao, requisicao), r);
         // Given to the caller only once it is recorded: a failure after this leaves it empty.
         const std::string ciot = ValorDa(a, "CodigoIdentificacaoOperacao");
@@ -298,7 +298,7 @@ TResultCIOT TCIOTLib::AdicionaViagem(int Sequencia, const std::string& CIOT, TOr
         if (Origem != ocOrdemCarregamento && Origem != ocConhecimentoFrete)
             throw std::runtime_error("Origem inválida");
         const eOperacao Operacao = GetOperacao(Sequencia, Origem);
-        LeResposta("AdicionaViagem", ClienteEFrete(Operacao.Emitente)->AdicionaViagem(CIOT, Operacao), r);
+        LeResposta(efrete::operation::AdicionaViagem, ClienteEFrete(Operacao.Emitente)->AdicionaViagem(CIOT, Operacao), r);
         if (!r.Sucesso)
             return;
         const Variant acerto =
@@ -343,7 +343,7 @@ TEncerramentoCIOT TCIOTLib::EncerraOperacao(const std::string& CIOT)
             Encerramento.PesoCarga =
                 soma("SELECT " + peso + " FROM tab_tr_conhecimento_frete b WHERE b.seq_conhecimento = :seq");
         const int empresa = QryCiot->FieldByName("cod_empresa").AsInteger();
-        const auto a = LeResposta("EncerraOperacao", ClienteEFrete(empresa)->EncerraOperacao(CIOT, Encerramento), r);
+        const auto a = LeResposta(efrete::operation::EncerraOperacao, ClienteEFrete(empresa)->EncerraOperacao(CIOT, Encerramento), r);
         r.Protocolo = ValorDa(a, "Protocolo");
         r.Data = ObtemDataServidor(false);
         r.Hora = ObtemHoraServidor(false);
@@ -358,7 +358,7 @@ TCancelamentoCIOT TCIOTLib::CancelaOperacao(const std::string& CIOT, const std::
         const std::string origem = Copy(texto(*QryCiot, "ind_origem"), 1, 1);
         const int K = QryCiot->FieldByName("seq_origem").AsInteger();
         const int empresa = QryCiot->FieldByName("cod_empresa").AsInteger();
-        const auto a = LeResposta("CancelaOperacao", ClienteEFrete(empresa)->CancelaOperacao(CIOT, Motivo), r);
+        const auto a = LeResposta(efrete::operation::CancelaOperacao, ClienteEFrete(empresa)->CancelaOperacao(CIOT, Motivo), r);
         r.Protocolo = ValorDa(a, "Protocolo");
         // A date the service wrote in another form does not undo a cancellation it accepted.
         const std::string data = ValorDa(a, "Data");
@@ -408,7 +408,7 @@ TResultWS TCIOTLib::GravaMotorista(int Codigo)
         m.DataNascimento = q.FieldByName("dta_nascimento").AsDateTime();
         m.NomeDeSolteiraDaMae = texto(q, "nom_mae");
         EnderecoPessoa(q, m.Endereco, m.Telefones);
-        LeResposta("GravaMotorista", ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaMotorista(m), r);
+        LeResposta(efrete::operation::GravaMotorista, ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaMotorista(m), r);
     });
 }
 
@@ -426,7 +426,7 @@ TResultWS TCIOTLib::GravaProprietario(int Codigo)
         p.RazaoSocial = texto(q, "nom_pessoa");
         p.RNTRC = texto(q, "num_rntrc");
         EnderecoPessoa(q, p.Endereco, p.Telefones);
-        LeResposta("GravaProprietario", ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaProprietario(p), r);
+        LeResposta(efrete::operation::GravaProprietario, ClienteEFrete(DadosEmpresa.CodEmpresa)->GravaProprietario(p), r);
     });
 }
 
@@ -460,7 +460,7 @@ TResultWS TCIOTLib::GravaVeiculo(int Codigo)
         v.CapacidadeM3 = truncado("qtd_capacidade_volume");
         v.TipoRodado = texto(q, "des_tipo_rodado");
         v.TipoCarroceria = texto(q, "des_tipo_carroceria");
-        LeResposta("GravaVeiculo", ClienteEFrete(inteiro("cod_empresa"))->GravaVeiculo(v), r);
+        LeResposta(efrete::operation::GravaVeiculo, ClienteEFrete(inteiro("cod_empresa"))->GravaVeiculo(v), r);
     });
 }
 
@@ -469,7 +469,7 @@ TResultWS TCIOTLib::ObtemMotorista(int Codigo)
     return Protegido<TResultWS>([&](TResultWS& r) {
         PreparaQuerys();
         Abre(*QryPessoa, "cod_pessoa", chave(Codigo));
-        const auto a = LeResposta("ObtemMotorista",
+        const auto a = LeResposta(efrete::operation::ObtemMotorista,
                                   ClienteEFrete(DadosEmpresa.CodEmpresa)
                                       ->ObtemMotorista(texto(*QryPessoa, "num_cnpj_cpf"), texto(*QryPessoa, "num_cnh")),
                                   r);

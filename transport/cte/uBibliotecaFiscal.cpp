@@ -153,11 +153,12 @@ void TBibliotecaFiscal::SetEmitente(int Value)
     c.UF = uf;
     c.SSLType = TipoSSL(Value);
 
-    std::string certificado, senha;
+    std::string certificado;
+    runtime::secret senha;
     if (GetCertificadoImportado(Emitente.Codigo, certificado, senha)) {
         // The bytes as the system code page holds them: the text came back from it.
         c.DadosPFX = runtime::utf8_to_cp1252(certificado);
-        c.Senha = runtime::utf8_to_cp1252(senha);
+        c.Senha = runtime::secret_utf8_to_cp1252(senha.view());
         return;
     }
     c.DadosPFX.clear();
@@ -212,7 +213,7 @@ void TBibliotecaFiscal::GravaCertificado(int CodEmpresa, const std::string& seri
 }
 
 bool TBibliotecaFiscal::GetCertificadoImportado(int CodEmpresa, std::string& Certificado,
-                                                std::string& Senha)
+                                                runtime::secret& Senha)
 {
     Certificado.clear();
     Senha.clear();
@@ -224,7 +225,7 @@ bool TBibliotecaFiscal::GetCertificadoImportado(int CodEmpresa, std::string& Cer
         CodEmpresa);
     if (q->IsEmpty() || q->FieldByName("seq_certificado").AsInteger() <= 0)
         return false;
-    Senha = DescriptografaSenha(q->FieldByName("des_senha").AsString());
+    Senha = DescriptografaSenhaSecreta(q->FieldByName("des_senha").AsString());
     Certificado = DescompactaBase64(DescriptografaSenha(q->FieldByName("certificado").AsString()));
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "base/uBiblPadrao3.h"  // TEmitente, TStatusServico
 #include "runtime/datetime.h"
+#include "runtime/secret.h"
 #include "transport/fiscal/services.h"
 #include "transport/fiscal/settings.h"
 #include "transport/fiscal/store.h"
@@ -61,7 +62,7 @@ public:
     // is set, or when the kept one has expired.
     std::string GetCertificado(int CodEmpresa, bool Force);
     // The PFX bytes (as text) and password imported for the company; false when there is none.
-    bool GetCertificadoImportado(int CodEmpresa, std::string& Certificado, std::string& Senha);
+    bool GetCertificadoImportado(int CodEmpresa, std::string& Certificado, runtime::secret& Senha);
     // Never raises: an unreachable service gives -1 "Indisponível".
     TStatusServico StatusServico();
 

@@ -14,6 +14,7 @@
 #include "runtime/inifile.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "runtime/xml.h"
 
 std::string CNPJAutorizadoXML(const std::filesystem::path& arquivo_servicos)
 {
@@ -521,5 +522,5 @@ TConhecimento& TConhecimentos::LoadFromString(const std::string& xml)
 
 TConhecimento& TConhecimentos::LoadFromFile(const std::string& arquivo)
 {
-    return LoadFromString(runtime::read_file_bytes(arquivo));
+    return LoadFromString(runtime::read_regular_file(arquivo, runtime::xml::max_document_size));
 }

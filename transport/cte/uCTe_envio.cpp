@@ -1,7 +1,6 @@
 // Transmission, situation query, cancellation and number voiding of the freight bills, and the
 // one routine that writes an answer back to the bill's row.
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "base/TkBibl.h"
@@ -15,6 +14,7 @@
 #include "transport/cte/uCTe_exclusao.h"
 #include "transport/mdfe/uConhecimentoProprio.h"
 #include "transport/fiscal/access_key.h"
+#include "transport/fiscal/files.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
 
@@ -269,7 +269,8 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
     const TDateTime evento = Now() + Emitente.DifHorario / HoursPerDay;
     auto q = NovaQuery();
     q->SQL.Text(
-        "SELECT c.num_conhecimento, c.num_chave_cte, c.num_protocolo_aut, c.xml_cte, e.num_cnpj\n"
+        "SELECT c.num_conhecimento, c.num_chave_cte, c.num_protocolo_aut, c.xml_cte, c.seq_carregamento, "
+        "e.num_cnpj\n"
         "FROM tab_tr_conhecimento_frete c\n"
         "INNER JOIN tab_empresa e ON e.cod_empresa = c.cod_empresa\n"
         "INNER JOIN tab_modelo_documento_fiscal m ON m.cod_modelo_documento = c.cod_modelo_documento\n"
@@ -278,58 +279,45 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
     q->Open();
     if (q->IsEmpty())
         throw std::runtime_error("Conhecimento " + std::to_string(Sequencia) + " não encontrado.");
+    const int carregamento = q->FieldByName("seq_carregamento").AsInteger();
     const fiscal::settings& conf = ACBrCTe.Configuracoes;
     const int ambiente = std::stoi(fiscal::codigo_ambiente(conf.Ambiente));
     const fiscal::event_request pedido = fiscal::cancellation_event(
         fiscal::document_kind::CTe, ambiente, conf.UF, q->FieldByName("num_cnpj").AsString(),
         q->FieldByName("num_chave_cte").AsString(), evento, q->FieldByName("num_protocolo_aut").AsString(), Just);
-    const fiscal::service_answer r =
-        Cliente(ACBrCTe).event(fiscal::signed_event(pedido, fiscal::certificate_of(conf)));
+    // Only the answer to this bill's own cancellation comes back; any other is refused before
+    // anything below is touched.
+    const fiscal::event_record e =
+        Cliente(ACBrCTe).register_event(pedido, fiscal::signed_event(pedido, fiscal::certificate_of(conf)));
+    if (Trim(e.chave).empty() || Trim(e.nProt).empty())
+        throw std::runtime_error("Evento rejeitado: " + std::to_string(e.cStat) + " - " + e.xMotivo);
+    ExigeLatin1(e.xMotivo, "O retorno do evento");
 
-    bool registrado = false;
-    for (const auto& e : r.events) {
-        if (Trim(e.chave).empty() || Trim(e.nProt).empty()) continue;
-        ExigeLatin1(e.xMotivo, "O retorno do evento");
-        // The answer's key and the event sent name the answer's file: a key of anything but 44
-        // digits stops here.
-        const std::filesystem::path arquivo =
-            conf.PathSalvar / fiscal::key_file_name("", e.chave, "-" + pedido.tpEvento + "-retEventoCTe.xml");
-        auto c = NovaQuery();
-        c->SQL.Text("SELECT seq_conhecimento, seq_carregamento FROM tab_tr_conhecimento_frete "
-                    "WHERE num_chave_cte = :chave");
-        DefineParametroQuery(*c, "chave", Variant(e.chave));
-        c->Open();
-        const int seq = c->IsEmpty() ? 0 : c->FieldByName("seq_conhecimento").AsInteger();
-        const int carregamento = c->IsEmpty() ? 0 : c->FieldByName("seq_carregamento").AsInteger();
-        registrado = true;
-        // xml_cte keeps the signed, authorised document the carrier must keep (and GeraXML
-        // writes); the event's answer is kept beside it as a file of its own.
-        ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET ind_status = 'C', cod_situacao_cte = '101', "
-                   "des_situacao_cte = :motivo, num_protocolo_can = :protocolo, dta_cancelamento = :data, "
-                   "nom_usuario_can = :usuario, des_motivo_can = :just "
-                   "WHERE seq_conhecimento = :seq",
-                   {{"motivo", Variant(e.xMotivo)},
-                    {"protocolo", Variant(e.nProt)},
-                    {"data", Data(e.DataRegEvento, ftDateTime)},
-                    {"usuario", Variant(DadosUsuario.NomUsuario)},
-                    {"just", Variant(Just)},
-                    {"seq", Variant(seq)}});
-        if (carregamento > 0) DesfazCarregamento(carregamento, false);
-        auto m = NovaQuery();
-        m->SQL.Text("SELECT m.seq_mdfe FROM tab_mdfe m INNER JOIN tab_mdfe_ct c ON c.seq_mdfe = m.seq_mdfe "
-                    "WHERE c.seq_conhecimento = :seq AND m.ind_status = 'P' ORDER BY m.seq_mdfe");
-        DefineParametroQuery(*m, "seq", Variant(seq));
-        m->Open();
-        if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
-        if (seq > 0) GeraConhecimentoProprio(seq, 0, CamposPartilha);
-        std::filesystem::create_directories(conf.PathSalvar);
-        runtime::write_file_bytes(arquivo, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + e.xml);
-    }
-    if (!registrado) {
-        const fiscal::event_record* e = r.events.empty() ? nullptr : &r.events.front();
-        throw std::runtime_error("Evento rejeitado: " + std::to_string(e ? e->cStat : r.cStat) + " - " +
-                                 (e ? e->xMotivo : r.xMotivo));
-    }
+    // xml_cte keeps the signed, authorised document the carrier must keep (and GeraXML writes);
+    // the event's answer is kept beside it as a file of its own, saved before the cancellation
+    // is recorded: a bill recorded as cancelled always has its answer on disk. The key names
+    // the file only when it is 44 digits.
+    fiscal::save_xml_file(
+        conf.PathSalvar / fiscal::key_file_name("", e.chave, "-" + pedido.tpEvento + "-retEventoCTe.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + e.xml, true);
+    ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET ind_status = 'C', cod_situacao_cte = '101', "
+               "des_situacao_cte = :motivo, num_protocolo_can = :protocolo, dta_cancelamento = :data, "
+               "nom_usuario_can = :usuario, des_motivo_can = :just "
+               "WHERE seq_conhecimento = :seq",
+               {{"motivo", Variant(e.xMotivo)},
+                {"protocolo", Variant(e.nProt)},
+                {"data", Data(e.DataRegEvento, ftDateTime)},
+                {"usuario", Variant(DadosUsuario.NomUsuario)},
+                {"just", Variant(Just)},
+                {"seq", Variant(Sequencia)}});
+    if (carregamento > 0) DesfazCarregamento(carregamento, false);
+    auto m = NovaQuery();
+    m->SQL.Text("SELECT m.seq_mdfe FROM tab_mdfe m INNER JOIN tab_mdfe_ct c ON c.seq_mdfe = m.seq_mdfe "
+                "WHERE c.seq_conhecimento = :seq AND m.ind_status = 'P' ORDER BY m.seq_mdfe");
+    DefineParametroQuery(*m, "seq", Variant(Sequencia));
+    m->Open();
+    if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
+    GeraConhecimentoProprio(Sequencia, 0, CamposPartilha);
 }
 
 bool TCTeLib::Inutiliza(int Ano, int Modelo, int Serie, int NumeroIni, int NumeroFim, const std::string& Justificativa)

@@ -127,6 +127,9 @@ void ConfereOrigem(TConhecimento& cte, const std::string& ArquivoCA)
     opcoes.ca_file = ArquivoCA;
     opcoes.at = Instante(cte.ide().text("dhEmi"));
     const fiscal::verification v = fiscal::verify_xml(cte.XMLOriginal, "infCte", opcoes);
+    // The operator's list of CAs, not the file, is at fault: its message names the list.
+    if (v.ca_unreadable)
+        throw std::runtime_error("Não foi possível importar XML. " + v.message + ".");
     if (v.untrusted)
         throw std::runtime_error("Não foi possível importar XML, o certificado da assinatura não foi emitido por "
                                  "uma autoridade certificadora confiável.");
@@ -148,6 +151,9 @@ void ConfereOrigem(TConhecimento& cte, const std::string& ArquivoCA)
     if (id.rfind("CTe", 0) != 0 || p.chave != id.substr(3) || p.digVal != v.groups[0].digest)
         throw std::runtime_error(
             "Não foi possível importar XML, o protocolo de autorização não pertence a este CT-e.");
+    // No status of the layouts is 0: a protocol without its cStat says nothing of the document.
+    if (p.cStat == 0)
+        throw std::runtime_error("Não foi possível importar XML, o protocolo de autorização não tem cStat.");
     if (p.cStat != 100 && p.cStat != 150)
         throw std::runtime_error("Não foi possível importar XML, o CT-e não está autorizado: " +
                                  std::to_string(p.cStat) + " - " + p.xMotivo + ".");

@@ -12,10 +12,10 @@
 #include "runtime/format.h"
 #include "runtime/program.h"
 #include "runtime/strutils.h"
-#include "runtime/text.h"
 #include "transport/cte/uCTe.h"
 #include "transport/fiscal/access_key.h"
 #include "transport/fiscal/certificate.h"
+#include "transport/fiscal/files.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
 #include "transport/forms/uFrmConfiguraTemplateDACTE.h"
@@ -94,7 +94,6 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
     if (seqs.empty())
         return r;
     const fs::path pasta = pasta_ou_padrao(Pasta);
-    fs::create_directories(pasta);
     auto q = consulta_lista("seq_conhecimento, num_chave_cte, xml_cte", seqs);
     for (q->First(); !q->Eof(); q->Next()) {
         const std::string chave = q->FieldByName("num_chave_cte").AsString();
@@ -102,16 +101,17 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
         if (!chave.empty() && !xml.empty()) {
             const fs::path arquivo = pasta / fiscal::key_file_name("CTe", chave, ".xml");
             // The stored text goes out as it was stored: UTF-8 XML.
-            runtime::write_file_bytes(arquivo, xml);
+            fiscal::save_xml_file(arquivo, xml, true);
             r.push_back(arquivo.string());
             continue;
         }
         Carrega(q->FieldByName("seq_conhecimento").AsString());
         const TConhecimento& cte = Conhecimentos.Items(0);
-        std::string pfx, senha;
+        std::string pfx;
+        runtime::secret senha;
         if (!GetCertificadoImportado(Emitente.Codigo, pfx, senha))
             throw std::runtime_error("Certificado digital não encontrado");
-        const fiscal::certificate certificado = fiscal::certificate::from_pfx(pfx, senha);
+        const fiscal::certificate certificado = fiscal::certificate::from_pfx(pfx, senha.view());
         const std::string assinado = fiscal::sign_xml(cte.XML(), "infCte", certificado);
         const std::string raiz = cte.Modelo() == 67 ? "CTeOS" : "CTe";
         const std::string falha = fiscal::validate_xml(
@@ -119,7 +119,7 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
         if (!falha.empty())
             throw std::runtime_error(falha);
         const fs::path arquivo = pasta / fiscal::key_file_name("CTe", cte.Chave(), ".xml");
-        runtime::write_file_bytes(arquivo, assinado);
+        fiscal::save_xml_file(arquivo, assinado, true);
         r.push_back(arquivo.string());
     }
     return r;

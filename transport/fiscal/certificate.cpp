@@ -77,12 +77,6 @@ std::string utf8_of(const ASN1_STRING* value)
 
 }  // namespace
 
-void wipe(std::string& secret)
-{
-    OPENSSL_cleanse(secret.data(), secret.capacity());
-    secret.clear();
-}
-
 void load_openssl_providers()
 {
     static std::once_flag once;
@@ -143,12 +137,12 @@ certificate certificate::from_pfx(std::string_view pfx_bytes, std::string_view p
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(pfx_bytes.size()));
     if (!p12)
         throw certificate_error("Arquivo de certificado PFX inválido: " + openssl_reason());
-    std::string pass(password);  // for its terminating zero; wiped before it goes
+    runtime::secret pass(password);  // for its terminating zero
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
     STACK_OF(X509)* ca = nullptr;
     const int ok = PKCS12_parse(p12, pass.c_str(), &key, &cert, &ca);
-    wipe(pass);
+    pass.clear();
     PKCS12_free(p12);
     if (ok != 1) {
         const unsigned long code = ERR_peek_last_error();

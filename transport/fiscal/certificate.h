@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/datetime.h"
+#include "runtime/secret.h"
 
 typedef struct x509_st X509;
 typedef struct evp_pkey_st EVP_PKEY;
@@ -84,7 +85,7 @@ std::vector<std::string> tax_numbers_of(X509* x509);
 
 // Overwrites a secret text (a password, a key) in its whole buffer and empties it, so that the
 // memory it gives back holds nothing of it.
-void wipe(std::string& secret);
+using runtime::wipe;
 
 // Loads OpenSSL's default and legacy providers once; safe to call from any thread.
 void load_openssl_providers();

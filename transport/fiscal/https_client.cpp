@@ -121,8 +121,16 @@ https_response https_post(const std::string& url, std::string_view body,
     if (!options.ca_file.empty())
         curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
     if (!options.certificate.empty()) {
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &use_client_certificate);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, const_cast<certificate*>(options.certificate.pfx.get()));
+        // A libcurl without OpenSSL cannot hand the certificate over: the post would go out
+        // without it and fail at the server for no reason the user could see.
+        CURLcode taken = curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &use_client_certificate);
+        if (taken == CURLE_OK)
+            taken = curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA,
+                                     const_cast<certificate*>(options.certificate.pfx.get()));
+        if (taken != CURLE_OK)
+            throw https_error("O cliente HTTPS não consegue apresentar o certificado digital a " + url + ": " +
+                              (taken == CURLE_NOT_BUILT_IN ? std::string("a libcurl instalada não usa o OpenSSL")
+                                                           : std::string(curl_easy_strerror(taken))));
     }
     answer_sink sink{&r.body};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);

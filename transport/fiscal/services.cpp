@@ -254,6 +254,30 @@ service_answer authority_client::event(std::string_view signed_event)
     return call(service_kind::event, signed_event);
 }
 
+event_record authority_client::register_event(const event_request& sent, std::string_view signed_event)
+{
+    const service_answer a = call(service_kind::event, signed_event);
+    const std::string to = "O serviço " + a.url + " respondeu ao evento " + sent.tpEvento
+                           + " do documento " + sent.chave;
+    if (a.events.size() != 1)
+        throw service_error(to + " com " + std::to_string(a.events.size()) + " respostas de evento",
+                            a.url);
+    const event_record& e = a.events.front();
+    const auto blank = [](const std::string& t) {
+        return t.find_first_not_of(" \t\r\n") == std::string::npos;
+    };
+    if (!blank(e.chave) && e.chave != sent.chave)
+        throw service_error(to + " com a resposta de outro documento (" + e.chave.substr(0, 60) + ")",
+                            a.url);
+    if (!blank(e.tpEvento) && e.tpEvento != sent.tpEvento)
+        throw service_error(to + " com a resposta de outro evento (" + e.tpEvento.substr(0, 20) + ")",
+                            a.url);
+    // A refusal may leave out key and type; a registration names both.
+    if (!blank(e.nProt) && (blank(e.chave) || blank(e.tpEvento)))
+        throw service_error(to + " com um protocolo que não nomeia o documento e o evento", a.url);
+    return e;
+}
+
 service_answer authority_client::voiding(std::string_view signed_request)
 {
     return call(service_kind::voiding, signed_request);

@@ -64,6 +64,8 @@ struct authority_settings {
 // certificate; the CA bundle and time limits keep their defaults.
 authority_settings authority_settings_of(const settings& s, document_kind document);
 
+struct event_request;
+
 class authority_client {
 public:
     authority_client(authority_settings settings, service_addresses addresses);
@@ -77,6 +79,12 @@ public:
     protocol_record authorise(std::string_view signed_document, std::string_view key);
     service_answer situation(std::string_view key);
     service_answer event(std::string_view signed_event);
+    // One signed event in its own request, and the authority's answer to it. Throws
+    // service_error as call() does, and when the answer names another document or another
+    // event than the one sent, registers it (a protocol) without naming both, or holds other
+    // than one event answer: an answer is never taken for anything but its own request's event.
+    // A refusal (no protocol) comes back as answered.
+    event_record register_event(const event_request& sent, std::string_view signed_event);
     service_answer voiding(std::string_view signed_request);
 
     // Posts a message to a service and reads its answer. Throws service_error when nothing

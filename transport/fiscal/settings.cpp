@@ -35,14 +35,14 @@ certificate_store store_of(const settings& s)
     const std::filesystem::path folder =
         s.PastaCertificados.empty() ? runtime::program_path("Certificados") : s.PastaCertificados;
     return certificate_store(folder, s.SenhaCertificados.empty()
-                                         ? std::string()
-                                         : DescriptografaSenha(s.SenhaCertificados));
+                                         ? runtime::secret()
+                                         : DescriptografaSenhaSecreta(s.SenhaCertificados));
 }
 
 certificate certificate_of(const settings& s)
 {
     if (!s.DadosPFX.empty())
-        return certificate::from_pfx(s.DadosPFX, s.Senha);
+        return certificate::from_pfx(s.DadosPFX, s.Senha.view());
     const std::string serial = Trim(s.NumeroSerie);
     if (serial.empty())
         throw certificate_error("Certificado digital não informado");

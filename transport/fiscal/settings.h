@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/secret.h"
 #include "transport/fiscal/certificate.h"
 #include "transport/fiscal/store.h"
 
@@ -36,7 +37,7 @@ struct settings {
     // The certificate: PFX bytes and password when DadosPFX is set, else NumeroSerie in the
     // store. Never written to a file or a log.
     std::string DadosPFX;
-    std::string Senha;
+    runtime::secret Senha;
     std::string NumeroSerie;
 
     // The store: the folder of PFX files (empty: "Certificados" beside the program) and their

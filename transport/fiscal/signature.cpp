@@ -325,6 +325,16 @@ verification verify_xml(std::string_view xml, std::string_view info_tag, const v
 {
     verification result;
     try {
+        // The CA list first: a list that cannot be read is the operator's to mend, whatever
+        // the document holds.
+        if (!options.ca_file.empty()) {
+            try {
+                trusted_cas(options.ca_file);
+            } catch (const signature_error&) {
+                result.ca_unreadable = true;
+                throw;
+            }
+        }
         init_xmlsec();
         xml::doc_ptr doc = xml::parse_untrusted(xml);
         const std::vector<xmlNode*> groups = info_groups(doc.get(), info_tag);

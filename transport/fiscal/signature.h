@@ -44,6 +44,7 @@ struct signed_group {
 struct verification {
     bool valid = false;
     bool untrusted = false;  // the signature holds but its certificate does not chain to the CAs
+    bool ca_unreadable = false;  // the CA list of the options is missing or unreadable; nothing else checked
     std::string message;  // why it failed; empty when valid
     std::string subject;  // the signer's certificate, when one was found
     std::string serial;

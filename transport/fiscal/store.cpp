@@ -14,28 +14,15 @@
 
 namespace fiscal {
 
-certificate_store::certificate_store(std::filesystem::path folder, std::string password)
+certificate_store::certificate_store(std::filesystem::path folder, runtime::secret password)
     : m_folder(std::move(folder)), m_password(std::move(password))
 {
-    wipe(password);  // a short text stays in the moved-from object
-}
-
-certificate_store::~certificate_store() { wipe(m_password); }
-
-certificate_store& certificate_store::operator=(const certificate_store& other)
-{
-    if (this != &other) {
-        m_folder = other.m_folder;
-        wipe(m_password);
-        m_password = other.m_password;
-    }
-    return *this;
 }
 
 std::optional<certificate> certificate_store::load(const std::filesystem::path& file) const
 {
     try {
-        certificate c = certificate::from_pfx(runtime::read_file_bytes(file), m_password);
+        certificate c = certificate::from_pfx(runtime::read_file_bytes(file), m_password.view());
         // A file renamed by hand must not stand for another certificate.
         if (c.serial() != file.stem().string())
             return std::nullopt;

@@ -21,12 +21,8 @@ struct store_entry {
 
 class certificate_store {
 public:
-    // The password in clear (deciphered by the caller from its setting); every copy the store
-    // holds is wiped when it goes.
-    certificate_store(std::filesystem::path folder, std::string password);
-    ~certificate_store();
-    certificate_store(const certificate_store&) = default;
-    certificate_store& operator=(const certificate_store& other);
+    // The password in clear (deciphered by the caller from its setting).
+    certificate_store(std::filesystem::path folder, runtime::secret password);
 
     const std::filesystem::path& folder() const { return m_folder; }
 
@@ -44,7 +40,7 @@ private:
     std::optional<certificate> load(const std::filesystem::path& file) const;
 
     std::filesystem::path m_folder;
-    std::string m_password;
+    runtime::secret m_password;
 };
 
 // The selection form's object name, for the dialog service and tests.

@@ -84,15 +84,16 @@ TFrmConfiguraTemplate::TFrmConfiguraTemplate(const TDocumentoTemplate& documento
     gbTipoRelatorio = new QGroupBox(QString("Gerar ") + documento.Documento + " em", pnlGerarRelatorio);
     gbTipoRelatorio->setObjectName("gbTipoRelatorio");
     gbTipoRelatorio->setGeometry(8, 2, 200, 50);
-    const auto radio = [this](const char* nome, const char* texto, int x) {
+    // Each as wide as the gap to the next, the last inside the box.
+    const auto radio = [this](const char* nome, const char* texto, int x, int largura) {
         auto* r = new QRadioButton(QString::fromUtf8(texto), gbTipoRelatorio);
         r->setObjectName(nome);
-        r->setGeometry(x, 22, 70, 17);
+        r->setGeometry(x, 22, largura, 17);
         return r;
     };
-    rbTela = radio("rbTela", "Tela", 8);
-    rbImpressora = radio("rbImpressora", "Impressora", 58);
-    rbPDF = radio("rbPDF", "PDF", 140);
+    rbTela = radio("rbTela", "Tela", 8, 50);
+    rbImpressora = radio("rbImpressora", "Impressora", 58, 82);
+    rbPDF = radio("rbPDF", "PDF", 140, 52);
     rbTela->setChecked(true);
     btnGerar = botao(pnlGerarRelatorio, "btnGerar", "Gerar", {220, 16, 75, 25});
     btnSair = botao(pnlGerarRelatorio, "btnSair", "Fechar", {300, 16, 75, 25});

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "runtime/dialogs.h"
+#include "runtime/qt_forms.h"
 #include "templates/renderer_preview.h"
 #include "templates/renderer_qt.h"
 
@@ -39,6 +40,8 @@ bool TRelatorioTemplate::Print(const templates::pipeline_set& pipes)
         QPrinter& printer = Printer();
         printer.setDocName(templates::qs(TemplateName));
         if (ShowPrintDialog) {
+            // Its texts are translated once, as it is built: Qt is set up before.
+            runtime::set_up_qt();
             QPrintDialog dialog(&printer);
             dialog.setObjectName("PrintDialog");
             if (runtime::dialogs().modal(dialog) != QDialog::Accepted)

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "runtime/text.h"
+#include "runtime/xml.h"
 #include "transport/fiscal/access_key.h"
 #include "transport/fiscal/schema.h"
 #include "transport/fiscal/signature.h"
@@ -252,7 +253,7 @@ TManifesto& TManifestos::LoadFromString(const std::string& xml)
 
 TManifesto& TManifestos::LoadFromFile(const std::string& arquivo)
 {
-    return LoadFromString(runtime::read_file_bytes(arquivo));
+    return LoadFromString(runtime::read_regular_file(arquivo, runtime::xml::max_document_size));
 }
 
 void TACBrMDFe::Assinar()
@@ -303,23 +304,17 @@ fiscal::service_answer TACBrMDFe::Consulta(const std::string& chave)
     return ClienteAutoridade().situation(chave);
 }
 
-fiscal::service_answer TACBrMDFe::EnviarEvento(int lote)
+std::vector<fiscal::event_record> TACBrMDFe::EnviarEvento(int lote)
 {
     UltimoLoteEvento = lote;
     if (Eventos.empty())
         throw std::runtime_error("Nenhum evento adicionado ao Lote");
     const fiscal::certificate assinante = fiscal::certificate_of(Configuracoes);
     fiscal::authority_client cliente = ClienteAutoridade();
-    fiscal::service_answer todas;
     std::vector<fiscal::event_record> respostas;
-    for (const fiscal::event_request& e : Eventos) {
-        fiscal::service_answer a = cliente.event(fiscal::signed_event(e, assinante));
-        for (auto& r : a.events)
-            respostas.push_back(std::move(r));
-        todas = std::move(a);
-    }
-    todas.events = std::move(respostas);
-    return todas;
+    for (const fiscal::event_request& e : Eventos)
+        respostas.push_back(cliente.register_event(e, fiscal::signed_event(e, assinante)));
+    return respostas;
 }
 
 std::string TextoQRCodeMDFe(const std::string& base, const std::string& chave, const std::string& tpAmb)

@@ -75,8 +75,10 @@ struct TACBrMDFe : TComponenteFiscal {
     bool Enviar(const std::string& lote);
     // The situation of a document at the authority.
     fiscal::service_answer Consulta(const std::string& chave);
-    // Signs and sends each event of the list; the event answers of all of them.
-    fiscal::service_answer EnviarEvento(int lote);
+    // Signs and sends each event of the list, each in its own request; the answer to each, in
+    // the list's order. An answer to anything but its own request's event raises
+    // fiscal::service_error, so that it is never recorded for the event sent.
+    std::vector<fiscal::event_record> EnviarEvento(int lote);
 
     // The batch numbers of the last sending and of the last events; the synchronous services
     // carry none, they are kept for the operator's trace.

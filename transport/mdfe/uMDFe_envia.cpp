@@ -11,6 +11,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "transport/fiscal/access_key.h"
+#include "transport/fiscal/files.h"
 #include "transport/mdfe/uMDFe.h"
 
 using runtime::db::ftDateTime;
@@ -104,12 +105,13 @@ ManifestoEvento LeManifestoEvento(int Sequencia)
 }
 
 // The answers that carry a key and a protocol, each given to grava; none raises with the
-// authority's reason, so that a refusal is not taken for a recorded event.
+// authority's reason, so that a refusal is not taken for a recorded event. Each answer is the
+// one to its own request's event (EnviarEvento), so it is recorded for the manifest sent.
 template <class Grava>
-void GravaRespostasEvento(const fiscal::service_answer& a, Grava grava)
+void GravaRespostasEvento(const std::vector<fiscal::event_record>& respostas, Grava grava)
 {
     bool gravou = false;
-    for (const fiscal::event_record& e : a.events) {
+    for (const fiscal::event_record& e : respostas) {
         if (Trim(e.chave).empty() || Trim(e.nProt).empty())
             continue;
         grava(e);
@@ -117,8 +119,8 @@ void GravaRespostasEvento(const fiscal::service_answer& a, Grava grava)
     }
     if (gravou)
         return;
-    const int cStat = a.events.empty() ? a.cStat : a.events.front().cStat;
-    const std::string xMotivo = a.events.empty() ? a.xMotivo : a.events.front().xMotivo;
+    const int cStat = respostas.empty() ? 0 : respostas.front().cStat;
+    const std::string xMotivo = respostas.empty() ? std::string() : respostas.front().xMotivo;
     throw std::runtime_error("Evento rejeitado: " + std::to_string(cStat) + " - " + xMotivo);
 }
 
@@ -340,18 +342,17 @@ void TMDFeLib::Cancela(int Sequencia, TDateTime DtaCancelamento, const std::stri
     ACBrMDFe.Eventos.push_back(fiscal::cancellation_event(
         fiscal::document_kind::MDFe, std::stoi(fiscal::codigo_ambiente(cfg.Ambiente)), cfg.UF, m.cnpj, m.chave,
         DtaCancelamento, m.protocolo, Motivo));
-    const fiscal::service_answer a = ACBrMDFe.EnviarEvento(LoteEvento());
-    GravaRespostasEvento(a, [&](const fiscal::event_record& e) {
+    GravaRespostasEvento(ACBrMDFe.EnviarEvento(LoteEvento()), [&](const fiscal::event_record& e) {
         ExecutaSQL("update tab_mdfe set ind_status = 'C', cod_situacao_mdfe = '101',\n"
                    "des_situacao_mdfe = :des_situacao_mdfe, num_protocolo_can = :num_protocolo_can,\n"
                    "dta_cancelamento = :dta_cancelamento, nom_usuario_can = :nom_usuario_can,\n"
-                   "des_motivo_can = :des_motivo_can where num_chave_mdfe = :num_chave_mdfe",
+                   "des_motivo_can = :des_motivo_can where seq_mdfe = :seq_mdfe",
                    {{"des_situacao_mdfe", Variant(e.xMotivo)},
                     {"num_protocolo_can", Variant(e.nProt)},
                     {"dta_cancelamento", DataHoraOuNulo(e.DataRegEvento)},
                     {"nom_usuario_can", Variant(DadosUsuario.NomUsuario)},
                     {"des_motivo_can", Variant(Motivo)},
-                    {"num_chave_mdfe", Variant(e.chave)}});
+                    {"seq_mdfe", Variant(Sequencia)}});
     });
 }
 
@@ -376,20 +377,19 @@ void TMDFeLib::Encerra(int Sequencia, int CodCidade, TDateTime DtaEncerramento, 
     const ManifestoEvento m = LeManifestoEvento(Sequencia);
     // The closing's layout has no reason: it is only recorded.
     ACBrMDFe.Eventos.push_back(EventoEncerramento(m.cnpj, m.chave, m.protocolo, CodCidade, DtaEncerramento));
-    const fiscal::service_answer a = ACBrMDFe.EnviarEvento(LoteEvento());
-    GravaRespostasEvento(a, [&](const fiscal::event_record& e) {
+    GravaRespostasEvento(ACBrMDFe.EnviarEvento(LoteEvento()), [&](const fiscal::event_record& e) {
         ExecutaSQL("update tab_mdfe set ind_status = 'F', cod_situacao_mdfe = '132',\n"
                    "des_situacao_mdfe = :des_situacao_mdfe, num_protocolo_enc = :num_protocolo_enc,\n"
                    "dta_encerramento = :dta_encerramento, nom_usuario_enc = :nom_usuario_enc,\n"
                    "cod_cidade_enc = :cod_cidade_enc, des_motivo_enc = :des_motivo_enc\n"
-                   "where num_chave_mdfe = :num_chave_mdfe",
+                   "where seq_mdfe = :seq_mdfe",
                    {{"des_situacao_mdfe", Variant(e.xMotivo)},
                     {"num_protocolo_enc", Variant(e.nProt)},
                     {"dta_encerramento", DataHoraOuNulo(e.DataRegEvento)},
                     {"nom_usuario_enc", Variant(DadosUsuario.NomUsuario)},
                     {"cod_cidade_enc", Variant(CodCidade)},
                     {"des_motivo_enc", Variant(Motivo)},
-                    {"num_chave_mdfe", Variant(e.chave)}});
+                    {"seq_mdfe", Variant(Sequencia)}});
     });
 }
 
@@ -404,8 +404,8 @@ std::string TMDFeLib::EncerraAvulso(const std::string& Xml, const std::string& C
         ACBrMDFe.Eventos.clear();
         ACBrMDFe.Eventos.push_back(
             EventoEncerramento(ExtraiNumeros(Emitente.CNPJ), Chave, Protocolo, CodCidade, DtaEncerramento));
-        const fiscal::service_answer a = ACBrMDFe.EnviarEvento(LoteEvento());
-        return "Protocolo de Encerramento: " + (a.events.empty() ? std::string() : a.events.front().nProt);
+        const std::vector<fiscal::event_record> a = ACBrMDFe.EnviarEvento(LoteEvento());
+        return "Protocolo de Encerramento: " + (a.empty() ? std::string() : a.front().nProt);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -422,14 +422,14 @@ std::vector<std::string> TMDFeLib::GeraXML(const std::string& Sequencias, const 
         const std::string xml = q->FieldByName("xml_mdfe").AsString();
         if (!chave.empty() && !xml.empty()) {
             const std::string arquivo = (pasta / fiscal::key_file_name("MDFe", chave, ".xml")).string();
-            runtime::write_file_bytes(arquivo, xml);
+            fiscal::save_xml_file(arquivo, xml);
             arquivos.push_back(arquivo);
             continue;
         }
         Carrega(q->FieldByName("seq_mdfe").AsString());
         TManifesto& m = ACBrMDFe.Manifestos.Items(0);
         const std::string arquivo = (pasta / fiscal::key_file_name("MDFe", m.Chave(), ".xml")).string();
-        runtime::write_file_bytes(arquivo, m.XML());
+        fiscal::save_xml_file(arquivo, m.XML());
         arquivos.push_back(arquivo);
     }
     return arquivos;

@@ -1,0 +1,194 @@
+// A host program that never set Qt up itself: the library's forms set it up before they are
+// built, what the set-up misses goes to the program's log once, and a call from a worker thread
+// leaves the work to the GUI thread. This executable has its own main() without the set-up that
+// every other test executable runs, and each case runs in a child process of its own, so each
+// starts from a program that has not set Qt up yet.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QGroupBox>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include "base/logger.h"
+#include "base/uInicializacao.h"
+#include "controls/uFrmCalend.h"
+#include "runtime/datetime.h"
+#include "runtime/dialogs.h"
+#include "runtime/program.h"
+#include "runtime/qt_forms.h"
+#include "runtime/text.h"
+#include "tests/support/calendar_texts.h"
+#include "tests/support/test_run.h"
+#include "transport/forms/uRelatorioTemplate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+// The child's failures, on its stderr for the parent to show.
+[[noreturn]] void end_child()
+{
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result.total_part_count(); ++i) {
+        const testing::TestPartResult& part = result.GetTestPartResult(i);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
+                         part.line_number(), part.message());
+    }
+    std::fflush(nullptr);
+    std::_Exit(result.Failed() ? 1 : 0);
+}
+
+// Runs body in a child process and fails with what the child found there.
+void in_a_fresh_program(const std::function<void()>& body)
+{
+    EXPECT_EXIT(
+        {
+            body();
+            end_child();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+bool set_up_already() { return QLocale().name() == "pt_BR"; }
+
+QString cancel_text()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return buttons.button(QDialogButtonBox::Cancel)->text().remove('&');
+}
+
+class WithoutTheSetUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QLocale::system().name() == "pt_BR")
+            GTEST_SKIP() << "the machine speaks Brazilian Portuguese itself";
+        ASSERT_FALSE(set_up_already());
+    }
+};
+
+// How many lines of the text name what.
+int lines_naming(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(WithoutTheSetUp, TheCalendarADateEditOpensSpeaksPortuguese)
+{
+    in_a_fresh_program([] {
+        runtime::set_clock([] { return EncodeDate(2026, 12, 16); });
+        runtime::scripted_dialogs dialogs;
+        test_support::calendar_texts texts;
+        dialogs.push_form([&](QDialog& form) {
+            texts = test_support::texts_of(*form.findChild<QCalendarWidget*>("Calendario"));
+        }, runtime::dialog_result::cancel);
+        TDateTime date = 0;
+        EXPECT_FALSE(TFrmCalend::Execute(date));
+        EXPECT_EQ(texts.month, "dezembro");
+        EXPECT_EQ(texts.days, "dom. seg. ter. qua. qui. sex. sáb.");
+    });
+}
+
+TEST_F(WithoutTheSetUp, TheTemplatesPrintDialogSpeaksPortuguese)
+{
+    in_a_fresh_program([] {
+        runtime::scripted_dialogs dialogs;
+        std::string title;
+        QStringList texts;
+        dialogs.push_form([&](QDialog& form) {
+            title = s(form.windowTitle());
+            for (const QAbstractButton* b : form.findChildren<QAbstractButton*>())
+                texts << QString(b->text()).remove('&');
+            for (const QGroupBox* g : form.findChildren<QGroupBox*>())
+                texts << g->title();
+        }, runtime::dialog_result::cancel);
+        TRelatorioTemplate report;
+        report.Definicao = "object Report: TppReport\r\nend\r\n";
+        report.DeviceType = "Printer";
+        report.ShowPrintDialog = true;
+        EXPECT_FALSE(report.Print({}));
+        EXPECT_EQ(title, "Imprimir");
+        EXPECT_TRUE(texts.contains("Impressora")) << s(texts.join(" | "));
+        EXPECT_TRUE(texts.contains("Opções >>")) << s(texts.join(" | "));
+        for (const char* english : {"Print", "Printer", "Options >>", "Cancel"})
+            EXPECT_FALSE(texts.contains(english)) << english;
+    });
+}
+
+TEST_F(WithoutTheSetUp, ASetUpAskedFromAWorkerIsDoneOnTheGuiThread)
+{
+    in_a_fresh_program([] {
+        std::thread worker([] { runtime::set_up_qt(); });
+        worker.join();
+        // Nothing was touched from the worker...
+        EXPECT_FALSE(set_up_already());
+        EXPECT_EQ(s(cancel_text()), "Cancel");
+        EXPECT_NE(QApplication::font().pixelSize(), runtime::form_font_pixels);
+        // ...and the GUI thread does it at its next turn.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(set_up_already());
+        EXPECT_EQ(s(cancel_text()), "Cancelar");
+        EXPECT_EQ(QApplication::font().pixelSize(), runtime::form_font_pixels);
+    });
+}
+
+// Without Qt's translation nor the forms' face: both are said once in the program's log, also
+// when the set-up ran before the log was there (the integrator sets Qt up first).
+TEST_F(WithoutTheSetUp, WhatTheSetUpMissesIsSaidOnceInTheProgramsLog)
+{
+    const fs::path folder = fs::temp_directory_path() / "qt_set_up_without_fonts";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "translations");
+    fs::create_directories(folder / "program");
+    // Fonts are looked up when the application starts: the child is a new run of this program
+    // under a font configuration that knows DejaVu alone.
+    runtime::write_file_bytes(folder / "fonts.conf",
+                              "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                              "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                              "  <cachedir>" + (folder / "cache").string() + "</cachedir>\n"
+                              "</fontconfig>\n");
+    const char* before = std::getenv("FONTCONFIG_FILE");
+    const std::string kept = before ? before : "";
+    setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    in_a_fresh_program([&] {
+        runtime::set_program_folder(folder / "program");
+        runtime::set_qt_translations_folder(folder / "translations");
+        runtime::set_up_qt();
+        base::run_start_up();
+        runtime::set_up_qt();
+        std::thread([] { runtime::set_up_qt(); }).join();
+        QCoreApplication::processEvents();
+        const std::string log = runtime::read_file_bytes(TLog::Instance().FileName(Now()));
+        EXPECT_EQ(lines_naming(log, "qtbase_pt_BR.qm"), 1) << log;
+        EXPECT_EQ(lines_naming(log, runtime::form_font_family), 1) << log;
+        EXPECT_EQ(lines_naming(log, "(!)"), 2) << log;
+        base::run_shut_down();
+    });
+    GTEST_FLAG_SET(death_test_style, "fast");
+    if (before)
+        setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+    else
+        unsetenv("FONTCONFIG_FILE");
+    fs::remove_all(folder);
+}
+
+int main(int argc, char** argv) { return test_support::run_all_tests(argc, argv, false); }
