@@ -339,6 +339,7 @@ std::string texto(const texto_numerado (&tabela)[N], int codigo)
 TDateTime data_credito(const cut& v, int ocorrencia)
 {
     if (ocorrencia == 3) return 0;
+    cnab::data_so_digitos(v);
     int n = 0;
     if (!cnab::numero_do_codigo(v.trimmed(), n) || n < 1) return 0;
     return v.date_ddmmyy();

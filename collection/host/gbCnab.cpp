@@ -157,13 +157,19 @@ int inteiro_ou_zero(const cut& v)
     return zeros_ou_brancos(v) ? 0 : inteiro_aparado(v);
 }
 
+void data_so_digitos(const cut& v)
+{
+    if (zeros_ou_brancos(v)) return;
+    if (v.bytes().find_first_not_of("0123456789") != std::string_view::npos)
+        v.refuse("'" + v.text() + "' is not a valid date");
+}
+
 TDateTime data_ou_zero(const cut& v)
 {
     // Blank and zero dates are common in returns: no date. Digits that make no date are no
     // date either; any other byte is damage.
     if (zeros_ou_brancos(v)) return 0;
-    if (v.bytes().find_first_not_of("0123456789") != std::string_view::npos)
-        v.refuse("'" + v.text() + "' is not a valid date");
+    data_so_digitos(v);
     TDateTime d = 0;
     return v.try_date_ddmmyyyy(d) ? d : 0;
 }

@@ -186,6 +186,11 @@ int inteiro_aparado(const cut& v);
 // date: 0. Any other byte is damage, refused naming the line and positions.
 TDateTime data_ou_zero(const cut& v);
 
+// The same rule for a reader whose digits that make no date are no date: a field of blanks or
+// zeros, or digits throughout, passes; any other byte (a blank among the digits too) is damage,
+// refused naming the line and positions.
+void data_so_digitos(const cut& v);
+
 // Protest days in a field of Width digits: more than fit are refused (never cut to their last
 // digits, which the bank would read as an earlier protest).
 std::string dias_de_protesto(std::int64_t dias, int width = 2);

@@ -618,12 +618,15 @@ TEST(CustodyReturns, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
     for (const char* arquivo : {"cust341.ret", "cust237.ret"}) {
         SCOPED_TRACE(arquivo);
         TgbCobranca run;
-        run.NomeArquivo = std::string(TEST_DATA_DIR) + "/" + arquivo;
+        std::string bytes = runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + arquivo);
+        // cust237.ret's cheque amount that is no number refuses the file: left blank here.
+        if (const auto x = bytes.find("0000000000000001X"); x != std::string::npos)
+            bytes.replace(x, 17, std::string(17, ' '));
+        run.NomeArquivo = pasta / arquivo;
+        runtime::write_file_bytes(run.NomeArquivo, bytes);
         ASSERT_TRUE(run.LerRetCheques());
         std::vector<gb_cheque_fields> escritos;
         for (int i = 0; i < run.Cheques.Count(); ++i) escritos.push_back(run.Cheques[i]);
-        const std::string bytes = runtime::read_file_bytes(run.NomeArquivo);
-        run.NomeArquivo = pasta / arquivo;
         for (const auto& [nome, variante] : danos::quebras_dos(bytes)) {
             SCOPED_TRACE(nome);
             runtime::write_file_bytes(run.NomeArquivo, variante);

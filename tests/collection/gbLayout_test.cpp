@@ -881,8 +881,14 @@ TEST(ReturnReaders, ABlankInADigitColumnRefusesTheFileOrReadsTheSameAmountsAndDa
         const auto ler = danos::leitor<gb_titulo_fields>(c->method<gb_op_ler>("LerRetorno"), &TgbCobranca::Titulos);
         if (const auto r = ler(danos::bytes_de(linhas)); !r.erro.empty() || r.itens.empty()) continue;
         ++arquivos;
+        const bool banco_104 = nome.substr(3, 3) == "104";
+        // The amounts written among blanks: 280-292 of a CNAB 400 detail, 108-137 of bank 104's U.
+        const auto entre_brancos = [banco_104](const std::string& linha, std::size_t coluna) {
+            if (linha.size() == 400) return coluna >= 280 && coluna <= 292;
+            return banco_104 && linha.size() == 240 && linha[13] == 'U' && coluna >= 108 && coluna <= 137;
+        };
         danos::verificar_brancos<gb_titulo_fields>({.nome = nome, .linhas = linhas}, ler,
-                                                   danos::mesmos_numeros_do_titulo, comparados);
+                                                   danos::mesmos_numeros_do_titulo, comparados, entre_brancos);
     }
     EXPECT_GT(arquivos, 30);
     EXPECT_GT(comparados, 10000);

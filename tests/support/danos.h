@@ -199,10 +199,12 @@ void verificar(const base& b, const std::function<leitura<Item>(const std::strin
 // our-number, a code looked up as text) may then differ: Mesmos_numeros compares the rest of two
 // items, their amounts and dates. A blank over a field's first digit that is not a zero reads as
 // the fill before a smaller number, which nothing in the file tells apart: that item may differ.
+// Entre_brancos names the columns (from 1) of the fields a layout writes among blanks.
 template <class Item>
 void verificar_brancos(const base& b, const std::function<leitura<Item>(const std::string& bytes)>& ler,
                        const std::function<bool(const Item&, const Item&)>& mesmos_numeros,
-                       long& comparados)
+                       long& comparados,
+                       const std::function<bool(const std::string& linha, std::size_t coluna)>& entre_brancos = {})
 {
     SCOPED_TRACE(b.nome + ", a blank in a digit column");
     const leitura<Item> original = ler(bytes_de(b.linhas));
@@ -213,6 +215,8 @@ void verificar_brancos(const base& b, const std::function<leitura<Item>(const st
         for (std::size_t c = 0; c < l[i].size(); ++c) {
             const char era = l[i][c];
             if (era < '0' || era > '9') continue;
+            // A field its layout writes among blanks (README) reads its digits trimmed.
+            if (entre_brancos && entre_brancos(l[i], c + 1)) continue;
             l[i][c] = ' ';
             const leitura<Item> r = ler(bytes_de(l));
             l[i][c] = era;
