@@ -627,11 +627,15 @@ const std::vector<linha_ocorrencia_500>& ocorrencias_500()
 }
 
 // A date of a return as the bank's own programs have read it: through its two-digit year, in
-// the window of the clock's year; no date when it is none.
+// the window of the clock's year; no date when it is blanks or zeros, or digits that make none.
+// Any other byte is damage.
 TDateTime data_protegida(const record& r, int de)
 {
-    const std::string_view b = r.field(de, 8).bytes();
-    if (b.size() != 8 || b.find_first_not_of("0123456789") != std::string_view::npos) return TDateTime();
+    const cnab::cut v = r.field(de, 8);
+    const std::string_view b = v.bytes();
+    if (cnab::zeros_ou_brancos(v)) return TDateTime();
+    if (b.size() != 8 || b.find_first_not_of("0123456789") != std::string_view::npos)
+        v.refuse("'" + v.text() + "' is not a valid date");
     try {
         const int ano = StrToInt(r.text(de, 4)), mes = StrToInt(r.text(de + 4, 2)), dia = StrToInt(r.text(de + 6, 2));
         EncodeDate(ano, mes, dia);
@@ -697,7 +701,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
     const std::string tipo_inscricao = header.text(10, 1);
     const std::string inscricao = header.text(11, 15);
     const std::string empresa = header.field(26, 40).trimmed();
-    const std::string processamento = header.text(106, 1);
+    const cnab::cut processamento = header.field(106, 1);
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(74, 5));
     ACobranca.DataArquivo = data_protegida(header, 79);
 

@@ -145,6 +145,7 @@ void antes_do_j(pagto::estado& e, const R& r)
 // Dates of the return that do not convert are no date.
 TDateTime data_ddmmyy(const cut& v)
 {
+    data_so_digitos(v);
     try {
         return pagto001::data_ddmmyy(v);
     } catch (const std::exception&) {

@@ -481,14 +481,6 @@ void ler_header_240(const cnab::record& header, TgbCobranca& ACobranca, TgbCeden
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));
 }
 
-Currency centavos_ou_zero(const cnab::cut& v)
-{
-    // Digits only: anything else (a sign among them too) is no amount.
-    const std::string_view b = v.bytes();
-    if (b.empty() || b.size() > 17 || b.find_first_not_of("0123456789") != std::string_view::npos) return Currency();
-    return v.cents();
-}
-
 void ler_detalhes(const TStringList& linhas, char letra, int coluna,
                   const std::function<void(const cnab::record&, TgbCheque&)>& ler,
                   TgbChequeList& cheques)

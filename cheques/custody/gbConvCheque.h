@@ -176,8 +176,6 @@ std::string outras_ocorrencias(std::string_view codigo);
 TTipoMovRetornoCheque movimento_retorno(int codigo);
 // Columns 18-19 of a return detail (-1 when not a number).
 TFormaLancamentoCheque forma_retorno(int codigo);
-// An amount of the return in cents: 0 when it is no number.
-Currency centavos_ou_zero(const cnab::cut& v);
 
 // The file header of a CNAB 240 custody return, after the list is emptied: an empty file and a
 // first record of another length are refused; the layout is then laCNAB240.

@@ -167,7 +167,7 @@ const return_layout<TgbCheque> detalhe_160{"237 custódia CNAB 160 retorno detal
     {   7,   4, [](TgbCheque& c, const cut& v) { c.CodigoAgencia = v.text(); } },
     {  16,   8, [](TgbCheque& c, const cut& v) { c.NumeroConta = v.text(); } },
     {  25,   6, [](TgbCheque& c, const cut& v) { c.NumeroCheque = v.text(); } },
-    {  34,  17, [](TgbCheque& c, const cut& v) { c.ValorCheque = custodia::centavos_ou_zero(v); } },
+    {  34,  17, [](TgbCheque& c, const cut& v) { c.ValorCheque = cnab::valor_ou_zero(v); } },
     { 100,  11, [](TgbCheque& c, const cut& v) { c.Emitente.NumeroCPFCGC = v.text(); } },
     { 116,   4, [](TgbCheque& c, const cut& v) { c.Emitente.NumeroCPFCGC += v.text(); } },
     { 120,  25, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },

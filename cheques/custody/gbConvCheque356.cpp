@@ -317,7 +317,7 @@ void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
     if (emitente == "1") c.Emitente.TipoInscricao = tiPessoaFisica;
     if (emitente == "2") c.Emitente.TipoInscricao = tiPessoaJuridica;
     c.Emitente.NumeroCPFCGC = r.text(56, 14);
-    c.ValorCheque = custodia::centavos_ou_zero(r.field(70, 15));
+    c.ValorCheque = cnab::valor_ou_zero(r.field(70, 15));
     c.DtaCapturaCheque = cnab::data_ou_zero(r.field(85, 8));
     c.DtaDepositoCheque = cnab::data_ou_zero(r.field(93, 8));
     c.DtaCreditoCheque = cnab::data_ou_zero(r.field(101, 8));
@@ -325,9 +325,9 @@ void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
     c.AgDevolucao = cnab::numero_do_codigo_ou(r.text(d.agencia, 5), 0);
     c.CtDevolucao = cnab::numero_do_codigo_ou(r.text(d.agencia + 5, 12), 0);
     if (d.encargos) {
-        c.ValJuros = custodia::centavos_ou_zero(r.field(156, 15));
-        c.ValIOF = custodia::centavos_ou_zero(r.field(171, 15));
-        c.ValOutrosEncargos = custodia::centavos_ou_zero(r.field(186, 15));
+        c.ValJuros = cnab::valor_ou_zero(r.field(156, 15));
+        c.ValIOF = cnab::valor_ou_zero(r.field(171, 15));
+        c.ValOutrosEncargos = cnab::valor_ou_zero(r.field(186, 15));
     }
     const std::string codigos = r.text(231, 10);
     custodia::ler_ocorrencias(c, codigos, [&c](std::string_view codigo) {

@@ -90,13 +90,14 @@ std::string dv_agencia(const std::string& linha, const perfil_extrato& p)
     return p.dv_agencia_zero && Trim(dv).empty() ? "0" : dv;
 }
 
-// ddmmyyyy
+// ddmmyyyy, eight digits: a blank in a part is a digit lost, never a smaller day or year.
 TDateTime data(const std::string& linha, int de)
 {
     const std::string t = campo(linha, de, 8);
     std::int64_t dia = 0, mes = 0, ano = 0;
     TDateTime d = 0;
-    if (!ler_numero(Copy(t, 1, 2), false, dia) || !ler_numero(Copy(t, 3, 2), false, mes) ||
+    if (t.size() != 8 || t.find_first_not_of("0123456789") != std::string::npos ||
+        !ler_numero(Copy(t, 1, 2), false, dia) || !ler_numero(Copy(t, 3, 2), false, mes) ||
         !ler_numero(Copy(t, 5, 4), false, ano) ||
         !TryEncodeDate(static_cast<int>(ano), static_cast<int>(mes), static_cast<int>(dia), d))
         throw campo_invalido(de, 8, "'" + t + "' is not a valid date");

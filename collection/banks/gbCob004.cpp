@@ -209,6 +209,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"004 CNAB 400 retorno detalhe", 4
     {  63,   7, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) { cnab400_237::ler_ocorrencia(ocorrencias, t, v); } },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
+          data_so_digitos(v);
           try {
               t.DataCredito = data_na_janela(v);
           } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 
 #include "collection/banks/gbCob237.h"
 #include "collection/host/gbCnab.h"
+#include "collection/host/gbCnabAparado.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 
@@ -108,7 +109,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"021 CNAB 400 retorno detalhe", 4
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
 }};
 
 }  // namespace

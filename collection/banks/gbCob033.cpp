@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collection/host/gbCnab.h"
+#include "collection/host/gbCnabAparado.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -748,13 +749,13 @@ const return_layout<TgbTitulo> segmento_t_retorno{"033 CNAB 240 retorno segmento
 }};
 
 const return_layout<TgbTitulo> segmento_u_retorno{"033 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = centavos_sem_brancos(v); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = centavos_sem_brancos(v); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = centavos_sem_brancos(v); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = centavos_sem_brancos(v); } },
-    {  93,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = centavos_sem_brancos(v); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = centavos_sem_brancos(v); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
+    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
+    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
+    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
+    {  93,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents(); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents(); } },
     { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ou_zero(v); } },
     { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
 }};
@@ -783,9 +784,9 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"033 CNAB 400 retorno detalhe
     { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents() + t.ValorAbatimento; } },
-    { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = centavos_sem_brancos(v); } },
+    { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
 }};
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob041.h"
 
 #include <array>
@@ -398,7 +399,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"041 CNAB 400 retorno detalhe
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
     { 383,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando = TgbBanco041::VerificaMotivoRejeicaoComando(t.MotivoRejeicaoComando);
@@ -476,8 +477,7 @@ bool TgbBanco041::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     const std::string empresa = header.field(47, 30).trimmed();
     const std::string banco = header.text(77, 3);
     ACobranca.DataArquivo = header.field(95, 6).date_ddmmyy();
-    const std::string numero = header.field(386, 9).trimmed();
-    ACobranca.NumeroArquivo = numero.empty() ? 0 : cnab::numero_do_codigo(numero);
+    ACobranca.NumeroArquivo = cnab::inteiro_ou_zero(header.field(386, 9));
     ACobranca.LayoutArquivo = laCNAB400;
     // A detail may begin with any character; the trailer and the line numbers still show a file
     // that lost or repeated lines.

@@ -1,3 +1,4 @@
+#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob104.h"
 
 #include <array>
@@ -869,8 +870,8 @@ const return_layout<TgbTitulo> segmento_u_retorno{"104 CNAB 240 retorno segmento
     {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor_ou_zero(v); } },
     {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor_ou_zero(v); } },
     {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = valor_ou_zero(v); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_sem_brancos_ou_zero(v); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos_ou_zero(v); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_aparado_ou_zero(v); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_aparado_ou_zero(v); } },
     { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyyyy_ou_zero(v); } },
     { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ddmmyyyy_ou_zero(v); } },
 }};
@@ -1023,7 +1024,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"104 CNAB 400 retorno detalhe
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = valor_ou_zero(v); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = valor_ou_zero(v); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = valor_ou_zero(v); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_sem_brancos_ou_zero(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = valor_aparado_ou_zero(v); } },
     { 294,   6, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_400(v); } },
 }};
 

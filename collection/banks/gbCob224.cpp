@@ -1,3 +1,4 @@
+#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob224.h"
 
 #include <array>
@@ -216,7 +217,7 @@ std::vector<return_field<TgbTitulo>> detalhe_retorno()
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
     { 378,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.trimmed();
           t.DescricaoMotivoRejeicaoComando = cnab400_237::motivo(motivos, t.MotivoRejeicaoComando);

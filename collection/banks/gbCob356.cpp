@@ -1,3 +1,4 @@
+#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob356.h"
 
 #include <cstdint>
@@ -338,6 +339,7 @@ std::string texto(const texto_numerado (&tabela)[N], int codigo)
 TDateTime data_credito(const cut& v, int ocorrencia)
 {
     if (ocorrencia == 3) return 0;
+    cnab::data_so_digitos(v);
     int n = 0;
     if (!cnab::numero_do_codigo(v.trimmed(), n) || n < 1) return 0;
     return v.date_ddmmyy();
@@ -377,7 +379,7 @@ std::vector<return_field<TgbTitulo>> retorno()
         { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
         { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
         { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-        { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+        { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
     };
 }
 

@@ -391,6 +391,7 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
 // A date the bank left blank or wrote wrong is no date.
 TDateTime data_do_detalhe(const cut& v)
 {
+    data_so_digitos(v);
     try {
         return v.date_ddmmyy(seculo_do_relogio());
     } catch (const runtime::EConvertError&) {

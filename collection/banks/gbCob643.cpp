@@ -1,3 +1,4 @@
+#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob643.h"
 
 #include <array>
@@ -291,7 +292,7 @@ std::vector<return_field<TgbTitulo>> cob643::campos_retorno()
         { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
         { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
         { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-        { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = centavos_sem_brancos(v); } },
+        { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
         {  63,   9, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
         { 169,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
         { 173,   1, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.DigitoConta = v.text(); } },

@@ -348,14 +348,16 @@ const std::array<const char*, 150> rejeicoes{
 // An amount the bank may leave blank: 0 then.
 Currency valor(const cut& v)
 {
-    return v.trimmed().empty() ? Currency{} : centavos_sem_brancos(v);
+    return v.trimmed().empty() ? Currency{} : v.cents();
 }
 
-// yyyymmdd; anything that is no date gives 0.
+// yyyymmdd; blanks, zeros or digits that make no date give 0, any other byte is damage.
 TDateTime data_credito(const cut& v)
 {
     const std::string t = v.text();
-    if (t.size() != 8 || t.find_first_not_of("0123456789") != std::string::npos) return 0;
+    if (zeros_ou_brancos(v)) return 0;
+    if (t.size() != 8 || t.find_first_not_of("0123456789") != std::string::npos)
+        v.refuse("'" + t + "' is not a valid date");
     TDateTime d = 0;
     return TryEncodeDate(StrToInt(t.substr(0, 4)), StrToInt(t.substr(4, 2)), StrToInt(t.substr(6, 2)), d)
                ? d

@@ -20,9 +20,11 @@ namespace {
     throw std::runtime_error("Linha " + std::to_string(index + 1) + " do retorno: " + texto);
 }
 
+// Zeros right-aligned, or blanks throughout: a zero after a blank is no zero, but a digit lost.
 bool blank_or_zeros(std::string_view v)
 {
-    return v.find_first_not_of(" 0") == std::string_view::npos;
+    const auto digits = v.find_first_not_of(' ');
+    return digits == std::string_view::npos || v.find_first_not_of('0', digits) == std::string_view::npos;
 }
 
 // A count of a trailer against what was read; one left blank or zero is not checked.
@@ -102,11 +104,6 @@ Currency valor_ou_zero(const cut& v)
     return zeros_ou_brancos(v) ? Currency() : v.cents();
 }
 
-Currency valor_sem_brancos_ou_zero(const cut& v)
-{
-    return zeros_ou_brancos(v) ? Currency() : centavos_sem_brancos(v);
-}
-
 TDateTime data_ddmmyyyy_ou_zero(const cut& v)
 {
     return zeros_ou_brancos(v) ? 0 : v.date_ddmmyyyy();
@@ -130,7 +127,14 @@ int numero_do_codigo(std::string_view codigo)
 {
     int n = 0;
     if (!numero_do_codigo(codigo, n))
-        throw runtime::EConvertError("'" + std::string(codigo) + "' is not a valid integer value");
+        throw code_error(std::string(codigo), "'" + std::string(codigo) + "' is not a valid integer value");
+    return n;
+}
+
+int numero_do_codigo(const cut& v)
+{
+    int n = 0;
+    if (!numero_do_codigo(v.bytes(), n)) v.refuse("'" + v.text() + "' is not a valid integer value");
     return n;
 }
 
@@ -153,20 +157,19 @@ int inteiro_ou_zero(const cut& v)
     return zeros_ou_brancos(v) ? 0 : inteiro_aparado(v);
 }
 
-Currency centavos_sem_brancos(const cut& v)
+void data_so_digitos(const cut& v)
 {
-    std::string_view b = v.bytes();
-    while (!b.empty() && static_cast<unsigned char>(b.front()) <= ' ') b.remove_prefix(1);
-    while (!b.empty() && static_cast<unsigned char>(b.back()) <= ' ') b.remove_suffix(1);
-    return Currency::from_cents(
-        v.number(b, std::numeric_limits<std::int64_t>::max() / 100, "is not a valid floating point value",
-                 "is not a valid amount: above 922337203685477,58"));
+    if (zeros_ou_brancos(v)) return;
+    if (v.bytes().find_first_not_of("0123456789") != std::string_view::npos)
+        v.refuse("'" + v.text() + "' is not a valid date");
 }
 
 TDateTime data_ou_zero(const cut& v)
 {
-    // A sign among the digits makes no date either. Blank and zero dates are common in
-    // returns: no exception for them.
+    // Blank and zero dates are common in returns: no date. Digits that make no date are no
+    // date either; any other byte is damage.
+    if (zeros_ou_brancos(v)) return 0;
+    data_so_digitos(v);
     TDateTime d = 0;
     return v.try_date_ddmmyyyy(d) ? d : 0;
 }

@@ -144,8 +144,11 @@ std::string texto_do_numero(const std::array<const char*, N>& textos, std::int64
 
 // A code of a return taken as a number: digits, blanks before them allowed (as they always
 // have been); a sign or any other character is damage, never another code. The first raises
-// the platform's conversion error, the second says false, the third gives Def.
+// the platform's conversion error (a code_error, which the layout reading the field names with
+// its line and positions), the second says false, the third gives Def; the last raises it
+// naming the field's line and positions itself.
 int numero_do_codigo(std::string_view codigo);
+int numero_do_codigo(const cut& v);
 bool numero_do_codigo(std::string_view codigo, int& numero);
 int numero_do_codigo_ou(std::string_view codigo, int def);
 
@@ -169,21 +172,24 @@ inline std::string inscricao(TTipoInscricao t, const char* fisica, const char* j
 TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
                               std::string_view juridica);
 
-// A field of zeros or blanks only: a return's way of giving no amount, date or number. The
-// others convert as they stand, and raise the platform's conversion errors.
+// A field of blanks, or of zeros with only blanks before them: a return's way of giving no
+// amount, date or number. The others convert as they stand, and raise the platform's
+// conversion errors.
 bool zeros_ou_brancos(const cut& v);
 Currency valor_ou_zero(const cut& v);
-Currency valor_sem_brancos_ou_zero(const cut& v);  // the digits may stand among blanks
 TDateTime data_ddmmyyyy_ou_zero(const cut& v);      // an impossible date raises
 int inteiro_ou_zero(const cut& v);                  // trimmed
 // A whole number that the bank may write among blanks; blanks alone are no number.
 int inteiro_aparado(const cut& v);
 
-// Cents of a field that the bank may leave blank around the digits.
-Currency centavos_sem_brancos(const cut& v);
-
-// A ddmmyyyy date that the bank leaves as zeros (or anything that is no date) is no date: 0.
+// A ddmmyyyy date that the bank leaves as blanks or zeros, or whose digits make no date, is no
+// date: 0. Any other byte is damage, refused naming the line and positions.
 TDateTime data_ou_zero(const cut& v);
+
+// The same rule for a reader whose digits that make no date are no date: a field of blanks or
+// zeros, or digits throughout, passes; any other byte (a blank among the digits too) is damage,
+// refused naming the line and positions.
+void data_so_digitos(const cut& v);
 
 // Protest days in a field of Width digits: more than fit are refused (never cut to their last
 // digits, which the bank would read as an earlier protest).

@@ -366,42 +366,50 @@ void cut::refuse(const std::string& message) const
     throw runtime::EConvertError("Posições " + posicoes + " do retorno: " + message);
 }
 
+void cut::refuse_code(const std::string& code, const std::string& message) const
+{
+    if (!code.empty() && m_bytes.find(code) != std::string_view::npos) refuse(message);
+    if (m_line > 0)
+        throw runtime::EConvertError("Linha " + std::to_string(m_line) + " do retorno: " + message);
+    throw runtime::EConvertError(message);
+}
+
 std::int64_t cut::number(std::string_view digits, std::int64_t most, const char* message,
                          const char* above) const
 {
     std::int64_t n = 0;
     if (digits.empty()) refuse("'" + text() + "' " + message);
+    // Each byte is tested before it is added: a byte that is no digit adds nothing.
+    for (const char c : digits)
+        if (c < '0' || c > '9') refuse("'" + text() + "' " + message);
     // Up to 18 digits no int64 overflows on the way: only the end is compared with Most.
     if (digits.size() <= 18) {
-        bool all = true;
-        for (const char c : digits) {
-            all &= c >= '0' && c <= '9';
-            n = n * 10 + (c - '0');
-        }
-        if (all && n <= most) return n;
+        for (const char c : digits) n = n * 10 + (c - '0');
+        if (n <= most) return n;
         n = 0;
     }
     for (const char c : digits) {
-        if (c < '0' || c > '9') refuse("'" + text() + "' " + message);
         if (n > (most - (c - '0')) / 10) refuse("'" + text() + "' " + (above ? above : message));
         n = n * 10 + (c - '0');
     }
     return n;
 }
 
-// Blanks before the digits of a number, and after those of an amount, have always been read.
-int cut::integer() const
+std::string_view cut::digits() const
 {
     std::string_view b = m_bytes;
     while (!b.empty() && b.front() == ' ') b.remove_prefix(1);
-    return static_cast<int>(number(b, std::numeric_limits<int>::max(), "is not a valid integer value"));
+    return b;
+}
+
+int cut::integer() const
+{
+    return static_cast<int>(number(digits(), std::numeric_limits<int>::max(), "is not a valid integer value"));
 }
 
 Currency cut::cents() const
 {
-    std::string_view b = m_bytes;
-    while (!b.empty() && b.front() == ' ') b.remove_prefix(1);
-    while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+    const std::string_view b = digits();
     // The most cents a Currency holds: 922337203685477,58.
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() / 100;
     return Currency::from_cents(
@@ -410,15 +418,13 @@ Currency cut::cents() const
 
 namespace {
 
-// The number of N digits at From of the bytes (blanks before them have always been read), or -1
-// when one of them is no digit.
-int digits(std::string_view b, std::size_t from, std::size_t n)
+// The number of N digits at From of the bytes, or -1 when one of them is no digit: a blank in a
+// part of a date is a digit lost, never a smaller day, month or year.
+int date_part(std::string_view b, std::size_t from, std::size_t n)
 {
     if (from + n > b.size()) return -1;
-    std::size_t i = from;
-    while (i + 1 < from + n && b[i] == ' ') ++i;
     int v = 0;
-    for (; i < from + n; ++i) {
+    for (std::size_t i = from; i < from + n; ++i) {
         if (b[i] < '0' || b[i] > '9') return -1;
         v = v * 10 + (b[i] - '0');
     }
@@ -438,7 +444,7 @@ template <class Year>
 bool cut::try_date(std::size_t day, std::size_t month, std::size_t year, std::size_t year_width,
                    Year&& map, TDateTime& out) const
 {
-    const int d = digits(m_bytes, day, 2), m = digits(m_bytes, month, 2), y = digits(m_bytes, year, year_width);
+    const int d = date_part(m_bytes, day, 2), m = date_part(m_bytes, month, 2), y = date_part(m_bytes, year, year_width);
     TDateTime data = 0;
     if (m_bytes.size() != 4 + year_width || d < 0 || m < 0 || y < 0 || !TryEncodeDate(map(y), m, d, data))
         return false;

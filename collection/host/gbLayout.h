@@ -230,9 +230,10 @@ int ano_na_janela(int yy);
 
 // One field cut from a record, as the file holds it: a view on the record's bytes, valid while
 // the record is. A field beyond the end of a short line is shorter or empty, never an error.
-// A numeric field is digits only: a sign, a blank or a comma among them is damage, and the
-// conversions raise the platform's conversion error naming the line (when the record knows it)
-// and the field's positions.
+// A numeric field is right-aligned digits: blanks may stand before the first digit, but a sign,
+// a comma or a blank among or after the digits is damage, and the conversions raise the
+// platform's conversion error naming the line (when the record knows it) and the field's
+// positions.
 class cut {
 public:
     explicit cut(std::string_view bytes, int from = 0, int width = 0, int line = 0)
@@ -253,6 +254,8 @@ public:
     // The date of date_ddmmyyyy in Out, or false (Out untouched) where that one is refused.
     bool try_date_ddmmyyyy(TDateTime& out) const;
     std::string_view bytes() const { return m_bytes; }
+    // The bytes without the blanks before the first digit: what must be digits.
+    std::string_view digits() const;
     // The number that Digits (this field's bytes or a part of them) hold, when it is digits only
     // and at most Most; otherwise the conversion error quoting the field with Message (with Above
     // for a number beyond Most, when given).
@@ -260,6 +263,9 @@ public:
                         const char* above = nullptr) const;
     // The platform's conversion error with Message, naming the line and the positions.
     [[noreturn]] void refuse(const std::string& message) const;
+    // The same for a code that was read as text and converted later (code_error): the field's
+    // positions when the code is this field's, otherwise the line alone.
+    [[noreturn]] void refuse_code(const std::string& code, const std::string& message) const;
 
 private:
     // The date of the digits at the three offsets (two for day and month, Year_width for the
@@ -273,6 +279,20 @@ private:
                   Year&& map, TDateTime& out) const;
     std::string_view m_bytes;
     int m_from, m_width, m_line;
+};
+
+// The conversion error of a code taken as a number away from its field (numero_do_codigo on a
+// text a setter kept): the layout that runs the setter names the line and positions.
+class code_error : public runtime::EConvertError {
+public:
+    code_error(std::string code, const std::string& message)
+        : runtime::EConvertError(message), m_code(std::move(code))
+    {
+    }
+    const std::string& code() const { return m_code; }
+
+private:
+    std::string m_code;
 };
 
 // A line of a bank file as Windows-1252 bytes, one byte per position: its own copy of a line of
@@ -320,11 +340,19 @@ public:
     {
     }
 
-    // Cuts every field in the table's order and hands it to its setter.
+    // Cuts every field in the table's order and hands it to its setter; a code the setter could
+    // not convert is refused naming the line and the field.
     void read(const record& r, C& target) const
     {
-        for (const auto& f : m_fields)
-            if (f.set) f.set(target, r.field(f.from, f.width));
+        for (const auto& f : m_fields) {
+            if (!f.set) continue;
+            const cut v = r.field(f.from, f.width);
+            try {
+                f.set(target, v);
+            } catch (const code_error& e) {
+                v.refuse_code(e.code(), e.what());
+            }
+        }
     }
 
 private:

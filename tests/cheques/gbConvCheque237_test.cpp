@@ -141,11 +141,13 @@ TEST_F(CustodyOutros, EveryWriterRefusesAnEmptyList)
 
 namespace {
 
-// The return of data/cust237.ret with its header changed.
+// The return of data/cust237.ret with its header changed. Its second cheque's amount is no
+// number, which refuses the file: here it is left blank, which reads 0.
 TStringList retorno_237(std::initializer_list<std::pair<int, std::string>> header = {})
 {
     TStringList r;
     r.LoadFromFile(dados("cust237.ret"));
+    r[2].replace(33, 17, std::string(17, ' '));
     for (const auto& [pos, texto] : header) r[0].replace(pos - 1, texto.size(), texto);
     return r;
 }
@@ -154,7 +156,13 @@ TStringList retorno_237(std::initializer_list<std::pair<int, std::string>> heade
 
 TEST_F(CustodyOutros, Bank237ReadsTheReturnOf160Positions)
 {
-    run.NomeArquivo = dados("cust237.ret");  // "000" at 1-3: the bank comes from the second line
+    // "000" at 1-3: the bank comes from the second line.
+    run.NomeArquivo = pasta / "cust237.ret";
+    std::string bytes = runtime::read_file_bytes(dados("cust237.ret"));
+    const auto amount = bytes.find("0000000000000001X");
+    ASSERT_NE(amount, std::string::npos);
+    bytes.replace(amount, 17, std::string(17, ' '));
+    runtime::write_file_bytes(run.NomeArquivo, bytes);
     ASSERT_TRUE(run.LerRetCheques());
     EXPECT_EQ(run.LayoutArquivo, laCNAB160);
     EXPECT_EQ(run.DataArquivo, EncodeDate(2026, 3, 12));
@@ -181,7 +189,7 @@ TEST_F(CustodyOutros, Bank237ReadsTheReturnOf160Positions)
     EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "56789");
     EXPECT_EQ(a.CodOcorrencia1, "");
     const TgbCheque& b = run.Cheques[1];
-    EXPECT_EQ(b.ValorCheque, Currency());  // no number: 0
+    EXPECT_EQ(b.ValorCheque, Currency());  // blank: 0
     EXPECT_EQ(b.Emitente.NumeroCPFCGC, "98765432100    ");
     EXPECT_EQ(b.SeuNumero, "CH 0003");
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -266,7 +267,7 @@ TEST_F(Custody240, Banks356And399ReadTheirDetailsAndNumbersWithoutLeadingZeros)
              detalhe(banco, seg, {{16, "07"}, {20, "2"}, {21, "     01810404562000098765450007897"},
                                   {231, "12        "}}),
              linha({{1, banco}, {8, "3"}, {14, "Z"}}), fim(banco, "5"), lote(banco),
-             detalhe(banco, seg, {{16, "12"}, {70, "00000000000X000"}, {85, "32132026"}}),
+             detalhe(banco, seg, {{16, "12"}, {70, "               "}, {85, "32132026"}}),
              fim(banco, "5"), fim(banco, "9")});
         ASSERT_TRUE(runtime::FindClass(std::string("TgbConvCheque") + banco)
                         ->method<gb_op_ler>("LerRetDeposito")(run, r));
@@ -292,7 +293,7 @@ TEST_F(Custody240, Banks356And399ReadTheirDetailsAndNumbersWithoutLeadingZeros)
             EXPECT_EQ(a.AgDevolucao, 321);
             EXPECT_EQ(a.CtDevolucao, 98765);
         }
-        // No failure on a bad value or capture date: they are 0.
+        // No failure on a blank value or an impossible capture date: they are 0.
         const TgbCheque& b = run.Cheques[1];
         EXPECT_EQ(b.FormaEntradaCheque, feCMC7);
         EXPECT_EQ(b.CodigoBanco, "");  // the band's check digits do not hold
@@ -471,6 +472,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> modelos(const char
         l.Text(runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + arquivo));
         m.emplace_back(arquivo, std::vector<std::string>(l.begin(), l.end()));
     }
+    // cust237.ret's second cheque has an amount that is no number, which refuses the file: the
+    // oracle starts from the file with that amount left blank.
+    m[1].second[2].replace(33, 17, std::string(17, ' '));
     for (const char segmento : {'D', 'K'})
         m.push_back({std::string("segmento ") + segmento,
                      {header(banco), lote(banco), detalhe(banco, segmento, {{9, "00001"}}),
@@ -494,6 +498,71 @@ std::vector<std::pair<std::string, std::vector<std::string>>> modelos(const char
 }
 
 }  // namespace
+
+// An amount of a custody return is right-aligned digits: blanks before them read the value,
+// blanks alone 0; a sign, a comma or a blank after a digit refuses the file, naming the line and
+// the positions, as a date the reader takes as none when blank or zeros does for a byte that is no
+// digit. Bank 237's 160 positions, 356 and 399 (a K or D segment of their own), and 341.
+TEST(CustodyReaders, AmountsAndDatesAreRightAlignedDigits)
+{
+    register_custody_plugins();
+    const char* valor = "is not a valid floating point value";
+    const char* data = "is not a valid date";
+    const struct {
+        const char* banco;
+        const char* arquivo;
+        int linha, de, tamanho;
+        const char* campo;
+        std::int64_t centavos;  // of the line's cheque, when read
+        const char* erro;       // or "" when read
+    } casos[] = {
+        {"237", "cust237.ret", 2, 34, 17, "     000000123450", 123450, ""},
+        {"237", "cust237.ret", 2, 34, 17, "                 ", 0, ""},
+        {"237", "cust237.ret", 2, 34, 17, "-0000000000123450", 0, valor},
+        {"237", "cust237.ret", 2, 34, 17, "00000000000123,45", 0, valor},
+        {"237", "cust237.ret", 2, 34, 17, "000000000012345 0", 0, valor},
+        {"237", "cust237.ret", 3, 34, 17, "0000000000000001X", 0, valor},
+        {"356", "segmento D ou K", 3, 70, 15, "   000000150075", 150075, ""},
+        {"356", "segmento D ou K", 3, 70, 15, "               ", 0, ""},
+        {"356", "segmento D ou K", 3, 70, 15, "-00000000150075", 0, valor},
+        {"356", "segmento D ou K", 3, 70, 15, "0000000001500,7", 0, valor},
+        {"356", "segmento D ou K", 3, 70, 15, "00000000015007 ", 0, valor},
+        {"356", "segmento D ou K", 3, 93, 8, "10+42026", 0, data},
+        {"399", "segmento D ou K", 3, 70, 15, "   000000150075", 150075, ""},
+        {"399", "segmento D ou K", 3, 70, 15, "               ", 0, ""},
+        {"399", "segmento D ou K", 3, 70, 15, "-00000000150075", 0, valor},
+        {"399", "segmento D ou K", 3, 70, 15, "0000000001500,7", 0, valor},
+        {"341", "cust341.ret", 3, 93, 8, "10+42026", 0, data},
+        {"341", "cust341.ret", 3, 93, 8, "1004 026", 0, data},
+        {"341", "cust341.ret", 3, 70, 15, "00000000015007 ", 0, valor},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + " " + c.arquivo + " " + std::to_string(c.linha) + ":" + c.campo);
+        TStringList l;
+        const std::string banco = c.banco;
+        if (banco == "356" || banco == "399")
+            l = linhas_de({header(c.banco), lote(c.banco), detalhe(c.banco, banco == "356" ? 'K' : 'D', {}), fim(c.banco, "5"), fim(c.banco, "9")});
+        else
+            l.Text(runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + c.arquivo));
+        if (banco == "237" && c.linha != 3)
+            l[2].replace(33, 17, std::string(17, ' '));  // its second cheque's amount is no number
+        l[c.linha - 1].replace(static_cast<std::size_t>(c.de - 1), static_cast<std::size_t>(c.tamanho), c.campo);
+        TgbCobranca run;
+        run.NomeArquivo = "retorno.ret";
+        auto* op = runtime::FindClass(std::string("TgbConvCheque") + c.banco)->method<gb_op_ler>("LerRetDeposito");
+        if (*c.erro != '\0') {
+            EXPECT_EQ(mensagem(op, run, l), "Linha " + std::to_string(c.linha) + " do retorno, posições " +
+                                                         std::to_string(c.de) + "-" +
+                                                         std::to_string(c.de + c.tamanho - 1) + ": '" +
+                                                         c.campo + "' " + c.erro);
+            continue;
+        }
+        ASSERT_TRUE(op(run, l));
+        // The line's cheque: the first detail of each file.
+        ASSERT_GT(run.Cheques.Count(), 0);
+        EXPECT_EQ(run.Cheques[0].ValorCheque, Currency::from_cents(c.centavos));
+    }
+}
 
 // Every custody reader of the registration list, on the returns of data/ and those built here
 // (the CNAB 240 ones in the member's own bank), damaged one way at a time: refused, or exactly the cheques of the file
@@ -527,6 +596,8 @@ TEST(CustodyReaders, DamagedFilesGiveTheOriginalChequesOrAreRefused)
                                                 .detalhes_com_tipo = cnab240,
                                                 .numerada = cnab240},
                                                ler, aleatorio, comparados);
+            danos::verificar_brancos<gb_cheque_fields>({.nome = arquivo, .linhas = linhas}, ler,
+                                                       danos::mesmos_numeros_do_cheque, comparados);
         }
         // Bank 041's reader refuses every return, as its layout gives it nothing to read.
         if (std::string(m.banco) != "041") {
@@ -547,12 +618,15 @@ TEST(CustodyReturns, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
     for (const char* arquivo : {"cust341.ret", "cust237.ret"}) {
         SCOPED_TRACE(arquivo);
         TgbCobranca run;
-        run.NomeArquivo = std::string(TEST_DATA_DIR) + "/" + arquivo;
+        std::string bytes = runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + arquivo);
+        // cust237.ret's cheque amount that is no number refuses the file: left blank here.
+        if (const auto x = bytes.find("0000000000000001X"); x != std::string::npos)
+            bytes.replace(x, 17, std::string(17, ' '));
+        run.NomeArquivo = pasta / arquivo;
+        runtime::write_file_bytes(run.NomeArquivo, bytes);
         ASSERT_TRUE(run.LerRetCheques());
         std::vector<gb_cheque_fields> escritos;
         for (int i = 0; i < run.Cheques.Count(); ++i) escritos.push_back(run.Cheques[i]);
-        const std::string bytes = runtime::read_file_bytes(run.NomeArquivo);
-        run.NomeArquivo = pasta / arquivo;
         for (const auto& [nome, variante] : danos::quebras_dos(bytes)) {
             SCOPED_TRACE(nome);
             runtime::write_file_bytes(run.NomeArquivo, variante);

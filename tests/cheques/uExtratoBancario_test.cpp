@@ -511,6 +511,9 @@ TEST(TExtratoBanco000, BadFieldFailsTheFileAndLeavesTheMovementsAsTheyWere)
         {2, 143, "-1032026", "Linha 3 do retorno, posições 143-150: '-1032026' is not a valid date"},
         {2, 53, "-0001", "Linha 3 do retorno, posições 53-57: '-0001' is not a valid integer value"},
         {4, 170, "+01", "Linha 5 do retorno, posições 170-172: '+01' is not a valid integer value"},
+        // A blank in a part of a date is a digit lost, never another day or year.
+        {8, 143, " ", "Linha 9 do retorno, posições 143-150: ' 8032026' is not a valid date"},
+        {8, 147, " ", "Linha 9 do retorno, posições 143-150: '1803 026' is not a valid date"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::to_string(c.linha) + ":" + std::to_string(c.pos));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cheques/statements/uExtratoBancario.h"
@@ -388,6 +389,13 @@ TEST(StatementReaders, DamagedFilesGiveTheOriginalMovementsOrAreRefused)
         }
         danos::verificar<TMovimento>({.nome = c->name(), .linhas = linhas, .coluna_tipo = 8, .coluna_segmento = 14},
                                      ler, aleatorio, comparados);
+        danos::verificar_brancos<TMovimento>(
+            {.nome = c->name(), .linhas = linhas}, ler,
+            [](const TMovimento& a, const TMovimento& b) {
+                return std::tie(a.DataLancamento, a.DataConciliacao, a.ValorMovimento) ==
+                       std::tie(b.DataLancamento, b.DataConciliacao, b.ValorMovimento);
+            },
+            comparados);
         ++leitores;
     }
     EXPECT_GE(leitores, 12);

@@ -26,6 +26,7 @@
 #include "tests/collection/test_plugins.h"
 #include "tests/collection/test_temp_dir.h"
 #include "tests/support/campo_danificado.h"
+#include "tests/support/danos_cobranca.h"
 
 namespace fs = std::filesystem;
 using namespace cnab;
@@ -171,9 +172,9 @@ TEST(ReturnLayout, FieldsAreCutFromWindows1252Positions)
     EXPECT_EQ(record("31122026").field(1, 8).date_ddmmyyyy(), EncodeDate(2026, 12, 31));
 }
 
-// A numeric field is digits: blanks before them (and after an amount's) read as they always
-// have; a sign, a comma, an exponent or a blank among them is damage and raises the conversion
-// error naming the line and the positions, never a number of another sign or size.
+// A numeric field is right-aligned digits: blanks before them read as they always have; a sign,
+// a comma, an exponent or a blank among or after them is damage and raises the conversion error
+// naming the line and the positions, never a number of another sign or size, nor another date.
 TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
 {
     using leitor = std::string (*)(const cut&);
@@ -181,7 +182,8 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
     const leitor inteiro = [](const cut& v) { return std::to_string(v.integer()); };
     const leitor aparado = [](const cut& v) { return std::to_string(inteiro_aparado(v)); };
     const leitor ou_zero = [](const cut& v) { return std::to_string(inteiro_ou_zero(v)); };
-    const leitor sem_brancos = [](const cut& v) { return std::to_string(centavos_sem_brancos(v).cents()); };
+    const leitor valor_ou_nada = [](const cut& v) { return std::to_string(valor_ou_zero(v).cents()); };
+    const leitor data_ou_nada_8 = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", data_ddmmyyyy_ou_zero(v)); };
     const leitor ddmmyyyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyyyy()); };
     const leitor ddmmyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyy()); };
     const leitor yyyymmdd = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_yyyymmdd()); };
@@ -197,7 +199,8 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
     } casos[] = {
         {centavos, "000000150075", "150075"},
         {centavos, "  0000150075", "150075"},
-        {centavos, "0000150075  ", "150075"},
+        {centavos, "0000150075  ", valor},
+        {centavos, "00001500 75", valor},
         {centavos, "-00000150075", valor},
         {centavos, "+00000150075", valor},
         {centavos, "000001500,75", valor},
@@ -205,8 +208,15 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
         {centavos, "0000001500E2", valor},
         {centavos, "            ", valor},
         {centavos, "999999999999999999", "is not a valid amount: above 922337203685477,58"},
-        {sem_brancos, "  150075    ", "150075"},
-        {sem_brancos, "  -150075   ", valor},
+        {centavos, "  150075    ", valor},
+        {centavos, "  -150075   ", valor},
+        {valor_ou_nada, "   000000150075", "150075"},
+        {valor_ou_nada, "               ", "0"},
+        {valor_ou_nada, "   000000000000", "0"},
+        {valor_ou_nada, "-00000000150075", valor},
+        {valor_ou_nada, "0000000001500,7", valor},
+        {valor_ou_nada, "00000000 000000", valor},
+        {valor_ou_nada, "000000000000   ", valor},
         {inteiro, "0042", "42"},
         {inteiro, "  42", "42"},
         {inteiro, "-042", numero},
@@ -219,18 +229,33 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
         {ou_zero, "      ", "0"},
         {ou_zero, "  -1  ", numero},
         {ddmmyyyy, "10032026", "10/03/2026"},
-        {ddmmyyyy, " 1032026", "01/03/2026"},
+        {ddmmyyyy, " 1032026", data},
+        {ddmmyyyy, "1 032026", data},
+        {ddmmyyyy, "1803 026", data},
+        {ddmmyyyy, "180320 6", data},
+        {ddmmyyyy, "1803202 ", data},
         {ddmmyyyy, "+1032026", data},
         {ddmmyyyy, "-1032026", data},
         {ddmmyyyy, "31022026", data},
         {ddmmyyyy, "1003202", data},
         {ddmmyy, "100326", "10/03/2026"},
         {ddmmyy, "10-326", data},
+        {ddmmyy, "1003 6", data},
         {yyyymmdd, "20260310", "10/03/2026"},
         {yyyymmdd, "2026+310", data},
         {na_janela, "100326", "10/03/2026"},
         {na_janela, "10032+", data},
-        {data_ou_nada, "+1032026", "30/12/1899"},  // no date, as zeros are
+        // Blanks or zeros are no date, and so are digits that make none; anything else is damage.
+        {data_ou_nada, "        ", "30/12/1899"},
+        {data_ou_nada, "00000000", "30/12/1899"},
+        {data_ou_nada, "31022026", "30/12/1899"},
+        {data_ou_nada, "18032026", "18/03/2026"},
+        {data_ou_nada, "+1032026", data},
+        {data_ou_nada, "1803,026", data},
+        {data_ou_nada, "1803 026", data},
+        {data_ou_nada, "0000 000", data},
+        {data_ou_nada_8, "00000000", "30/12/1899"},
+        {data_ou_nada_8, "1803 026", data},
     };
     runtime::set_clock([] { return EncodeDate(2026, 6, 1); });
     for (const auto& c : casos) {
@@ -251,6 +276,16 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
         }
     }
     runtime::reset_clock();
+    // Eighteen bytes that are no digit never reach the arithmetic (0x80 is the euro sign).
+    for (const char* byte : {"€", "Ç"}) {
+        std::string campo;
+        for (int i = 0; i < 18; ++i) campo += byte;
+        const record r(campo, 3);
+        EXPECT_EQ(mensagem([&] { r.field(1, 18).cents(); }),
+                  "Linha 3 do retorno, posições 1-18: '" + campo + "' " + valor);
+        EXPECT_EQ(mensagem([&] { r.field(1, 18).integer(); }),
+                  "Linha 3 do retorno, posições 1-18: '" + campo + "' " + numero);
+    }
     // A record that does not know its line names the positions only.
     EXPECT_EQ(mensagem([] { record("XX-1").field(3, 2).integer(); }),
               "Posições 3-4 do retorno: '-1' is not a valid integer value");
@@ -277,6 +312,26 @@ TEST(ReturnLayout, CodesTakenAsNumbersAreDigitsOnly)
     // The banks' own lookups alike.
     EXPECT_THROW(TgbBanco341::VerificaOcorrenciaOriginal("+6"), runtime::EConvertError);
     EXPECT_FALSE(TgbBanco341::VerificaOcorrenciaOriginal("06").empty());
+
+    // Read from a record, the code is refused naming the line and the positions: cut directly, or
+    // kept as text by a field's setter and converted there or by a later one.
+    const record r("XX+6YY 6", 4);
+    EXPECT_EQ(mensagem([&] { numero_do_codigo(r.field(3, 2)); }),
+              "Linha 4 do retorno, posições 3-4: '+6' is not a valid integer value");
+    EXPECT_EQ(numero_do_codigo(r.field(7, 2)), 6);
+    const return_layout<TgbTitulo> ocorrencia{"teste código de ocorrência", 8, {
+        {3, 2, [](TgbTitulo& t, const cut& v) {
+             t.OcorrenciaOriginal = v.text();
+             t.DescricaoOcorrenciaOriginal = TgbBanco341::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
+         }},
+    }};
+    const return_layout<TgbTitulo> depois{"teste código convertido depois", 8, {
+        {5, 2, [](TgbTitulo& t, const cut&) { numero_do_codigo(t.OcorrenciaOriginal); }},
+    }};
+    TgbTitulo t;
+    EXPECT_EQ(mensagem([&] { ocorrencia.read(r, t); }),
+              "Linha 4 do retorno, posições 3-4: '+6' is not a valid integer value");
+    EXPECT_EQ(mensagem([&] { depois.read(r, t); }), "Linha 4 do retorno: '+6' is not a valid integer value");
 }
 
 // Through the readers of real files: a damaged amount, date or number refuses the file, naming
@@ -294,6 +349,11 @@ TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
         {"TgbBanco001", "cob001_240.ret", 3, 16, 2, "-", "is not a valid integer value"},
         {"TgbBanco237", "cob237_400.ret", 2, 153, 13, "-", valor},
         {"TgbBanco341", "cob341_400.ret", 2, 153, 13, "+", valor},
+        // A blank after a digit is a digit lost, never a smaller amount or another date; a byte
+        // that is no digit in a date the reader takes as none when blank is damage too.
+        {"TgbBanco001", "cob001_240.ret", 4, 78, 15, " ", valor, 92},
+        {"TgbBanco104", "cob104_400.ret", 4, 111, 6, " ", "is not a valid date", 115},
+        {"TgbBanco756", "cob756_240.ret", 4, 138, 8, ",", "is not a valid date", 141},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));
@@ -801,6 +861,37 @@ TEST(ReturnReaders, DamagedFilesGiveTheOriginalTitlesOrAClearError)
     EXPECT_GT(comparados, 1000);
     for (const char* leitor : {"TgbBanco001 240", "TgbBanco001 400", "TgbBanco901 240"})
         EXPECT_EQ(aceitos.count(leitor), 1u) << leitor;
+}
+
+// Every collection return of data/, read by its own bank's reader, with a blank put into each
+// digit column in turn: refused, or the same amounts and dates.
+TEST(ReturnReaders, ABlankInADigitColumnRefusesTheFileOrReadsTheSameAmountsAndDates)
+{
+    register_collection_plugins();
+    long comparados = 0;
+    int arquivos = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TEST_DATA_DIR))) {
+        const std::string nome = e.path().filename().string();
+        if (e.path().extension() != ".ret" || nome.rfind("cob", 0) != 0) continue;
+        const runtime::registered_class* c = runtime::FindClass("TgbBanco" + nome.substr(3, 3));
+        if (c == nullptr || !c->publishes<gb_op_ler>("LerRetorno")) continue;
+        TStringList l;
+        l.Text(runtime::read_file_bytes(e.path()));  // Windows-1252 lines, as the oracle takes them
+        const std::vector<std::string> linhas(l.begin(), l.end());
+        const auto ler = danos::leitor<gb_titulo_fields>(c->method<gb_op_ler>("LerRetorno"), &TgbCobranca::Titulos);
+        if (const auto r = ler(danos::bytes_de(linhas)); !r.erro.empty() || r.itens.empty()) continue;
+        ++arquivos;
+        const bool banco_104 = nome.substr(3, 3) == "104";
+        // The amounts written among blanks: 280-292 of a CNAB 400 detail, 108-137 of bank 104's U.
+        const auto entre_brancos = [banco_104](const std::string& linha, std::size_t coluna) {
+            if (linha.size() == 400) return coluna >= 280 && coluna <= 292;
+            return banco_104 && linha.size() == 240 && linha[13] == 'U' && coluna >= 108 && coluna <= 137;
+        };
+        danos::verificar_brancos<gb_titulo_fields>({.nome = nome, .linhas = linhas}, ler,
+                                                   danos::mesmos_numeros_do_titulo, comparados, entre_brancos);
+    }
+    EXPECT_GT(arquivos, 30);
+    EXPECT_GT(comparados, 10000);
 }
 
 // ---- the remittance drivers as the payment and custody plug-ins take them ----

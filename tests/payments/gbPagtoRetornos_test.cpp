@@ -96,6 +96,9 @@ TEST(PaymentReturns, ANumericFieldThatIsNoNumberRefusesTheFile)
         {"Tgbpagto341", "ret341_400.ret", 3, 153, 13, "-", valor},
         {"Tgbpagto341", "ret341_pagamentos.ret", 3, 120, 15, "-", valor},
         {"TgbPagto479", "pagto479_240.ret", 3, 163, 15, "-", valor},
+        // A blank after a digit is a digit lost, never a smaller amount.
+        {"Tgbpagto001", "pagto001_400.ret", 2, 153, 13, " ", valor, 165},
+        {"Tgbpagto634", "ret634_pagamentos.ret", 4, 151, 15, " ", valor, 165},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));

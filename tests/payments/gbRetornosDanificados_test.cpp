@@ -242,6 +242,8 @@ TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
                                                 // ART390 numbers nothing; ART301 and the rest do
                                                 .numerada = true},
                                                ler, aleatorio, comparados);
+            danos::verificar_brancos<gb_titulo_fields>({.nome = arquivo, .linhas = l}, ler,
+                                                       danos::mesmos_numeros_do_titulo, comparados);
         }
         EXPECT_GT(bases, 0) << "no return reaches " << m.classe;
     }

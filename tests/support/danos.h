@@ -193,4 +193,43 @@ void verificar(const base& b, const std::function<leitura<Item>(const std::strin
     }
 }
 
+// A blank put into each digit column of each record, one at a time: a number that lost a digit.
+// Numbers are right-aligned, so a blank after a digit is damage: the file is refused, or reads
+// the items of the file untouched. Only text the reader keeps as the bank wrote it (a name, an
+// our-number, a code looked up as text) may then differ: Mesmos_numeros compares the rest of two
+// items, their amounts and dates. A blank over a field's first digit that is not a zero reads as
+// the fill before a smaller number, which nothing in the file tells apart: that item may differ.
+// Entre_brancos names the columns (from 1) of the fields a layout writes among blanks.
+template <class Item>
+void verificar_brancos(const base& b, const std::function<leitura<Item>(const std::string& bytes)>& ler,
+                       const std::function<bool(const Item&, const Item&)>& mesmos_numeros,
+                       long& comparados,
+                       const std::function<bool(const std::string& linha, std::size_t coluna)>& entre_brancos = {})
+{
+    SCOPED_TRACE(b.nome + ", a blank in a digit column");
+    const leitura<Item> original = ler(bytes_de(b.linhas));
+    ASSERT_EQ(original.erro, "");
+    ASSERT_FALSE(original.itens.empty());
+    std::vector<std::string> l = b.linhas;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        for (std::size_t c = 0; c < l[i].size(); ++c) {
+            const char era = l[i][c];
+            if (era < '0' || era > '9') continue;
+            // A field its layout writes among blanks (README) reads its digits trimmed.
+            if (entre_brancos && entre_brancos(l[i], c + 1)) continue;
+            l[i][c] = ' ';
+            const leitura<Item> r = ler(bytes_de(l));
+            l[i][c] = era;
+            ++comparados;
+            if (!r.erro.empty()) continue;  // refused: the host empties the list
+            const std::string dano = "line " + std::to_string(i + 1) + " column " + std::to_string(c + 1);
+            ASSERT_EQ(r.itens.size(), original.itens.size()) << dano;
+            int diferentes = 0;
+            for (std::size_t k = 0; k < r.itens.size(); ++k)
+                diferentes += mesmos_numeros(r.itens[k], original.itens[k]) ? 0 : 1;
+            EXPECT_LE(diferentes, era == '0' ? 0 : 1) << dano;
+        }
+    }
+}
+
 }  // namespace danos
