@@ -281,7 +281,8 @@ namespace {
 
 std::string denied(const std::filesystem::path& file)
 {
-    return "Cannot open file \"" + file.string() + "\". Permission denied";
+    // The system's own text, in the process locale ("Permission denied" under C).
+    return "Cannot open file \"" + file.string() + "\". " + std::strerror(EACCES);
 }
 
 long longest_name(const std::filesystem::path& folder)
