@@ -382,8 +382,9 @@ std::int64_t cut::number(std::string_view digits, std::int64_t most, const char*
         n = 0;
     }
     for (const char c : digits) {
-        if (c < '0' || c > '9') refuse("'" + text() + "' " + message);
-        if (n > (most - (c - '0')) / 10) refuse("'" + text() + "' " + (above ? above : message));
+        if (c < '0' || c > '9') refuse(std::string("'").append(text()).append("' ").append(message));
+        if (n > (most - (c - '0')) / 10)
+            refuse(std::string("'").append(text()).append("' ").append(above ? above : message));
         n = n * 10 + (c - '0');
     }
     return n;
