@@ -84,7 +84,7 @@ bool EmpresaHomologacao(std::string_view cnpj)
 
 std::string ObtemValorTag(std::string_view xml, std::string_view tag)
 {
-    const auto inicio = xml.find("<" + std::string(tag));
+    const auto inicio = xml.find(std::string("<").append(tag));
     if (inicio == std::string_view::npos)
         return {};
     std::string_view resto = xml.substr(inicio + 1);
@@ -263,7 +263,7 @@ void GravaAcessoFormulario(std::string_view nome_classe, std::string_view nome_f
             if (!primeira.empty() && primeira.back() == '\r')
                 primeira.pop_back();
             if (!primeira.empty())
-                linha.insert(0, ",");
+                linha.insert(linha.begin(), ',');
         }
         leitura.close();
         runtime::append_text_file_1252(arquivo, linha + "\r\n");

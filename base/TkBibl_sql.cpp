@@ -112,12 +112,12 @@ std::string endereco_ip_local()
 
 std::string FormataDataSQL(TDateTime data)
 {
-    return data <= 0 ? "NULL" : "'" + FormatDateTime("yyyy-mm-dd", data) + "'";
+    return data <= 0 ? "NULL" : QuotedStr(FormatDateTime("yyyy-mm-dd", data));
 }
 
 std::string FormataDataHoraSQL(TDateTime data_hora)
 {
-    return data_hora <= 0 ? "NULL" : "'" + FormatDateTime("mm/dd/yyyy hh:mm:ss", data_hora) + "'";
+    return data_hora <= 0 ? "NULL" : QuotedStr(FormatDateTime("mm/dd/yyyy hh:mm:ss", data_hora));
 }
 
 std::string FormataDataMesDiaAno(TDateTime data) { return QuotedStr(FormatDateTime("mm/dd/yyyy", data)); }

@@ -199,6 +199,6 @@ double TruncaCasasDecimais(int casas, double valor)
     const auto virgula = texto.find(',');
     std::string cortado = texto.substr(0, virgula);
     if (casas > 0 && virgula != std::string::npos)
-        cortado += "," + texto.substr(virgula + 1, static_cast<std::size_t>(casas));
+        cortado.append(",").append(texto, virgula + 1, static_cast<std::size_t>(casas));
     return StrToFloat(cortado, fs);
 }

@@ -223,11 +223,8 @@ void TEnviaEmailThread::run()
 void TEnviaEmailThread::Execute()
 {
     try {
-        std::string erro;
-        if (FDestinatario.empty())
-            erro += "Destinatário não informado.\r\n";
-        if (SMTP.host.empty())
-            erro += "Host SMTP não informado.\r\n";
+        std::string erro = std::string(FDestinatario.empty() ? "Destinatário não informado.\r\n" : "") +
+                           (SMTP.host.empty() ? "Host SMTP não informado.\r\n" : "");
         if (!erro.empty()) {
             {
                 std::lock_guard lock(m_mutex);

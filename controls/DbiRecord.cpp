@@ -191,7 +191,7 @@ void LoadRecordIntoControls(const TDBICustomOperator& op)
         if (is_button(*c))
             continue;
         if (Trim(c->DBIDatabaseField).empty()) {
-            missing += "," + name_of(*c);
+            missing.append(",").append(name_of(*c));
             continue;
         }
         load_control(*c, result_of(op).FieldByName(c->DBIDatabaseField));

@@ -452,21 +452,21 @@ void TFrmCalc::btnIgualClick()
 
 void TFrmCalc::btnMaisClick()
 {
-    CalcOperador = "+";
+    CalcOperador.assign(1, '+');
     CalcOperacao = 1;
     btnIgualClick();
 }
 
 void TFrmCalc::btnMenosClick()
 {
-    CalcOperador = "-";
+    CalcOperador.assign(1, '-');
     CalcOperacao = 2;
     btnIgualClick();
 }
 
 void TFrmCalc::btnMultClick()
 {
-    CalcOperador = "x";
+    CalcOperador.assign(1, 'x');
     CalcOperacao = 3;
     btnIgualClick();
 }
@@ -714,7 +714,7 @@ void TFrmCalc::btnLimparClick()
         p.setColor(QPalette::ButtonText, Qt::black);
         b->setPalette(p);
     }
-    CalcCasas = "F";
+    CalcCasas.assign(1, 'F');
     CalcModo = "FLUTUANTE";
     CalcVisor = FormatFloat(flutuante, CalcTotal);
     MostraPaineis();

@@ -122,7 +122,7 @@ TFrmFiltroLog::TFrmFiltroLog(QWidget* owner)
     BGUsuario->DatabaseName = "DBGenerico";
     BGUsuario->FieldNameCode = "cod_usuario";
     BGUsuario->FieldNameDescription = "nom_usuario";
-    BGUsuario->OrderByDefault = "2";
+    BGUsuario->OrderByDefault.assign(1, '2');
     BGUsuario->IfNotFoundExit = false;
     BGUsuario->IfNotFoundShowMsg = true;
     BGUsuario->IfNotFoundMessage = "Nenhum registro encontrado.";

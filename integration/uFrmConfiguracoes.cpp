@@ -247,9 +247,9 @@ QWidget* TFrmConfiguracoes::CriaAbaProcessos()
         auto* c = new TDBICheckBox(grupo);
         c->setObjectName(qs(flags_parada[i].caixa));
         c->setText(qs(flags_parada[i].legenda));
-        c->DBIValueWhenChecked = "S";
-        c->DBIValueWhenUnChecked = "N";
-        c->DBIDefaultValue = "N";
+        c->DBIValueWhenChecked.assign(1, 'S');
+        c->DBIValueWhenUnChecked.assign(1, 'N');
+        c->DBIDefaultValue.assign(1, 'N');
         c->Initialize();
         *caixas[i] = c;
         m_caixas[i] = c;

@@ -172,7 +172,7 @@ std::string conta_favorecido(const R& r)
 {
     const TgbContaBancaria& c = r.titulo.Sacado.ContaBancaria;
     if (c.Banco.Codigo() == "341")
-        return "0" + PreencherCampo(c.CodigoAgencia, 4, false, '0') + " 0000000" +
+        return std::string("0") + PreencherCampo(c.CodigoAgencia, 4, false, '0') + " 0000000" +
                PreencherCampo(c.NumeroConta, 5, false, '0') + " " + PreencherCampo(c.DigitoConta, 1, false, '0');
     return PreencherCampo(c.CodigoAgencia, 5, false, '0') + " " + PreencherCampo(c.NumeroConta, 12, false, '0') +
            " " + PreencherCampo(c.DigitoConta, 1, false, '0');

@@ -397,7 +397,7 @@ bool LerRetPagtoDarf(TgbCobranca& ACobranca, const TStringList& Retorno)
                 art301_darf.read(r, titulo);
             } else {
                 art301_gps.read(r, titulo);
-                titulo.NossoNumero = "0";
+                titulo.NossoNumero.assign(1, '0');
                 titulo.ValorDesconto = titulo.ValorAbatimento = Currency();
             }
             resultado_art301(r, titulo);
@@ -405,8 +405,8 @@ bool LerRetPagtoDarf(TgbCobranca& ACobranca, const TStringList& Retorno)
             (letra == 'D' ? art390_darf : art390_gps).read(r, titulo);
             art390_debito.read(r, titulo);
             titulo.Sacado.ContaBancaria.Banco.SetCodigo("001");
-            titulo.Sacado.ContaBancaria.DigitoAgencia = "0";
-            titulo.Sacado.ContaBancaria.DigitoConta = "0";
+            titulo.Sacado.ContaBancaria.DigitoAgencia.assign(1, '0');
+            titulo.Sacado.ContaBancaria.DigitoConta.assign(1, '0');
             titulo.OcorrenciaPgto1 = DescricaoOcorrenciaDarf(titulo.CodOcorrenciaPgto1, "", tipo);
         }
         ACobranca.Titulos.Add(titulo);

@@ -351,7 +351,7 @@ std::string number_form(decimal d, int digits, bool thousands, const TFormatSett
     round_decimals(d, digits);
     std::string i = integer_digits(d);
     if (i.empty())
-        i = "0";
+        i.assign(1, '0');
     std::string out = thousands ? group_thousands(i, fs.ThousandSeparator) : i;
     if (digits > 0) {
         std::string f = fraction_digits(d);

@@ -86,7 +86,7 @@ std::size_t find_key(const std::vector<std::string>& lines, span s, std::string_
 bool parse_int(std::string s, int& out)
 {
     if (s.size() > 2 && (s.compare(0, 2, "0x") == 0 || s.compare(0, 2, "0X") == 0))
-        s = "$" + s.substr(2);
+        s.replace(0, 2, 1, '$');
     std::size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -165,7 +165,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     const std::string entry = Trim(key) + "=" + std::string(value);
     span s = find_section(lines, section);
     if (s.header == std::string::npos) {
-        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(std::string("[").append(section).append("]"));
         lines.push_back(entry);
     } else if (std::size_t at = find_key(lines, s, key); at != std::string::npos) {
         lines[at] = *key_name(lines[at]) + "=" + std::string(value);

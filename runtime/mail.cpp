@@ -353,7 +353,7 @@ void send_mail(const mail_server& server, const mail_message& message)
     const std::string url = std::string(server.security == mail_security::implicit_tls ? "smtps://"
                                                                                         : "smtp://") +
                             host + ":" + std::to_string(server.port) + helo_path(server.helo_name);
-    const std::string from = "<" + bare_address(message.from) + ">";
+    const std::string from = std::string("<").append(bare_address(message.from)).append(">");
     const std::filesystem::path ca = mail_ca_file();
     const std::string ca_text = ca.string();
 

@@ -18,7 +18,7 @@ namespace {
 std::string banda(const R& r, int meio)
 {
     const std::string d = custodia::digitos_da_banda(r.cheque);
-    return "<" + Copy(d, 1, 8) + "<" + Copy(d, 9, meio) + ">" + Copy(d, 9 + meio, 22 - meio) + ":";
+    return std::string("<") + Copy(d, 1, 8) + "<" + Copy(d, 9, meio) + ">" + Copy(d, 9 + meio, 22 - meio) + ":";
 }
 
 const record_layout<R> livre_409{"409 custódia linha livre", 71, {

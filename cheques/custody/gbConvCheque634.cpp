@@ -21,7 +21,7 @@ std::string forma_lancamento(const TgbCheque& c)
 {
     if (c.FormaLancamento > flCarteiraVinculada)
         custodia::recusar("Forma de Lançamento inválida em remessa - CHEQUE: %s ", c);
-    return "0" + IntToStr(c.FormaLancamento);
+    return std::string("0").append(IntToStr(c.FormaLancamento));
 }
 
 // ---- remittance records ----

@@ -950,7 +950,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 CNAB 400 retorno detalhe
     { 306,  13, [](TgbTitulo& t, const cut& v) { t.ValorLancamento = entrada(t) ? v.cents() : Currency(); } },
     { 319,   1, [](TgbTitulo& t, const cut& v) {
           const std::string tipo = v.text();
-          t.TipoLancamentoCobranca = !entrada(t) ? "" : tipo == "1" ? "D" : tipo == "2" ? "C" : "";
+          t.TipoLancamentoCobranca = std::string(!entrada(t) ? "" : tipo == "1" ? "D" : tipo == "2" ? "C" : "");
       } },
     { 107,   2, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
     { 189,  13, [](TgbTitulo& t, const cut& v) { if (!entrada(t)) t.ValorDespesaCobranca = v.cents(); } },

@@ -821,11 +821,11 @@ double TgbBanco033::ArredondaValor(double Valor)
         int i = static_cast<int>(digitos.size()) - 1;
         for (; i >= 0 && digitos[static_cast<std::size_t>(i)] == '9'; --i) digitos[static_cast<std::size_t>(i)] = '0';
         if (i < 0)
-            digitos.insert(0, "1");
+            digitos.insert(digitos.begin(), '1');
         else
             ++digitos[static_cast<std::size_t>(i)];
     }
-    digitos.insert(digitos.size() - 2, ".");
+    digitos.insert(digitos.end() - 2, '.');
     const double r = std::strtod(digitos.c_str(), nullptr);
     return negativo ? -r : r;
 }

@@ -39,8 +39,13 @@ std::string TgbBanco038::CalcularDigitoNossoNumero(const TgbTitulo& ATitulo)
 std::string TgbBanco038::GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo)
 {
     const TgbContaBancaria& c = ATitulo.Cedente.ContaBancaria;
-    return "1" + num(c.CodigoAgencia, 3) + num(c.NumeroConta, 6) + num(c.DigitoConta, 1) +
-           num(ATitulo.NossoNumero, 11) + num(ATitulo.DigitoNossoNumero(), 1) + "00";
+    return std::string("1")
+        .append(num(c.CodigoAgencia, 3))
+        .append(num(c.NumeroConta, 6))
+        .append(num(c.DigitoConta, 1))
+        .append(num(ATitulo.NossoNumero, 11))
+        .append(num(ATitulo.DigitoNossoNumero(), 1))
+        .append("00");
 }
 
 void TgbBanco038::FormatarBoleto(const TgbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -18,7 +18,7 @@ std::string TgbBanco320::CalcularDigitoNossoNumero(const TgbTitulo& ATitulo)
 std::string TgbBanco320::GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo)
 {
     const auto& c = ATitulo.Cedente;
-    return "5" + PreencherCampo(c.CodigoCedente + c.DigitoCodigoCedente, 7, false, '0') + "00" +
+    return std::string("5") + PreencherCampo(c.CodigoCedente + c.DigitoCodigoCedente, 7, false, '0') + "00" +
            PreencherCampo(ATitulo.NossoNumero, 15, false, '0');
 }
 

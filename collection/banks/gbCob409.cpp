@@ -20,7 +20,7 @@ std::string TgbBanco409::CalcularDigitoNossoNumero(const TgbTitulo& ATitulo)
 
 std::string TgbBanco409::GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo)
 {
-    return "5" +
+    return std::string("5") +
            PreencherCampo(ATitulo.Cedente.CodigoCedente + ATitulo.Cedente.DigitoCodigoCedente, 7, false, '0') +
            "00" + PreencherCampo(ATitulo.NossoNumero, 15, false, '0');
 }

@@ -340,11 +340,11 @@ void ler_motivo(TgbTitulo& t, const cut& v)
 const return_layout<TgbCedente> header_arquivo_retorno{"453 CNAB 240 retorno header de arquivo", 240, {
     {  33,  20, [](TgbCedente& c, const cut& v) {
           c.CodigoCedente = v.text();
-          c.DigitoCodigoCedente = "0";
+          c.DigitoCodigoCedente.assign(1, '0');
       } },
     {  59,  12, [](TgbCedente& c, const cut& v) {
           c.ContaBancaria.NumeroConta = v.text();
-          c.ContaBancaria.DigitoConta = "0";
+          c.ContaBancaria.DigitoConta.assign(1, '0');
       } },
 }};
 

@@ -19,7 +19,7 @@ std::string TgbBanco643::CalcularDigitoNossoNumero(const TgbTitulo& ATitulo)
 std::string TgbBanco643::GetCampoLivreCodigoBarra(const TgbTitulo& ATitulo)
 {
     const TgbCedente& c = ATitulo.Cedente;
-    return "7" + PreencherCampo(c.ContaBancaria.CodigoAgencia, 4, false, '0') +
+    return std::string("7") + PreencherCampo(c.ContaBancaria.CodigoAgencia, 4, false, '0') +
            PreencherCampo(c.CodigoCedente + c.DigitoCodigoCedente, 10, false, '0') +
            PreencherCampo(ATitulo.NossoNumero, 9, false, '0') + "2";
 }

@@ -29,7 +29,7 @@ std::int64_t dias_protesto(const TgbTitulo& t)
 std::string mensagem(const TgbTitulo& t)
 {
     std::string texto;
-    for (int i = 0; i < t.Instrucoes.Count(); ++i) texto += (i == 0 ? "*" : " ") + Trim(t.Instrucoes[i]);
+    for (int i = 0; i < t.Instrucoes.Count(); ++i) texto.append(i == 0 ? "*" : " ").append(Trim(t.Instrucoes[i]));
     // The limit is 40 characters, whatever the message says.
     if (Length(texto) > 40) throw std::runtime_error("Total de caracteres das mensagens superior a 39");
     return texto;

@@ -378,10 +378,10 @@ std::int64_t cut::number(std::string_view digits, std::int64_t most, const char*
                          const char* above) const
 {
     std::int64_t n = 0;
-    if (digits.empty()) refuse("'" + text() + "' " + message);
+    if (digits.empty()) refuse(std::string("'").append(text()).append("' ").append(message));
     // Each byte is tested before it is added: a byte that is no digit adds nothing.
     for (const char c : digits)
-        if (c < '0' || c > '9') refuse("'" + text() + "' " + message);
+        if (c < '0' || c > '9') refuse(std::string("'").append(text()).append("' ").append(message));
     // Up to 18 digits no int64 overflows on the way: only the end is compared with Most.
     if (digits.size() <= 18) {
         for (const char c : digits) n = n * 10 + (c - '0');
@@ -389,7 +389,8 @@ std::int64_t cut::number(std::string_view digits, std::int64_t most, const char*
         n = 0;
     }
     for (const char c : digits) {
-        if (n > (most - (c - '0')) / 10) refuse("'" + text() + "' " + (above ? above : message));
+        if (n > (most - (c - '0')) / 10)
+            refuse(std::string("'").append(text()).append("' ").append(above ? above : message));
         n = n * 10 + (c - '0');
     }
     return n;

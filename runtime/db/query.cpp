@@ -323,7 +323,7 @@ void query::Open()
         if (defs.IndexOf(name) >= 0) {
             int k = 1;
             while (defs.IndexOf(name + "_" + std::to_string(k)) >= 0) ++k;
-            name += "_" + std::to_string(k);
+            name.append("_").append(std::to_string(k));
         }
         column_type ct = column_type_of(PQftype(res, col), PQfmod(res, col), wide, c.type_mapping());
         field_def& d = defs.Add(name, ct.type, ct.size);

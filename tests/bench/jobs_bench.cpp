@@ -338,7 +338,7 @@ double estoque_direto(int n)
                 wms.exec("BEGIN");
                 em_transacao = true;
             }
-            lista += (lista.empty() ? "" : ",") + std::string(linhas->valor(i, 1));
+            lista.append(lista.empty() ? "" : ",").append(linhas->valor(i, 1));
             const std::string chave = std::string(linhas->valor(i, 0)) + "|" + linhas->valor(i, 6) +
                                       "|" + linhas->valor(i, 8) + "|" + linhas->valor(i, 7);
             if (tem.count(chave)) {

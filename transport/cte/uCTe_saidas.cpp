@@ -53,7 +53,7 @@ std::unique_ptr<TFDQuery> consulta_lista(const std::string& colunas, const std::
     auto q = NovaQuery();
     q->SQL.Text("SELECT " + colunas + " FROM tab_tr_conhecimento_frete WHERE seq_conhecimento IN (" + lista + ")");
     for (std::size_t i = 0; i < seqs.size(); ++i)
-        q->ParamByName("s" + std::to_string(i)).AsInteger(seqs[i]);
+        q->ParamByName(std::string("s").append(std::to_string(i))).AsInteger(seqs[i]);
     q->Open();
     return q;
 }

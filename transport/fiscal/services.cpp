@@ -135,7 +135,7 @@ std::string service_addresses::read(document_kind document, std::string_view uf,
                                     const char* key) const
 {
     const TIniFile ini(m_file);
-    const std::string suffix = "_" + std::to_string(environment);
+    const std::string suffix = std::string("_").append(std::to_string(environment));
     const std::string own = document_name(document) + "_" + std::string(uf) + suffix;
     std::string value = ini.ReadString(own, key, "");
     if (value.empty())

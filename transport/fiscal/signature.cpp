@@ -290,7 +290,7 @@ std::string sign_xml(std::string_view xml, std::string_view info_tag, const cert
     if (groups.empty())
         throw signature_error("O grupo " + std::string(info_tag) + " não foi encontrado no XML");
     for (xmlNode* group : groups) {
-        const std::string uri = "#" + register_id(doc.get(), group);
+        const std::string uri = std::string("#").append(register_id(doc.get(), group));
         if (xmlNode* old = signature_after(group)) {
             xmlUnlinkNode(old);
             xmlFreeNode(old);

@@ -435,7 +435,7 @@ std::string format_decimal(double value, int places)
     }();
     std::string pattern = "0";
     if (places > 0)
-        pattern += "." + std::string(static_cast<std::size_t>(places), '0');
+        pattern.append(".").append(static_cast<std::size_t>(places), '0');
     std::string text = FormatFloat(pattern, value, point);
     // A value that rounds to zero is written without a sign.
     if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)

@@ -133,7 +133,7 @@ std::unique_ptr<TFDQuery> AbreManifestos(const std::string& Colunas, const std::
 {
     std::string lista;
     for (const std::string& peca : DivideTexto(Sequencias, ','))
-        lista += (lista.empty() ? "" : ",") + std::to_string(StrToIntDef(Trim(peca), 0));
+        lista.append(lista.empty() ? "" : ",").append(std::to_string(StrToIntDef(Trim(peca), 0)));
     auto q = NovaQuery();
     q->SQL.Add("select " + Colunas + " from tab_mdfe");
     q->SQL.Add("where seq_mdfe = any(string_to_array(:lista, ',')::integer[]) order by seq_mdfe");
@@ -184,7 +184,7 @@ bool TMDFeLib::Envia(const std::string& Sequencias)
             info.Status = StatusDoCodigo(m.Protocolo.cStat, true);
             // Only a protocol of the manifest's own says it was authorised, cancelled or closed.
             if (m.Protocolo.chave.empty() && (info.Status == "A" || info.Status == "C" || info.Status == "F"))
-                info.Status = "P";
+                info.Status.assign(1, 'P');
             info.Chave = m.Protocolo.chave;
             info.Xml = m.XMLAssinado;
             info.ProtAut = m.Protocolo.nProt;
