@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "collection/host/gbCnab.h"
-#include "collection/host/gbCnabAparado.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -928,7 +927,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 CNAB 400 retorno detalhe
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     {  18,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
     {  22,   1, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.DigitoAgencia = v.text(); } },
     {  23,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.NumeroConta = v.text(); } },

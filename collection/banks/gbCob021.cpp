@@ -4,7 +4,6 @@
 
 #include "collection/banks/gbCob237.h"
 #include "collection/host/gbCnab.h"
-#include "collection/host/gbCnabAparado.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 
@@ -109,7 +108,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"021 CNAB 400 retorno detalhe", 4
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
 }};
 
 }  // namespace

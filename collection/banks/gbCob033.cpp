@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "collection/host/gbCnab.h"
-#include "collection/host/gbCnabAparado.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
@@ -786,7 +785,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"033 CNAB 400 retorno detalhe
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents() + t.ValorAbatimento; } },
     { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
 }};
 
 }  // namespace

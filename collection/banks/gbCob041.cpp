@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob041.h"
 
 #include <array>
@@ -399,7 +398,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"041 CNAB 400 retorno detalhe
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 383,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando = TgbBanco041::VerificaMotivoRejeicaoComando(t.MotivoRejeicaoComando);

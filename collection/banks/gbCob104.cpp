@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob104.h"
 
 #include <array>

@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob224.h"
 
 #include <array>
@@ -217,7 +216,7 @@ std::vector<return_field<TgbTitulo>> detalhe_retorno()
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 378,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.trimmed();
           t.DescricaoMotivoRejeicaoComando = cnab400_237::motivo(motivos, t.MotivoRejeicaoComando);

@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob320.h"
 
 #include <array>
@@ -231,7 +230,7 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
 
 const return_layout<TgbTitulo> detalhe_retorno{"320 CNAB 400 retorno detalhe", 400, juntar<TgbTitulo>({cob320::retorno(), {
     {  63,   8, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco320::VeriOcorrencia(t.OcorrenciaOriginal);

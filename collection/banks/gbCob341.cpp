@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob341.h"
 
 #include <array>
@@ -440,7 +439,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"341 CNAB 400 retorno detalhe", 4
       } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 296,   6, [](TgbTitulo& t, const cut& v) {
           const bool tem_ano = StrToIntDef(Copy(v.text(), 5, 2), 0) != 0;
           t.DataCredito = tem_ano ? v.date_ddmmyy() : 0;

@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob394.h"
 
 #include <array>
@@ -155,7 +154,7 @@ const std::array<std::pair<int, const char*>, 58> ocorrencias{{
 }};
 
 const return_layout<TgbTitulo> detalhe_retorno{"394 CNAB 400 retorno detalhe", 400, juntar<TgbTitulo>({cob320::retorno(), {
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     {  63,  14, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 169,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
     { 173,   1, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.DigitoConta = v.text(); } },

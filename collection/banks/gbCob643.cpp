@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob643.h"
 
 #include <array>
@@ -292,7 +291,7 @@ std::vector<return_field<TgbTitulo>> cob643::campos_retorno()
         { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
         { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
         { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-        { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+        { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
         {  63,   9, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
         { 169,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
         { 173,   1, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.DigitoConta = v.text(); } },

@@ -1,4 +1,3 @@
-#include "collection/host/gbCnabAparado.h"
 #include "collection/banks/gbCob999.h"
 
 #include <algorithm>
@@ -396,7 +395,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"999 CNAB 400 retorno detalhe", 4
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  63,  17, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  24,   6, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.NumeroConta = v.text(); } },
@@ -425,7 +424,7 @@ const return_layout<TgbTitulo> detalhe_net_retorno{"999 NETFACTOR retorno detalh
     { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = cnab::centavos_aparados(v); } },
+    { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  63,  15, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 293,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },

@@ -104,6 +104,11 @@ Currency valor_ou_zero(const cut& v)
     return zeros_ou_brancos(v) ? Currency() : v.cents();
 }
 
+Currency valor_aparado_ou_zero(const cut& v)
+{
+    return zeros_ou_brancos(v) ? Currency() : v.cents_trimmed();
+}
+
 TDateTime data_ddmmyyyy_ou_zero(const cut& v)
 {
     return zeros_ou_brancos(v) ? 0 : v.date_ddmmyyyy();
@@ -168,7 +173,6 @@ TDateTime data_ou_zero(const cut& v)
 {
     // Blank and zero dates are common in returns: no date. Digits that make no date are no
     // date either; any other byte is damage.
-    if (zeros_ou_brancos(v)) return 0;
     data_so_digitos(v);
     TDateTime d = 0;
     return v.try_date_ddmmyyyy(d) ? d : 0;

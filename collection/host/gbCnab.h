@@ -177,6 +177,9 @@ TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
 // conversion errors.
 bool zeros_ou_brancos(const cut& v);
 Currency valor_ou_zero(const cut& v);
+// The same for the amounts some layouts write among blanks (280-292 of CNAB 400, bank 104's
+// 108-137): read trimmed on both sides, as those layouts give them.
+Currency valor_aparado_ou_zero(const cut& v);
 TDateTime data_ddmmyyyy_ou_zero(const cut& v);      // an impossible date raises
 int inteiro_ou_zero(const cut& v);                  // trimmed
 // A whole number that the bank may write among blanks; blanks alone are no number.

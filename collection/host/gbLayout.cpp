@@ -408,13 +408,24 @@ int cut::integer() const
     return static_cast<int>(number(digits(), std::numeric_limits<int>::max(), "is not a valid integer value"));
 }
 
-Currency cut::cents() const
+Currency cut::cents_of(std::string_view digits) const
 {
-    const std::string_view b = digits();
     // The most cents a Currency holds: 922337203685477,58.
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() / 100;
     return Currency::from_cents(
-        number(b, most, "is not a valid floating point value", "is not a valid amount: above 922337203685477,58"));
+        number(digits, most, "is not a valid floating point value", "is not a valid amount: above 922337203685477,58"));
+}
+
+Currency cut::cents() const
+{
+    return cents_of(digits());
+}
+
+Currency cut::cents_trimmed() const
+{
+    std::string_view b = digits();
+    while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+    return cents_of(b);
 }
 
 namespace {

@@ -244,6 +244,8 @@ public:
     std::string trimmed() const;  // without blanks and control characters at either end
     int integer() const;          // the digits as a number
     Currency cents() const;       // the digits divided by 100
+    // The same for an amount that a layout writes among blanks: blanks after the digits too.
+    Currency cents_trimmed() const;
     TDateTime date_ddmmyyyy() const;
     // The year by ano_de_dois_digitos with Pivot and Seculo.
     TDateTime date_ddmmyy(int pivot = pivo_69, int seculo = 2000) const;
@@ -268,6 +270,8 @@ public:
     [[noreturn]] void refuse_code(const std::string& code, const std::string& message) const;
 
 private:
+    // Cents of Digits, this field's bytes or a part of them.
+    Currency cents_of(std::string_view digits) const;
     // The date of the digits at the three offsets (two for day and month, Year_width for the
     // year), its year mapped by Year.
     template <class Year>
