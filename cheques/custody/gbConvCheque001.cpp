@@ -375,7 +375,7 @@ bool TgbConvCheque001::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
     return ler(ACobranca, Retorno, 1, [](const record& header, const record& lote) {
         const std::string tipo = header.field(181, 10).trimmed();
         const lote_001 l{cnab::data_ou_zero(lote.field(115, 8)),
-                         lote.field(231, 2).integer() == 1};
+                         cnab::numero_do_codigo(lote.field(231, 2)) == 1};
         return [tipo, l](const record& r, TgbCheque& c) {
             c.TipoRetornoArquivo = tipo;
             ler_detalhe_001(r, c, l);

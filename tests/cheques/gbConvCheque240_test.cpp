@@ -636,6 +636,7 @@ TEST(CustodyReaders, AMovementWithABlankBeforeItsDigitIsRefused)
         {"356", "segmento K", 3, 18, " 1"},
         {"634", "segmento D", 3, 16, " 1"},
         {"001", "segmentos N e O", 3, 231, " 5"},
+        {"001", "segmentos N e O", 2, 231, " 1"},  // the deposit mode, "RR" as " 1"
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.banco) + " " + c.campo);
