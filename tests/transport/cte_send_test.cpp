@@ -91,13 +91,13 @@ std::string evento(int cStat, const std::string& chave, const std::string& nProt
 }
 
 // The situation of a bill the authority cancelled, with the cancellation's event.
-std::string situacao_cancelada(const std::string& nProtCan)
+std::string situacao_cancelada(const std::string& nProtCan, const std::string& chave_evento = chave_resposta)
 {
     return envelope("cteConsultaCTResult",
                     "<retConsSitCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
                     "<cStat>101</cStat><xMotivo>Cancelamento de CT-e homologado</xMotivo>" +
                         protocolo(100, "135240000000001") + "<procEventoCTe versao=\"4.00\">" +
-                        retEvento(135, chave_resposta, nProtCan) + "</procEventoCTe></retConsSitCTe>");
+                        retEvento(135, chave_evento, nProtCan) + "</procEventoCTe></retConsSitCTe>");
 }
 
 class CTeSend : public ErpBase {
@@ -601,8 +601,19 @@ TEST_F(CTeSend, ACancellationTheAuthorityRegisteredIsNeverLost)
     EXPECT_NE(guardada.find("<nProt>135240000000050</nProt>"), std::string::npos) << guardada;
     EXPECT_NE(guardada.find(euro), std::string::npos) << guardada;
 
-    // The situation query finds it cancelled and finishes the cancellation as Cancela does.
+    // A situation answer carrying another bill's cancellation is refused; nothing is undone.
     db.exec("drop trigger bloqueia on tab_mdfe");
+    stand_ins->answer("authority", "/cte/consulta", {{200, situacao_cancelada("135240000000050", chave_12)}});
+    try {
+        lib->Consulta(15);
+        ADD_FAILURE() << "no error";
+    } catch (const fiscal::service_error& e) {
+        EXPECT_NE(std::string(e.what()).find("com o evento de outro documento (" + chave_12 + ")"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(estado(), antes);
+
+    // The situation query finds it cancelled and finishes the cancellation as Cancela does.
     stand_ins->answer("authority", "/cte/consulta", {{200, situacao_cancelada("135240000000050")}});
     EXPECT_EQ(lib->Consulta(15).Status, "C");
     EXPECT_EQ(estado().rfind("12:A:-,15:C:135240000000050 32F,35A 9 - ", 0), 0u) << estado();

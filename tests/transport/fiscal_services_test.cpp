@@ -595,9 +595,19 @@ TEST_F(FiscalStandIn, SituationAndVoidingAnswers)
     EXPECT_EQ(sit.events[1].tpEvento, "110111");
     const auto inut = client(settings()).voiding("<inutCTe/>");
     EXPECT_EQ(inut.voiding.nProt, "135240000000099");
+    // Asked about another document, the same answer is refused: it names a document not asked for.
+    try {
+        client(settings(document_kind::MDFe)).situation("35240111222333000181580010000000461000000463");
+        ADD_FAILURE() << "no error";
+    } catch (const service_error& e) {
+        EXPECT_NE(std::string(e.what()).find("respondeu à consulta do documento 35240111222333000181580010000000461000000463"
+                                             " com o protocolo de outro documento (3524011122233300018158001000000045"),
+                  std::string::npos)
+            << e.what();
+    }
 
     const auto r = stand_ins->requests("authority");
-    ASSERT_EQ(r.size(), 2u);
+    ASSERT_EQ(r.size(), 3u);
     EXPECT_NE(r[0].body.find("<chMDFe>35240111222333000181580010000000451000000458</chMDFe>"),
               std::string::npos);
     EXPECT_NE(r[0].body.find("<cUF>35</cUF><versaoDados>3.00</versaoDados>"), std::string::npos);
