@@ -486,7 +486,12 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
     EXPECT_EQ(q("select count(*) from tab_mdfe_seg"), "1");
 
     // A justification the database cannot keep is refused before anything is sent.
-    EXPECT_THROW(lib->Cancela(15, "Frete em \xE2\x82\xAC errado"), std::runtime_error);
+    try {
+        lib->Cancela(15, "Frete em \xE2\x82\xAC errado");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "A justificativa contém caracteres que não podem ser gravados (LATIN1).");
+    }
     EXPECT_EQ(stand_ins->requests("authority").size(), 3u);
 }
 
