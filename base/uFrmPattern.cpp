@@ -193,7 +193,8 @@ void TFrmPattern::keyPressEvent(QKeyEvent* event)
 
 void TFrmPattern::showEvent(QShowEvent* event)
 {
-    const bool placed_elsewhere = pos() != m_centred_at;
+    const bool placed_elsewhere =
+        pos() != m_centred_at || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     QDialog::showEvent(event);
     FormShow();
     runtime::grow_to_captions(*this);

@@ -23,7 +23,8 @@ QMargins fit_to_screen(QWidget& window)
 {
     const QRect area = runtime::available_area(window);
     const QMargins frame = runtime::frame_margins(window);
-    if (area.isEmpty())
+    // A maximised window is the window system's to fit.
+    if (area.isEmpty() || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return frame;
     const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
     if (window.width() > room.width() || window.height() > room.height())
