@@ -600,6 +600,17 @@ TEST(ReplaceFile, WhatIsNotARegularFileIsRefusedNamingIt)
             EXPECT_EQ(names_in(dir.path), before);
         }
     }
+    // Another user is refused the same way.
+    if (::geteuid() == 0) {
+        scratch_dir dir;
+        ::chmod(dir.path.c_str(), 0777);
+        const auto pipe = dir.path / "remessa.rem", link = dir.path / "atalho.rem";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+        fs::create_symlink(pipe, link);
+        EXPECT_EQ(as_nobody(65534, 65534, [&] { return refused_with(link, not_regular(link)); }), 0);
+        EXPECT_EQ(type_of(pipe), static_cast<mode_t>(S_IFIFO));
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"atalho.rem", "remessa.rem"}));
+    }
     // The system's null device only once a device of the test's own was refused through a link
     // (so a save that replaced devices replaced that one, not the system's).
     struct stat null{};
