@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -955,6 +956,45 @@ TEST(ReplaceFile, ATemporaryBeingWrittenStaysAndOneLeftOverGoes)
         EXPECT_EQ(read_file_bytes(s.file), "terceiro");
         EXPECT_EQ(names_in(s.folder), std::vector<std::string>{"remessa.rem"});
     }
+}
+
+// Saves of one name from several processes, and threads, at once all succeed, each file whole,
+// and leave no temporary behind: none takes another's for left over.
+TEST(ReplaceFile, SavesOfOneNameAtOnceAllSucceed)
+{
+    scratch_dir dir;
+    const auto file = dir.path / "remessa.rem";
+    std::vector<pid_t> savers;
+    for (int p = 0; p < 3; ++p) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::atomic<int> failed{0};
+            const auto saves = [&](char c) {
+                const std::string bytes(1000 + c, c);
+                for (int i = 0; i < 60; ++i) {
+                    try {
+                        replace_file(file, bytes);
+                        const std::string now = read_file_bytes(file);
+                        if (now.empty() || now != std::string(now.size(), now[0])) ++failed;
+                    } catch (const std::runtime_error& e) {
+                        std::fprintf(stderr, "%s\n", e.what());
+                        ++failed;
+                    }
+                }
+            };
+            std::thread other(saves, static_cast<char>('a' + 2 * p));
+            saves(static_cast<char>('b' + 2 * p));
+            other.join();
+            ::_exit(failed ? 1 : 0);
+        }
+        savers.push_back(child);
+    }
+    for (const pid_t s : savers) {
+        int status = 0;
+        ::waitpid(s, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"remessa.rem"});
 }
 
 // A save costs what it costs in an empty folder however many other files the folder holds (on
