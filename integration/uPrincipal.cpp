@@ -163,8 +163,8 @@ TDBISpeedButton* TfrmPrincipal::CriaBotao(const char* nome, const char* texto, i
     b->setText(qs(texto));
     b->setGeometry(x, 148, 101, 46);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // The button runs OnClick from its own click.
     b->OnClick = [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
-    connect(b, &QToolButton::clicked, b, [b] { b->Click(); });
 
     item = pooMenu->addAction(qs(texto));
     connect(item, &QAction::triggered, this,
