@@ -258,11 +258,10 @@ void TfrmPrincipal::FormClose()
 void TfrmPrincipal::ApplicationEvents1Minimize()
 {
     // Hidden on a desktop without a notification area, the window could never come back and
-    // only killing the program would end it: there it is only minimised.
+    // only killing the program would end it: there it is only minimised, staying on screen.
     if (!BandejaDisponivel()) {
         AvisaSemBandeja();
-        if (!isMinimized())
-            showMinimized();
+        setWindowState(windowState() | Qt::WindowMinimized);
         return;
     }
     hide();

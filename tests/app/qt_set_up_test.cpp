@@ -3,10 +3,8 @@
 // leaves the work to the GUI thread. This executable has its own main() without the set-up that
 // every other test executable runs, and each case runs in a child process of its own, so each
 // starts from a program that has not set Qt up yet.
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -28,6 +26,7 @@
 #include "runtime/qt_forms.h"
 #include "runtime/text.h"
 #include "tests/support/calendar_texts.h"
+#include "tests/support/fresh_program.h"
 #include "tests/support/test_run.h"
 #include "transport/forms/uRelatorioTemplate.h"
 
@@ -37,30 +36,7 @@ namespace fs = std::filesystem;
 
 std::string s(const QString& q) { return q.toStdString(); }
 
-// The child's failures, on its stderr for the parent to show.
-[[noreturn]] void end_child()
-{
-    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result.total_part_count(); ++i) {
-        const testing::TestPartResult& part = result.GetTestPartResult(i);
-        if (part.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
-                         part.line_number(), part.message());
-    }
-    std::fflush(nullptr);
-    std::_Exit(result.Failed() ? 1 : 0);
-}
-
-// Runs body in a child process and fails with what the child found there.
-void in_a_fresh_program(const std::function<void()>& body)
-{
-    EXPECT_EXIT(
-        {
-            body();
-            end_child();
-        },
-        ::testing::ExitedWithCode(0), "");
-}
+using test_support::in_a_fresh_program;
 
 bool set_up_already() { return QLocale().name() == "pt_BR"; }
 

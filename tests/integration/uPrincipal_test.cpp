@@ -41,6 +41,24 @@ protected:
             t += std::string(f.chave) + "=S\n";
         write_ini(t);
     }
+    // Shows the window and clicks "Iniciar" with minutes that let it start.
+    void inicia_com_o_mouse(TfrmPrincipal& w)
+    {
+        configura_sem_jobs();
+        mostra(w);
+        w.ednTempoView->SetValue(2);
+        w.ednMovimentacao->SetValue(1);
+        runtime::set_pause_scale(0.001);
+        clica(w.btnIniciarProcesso);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages().empty());
+        EXPECT_NE(w.Tarefa(1), nullptr);
+    }
+    void TearDown() override
+    {
+        runtime::set_pause_scale(1);
+        ProgramFolderTest::TearDown();
+    }
     static void mostra(QWidget& w)
     {
         w.show();
@@ -341,30 +359,21 @@ TEST_F(Principal, OneClickOnIniciarWithoutMinutesWarnsOnce)
 // With a notification area, one click hides the window once into the icon.
 TEST_F(Principal, OneClickOnIniciarHidesTheWindowOnceIntoTheIcon)
 {
-    configura_sem_jobs();
     TfrmPrincipal w;
     int minimizada = 0;
     w.BandejaDisponivel = [&] {
         ++minimizada;
         return true;
     };
-    mostra(w);
-    w.ednTempoView->SetValue(2);
-    w.ednMovimentacao->SetValue(1);
-    runtime::set_pause_scale(0.001);
-    clica(w.btnIniciarProcesso);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(messages().empty());
+    inicia_com_o_mouse(w);
     EXPECT_EQ(minimizada, 1);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.TryWMS->isVisible());
     EXPECT_TRUE(ligado(w.btnStop, w.mmParar));
     const runtime::task_ptr cadastro = w.Tarefa(1);
-    ASSERT_NE(cadastro, nullptr);
 
     Q_EMIT w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
     clica(w.btnStop);
-    runtime::set_pause_scale(1);
     EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
     EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
     EXPECT_TRUE(cadastro->ended());
@@ -375,33 +384,27 @@ TEST_F(Principal, OneClickOnIniciarHidesTheWindowOnceIntoTheIcon)
 // "Parar" and "Configurações" can still be reached.
 TEST_F(Principal, WithoutANotificationAreaIniciarLeavesTheWindowMinimisedOnScreen)
 {
-    configura_sem_jobs();
     TfrmPrincipal w;
     w.BandejaDisponivel = [] { return false; };
-    mostra(w);
-    w.ednTempoView->SetValue(2);
-    w.ednMovimentacao->SetValue(1);
-    runtime::set_pause_scale(0.001);
-    clica(w.btnIniciarProcesso);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(messages().empty());
+    inicia_com_o_mouse(w);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.isMinimized());
     EXPECT_FALSE(w.TryWMS->isVisible());
-    ASSERT_NE(w.Tarefa(1), nullptr);
 
     w.showNormal();
     clica(w.btnStop);
-    runtime::set_pause_scale(1);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
     EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
     EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
 }
 
-// The program's log says it once a run, however often and from whichever window it happens.
+// The program's log says it once a run, however often and from whichever window it happens. The
+// child is a new run of the tests: in this one another case may have said it already.
 TEST_F(Principal, WithoutANotificationAreaMinimisingIsSaidOnceInTheProgramsLog)
 {
+    const std::string estilo = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     test_support::in_a_fresh_program([this] {
         runtime::set_program_folder(folder / "programa");
         TfrmPrincipal w;
@@ -425,4 +428,5 @@ TEST_F(Principal, WithoutANotificationAreaMinimisingIsSaidOnceInTheProgramsLog)
         EXPECT_TRUE(outra.isMinimized());
         EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 1);
     });
+    GTEST_FLAG_SET(death_test_style, estilo);
 }

@@ -1,9 +1,8 @@
 #pragma once
-// Runs part of a case in a new run of the test program: for what a program does once a run.
+// Runs part of a case in a child process, for what a program does only once a run.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -24,19 +23,17 @@ namespace test_support {
     std::_Exit(result.Failed() ? 1 : 0);
 }
 
-// Runs body in the test executable started again for this case alone (the case runs up to here
-// there too), and fails with what body found there.
+// Runs body in a child process and fails with what the child found there. Under the death-test
+// style "threadsafe" the child is the test executable started again for this case alone (which
+// runs the case up to here once more); under "fast" it is a fork of this process, state and all.
 inline void in_a_fresh_program(const std::function<void()>& body)
 {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             body();
             end_fresh_program();
         },
         ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace test_support
