@@ -8,9 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QUrl>
 
 #include "runtime/dialogs.h"
@@ -62,8 +60,9 @@ TFrmPattern::TFrmPattern(QWidget* parent) : QDialog(parent)
     tahoma.setPixelSize(11);
     setFont(tahoma);
     setPalette(QApplication::palette());  // button face
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Screen centre; again at its own size when it shows, unless it was placed meanwhile.
+    runtime::centre_on_screen(*this);
+    m_centred_at = pos();
 }
 
 TFrmPattern::~TFrmPattern() = default;
@@ -194,9 +193,15 @@ void TFrmPattern::keyPressEvent(QKeyEvent* event)
 
 void TFrmPattern::showEvent(QShowEvent* event)
 {
+    const bool placed_elsewhere =
+        pos() != m_centred_at || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     QDialog::showEvent(event);
     FormShow();
     runtime::grow_to_captions(*this);
+    if (!placed_elsewhere) {
+        runtime::centre_on_screen(*this);
+        m_centred_at = pos();
+    }
 }
 
 bool TFrmPattern::event(QEvent* event)

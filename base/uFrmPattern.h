@@ -74,4 +74,5 @@ private:
 
     bool m_created = false;
     const QEvent* m_previewed = nullptr;
+    QPoint m_centred_at;  // where the form last centred itself
 };

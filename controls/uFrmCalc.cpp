@@ -285,14 +285,18 @@ TFrmCalc::TFrmCalc(QWidget* parent) : TFrmPadrao3(parent)
 bool TFrmCalc::Execute(double& Resultado, bool mVisible, TFormStyle mFormStyle)
 {
     Resultado = 0;
-    std::unique_ptr<TFrmCalc> form(Create<TFrmCalc>());
-    form->setWindowFlag(Qt::WindowStaysOnTopHint, mFormStyle == fsStayOnTop);
-    form->setVisible(mVisible);
-    form->resize(form->width(), 360);
-    form->btnExpandir->hide();
-    form->btOk->show();
-    form->btCancelar->show();
-    const bool ok = runtime::dialogs().modal(*form) == QDialog::Accepted;
+    bool ok = false;
+    // Built, shown and read where widgets live, also when a worker asks for a total.
+    runtime::run_on_gui_thread([&] {
+        std::unique_ptr<TFrmCalc> form(Create<TFrmCalc>());
+        form->setWindowFlag(Qt::WindowStaysOnTopHint, mFormStyle == fsStayOnTop);
+        form->setVisible(mVisible);
+        form->resize(form->width(), 360);
+        form->btnExpandir->hide();
+        form->btOk->show();
+        form->btCancelar->show();
+        ok = runtime::dialogs().modal(*form) == QDialog::Accepted;
+    });
     if (ok)
         Resultado = CalcTotal;
     return ok;
@@ -839,6 +843,8 @@ void TFrmCalc::btnExpandirClick()
 {
     resize(width(), 475);
     gboxCM->show();
+    // Its last rows within reach on a low screen.
+    runtime::keep_on_screen(*this);
 }
 
 void TFrmCalc::btnRetrairClick()

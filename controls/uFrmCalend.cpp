@@ -4,11 +4,9 @@
 
 #include <QCalendarWidget>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
@@ -106,21 +104,24 @@ TFrmCalend::TFrmCalend(QWidget* parent) : QDialog(parent)
 bool TFrmCalend::Execute(TDateTime& Resultado)
 {
     Resultado = 0;
-    auto form = std::make_unique<TFrmCalend>();
-    form->Bevel1->show();
-    form->btOk->show();
-    form->btCancelar->show();
-    QTextCharFormat today;
-    today.setBackground(QColor(0x59, 0x36, 0x72));
-    today.setForeground(Qt::white);
-    form->Data = Now();
-    form->Calendario->setSelectedDate(to_qdate(form->Data));
-    form->Calendario->setDateTextFormat(to_qdate(form->Data), today);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        form->move(screen->availableGeometry().center() - form->rect().center());
-    const bool ok = runtime::dialogs().modal(*form) == QDialog::Accepted;
-    if (ok)
-        Resultado = form->Data;
+    bool ok = false;
+    // Built, shown and read where widgets live, also when a worker asks for a date.
+    runtime::run_on_gui_thread([&] {
+        auto form = std::make_unique<TFrmCalend>();
+        form->Bevel1->show();
+        form->btOk->show();
+        form->btCancelar->show();
+        QTextCharFormat today;
+        today.setBackground(QColor(0x59, 0x36, 0x72));
+        today.setForeground(Qt::white);
+        form->Data = Now();
+        form->Calendario->setSelectedDate(to_qdate(form->Data));
+        form->Calendario->setDateTextFormat(to_qdate(form->Data), today);
+        runtime::centre_on_screen(*form);
+        ok = runtime::dialogs().modal(*form) == QDialog::Accepted;
+        if (ok)
+            Resultado = form->Data;
+    });
     return ok;
 }
 

@@ -50,9 +50,23 @@ constexpr std::string_view sql_estoque[] = {
     "JOIN tmp_wms_mov_estoque d on d.cod_item = a.cod_item",
     "and d.cod_almoxarifado = c.cod_almoxarifado",
     "WHERE coalesce(b.ind_controlado_wms, 'N') = 'S'",
-    "ORDER BY d.seq_wms_mov_estoque, a.cod_item, b.cod_empresa, c.cod_almoxarifado asc",
-    "limit 500",
 };
+constexpr std::string_view ordem_estoque =
+    "ORDER BY d.seq_wms_mov_estoque, a.cod_item, b.cod_empresa, c.cod_almoxarifado asc";
+constexpr int limite_estoque = 500;
+
+// The run's rows: at most the bound, or, so_uma_fila, every row of the queue number given as
+// :seq_wms_mov_estoque.
+void texto_estoque(runtime::db::sql_lines& sql, bool so_uma_fila)
+{
+    sql.Clear();
+    adiciona(sql, sql_estoque);
+    if (so_uma_fila)
+        sql.Add("and d.seq_wms_mov_estoque = :seq_wms_mov_estoque");
+    sql.Add(ordem_estoque);
+    if (!so_uma_fila)
+        sql.Add("limit " + std::to_string(limite_estoque));
+}
 
 constexpr std::string_view sql_chaves[] = {
     "Select cast(a.cod_item as INTEGER) as cod_item",
@@ -119,12 +133,31 @@ bool TfrmPrincipal::IntegraMovEstoque()
 
     std::optional<integration::filtro_igualdade> chaves;
     runtime::db::field *fSeq, *fItem, *fEmpresa, *fAlmox, *fCd;
+    // A queue row stands for one row per company and warehouse; a full read may end inside the
+    // rows of its last queue number, which then waits whole for the next run. Alone in the
+    // read, that queue number is read without the bound, or it would never leave the queue.
+    std::optional<std::int64_t> retida;
     try {
         t.inicia_transacoes();
         adiciona(qInsere->SQL, sql_insere);
         adiciona(qAltera->SQL, sql_altera);
-        adiciona(qEstoque->SQL, sql_estoque);
+        texto_estoque(qEstoque->SQL, false);
         qEstoque->Open();
+        if (qEstoque->RecordCount() >= limite_estoque) {
+            auto& seq = qEstoque->FieldByName("seq_wms_mov_estoque");
+            qEstoque->First();
+            const std::int64_t primeira = seq.AsLargeInt();
+            qEstoque->Last();
+            const std::int64_t ultima = seq.AsLargeInt();
+            if (primeira == ultima) {
+                qEstoque->Close();
+                texto_estoque(qEstoque->SQL, true);
+                qEstoque->ParamByName("seq_wms_mov_estoque").AsLargeInt(ultima);
+                qEstoque->Open();
+            } else {
+                retida = ultima;
+            }
+        }
         adiciona(qChaves->SQL, sql_chaves);
         qChaves->Open();
         chaves.emplace(*qChaves, "cod_item;empresa;cod_almox;cd");
@@ -150,6 +183,8 @@ bool TfrmPrincipal::IntegraMovEstoque()
 
     for (qEstoque->First(); !qEstoque->Eof(); qEstoque->Next()) {
         const std::int64_t seq = fSeq->AsLargeInt();
+        if (seq == retida)
+            break;
         try {
             t.inicia_transacoes();
             const std::vector<runtime::db::value> chave{fItem->Value(), fEmpresa->Value(),

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 
 namespace runtime {
 
@@ -30,16 +31,11 @@ dialog_service& product_dialogs()
 template <class F>
 auto on_gui_thread(F f) -> decltype(f())
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        set_up_qt();
-        return f();
-    }
     decltype(f()) result{};
-    QMetaObject::invokeMethod(app, [&] {
+    run_on_gui_thread([&] {
         set_up_qt();
         result = f();
-    }, Qt::BlockingQueuedConnection);
+    });
     return result;
 }
 
@@ -209,6 +205,12 @@ std::optional<std::string> qt_dialogs::save_file(const file_request& r)
 
 int qt_dialogs::modal(QDialog& form)
 {
+    // A form built on another thread lives there: Qt would refuse its timers and its filters
+    // on the GUI thread, and it would show in no language nor face of ours.
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && form.thread() != app->thread())
+        throw std::logic_error("O formulário " + form.objectName().toStdString() +
+                               " foi criado fora da thread da interface: os formulários são "
+                               "criados, mostrados e lidos na thread da interface.");
     return on_gui_thread([&] { return form.exec(); });
 }
 

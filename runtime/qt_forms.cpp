@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
@@ -20,11 +21,15 @@
 #include "runtime/program.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace runtime {
 
 namespace {
+
+// The faces the forms and templates were drawn in that a free face stands in for.
+constexpr const char* windows_faces[] = {"Tahoma", "MS Sans Serif"};
 
 // Both touched on the GUI thread only.
 QPointer<QCoreApplication> g_set_up_for;
@@ -76,9 +81,10 @@ bool clear_of_neighbours(const QWidget& w, const QRect& r)
 }
 
 // Makes room for w at r in its parent: a window grows to its right, keeping its margin there and
-// its centre; a hand-placed container grows the same way inside its own parent. False, with
-// nothing changed, where there is no room so.
-bool make_room(QWidget& w, const QRect& r)
+// its centre, within the available area of its screen; a hand-placed container grows the same
+// way inside its own parent. False, with nothing changed, where there is no room so; when only
+// the screen stood in the way of a window, widest then gets the right edge w may reach there.
+bool make_room(QWidget& w, const QRect& r, int* widest = nullptr)
 {
     QWidget* parent = w.parentWidget();
     if (!parent)
@@ -94,11 +100,20 @@ bool make_room(QWidget& w, const QRect& r)
         const bool fixed = parent->minimumWidth() == parent->maximumWidth();
         if (!fixed && width > parent->maximumWidth())
             return false;
+        const QRect area = available_area(*parent);
+        const QMargins frame = frame_margins(*parent);
+        const int room = area.isEmpty() ? width : area.width() - frame.left() - frame.right();
+        if (width > room) {
+            if (widest && room > parent->width())
+                *widest = room - 1 - margin;
+            return false;
+        }
         parent->move(parent->x() - (width - parent->width()) / 2, parent->y());
         if (fixed)
             parent->setFixedWidth(width);
         else
             parent->resize(width, parent->height());
+        keep_on_screen(*parent);
         return true;
     }
     if (!placed_by_hand(*parent))
@@ -111,14 +126,50 @@ bool make_room(QWidget& w, const QRect& r)
     return true;
 }
 
+// Gives a label of a window the lines r takes below it: what lies below the label moves down as
+// much and the window grows taller, within the available area of its screen. False, with
+// nothing changed, where that would still cover a neighbour or the screen has no room.
+bool push_down_below(QLabel& l, const QRect& r)
+{
+    QWidget* window = l.parentWidget();
+    if (!window || !window->isWindow())
+        return false;
+    const int more = r.height() - l.height();
+    std::vector<QWidget*> below;
+    for (QWidget* n : neighbours(l)) {
+        if (n->geometry().top() > l.geometry().bottom())
+            below.push_back(n);
+        else if (n->geometry().intersects(r) && !n->geometry().intersects(l.geometry()))
+            return false;
+    }
+    const int height = window->height() + more;
+    const bool fixed = window->minimumHeight() == window->maximumHeight();
+    if (!fixed && height > window->maximumHeight())
+        return false;
+    const QRect area = available_area(*window);
+    const QMargins frame = frame_margins(*window);
+    if (!area.isEmpty() && height > area.height() - frame.top() - frame.bottom())
+        return false;
+    for (QWidget* n : below)
+        n->move(n->x(), n->y() + more);
+    if (fixed)
+        window->setFixedHeight(height);
+    else
+        window->resize(window->width(), height);
+    keep_on_screen(*window);
+    return true;
+}
+
 // A label that cannot widen breaks its text into lines at its width, where the lines it takes
-// below cover nothing and stay inside its parent; otherwise it is left as it is.
-void wrap(QLabel& l)
+// below cover nothing and stay inside its parent, or, held back by the screen, where what lies
+// below can move down; otherwise it is left as it is.
+void wrap(QLabel& l, bool held_back_by_the_screen)
 {
     l.setWordWrap(true);
     QRect r = l.geometry();
     r.setHeight(std::max(r.height(), l.heightForWidth(r.width())));
-    if (clear_of_neighbours(l, r) && l.parentWidget()->rect().contains(r))
+    if ((clear_of_neighbours(l, r) && l.parentWidget()->rect().contains(r)) ||
+        (held_back_by_the_screen && push_down_below(l, r)))
         l.setGeometry(r);
     else
         l.setWordWrap(false);
@@ -154,7 +205,7 @@ void set_up_qt()
                          folder.toStdString() + ": os botões e o calendário do Qt ficam em inglês.");
     }
 
-    for (const char* windows_face : {"Tahoma", "MS Sans Serif"})
+    for (const char* windows_face : windows_faces)
         QFont::insertSubstitution(windows_face, form_font_family);
     QFont font(form_font_family);
     font.setPixelSize(form_font_pixels);
@@ -164,6 +215,81 @@ void set_up_qt()
         start_up_warning(std::string("A fonte ") + form_font_family +
                          " não está instalada: os formulários usam " + face.toStdString() +
                          " e podem cortar legendas.");
+}
+
+QString stand_in_face(const QString& face)
+{
+    for (const char* windows_face : windows_faces)
+        if (face.compare(QLatin1String(windows_face), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(form_font_family);
+    return face;
+}
+
+bool on_gui_thread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void run_on_gui_thread(const std::function<void()>& work)
+{
+    if (on_gui_thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failed;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] {
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }, Qt::BlockingQueuedConnection);
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+QRect available_area(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QMargins frame_margins(const QWidget& window)
+{
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+void centre_on_screen(QWidget& window)
+{
+    const QRect area = available_area(window);
+    if (area.isEmpty())
+        return;
+    const QSize whole = window.size().grownBy(frame_margins(window));
+    // move() places the frame's corner once the window has a frame, the client area's before.
+    const QPoint corner = area.topLeft() + QPoint((area.width() - whole.width()) / 2,
+                                                  (area.height() - whole.height()) / 2);
+    window.move(corner.x(), corner.y());
+    keep_on_screen(window);
+}
+
+void keep_on_screen(QWidget& window)
+{
+    const QRect area = available_area(window);
+    if (area.isEmpty())
+        return;
+    const QRect outer = window.geometry().marginsAdded(frame_margins(window));
+    int dx = std::min(0, area.right() - outer.right());
+    int dy = std::min(0, area.bottom() - outer.bottom());
+    dx = std::max(dx, area.left() - outer.left());
+    dy = std::max(dy, area.top() - outer.top());
+    if (dx != 0 || dy != 0)
+        window.move(window.x() + dx, window.y() + dy);
 }
 
 void set_qt_translations_folder(const std::filesystem::path& folder)
@@ -208,10 +334,22 @@ void grow_to_captions(QWidget& form)
             r.adjust(-more / 2, 0, more - more / 2, 0);
         else
             r.setWidth(needed);
-        if (clear_of_neighbours(*w, r) && make_room(*w, r))
+        int widest = -1;
+        if (clear_of_neighbours(*w, r) && make_room(*w, r, &widest)) {
             w->setGeometry(r);
-        else if (l)
-            wrap(*l);
+            continue;
+        }
+        if (!l)
+            continue;
+        // Held back by the screen alone: as wide as the screen lets it be, the rest in lines.
+        const bool by_the_screen = widest > w->geometry().right();
+        if (by_the_screen) {
+            QRect wider = w->geometry();
+            wider.setRight(widest);
+            if (make_room(*w, wider))
+                w->setGeometry(wider);
+        }
+        wrap(*l, by_the_screen);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <cmath>
 
+#include "runtime/qt_forms.h"
 #include "templates/renderer.h"
 #include "templates/renderer_qt.h"
 
@@ -14,7 +15,8 @@ namespace templates {
 
 QFont qt_font(const text_font& f)
 {
-    QFont q(qs(f.face));
+    // The face the forms stand in for Tahoma, also in a host that never set Qt up.
+    QFont q(runtime::stand_in_face(qs(f.face)));
     q.setPointSizeF(f.size > 0 ? f.size : 10);
     q.setBold(f.bold);
     q.setItalic(f.italic);

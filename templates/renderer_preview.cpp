@@ -1,7 +1,6 @@
 #include "templates/renderer_preview.h"
 
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -11,31 +10,27 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "runtime/qt_forms.h"
 #include "templates/renderer_qt.h"
 
 namespace templates {
 
 namespace {
 
-// Shrinks a window that does not fit the available area of its screen (frame included, once
-// the window system has given it one) and brings it inside that area.
-void fit_to_screen(QWidget& window)
+// Shrinks a window whose frame does not fit the available area of its screen and brings the
+// frame inside that area. Gives the frame it fitted.
+QMargins fit_to_screen(QWidget& window)
 {
-    const QScreen* screen = window.screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect inner = window.geometry();
-    const QRect outer = window.frameGeometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect area = runtime::available_area(window);
+    const QMargins frame = runtime::frame_margins(window);
+    // A maximised window is the window system's to fit.
+    if (area.isEmpty() || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return frame;
     const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
     if (window.width() > room.width() || window.height() > room.height())
         window.resize(window.size().boundedTo(room));
-    const QSize whole = window.size().grownBy(frame);
-    if (!area.contains(QRect(window.pos(), whole)))
-        window.move(area.left() + (area.width() - whole.width()) / 2,
-                    area.top() + (area.height() - whole.height()) / 2);
+    runtime::keep_on_screen(window);
+    return frame;
 }
 
 }  // namespace
@@ -72,14 +67,32 @@ report_preview::report_preview(page_list pages, QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(m_scroll);
     resize(900, 1000);
-    fit_to_screen(*this);
+    m_fitted_frame = fit_to_screen(*this);
     Repaint();
 }
 
 void report_preview::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    fit_to_screen(*this);
+    m_fitted_frame = fit_to_screen(*this);
+}
+
+bool report_preview::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // A window manager frames the window only after it is mapped, and says so by moving it:
+    // the frame is fitted again once it is known.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+        if (isVisible() && runtime::frame_margins(*this) != m_fitted_frame)
+            m_fitted_frame = fit_to_screen(*this);
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void report_preview::ShowPage(int index)

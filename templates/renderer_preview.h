@@ -1,6 +1,7 @@
 #pragma once
 // The preview window of the screen device: one page at a time, drawn by the renderer's painter.
-// It opens at 900 x 1000 pixels, or smaller where the screen has less room.
+// It opens at 900 x 1000 pixels, or smaller where the screen has less room: its frame, once the
+// window system has given it one, stays inside the screen's available area.
 #include <QDialog>
 
 #include "templates/renderer.h"
@@ -30,6 +31,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void Repaint();
@@ -41,6 +43,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_view = nullptr;
     QLabel* m_status = nullptr;
+    QMargins m_fitted_frame;  // the window system's frame when the window was last fitted
 };
 
 }  // namespace templates

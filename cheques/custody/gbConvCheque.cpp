@@ -404,9 +404,23 @@ cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, 
     return header;
 }
 
-std::string sem_zeros(const std::string& texto)
+std::string sem_zeros(const cut& v)
+{
+    if (cnab::zeros_ou_brancos(v)) return "0";
+    return IntToStr(v.number(v.digits(), std::numeric_limits<std::int64_t>::max(), "is not a valid integer value"));
+}
+
+std::string digito_ou_zero(const std::string& texto)
 {
     return IntToStr(StrToInt64Def(texto, 0));
+}
+
+int devolucao(const cut& v)
+{
+    if (cnab::zeros_ou_brancos(v)) return 0;
+    const std::int64_t n =
+        v.number(v.digits(), std::numeric_limits<std::int64_t>::max(), "is not a valid integer value");
+    return n > std::numeric_limits<int>::max() ? 0 : static_cast<int>(n);
 }
 
 TDateTime data_yyyymmdd(const cnab::cut& v)
@@ -422,16 +436,53 @@ cnab::record lote_retorno_240(const TStringList& Retorno)
     return lote;
 }
 
+void movimento_lido(TgbCheque& c, const cut& v)
+{
+    c.TipoMovRetorno = movimento_retorno(cnab::numero_do_codigo(v));
+}
+
+void forma_lida(TgbCheque& c, const cut& v)
+{
+    c.FormaLancamento = forma_retorno(cnab::numero_do_codigo(v));
+}
+
 std::vector<cnab::return_field<TgbCheque>> campos_movimento_retorno()
 {
     return {
-    {  16,   2, [](TgbCheque& c, const cut& v) {
-           c.TipoMovRetorno = movimento_retorno(cnab::numero_do_codigo_ou(v.text(), 0));
-       } },
-    {  18,   2, [](TgbCheque& c, const cut& v) {
-           c.FormaLancamento = forma_retorno(cnab::numero_do_codigo_ou(v.text(), -1));
-       } },
+    {  16,   2, movimento_lido },
+    {  18,   2, forma_lida },
     };
+}
+
+TFormaEntradaCheque forma_entrada_lida(const cut& v)
+{
+    if (v.bytes() == "1") return feCMC7;
+    if (v.bytes() == "2") return feLinha1;
+    v.refuse("'" + v.text() + "' não é forma de entrada de cheque (1 CMC7, 2 linha 1)");
+}
+
+void ler_banda_ou_linha1(TgbCheque& c, const cut& v)
+{
+    if (c.FormaEntradaCheque == feLinha1) {
+        const std::string_view b = v.bytes();
+        c.LerCMC7Cheque(cut(b.substr(std::min<std::size_t>(5, b.size()))).text(), "2");
+    } else {
+        c.LerCMC7Cheque(v.text(), "1");
+    }
+}
+
+void ler_emitente(TgbCheque& c, const cut& v)
+{
+    switch (cnab::numero_do_codigo(v)) {
+    case 1: c.Emitente.TipoInscricao = tiPessoaFisica; break;
+    case 2: c.Emitente.TipoInscricao = tiPessoaJuridica; break;
+    default: break;
+    }
+}
+
+TTipoInscricao emitente_1_fisica(const cut& v)
+{
+    return cnab::numero_do_codigo(v) == 1 ? tiPessoaFisica : tiPessoaJuridica;
 }
 
 std::vector<cnab::return_field<TgbCheque>> campos_detalhe_retorno()

@@ -158,8 +158,11 @@ bool ler_retorno(TgbCobranca& ACobranca, const TStringList& Retorno,
                  TLayoutArquivo layout);
 
 // A number of a return written back without its leading zeros, 64-bit so that a long account
-// keeps its digits; "0" when it is no number.
-std::string sem_zeros(const std::string& texto);
+// keeps its digits: right-aligned digits, blanks or zeros alone "0"; a blank after a digit or
+// any other byte refuses the file, naming the line and positions.
+std::string sem_zeros(const cnab::cut& v);
+// A check digit read the same way, which may be a letter: "0" when it is no number.
+std::string digito_ou_zero(const std::string& texto);
 // A date of a return as "yyyymmdd"; a text that is no date raises the conversion error.
 TDateTime data_yyyymmdd(const cnab::cut& v);
 
@@ -172,10 +175,15 @@ struct ocorrencia {
 std::string texto_da_ocorrencia(const std::vector<ocorrencia>& textos, std::string_view codigo);
 std::string outras_ocorrencias(std::string_view codigo);
 
-// Columns 16-17 of a return detail (0 when not a number).
+// The movement of a return detail by its code: a code of no table is tmRetOutros.
 TTipoMovRetornoCheque movimento_retorno(int codigo);
-// Columns 18-19 of a return detail (-1 when not a number).
+// The form of a return detail by its code: a code of no form is flOutros.
 TFormaLancamentoCheque forma_retorno(int codigo);
+// The movement (columns 16-17) and the form (18-19) of a detail, both codes that every detail
+// carries: a code that is no number refuses the file, naming the line and positions, never
+// reads as another movement (a returned cheque as "another movement").
+void movimento_lido(TgbCheque& c, const cnab::cut& v);
+void forma_lida(TgbCheque& c, const cnab::cut& v);
 
 // The file header of a CNAB 240 custody return, after the list is emptied: an empty file and a
 // first record of another length are refused; the layout is then laCNAB240.
@@ -188,6 +196,21 @@ cnab::record lote_retorno_240(const TStringList& Retorno);
 
 // Columns 16-19 of a return detail: the movement table and the form rule.
 std::vector<cnab::return_field<TgbCheque>> campos_movimento_retorno();
+// The entry form at column 20: "1" the CMC7 line, "2" the first line. Any other byte refuses
+// the file, naming the line: a cheque read without its form has no bank, agency or account.
+TFormaEntradaCheque forma_entrada_lida(const cnab::cut& v);
+// Columns 21-54 by the cheque's entry form: the CMC7 line, or a first line in its last 29
+// positions; a text that fails its check leaves the cheque's parts as they were.
+void ler_banda_ou_linha1(TgbCheque& c, const cnab::cut& v);
+// The emitente's kind at 55: "1" a person, "2" a company, another digit leaves it as it was; a
+// byte that is no digit refuses the file, naming the line.
+void ler_emitente(TgbCheque& c, const cnab::cut& v);
+// The emitente's kind where "1" is a person and any other digit a company (banks 634 and 033).
+TTipoInscricao emitente_1_fisica(const cnab::cut& v);
+// A devolution agency or account: right-aligned digits, blanks or zeros alone 0, and 0 also
+// beyond the integer range, which the cheque cannot hold; a blank after a digit or any other
+// byte refuses the file, naming the line and positions, never reads 0.
+int devolucao(const cnab::cut& v);
 // The columns a D record of a custody return has in every bank that reads them alike: the
 // emitente's number, the value, the deposit and credit dates, interest, IOF, other charges, the
 // loan contract and its rate.

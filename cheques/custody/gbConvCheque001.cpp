@@ -263,8 +263,8 @@ struct lote_001 {
 
 void ler_detalhe_001(const record& r, TgbCheque& c, const lote_001& lote)
 {
-    c.TipoMovRetorno = movimento_001(cnab::numero_do_codigo_ou(r.text(231, 2), 0));
-    c.FormaLancamento = custodia::forma_retorno(cnab::numero_do_codigo_ou(r.text(16, 2), -1));
+    c.TipoMovRetorno = movimento_001(cnab::numero_do_codigo(r.field(231, 2)));
+    c.FormaLancamento = custodia::forma_retorno(cnab::numero_do_codigo(r.field(16, 2)));
     if (r.text(14, 1) == "N") {
         custodia::partes_do_cmc7(c, r.text(18, 34));
     } else {
@@ -294,18 +294,16 @@ const return_layout<TgbCheque> segmento_d_033_retorno{"033 custódia CNAB 240 re
                                                       cnab::juntar<TgbCheque>({
     {
     {  16,   2, [](TgbCheque& c, const cut& v) {
-           const int codigo = cnab::numero_do_codigo_ou(v.text(), 0);
+           const int codigo = cnab::numero_do_codigo(v);
            c.TipoMovRetorno = codigo == 9 || codigo == 24 ? tmRetOutros
                                                           : custodia::movimento_retorno(codigo);
        } },
     {  18,   2, [](TgbCheque& c, const cut& v) {
-           const int codigo = cnab::numero_do_codigo_ou(v.text(), -1);
+           const int codigo = cnab::numero_do_codigo(v);
            c.FormaLancamento = codigo == 4 ? flOutros : custodia::forma_retorno(codigo);
        } },
     {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },
-    {  55,   1, [](TgbCheque& c, const cut& v) {
-           c.Emitente.TipoInscricao = v.text() == "1" ? tiPessoaFisica : tiPessoaJuridica;
-       } },
+    {  55,   1, [](TgbCheque& c, const cut& v) { c.Emitente.TipoInscricao = custodia::emitente_1_fisica(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },
     { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = v.integer(); } },
     { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = v.integer(); } },
@@ -324,7 +322,7 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, int banco,
              detalhe)
 {
     const record header = custodia::header_retorno_240(ACobranca, Retorno);
-    if (header.field(1, 3).integer() != banco)
+    if (cnab::numero_do_codigo(header.field(1, 3)) != banco)
         throw std::runtime_error(Format("Este não é um retorno de cobrança do banco %s ",
                                         {PreencherCampo(IntToStr(banco), 3, false, '0')}));
     if (header.text(8, 1) != "0")
@@ -377,7 +375,7 @@ bool TgbConvCheque001::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStri
     return ler(ACobranca, Retorno, 1, [](const record& header, const record& lote) {
         const std::string tipo = header.field(181, 10).trimmed();
         const lote_001 l{cnab::data_ou_zero(lote.field(115, 8)),
-                         lote.field(231, 2).integer() == 1};
+                         cnab::numero_do_codigo(lote.field(231, 2)) == 1};
         return [tipo, l](const record& r, TgbCheque& c) {
             c.TipoRetornoArquivo = tipo;
             ler_detalhe_001(r, c, l);

@@ -284,8 +284,8 @@ bool TgbConvCheque237::LerRetDepositoCNAB160(TgbCobranca& ACobranca, const TStri
         throw std::runtime_error(ACobranca.NomeArquivo +
                                  " não é um arquivo de retorno de cobrança com layout CNAB160");
 
-    const std::string agencia = custodia::sem_zeros(header.text(48, 4));
-    const std::string conta = custodia::sem_zeros(header.text(56, 10));
+    const std::string agencia = custodia::sem_zeros(header.field(48, 4));
+    const std::string conta = custodia::sem_zeros(header.field(56, 10));
     ACobranca.DataArquivo = custodia::data_yyyymmdd(header.field(70, 8));
     ACobranca.NumeroArquivo = 1;
     const std::string codigo_cedente = header.text(83, 8);

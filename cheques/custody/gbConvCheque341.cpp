@@ -188,24 +188,14 @@ const return_layout<TgbCheque> segmento_d_retorno{"341 custódia CNAB 240 retorn
                                                   cnab::juntar<TgbCheque>({
     custodia::campos_movimento_retorno(),
     {
-    // The entry form and, after it, the CMC7 line or the first line; a first line is the
-    // field's last 29 positions.
-    {  20,  35, [](TgbCheque& c, const cut& v) {
-           const std::string t = v.text();
-           const std::string forma = Copy(t, 1, 1);
-           c.LerCMC7Cheque(forma == "2" ? Copy(t, 7, 29) : Copy(t, 2, 34), forma);
-           if (forma == "1") c.FormaEntradaCheque = feCMC7;
-           if (forma == "2") c.FormaEntradaCheque = feLinha1;
-       } },
-    {  55,   1, [](TgbCheque& c, const cut& v) {
-           const std::string t = v.text();
-           if (t == "1") c.Emitente.TipoInscricao = tiPessoaFisica;
-           if (t == "2") c.Emitente.TipoInscricao = tiPessoaJuridica;
-       } },
+    // The entry form and, after it, the CMC7 line or the first line.
+    {  20,   1, [](TgbCheque& c, const cut& v) { c.FormaEntradaCheque = custodia::forma_entrada_lida(v); } },
+    {  21,  34, custodia::ler_banda_ou_linha1 },
+    {  55,   1, custodia::ler_emitente },
     {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = v.date_ddmmyyyy(); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.text(); } },
-    { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = cnab::numero_do_codigo_ou(v.text(), 0); } },
-    { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = cnab::numero_do_codigo_ou(v.text(), 0); } },
+    { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = custodia::devolucao(v); } },
+    { 149,  12, [](TgbCheque& c, const cut& v) { c.CtDevolucao = custodia::devolucao(v); } },
     },
     custodia::campos_detalhe_retorno(),
     {

@@ -304,26 +304,19 @@ struct detalhe_retorno {
 
 void ler_detalhe(const record& r, TgbCheque& c, const detalhe_retorno& d)
 {
-    c.TipoMovRetorno = custodia::movimento_retorno(cnab::numero_do_codigo_ou(r.text(16, 2), 0));
-    c.FormaLancamento = custodia::forma_retorno(cnab::numero_do_codigo_ou(r.text(18, 2), -1));
-    const std::string forma = r.text(20, 1);
-    if (forma == "1") c.FormaEntradaCheque = feCMC7;
-    if (forma == "2") c.FormaEntradaCheque = feLinha1;
-    if (c.FormaEntradaCheque == feLinha1)
-        c.LerCMC7Cheque(r.text(26, 29), "2");
-    else
-        c.LerCMC7Cheque(r.text(21, 34), "1");
-    const std::string emitente = r.text(55, 1);
-    if (emitente == "1") c.Emitente.TipoInscricao = tiPessoaFisica;
-    if (emitente == "2") c.Emitente.TipoInscricao = tiPessoaJuridica;
+    custodia::movimento_lido(c, r.field(16, 2));
+    custodia::forma_lida(c, r.field(18, 2));
+    c.FormaEntradaCheque = custodia::forma_entrada_lida(r.field(20, 1));
+    custodia::ler_banda_ou_linha1(c, r.field(21, 34));
+    custodia::ler_emitente(c, r.field(55, 1));
     c.Emitente.NumeroCPFCGC = r.text(56, 14);
     c.ValorCheque = cnab::valor_ou_zero(r.field(70, 15));
     c.DtaCapturaCheque = cnab::data_ou_zero(r.field(85, 8));
     c.DtaDepositoCheque = cnab::data_ou_zero(r.field(93, 8));
     c.DtaCreditoCheque = cnab::data_ou_zero(r.field(101, 8));
     c.SeuNumero = r.text(109, d.seu_numero);
-    c.AgDevolucao = cnab::numero_do_codigo_ou(r.text(d.agencia, 5), 0);
-    c.CtDevolucao = cnab::numero_do_codigo_ou(r.text(d.agencia + 5, 12), 0);
+    c.AgDevolucao = custodia::devolucao(r.field(d.agencia, 5));
+    c.CtDevolucao = custodia::devolucao(r.field(d.agencia + 5, 12));
     if (d.encargos) {
         c.ValJuros = cnab::valor_ou_zero(r.field(156, 15));
         c.ValIOF = cnab::valor_ou_zero(r.field(171, 15));
@@ -352,12 +345,12 @@ bool ler(TgbCobranca& ACobranca, const TStringList& Retorno, const char* banco,
     TgbCedente cedente;
     custodia::ler_header_240(header, ACobranca, cedente);
     // Read as numbers, 64-bit so that a 12-digit account or a CNPJ keeps its digits.
-    cedente.NumeroCPFCGC = custodia::sem_zeros(cedente.NumeroCPFCGC);
+    cedente.NumeroCPFCGC = custodia::sem_zeros(header.field(19, 14));
     auto& conta = cedente.ContaBancaria;
-    conta.CodigoAgencia = custodia::sem_zeros(conta.CodigoAgencia);
-    conta.DigitoAgencia = custodia::sem_zeros(conta.DigitoAgencia);
-    conta.NumeroConta = custodia::sem_zeros(conta.NumeroConta);
-    conta.DigitoConta = custodia::sem_zeros(conta.DigitoConta);
+    conta.CodigoAgencia = custodia::sem_zeros(header.field(53, 5));
+    conta.DigitoAgencia = custodia::digito_ou_zero(conta.DigitoAgencia);
+    conta.NumeroConta = custodia::sem_zeros(header.field(59, 12));
+    conta.DigitoConta = custodia::digito_ou_zero(conta.DigitoConta);
 
     const record lote = custodia::lote_retorno_240(Retorno);
     cedente.CodigoCedente = lote.text(33, largura_codigo_cedente);

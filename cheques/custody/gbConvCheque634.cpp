@@ -126,9 +126,7 @@ const return_layout<TgbCheque> segmento_d_retorno{"634 custódia CNAB 240 retorn
     custodia::campos_movimento_retorno(),
     {
     {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },
-    {  55,   1, [](TgbCheque& c, const cut& v) {
-           c.Emitente.TipoInscricao = v.integer() == 1 ? tiPessoaFisica : tiPessoaJuridica;
-       } },
+    {  55,   1, [](TgbCheque& c, const cut& v) { c.Emitente.TipoInscricao = custodia::emitente_1_fisica(v); } },
     {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = cnab::data_ou_zero(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },
     { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = v.integer(); } },
@@ -156,7 +154,7 @@ bool TgbConvCheque634::GerarDepositoCNAB240(TgbCobranca& ACobranca, TStringList&
 bool TgbConvCheque634::LerRetDepositoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
     const record header = custodia::header_retorno_240(ACobranca, Retorno);
-    if (header.field(1, 3).integer() != 634)
+    if (cnab::numero_do_codigo(header.field(1, 3)) != 634)
         throw std::runtime_error("Este não é um retorno do banco 634 ");
     if (header.text(8, 1) != "0")
         throw std::runtime_error(

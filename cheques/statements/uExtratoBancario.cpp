@@ -122,8 +122,13 @@ bool TExtratoBancario::LerRetorno()
     register_statement_readers();
     std::string codigo = LeArquivoGenerico ? "000" : Copy(linhas[0], 1, 3);
     const runtime::registered_class* classe = runtime::FindClass("TExtratoBanco" + codigo);
-    // A bank without a reader of its own may still write the FEBRABAN layout.
+    // A bank without a reader of its own may still write the FEBRABAN layout. Only a bank's
+    // code falls back: a code with a blank or another byte among its three digits is a damaged
+    // file, not another bank's, which the generic reader would read at other positions.
     if (!classe && !LeArquivoGenerico && Length(linhas[0]) == 240) {
+        const cnab::record primeira(linhas[0], 1);
+        const cnab::cut banco = primeira.field(1, 3);
+        banco.number(banco.bytes(), 999, "is not a valid integer value");
         LeArquivoGenerico = true;
         codigo = "000";
         classe = runtime::FindClass("TExtratoBanco" + codigo);

@@ -96,12 +96,16 @@ std::optional<measure> label(const QLabel& l)
         if (l.wordWrap())
             doc.setTextWidth(area.width());
         text = QSize(int(std::ceil(doc.idealWidth())), int(std::ceil(doc.size().height())));
-    } else if (l.wordWrap()) {
-        text = l.fontMetrics()
-                   .boundingRect(QRect(0, 0, area.width(), INT_MAX / 2), Qt::TextWordWrap, l.text())
-                   .size();
     } else {
-        text = l.fontMetrics().size(0, l.text());
+        // With a buddy the "&" marks the mnemonic and is not drawn; without one it is text.
+        const int mnemonic = l.buddy() ? Qt::TextShowMnemonic : 0;
+        if (l.wordWrap())
+            text = l.fontMetrics()
+                       .boundingRect(QRect(0, 0, area.width(), INT_MAX / 2),
+                                     Qt::TextWordWrap | mnemonic, l.text())
+                       .size();
+        else
+            text = l.fontMetrics().size(mnemonic, l.text());
     }
     return measure{l.text(), text + (l.size() - area.size()), l.size()};
 }

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -258,4 +260,28 @@ TEST_F(FormCaptions, FormsOpenedOnTheServer)
         expect_whole(*damdfe, "the DAMDFE templates");
     }
     CTeLib = nullptr;
+}
+
+// The measure itself: a buddy label's "&" marks its mnemonic and takes no room; without a buddy
+// it is drawn and does.
+TEST(CaptionMeasure, ABuddyLabelsAmpersandIsNoCharacter)
+{
+    QWidget form;
+    form.resize(300, 100);
+    auto* edit = new QLineEdit(&form);
+    edit->setGeometry(150, 10, 100, 21);
+    auto* buddy = new QLabel("&Código do Produto:", &form);
+    buddy->setObjectName("lblCodigo");
+    buddy->setBuddy(edit);
+    buddy->setGeometry(10, 10, buddy->sizeHint().width(), 16);
+    auto* plain = new QLabel("Custo & Frete:", &form);
+    plain->setObjectName("lblCusto");
+    plain->setGeometry(10, 40, plain->sizeHint().width(), 16);
+    // Qt draws the buddy's caption without its "&".
+    EXPECT_LT(buddy->sizeHint().width(), buddy->fontMetrics().horizontalAdvance(buddy->text()));
+    EXPECT_TRUE(test_support::cut_captions(form).empty());
+    // One pixel narrower than drawn, each is cut.
+    buddy->resize(buddy->width() - 1, 16);
+    plain->resize(plain->width() - 1, 16);
+    EXPECT_EQ(test_support::cut_captions(form).size(), 2u);
 }

@@ -3,18 +3,24 @@
 // leaves the work to the GUI thread. This executable has its own main() without the set-up that
 // every other test executable runs, and each case runs in a child process of its own, so each
 // starts from a program that has not set Qt up yet.
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QGroupBox>
 #include <QLocale>
+#include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "base/logger.h"
@@ -25,8 +31,10 @@
 #include "runtime/program.h"
 #include "runtime/qt_forms.h"
 #include "runtime/text.h"
+#include "templates/renderer.h"
+#include "templates/renderer_qt.h"
 #include "tests/support/calendar_texts.h"
-#include "tests/support/fresh_program.h"
+#include "tests/support/child_run.h"
 #include "tests/support/test_run.h"
 #include "transport/forms/uRelatorioTemplate.h"
 
@@ -35,8 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string s(const QString& q) { return q.toStdString(); }
-
-using test_support::in_a_fresh_program;
 
 bool set_up_already() { return QLocale().name() == "pt_BR"; }
 
@@ -69,7 +75,7 @@ int lines_naming(const std::string& text, const std::string& what)
 
 TEST_F(WithoutTheSetUp, TheCalendarADateEditOpensSpeaksPortuguese)
 {
-    in_a_fresh_program([] {
+    test_support::in_a_child([] {
         runtime::set_clock([] { return EncodeDate(2026, 12, 16); });
         runtime::scripted_dialogs dialogs;
         test_support::calendar_texts texts;
@@ -83,9 +89,80 @@ TEST_F(WithoutTheSetUp, TheCalendarADateEditOpensSpeaksPortuguese)
     });
 }
 
+// A worker that asks for a date gets the calendar built, shown and read on the GUI thread: in
+// Portuguese, in the forms' face, with its key filter working.
+TEST_F(WithoutTheSetUp, TheCalendarAWorkerAsksForIsBuiltOnTheGuiThread)
+{
+    test_support::in_a_child([] {
+        runtime::set_clock([] { return EncodeDate(2026, 12, 16); });
+        runtime::scripted_dialogs dialogs;
+        test_support::calendar_texts texts;
+        bool on_the_gui_thread = false;
+        std::string face;
+        dialogs.push_form([&](QDialog& form) {
+            on_the_gui_thread = form.thread() == QCoreApplication::instance()->thread() &&
+                                QThread::currentThread() == form.thread();
+            auto* calendar = form.findChild<QCalendarWidget*>("Calendario");
+            texts = test_support::texts_of(*calendar);
+            face = s(QFontInfo(calendar->font()).family());
+            // The day after, chosen with the keyboard, and Enter closes it with OK.
+            form.show();
+            QCoreApplication::processEvents();
+            auto* days = calendar->findChild<QAbstractItemView*>();
+            QTest::keyClick(days, Qt::Key_Right);
+            QTest::keyClick(days, Qt::Key_Return);
+        });
+        std::atomic<bool> done{false};
+        TDateTime date = 0;
+        bool ok = false;
+        std::thread worker([&] {
+            ok = TFrmCalend::Execute(date);
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        EXPECT_TRUE(on_the_gui_thread);
+        EXPECT_EQ(texts.month, "dezembro");
+        EXPECT_EQ(texts.days, "dom. seg. ter. qua. qui. sex. sáb.");
+        EXPECT_EQ(face, runtime::form_font_family);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(date, EncodeDate(2026, 12, 17));
+    });
+}
+
+// The DACTE and DAMDFE print their "Tahoma" items in the face that stands in for it, also in a
+// host that never set Qt up.
+TEST_F(WithoutTheSetUp, TheTemplatesPrintTahomaInTheFormsFace)
+{
+    test_support::in_a_child([] {
+        const fs::path pdf = fs::temp_directory_path() / "tahoma_sem_preparo.pdf";
+        templates::page_list pages;
+        templates::page_item item;
+        item.text = "DAMDFE - Documento Auxiliar";
+        item.font.face = "Tahoma";
+        item.font.size = 8;
+        item.left = 10;
+        item.top = 10;
+        item.width = 100;
+        item.height = 10;
+        pages.pages.push_back({{item}});
+        templates::write_pdf(pages, QString::fromStdString(pdf.string()));
+        const std::string bytes = runtime::read_file_bytes(pdf);
+        fs::remove(pdf);
+        EXPECT_NE(bytes.find("LiberationSans"), std::string::npos);
+        EXPECT_EQ(bytes.find("DejaVu"), std::string::npos);
+        EXPECT_EQ(s(QFontInfo(templates::qt_font(item.font)).family()), runtime::form_font_family);
+        // Nothing else of Qt's set-up was done for it.
+        EXPECT_FALSE(set_up_already());
+    });
+}
+
 TEST_F(WithoutTheSetUp, TheTemplatesPrintDialogSpeaksPortuguese)
 {
-    in_a_fresh_program([] {
+    test_support::in_a_child([] {
         runtime::scripted_dialogs dialogs;
         std::string title;
         QStringList texts;
@@ -111,7 +188,7 @@ TEST_F(WithoutTheSetUp, TheTemplatesPrintDialogSpeaksPortuguese)
 
 TEST_F(WithoutTheSetUp, ASetUpAskedFromAWorkerIsDoneOnTheGuiThread)
 {
-    in_a_fresh_program([] {
+    test_support::in_a_child([] {
         std::thread worker([] { runtime::set_up_qt(); });
         worker.join();
         // Nothing was touched from the worker...
@@ -145,7 +222,7 @@ TEST_F(WithoutTheSetUp, WhatTheSetUpMissesIsSaidOnceInTheProgramsLog)
     const std::string kept = before ? before : "";
     setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    in_a_fresh_program([&] {
+    test_support::in_a_child([&] {
         runtime::set_program_folder(folder / "program");
         runtime::set_qt_translations_folder(folder / "translations");
         runtime::set_up_qt();

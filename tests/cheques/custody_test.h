@@ -135,6 +135,20 @@ inline std::string trailer(const char* tipo)
     return linha({{1, "341"}, {8, tipo}});
 }
 
+// data/cust341.ret, whose second cheque's devolution agency ("ABCDE") and third cheque's
+// movement ("xx"), form, entry form and emitente kind (blanks) are no numbers and refuse the
+// file: here the agency is blank (0) and the third cheque has a movement and a form of no table
+// (10, 99), the CMC7 entry form without a band, and a person as emitente.
+inline TStringList retorno_341()
+{
+    TStringList l;
+    l.Text(runtime::read_file_bytes(dados("cust341.ret")));
+    l[4].replace(143, 5, "     ");
+    l[5].replace(15, 5, "10991");
+    l[5].replace(54, 1, "1");
+    return l;
+}
+
 // One custody run through the host: bank 341's cheques unless a test changes them, the file
 // written in a scratch folder, the clock at 11/03/2026 for the banks that write the day.
 class corrida : public ::testing::Test {

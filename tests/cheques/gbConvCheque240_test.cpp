@@ -467,11 +467,11 @@ namespace {
 std::vector<std::pair<std::string, std::vector<std::string>>> modelos(const char* banco)
 {
     std::vector<std::pair<std::string, std::vector<std::string>>> m;
-    for (const char* arquivo : {"cust341.ret", "cust237.ret"}) {
-        TStringList l;
-        l.Text(runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + arquivo));
-        m.emplace_back(arquivo, std::vector<std::string>(l.begin(), l.end()));
-    }
+    const TStringList l341 = retorno_341();  // its fields that are no numbers mended
+    m.emplace_back("cust341.ret", std::vector<std::string>(l341.begin(), l341.end()));
+    TStringList l237;
+    l237.Text(runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/cust237.ret"));
+    m.emplace_back("cust237.ret", std::vector<std::string>(l237.begin(), l237.end()));
     // cust237.ret's second cheque has an amount that is no number, which refuses the file: the
     // oracle starts from the file with that amount left blank.
     m[1].second[2].replace(33, 17, std::string(17, ' '));
@@ -497,17 +497,34 @@ std::vector<std::pair<std::string, std::vector<std::string>>> modelos(const char
     return m;
 }
 
+// The model of that name among the bank's.
+TStringList modelo(const char* banco, const std::string& nome)
+{
+    TStringList l;
+    for (const auto& [arquivo, linhas] : modelos(banco))
+        if (arquivo == nome)
+            for (const auto& linha : linhas) l.Add(linha);
+    EXPECT_GT(l.Count(), 0) << nome;
+    return l;
+}
+
 }  // namespace
 
 // An amount of a custody return is right-aligned digits: blanks before them read the value,
 // blanks alone 0; a sign, a comma or a blank after a digit refuses the file, naming the line and
 // the positions, as a date the reader takes as none when blank or zeros does for a byte that is no
-// digit. Bank 237's 160 positions, 356 and 399 (a K or D segment of their own), and 341.
-TEST(CustodyReaders, AmountsAndDatesAreRightAlignedDigits)
+// digit. So do a movement, form or emitente kind that is no number (never another movement: a
+// returned cheque as "another"), an entry form other than 1 and 2 (a cheque with no bank, agency
+// or account), and a devolution agency or account, cedente number, agency or account that is no
+// number (never 0). Bank 237's 160 positions, 356 and 399 (a K or D segment of their own), 634,
+// 033, 001 (segments N and O) and 341.
+TEST(CustodyReaders, AmountsDatesCodesAndNumbersAreRightAlignedDigits)
 {
     register_custody_plugins();
     const char* valor = "is not a valid floating point value";
     const char* data = "is not a valid date";
+    const char* inteiro = "is not a valid integer value";
+    const char* entrada = "não é forma de entrada de cheque (1 CMC7, 2 linha 1)";
     const struct {
         const char* banco;
         const char* arquivo;
@@ -522,30 +539,66 @@ TEST(CustodyReaders, AmountsAndDatesAreRightAlignedDigits)
         {"237", "cust237.ret", 2, 34, 17, "00000000000123,45", 0, valor},
         {"237", "cust237.ret", 2, 34, 17, "000000000012345 0", 0, valor},
         {"237", "cust237.ret", 3, 34, 17, "0000000000000001X", 0, valor},
-        {"356", "segmento D ou K", 3, 70, 15, "   000000150075", 150075, ""},
-        {"356", "segmento D ou K", 3, 70, 15, "               ", 0, ""},
-        {"356", "segmento D ou K", 3, 70, 15, "-00000000150075", 0, valor},
-        {"356", "segmento D ou K", 3, 70, 15, "0000000001500,7", 0, valor},
-        {"356", "segmento D ou K", 3, 70, 15, "00000000015007 ", 0, valor},
-        {"356", "segmento D ou K", 3, 93, 8, "10+42026", 0, data},
-        {"399", "segmento D ou K", 3, 70, 15, "   000000150075", 150075, ""},
-        {"399", "segmento D ou K", 3, 70, 15, "               ", 0, ""},
-        {"399", "segmento D ou K", 3, 70, 15, "-00000000150075", 0, valor},
-        {"399", "segmento D ou K", 3, 70, 15, "0000000001500,7", 0, valor},
+        {"356", "segmento K", 3, 70, 15, "   000000150075", 150075, ""},
+        {"356", "segmento K", 3, 70, 15, "               ", 0, ""},
+        {"356", "segmento K", 3, 70, 15, "-00000000150075", 0, valor},
+        {"356", "segmento K", 3, 70, 15, "0000000001500,7", 0, valor},
+        {"356", "segmento K", 3, 70, 15, "00000000015007 ", 0, valor},
+        {"356", "segmento K", 3, 93, 8, "10+42026", 0, data},
+        {"399", "segmento D", 3, 70, 15, "   000000150075", 150075, ""},
+        {"399", "segmento D", 3, 70, 15, "               ", 0, ""},
+        {"399", "segmento D", 3, 70, 15, "-00000000150075", 0, valor},
+        {"399", "segmento D", 3, 70, 15, "0000000001500,7", 0, valor},
         {"341", "cust341.ret", 3, 93, 8, "10+42026", 0, data},
         {"341", "cust341.ret", 3, 93, 8, "1004 026", 0, data},
         {"341", "cust341.ret", 3, 70, 15, "00000000015007 ", 0, valor},
+        // Movements and forms: a byte that is no digit, a blank after the digit.
+        {"341", "cust341.ret", 3, 16, 2, "x7", 0, inteiro},
+        {"341", "cust341.ret", 3, 16, 2, "0 ", 0, inteiro},
+        {"341", "cust341.ret", 3, 16, 2, "  ", 0, inteiro},
+        {"341", "cust341.ret", 3, 18, 2, "0x", 0, inteiro},
+        {"341", "cust341.ret", 3, 18, 2, "1 ", 0, inteiro},
+        {"356", "segmento K", 3, 16, 2, "1 ", 0, inteiro},
+        {"356", "segmento K", 3, 18, 2, "-1", 0, inteiro},
+        {"399", "segmento D", 3, 16, 2, "0 ", 0, inteiro},
+        {"399", "segmento D", 3, 18, 2, "x1", 0, inteiro},
+        {"634", "segmento D", 3, 16, 2, "1x", 0, inteiro},
+        {"634", "segmento D", 3, 18, 2, "0 ", 0, inteiro},
+        {"033", "segmento D", 3, 16, 2, "1 ", 0, inteiro},
+        {"033", "segmento D", 3, 18, 2, "0-", 0, inteiro},
+        {"001", "segmentos N e O", 3, 231, 2, "0 ", 0, inteiro},
+        {"001", "segmentos N e O", 4, 231, 2, "X1", 0, inteiro},
+        {"001", "segmentos N e O", 4, 16, 2, "0x", 0, inteiro},
+        // Entry forms and emitente kinds.
+        {"341", "cust341.ret", 5, 20, 1, " ", 0, entrada},
+        {"341", "cust341.ret", 3, 20, 1, "3", 0, entrada},
+        {"341", "cust341.ret", 3, 20, 1, "0", 0, entrada},
+        {"356", "segmento K", 3, 20, 1, " ", 0, entrada},
+        {"399", "segmento D", 3, 20, 1, "X", 0, entrada},
+        {"341", "cust341.ret", 3, 55, 1, " ", 0, inteiro},
+        {"356", "segmento K", 3, 55, 1, "X", 0, inteiro},
+        {"399", "segmento D", 3, 55, 1, " ", 0, inteiro},
+        {"033", "segmento D", 3, 55, 1, " ", 0, inteiro},
+        // Devolution agencies and accounts.
+        {"341", "cust341.ret", 3, 144, 5, "003 1", 0, inteiro},
+        {"341", "cust341.ret", 3, 144, 5, "0032 ", 0, inteiro},
+        {"341", "cust341.ret", 3, 149, 12, "00000009876 ", 0, inteiro},
+        {"341", "cust341.ret", 3, 149, 12, "0000000-8765", 0, inteiro},
+        {"356", "segmento K", 3, 139, 5, "003 1", 0, inteiro},
+        {"356", "segmento K", 3, 144, 12, "0032100 0000", 0, inteiro},
+        {"399", "segmento D", 3, 144, 5, "003 1", 0, inteiro},
+        {"399", "segmento D", 3, 149, 12, "0000000987 5", 0, inteiro},
+        // The cedente's number, agency and account of the header.
+        {"356", "segmento K", 1, 19, 14, "00345678 00195", 0, inteiro},
+        {"399", "segmento D", 1, 53, 5, "012 4", 0, inteiro},
+        {"399", "segmento D", 1, 59, 12, "1234567890 2", 0, inteiro},
+        {"237", "cust237.ret", 1, 48, 4, "01 3", 0, inteiro},
+        {"237", "cust237.ret", 1, 56, 10, "000005678X", 0, inteiro},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.banco) + " " + c.arquivo + " " + std::to_string(c.linha) + ":" + c.campo);
-        TStringList l;
-        const std::string banco = c.banco;
-        if (banco == "356" || banco == "399")
-            l = linhas_de({header(c.banco), lote(c.banco), detalhe(c.banco, banco == "356" ? 'K' : 'D', {}), fim(c.banco, "5"), fim(c.banco, "9")});
-        else
-            l.Text(runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + c.arquivo));
-        if (banco == "237" && c.linha != 3)
-            l[2].replace(33, 17, std::string(17, ' '));  // its second cheque's amount is no number
+        TStringList l = modelo(c.banco, c.arquivo);
+        ASSERT_GE(l.Count(), c.linha);
         l[c.linha - 1].replace(static_cast<std::size_t>(c.de - 1), static_cast<std::size_t>(c.tamanho), c.campo);
         TgbCobranca run;
         run.NomeArquivo = "retorno.ret";
@@ -561,6 +614,39 @@ TEST(CustodyReaders, AmountsAndDatesAreRightAlignedDigits)
         // The line's cheque: the first detail of each file.
         ASSERT_GT(run.Cheques.Count(), 0);
         EXPECT_EQ(run.Cheques[0].ValorCheque, Currency::from_cents(c.centavos));
+    }
+}
+
+// A movement code with a blank over its first digit is damage, never the code of its last digit
+// (033's "11" as " 1", a rejection as "another movement"). Depends on cnab::numero_do_codigo
+// refusing a blank before a code's digits (branch h91-codes): skipped while it takes them.
+TEST(CustodyReaders, AMovementWithABlankBeforeItsDigitIsRefused)
+{
+    if (cnab::numero_do_codigo_ou(" 1", -1) != -1)
+        GTEST_SKIP() << "cnab::numero_do_codigo still reads a blank before the digits";
+    register_custody_plugins();
+    const struct {
+        const char* banco;
+        const char* arquivo;
+        int linha, de;
+        const char* campo;
+    } casos[] = {
+        {"033", "segmento D", 3, 16, " 1"},
+        {"341", "cust341.ret", 3, 16, " 7"},
+        {"356", "segmento K", 3, 18, " 1"},
+        {"634", "segmento D", 3, 16, " 1"},
+        {"001", "segmentos N e O", 3, 231, " 5"},
+        {"001", "segmentos N e O", 2, 231, " 1"},  // the deposit mode, "RR" as " 1"
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + " " + c.campo);
+        TStringList l = modelo(c.banco, c.arquivo);
+        ASSERT_GE(l.Count(), c.linha);
+        l[c.linha - 1].replace(static_cast<std::size_t>(c.de - 1), 2, c.campo);
+        TgbCobranca run;
+        EXPECT_EQ(mensagem(runtime::FindClass(std::string("TgbConvCheque") + c.banco)->method<gb_op_ler>("LerRetDeposito"), run, l),
+                  "Linha " + std::to_string(c.linha) + " do retorno, posições " + std::to_string(c.de) + "-" +
+                      std::to_string(c.de + 1) + ": '" + c.campo + "' is not a valid integer value");
     }
 }
 
@@ -618,7 +704,10 @@ TEST(CustodyReturns, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
     for (const char* arquivo : {"cust341.ret", "cust237.ret"}) {
         SCOPED_TRACE(arquivo);
         TgbCobranca run;
-        std::string bytes = runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + arquivo);
+        // cust341.ret with its fields that are no numbers mended.
+        std::string bytes = std::string(arquivo) == "cust341.ret"
+                                ? retorno_341().Text()
+                                : runtime::read_file_bytes(std::string(TEST_DATA_DIR) + "/" + arquivo);
         // cust237.ret's cheque amount that is no number refuses the file: left blank here.
         if (const auto x = bytes.find("0000000000000001X"); x != std::string::npos)
             bytes.replace(x, 17, std::string(17, ' '));

@@ -15,6 +15,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/cheques/custody_test.h"
+#include "tests/support/mensagem.h"
 
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -176,9 +177,7 @@ TEST_F(Custody341, BankName)
 // never read as fewer cheques.
 TEST_F(Custody341, DamagedReturnIsRefusedNamingTheLine)
 {
-    const std::string bytes = runtime::read_file_bytes(dados("cust341.ret"));
-    TStringList l;
-    l.Text(bytes);
+    const TStringList l = retorno_341();
     std::string seis;  // the file cut after 97 bytes of line 6
     for (int i = 0; i < 5; ++i) seis += l[i] + "\r\n";
     seis += l[5].substr(0, 97);
@@ -211,7 +210,14 @@ TEST_F(Custody341, DamagedReturnIsRefusedNamingTheLine)
 
 TEST_F(Custody341, ReturnFileGivesOneChequePerDRecord)
 {
+    // The file as it is: a devolution agency that is no number refuses it, never reads 0.
     run.NomeArquivo = dados("cust341.ret");
+    EXPECT_EQ(test_support::mensagem([&] { run.LerRetCheques(); }),
+              "Linha 5 do retorno, posições 144-148: 'ABCDE' is not a valid integer value");
+    EXPECT_EQ(run.Cheques.Count(), 0);
+
+    run.NomeArquivo = pasta / "cust341.ret";
+    retorno_341().SaveToFile(run.NomeArquivo);
     ASSERT_TRUE(run.LerRetCheques());
     EXPECT_EQ(run.LayoutArquivo, laCNAB240);
     EXPECT_EQ(run.TipoMovimento, tmRetCheque);
@@ -272,7 +278,7 @@ TEST_F(Custody341, ReturnFileGivesOneChequePerDRecord)
     EXPECT_EQ(b.ValorCheque, centavos(10));
     EXPECT_EQ(b.DtaDepositoCheque, 0);  // zeros
     EXPECT_EQ(b.DtaCreditoCheque, 0);   // 31/02
-    EXPECT_EQ(b.AgDevolucao, 0);        // not a number
+    EXPECT_EQ(b.AgDevolucao, 0);        // blanks
     EXPECT_EQ(b.CtDevolucao, 0);        // past the integer range
     EXPECT_EQ(b.CodOcorrencia1, "01");
     EXPECT_EQ(b.DesOcorrencia1, "01 - Banco do controle inválido");
@@ -281,8 +287,8 @@ TEST_F(Custody341, ReturnFileGivesOneChequePerDRecord)
     EXPECT_EQ(b.DesOcorrencia4, "9 - Outras Ocorrencias nao especificadas");
     EXPECT_EQ(b.DesOcorrencia5, "1 - Outras Ocorrencias nao especificadas");
 
-    // Read into a fresh cheque: nothing of the one before it, defaults where the record says
-    // nothing readable.
+    // Read into a fresh cheque: nothing of the one before it, defaults where the record's band
+    // fails its check and its codes are of no table.
     const TgbCheque& c = run.Cheques[2];
     EXPECT_EQ(c.TipoMovRetorno, tmRetOutros);
     EXPECT_EQ(c.FormaLancamento, flOutros);
@@ -309,7 +315,7 @@ TEST_F(Custody341, ReturnMovementsAndOccurrenceTexts)
         {"13", tmRetExclusaoConfirmada}, {"14", tmRetSinistroConfirmado},
         {"21", tmRetInclusaoRejeitada}, {"22", tmRetAlteracaoRejeitada},
         {"23", tmRetExclusaoRejeitada}, {"24", tmRetSinistroRejeitado},
-        {"99", tmRetOutros}, {"AB", tmRetOutros},
+        {"99", tmRetOutros},
     };
     for (const auto& m : movimentos) {
         SCOPED_TRACE(m.movimento);
@@ -324,6 +330,18 @@ TEST_F(Custody341, ReturnMovementsAndOccurrenceTexts)
         EXPECT_EQ(run.Cheques[0].DesOcorrencia1, m.tipo == tmRetChequeDevolvido
                                                      ? "Cheque devolvido com alínea 11        "
                                                      : "11 - Valor do Cheque Inválido");
+    }
+    // A movement that is no number is a damaged file, not another movement.
+    for (const char* movimento : {"AB", "0 ", "x7"}) {
+        SCOPED_TRACE(movimento);
+        TStringList r;
+        for (const auto& l : {header_retorno(), lote_retorno(), detalhe_d({{16, movimento}}),
+                              trailer("5"), trailer("9")})
+            r.Add(l);
+        EXPECT_EQ(test_support::mensagem([&] { TgbConvCheque341::LerRetDeposito(run, r); }),
+                  std::string("Linha 3 do retorno, posições 16-17: '") + movimento +
+                      "' is not a valid integer value");
+        EXPECT_EQ(run.Cheques.Count(), 0);
     }
 
     const struct {

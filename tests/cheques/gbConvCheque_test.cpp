@@ -12,6 +12,7 @@
 #include "cheques/custody/gbConvCheque.h"
 #include "collection/host/gbLayout.h"
 #include "runtime/strutils.h"
+#include "tests/cheques/custody_test.h"
 #include "tests/support/source_path.h"
 
 using testing::StrEq;
@@ -101,12 +102,13 @@ TEST(CustodyLayouts, EveryTableCoversItsRecord)
 TEST(CustodyReaders, DamagedFilesGiveAResultOrAClearError)
 {
     register_custody_plugins();
-    // Each reader's own return where there is one, bank 341's otherwise.
+    // Each reader's own return where there is one, bank 341's otherwise (its fields that are no
+    // numbers mended, so that the damage reaches past them).
     const auto modelo_de = [](const std::string& banco) {
         TStringList modelo;
         const std::string proprio = std::string(TEST_DATA_DIR) + "/cust" + banco + ".ret";
-        modelo.LoadFromFile(std::filesystem::exists(proprio) ? proprio
-                                                             : std::string(TEST_DATA_DIR) + "/cust341.ret");
+        if (banco == "341" || !std::filesystem::exists(proprio)) return custody_test::retorno_341();
+        modelo.LoadFromFile(proprio);
         return modelo;
     };
     std::mt19937 aleatorio(20260316);

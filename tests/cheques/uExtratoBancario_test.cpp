@@ -153,6 +153,30 @@ TEST_F(Host, BankWithoutReaderFallsBackToTheGenericReaderAndStaysThere)
     EXPECT_EQ(extrato.HoraGeracaoArquivo, "00:00:00");
 }
 
+// Only a code of three digits falls back: one with a blank or another byte among them is a
+// damaged file (bank 237's "2 7" would be read at the generic reader's positions: other accounts,
+// dates a day later), refused naming the line; with the flag set the code is not looked at.
+TEST_F(Host, BankCodeThatIsNotThreeDigitsIsRefusedNotReadGenerically)
+{
+    for (const char* codigo : {"2 7", " 37", "23 ", "   ", "2x7", "-37", "+37"}) {
+        SCOPED_TRACE(codigo);
+        TStringList l = arquivo_do_banco("237");
+        l[0] = com(l[0], 1, codigo);
+        gravar(l);
+        extrato.LeArquivoGenerico = false;
+        extrato.Movimentos.Add();
+        EXPECT_EQ(mensagem([&] { extrato.LerRetorno(); }),
+                  std::string("Linha 1 do retorno, posições 1-3: '") + codigo +
+                      "' is not a valid integer value");
+        EXPECT_FALSE(extrato.LeArquivoGenerico);
+        EXPECT_EQ(extrato.Movimentos.Count(), 0);
+
+        extrato.LeArquivoGenerico = true;
+        ASSERT_EQ(mensagem([&] { EXPECT_TRUE(extrato.LerRetorno()); }), "");
+        EXPECT_EQ(extrato.Movimentos.Count(), 6);
+    }
+}
+
 TEST_F(Host, ReadsThroughTheBankReaderNamedInTheFile)
 {
     gravar(arquivo_do_banco("001"));

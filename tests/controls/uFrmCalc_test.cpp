@@ -2,12 +2,17 @@
 // outlives a window, Execute, and the numeric edit opening it.
 #include "controls/uFrmCalc.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QThread>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -16,6 +21,7 @@
 #include "controls/kit.h"
 #include "runtime/dialogs.h"
 #include "runtime/format.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
@@ -410,4 +416,94 @@ TEST_F(Calculadora, TheNumericEditOpensItThroughItsButtonOrKey)
     EXPECT_EQ(dialogos.requests().size(), 3u);
     EXPECT_EQ(dialogos.requests()[0].caption, "Calculadora");
     CalcFinalization();
+}
+
+// The calculator opens at the centre of the screen at its own size, as a dialog and as a window.
+TEST_F(Calculadora, OpensCentredOnTheScreenAtItsOwnSize)
+{
+    test_support::on_a_screen(1280, 800, [this] {
+        form.reset();
+        const auto centrada = [](QWidget& janela, int altura) {
+            const QRect area = janela.screen()->availableGeometry();
+            EXPECT_EQ(area, QRect(0, 0, 1280, 800));
+            EXPECT_EQ(janela.height(), altura);
+            EXPECT_NEAR(janela.frameGeometry().center().x(), area.center().x(), 1);
+            EXPECT_NEAR(janela.frameGeometry().center().y(), area.center().y(), 1);
+        };
+        dialogos.push_form([&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            centrada(d, 360);
+            d.hide();
+        }, runtime::dialog_result::cancel);
+        double resultado = 0;
+        EXPECT_FALSE(TFrmCalc::Execute(resultado, false, fsNormal));
+        EXPECT_EQ(dialogos.requests().size(), 1u);
+
+        std::unique_ptr<TFrmCalc> janela(TFrmPattern::Create<TFrmCalc>());
+        janela->show();
+        QCoreApplication::processEvents();
+        centrada(*janela, 351);
+        // Placed by its caller, it stays where it was put.
+        janela->hide();
+        janela->move(10, 20);
+        janela->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(janela->pos(), QPoint(10, 20));
+    });
+}
+
+// Expanded on a low screen, its last rows stay within reach.
+TEST_F(Calculadora, ExpandedItStaysInsideTheScreen)
+{
+    test_support::on_a_screen(800, 600, [this] {
+        form->show();
+        QCoreApplication::processEvents();
+        const QRect area = form->screen()->availableGeometry();
+        EXPECT_EQ(area, QRect(0, 0, 800, 600));
+        QTest::mouseClick(form->btnExpandir, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->height(), 475);
+        EXPECT_TRUE(area.contains(form->frameGeometry()))
+            << form->frameGeometry().y() << " + " << form->frameGeometry().height();
+        for (QPushButton* b : {form->btnGL, form->btnLQ, form->btnDiaSem, form->btnPF})
+            EXPECT_TRUE(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                << b->objectName().toStdString();
+        QTest::mouseClick(form->btnRetrair, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->height(), 351);
+        EXPECT_TRUE(area.contains(form->frameGeometry()));
+    });
+}
+
+// A worker that asks for a total gets the calculator built and shown on the GUI thread.
+TEST_F(Calculadora, AWorkerGetsItOnTheGuiThread)
+{
+    form.reset();
+    bool na_interface = false;
+    dialogos.push_form([&](QDialog& d) {
+        na_interface = d.thread() == QCoreApplication::instance()->thread() &&
+                       QThread::currentThread() == d.thread();
+        auto& calc = static_cast<TFrmCalc&>(d);
+        calc.FormShow();
+        calc.FormActivate();
+        form.reset(&calc);
+        teclas("12+");
+        (void)form.release();
+    });
+    std::atomic<bool> pronto{false};
+    double resultado = 0;
+    bool ok = false;
+    std::thread trabalhador([&] {
+        ok = TFrmCalc::Execute(resultado, false, fsNormal);
+        pronto = true;
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!pronto && relogio.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    trabalhador.join();
+    EXPECT_TRUE(na_interface);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(resultado, 12);
 }

@@ -110,8 +110,9 @@ TEST_F(MovEstoque, RowsNeverTakenDoNotCountTowardsTheBatch)
         "insert into tmp_wms_mov_estoque (seq_wms_mov_estoque, cod_item, cod_almoxarifado)"
         " select n, 10, 100 from generate_series(3, 503) n");
 
+    // The read came back full: its last queue number might have had more rows, so it waits.
     ASSERT_TRUE(w.IntegraMovEstoque());
-    EXPECT_EQ(seqs_fila(), "1,2,503");
+    EXPECT_EQ(seqs_fila(), "1,2,502,503");
     EXPECT_EQ(qtde_wms(1, 100), "42.7500000");
     w.FechaConexoes(1);
 
@@ -167,4 +168,103 @@ TEST_F(MovEstoque, FailedPreparationSendsAndDeletesNothing)
               "Mensagem de erro: ERROR:  relation \"v_wms_estoque\" does not exist");
     EXPECT_EQ(fila(), "10/100");
     EXPECT_NO_THROW(w.FechaConexoes(1));
+}
+
+namespace {
+
+// Warehouse 100 in companies 1 to 501, all served: a queue row of an item controlled in several
+// companies stands for one joined row per company. Each balance is item * 1000 + company, and
+// every write of a balance into the WMS is recorded.
+class MovEstoqueLimite : public JobsTest {
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        // In the ERP a warehouse code is one per company, not one overall.
+        erp("alter table tab_almoxarifado drop constraint tab_almoxarifado_pkey,"
+            " add primary key (cod_almoxarifado, cod_empresa);"
+            "insert into tab_empresa select n from generate_series(1, 501) n;"
+            "insert into tab_parametro_empresa select 291, n, 'S' from generate_series(1, 501) n;"
+            "insert into tab_almoxarifado select 100, n, 'S', null from generate_series(1, 501) n;"
+            "insert into tab_tipo_movimento_estoque values (1, 'E');");
+        wms("create table chegadas (cod_item text, empresa text, cod_almox text, qtde numeric);"
+            "create function registra() returns trigger language plpgsql as $$"
+            " begin insert into chegadas values (new.cod_item, new.empresa, new.cod_almox, new.qtde);"
+            " return new; end $$;"
+            "create trigger tg_registra after insert or update on tb_wms_estoque"
+            " for each row execute function registra();");
+    }
+
+    // Items 1 to n, one queue row each in item order; item `largo` is controlled in companies
+    // 1 to `empresas`, the others in company 1 only.
+    void prepara(int n, int largo, int empresas)
+    {
+        const std::string N = std::to_string(n), L = std::to_string(largo);
+        erp("insert into tab_item (cod_item, des_item) select i, 'Item ' || i"
+            " from generate_series(1, " + N + ") i;"
+            "insert into tab_item_empresa (cod_item, cod_empresa, ind_controlado_wms, val_custo_unitario)"
+            " select i, 1, 'S', 1 from generate_series(1, " + N + ") i;"
+            "insert into tab_item_empresa (cod_item, cod_empresa, ind_controlado_wms, val_custo_unitario)"
+            " select " + L + ", e, 'S', 1 from generate_series(2, " + std::to_string(empresas) + ") e;"
+            "insert into tab_movimento_estoque (cod_item, cod_empresa, cod_almoxarifado,"
+            " dta_movimento, qtd_movimento_estoque, cod_tipo_movimento)"
+            " select cod_item, cod_empresa, 100, current_date, cod_item * 1000 + cod_empresa, 1"
+            " from tab_item_empresa;"
+            "insert into tmp_wms_mov_estoque (cod_item, cod_almoxarifado)"
+            " select i, 100 from generate_series(1, " + N + ") i order by i;");
+    }
+
+    int na_fila() const { return erp_conta("select count(*) from tmp_wms_mov_estoque"); }
+    int saldos() const { return wms_conta("select count(*) from v_wms_estoque"); }
+    // Balances written more than once, or with another value than the ERP's.
+    int chegadas_erradas() const
+    {
+        return wms_conta("select count(*) from (select cod_item, empresa, cod_almox from chegadas"
+                         " group by 1, 2, 3 having count(*) <> 1) r") +
+               wms_conta("select count(*) from chegadas"
+                         " where qtde <> cod_item::int * 1000 + empresa::int");
+    }
+};
+
+}  // namespace
+
+TEST_F(MovEstoqueLimite, EveryBalanceArrivesOnceWhenTheBoundFallsInsideAQueueRow)
+{
+    const struct caso {
+        const char* nome;
+        int fila, largo, empresas;        // queue rows; the item in several companies, and in how many
+        int fila_apos_1, saldos_apos_1;   // after the first cycle
+        int saldos;                       // after the second, the queue empty
+        const char* largo_wms;            // the item's balances in companies 1 to 3 then
+    } casos[] = {
+        // 501 joined rows: the bound falls between the two companies of the 500th queue row.
+        {"item 500 in two companies", 500, 500, 2, 1, 499, 501, "1=500001 2=500002"},
+        // Rows 499 to 501 are item 499's; the bound cuts them after the first.
+        {"item 499 in three companies", 600, 499, 3, 102, 498, 602, "1=499001 2=499002 3=499003"},
+        // Alone in the full read, the queue row is read whole.
+        {"item 1 in 501 companies", 3, 1, 501, 2, 501, 503, "1=1001 2=1002 3=1003"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        erp("delete from tmp_wms_mov_estoque; delete from tab_movimento_estoque;"
+            " delete from tab_item_empresa; delete from tab_item");
+        wms("delete from tb_wms_estoque; delete from chegadas");
+        prepara(c.fila, c.largo, c.empresas);
+
+        ASSERT_TRUE(w.IntegraMovEstoque()) << w.MensagemErroCad;
+        EXPECT_EQ(na_fila(), c.fila_apos_1);
+        EXPECT_EQ(saldos(), c.saldos_apos_1);
+        w.FechaConexoes(1);
+
+        ASSERT_TRUE(w.IntegraMovEstoque()) << w.MensagemErroCad;
+        EXPECT_EQ(na_fila(), 0);
+        EXPECT_EQ(saldos(), c.saldos);
+        EXPECT_EQ(chegadas_erradas(), 0);
+        EXPECT_EQ(wms_conta("select count(*) from chegadas"), c.saldos);
+        EXPECT_EQ(wms_valor("select string_agg(empresa || '=' || qtde::int, ' ' order by empresa::int)"
+                            " from v_wms_estoque where cod_item = '" + std::to_string(c.largo) +
+                            "' and empresa::int <= 3"),
+                  c.largo_wms);
+        w.FechaConexoes(1);
+    }
 }

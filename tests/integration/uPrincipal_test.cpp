@@ -15,7 +15,7 @@
 #include "runtime/stringlist.h"
 #include "runtime/tasks.h"
 #include "tests/integration/program_folder_fixture.h"
-#include "tests/support/fresh_program.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
@@ -405,7 +405,7 @@ TEST_F(Principal, WithoutANotificationAreaMinimisingIsSaidOnceInTheProgramsLog)
 {
     const std::string estilo = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    test_support::in_a_fresh_program([this] {
+    test_support::in_a_child([this] {
         runtime::set_program_folder(folder / "programa");
         TfrmPrincipal w;
         w.BandejaDisponivel = [] { return false; };

@@ -1,4 +1,5 @@
 #include "runtime/dialogs.h"
+#include "runtime/qt_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 using runtime::dialog_buttons;
@@ -252,6 +256,54 @@ TEST(QtDialogs, AWorkerThreadGetsItsBoxOnTheGuiThread)
     worker.join();
     EXPECT_TRUE(shown_on_gui_thread);
     EXPECT_EQ(result, dialog_result::yes);
+}
+
+// A form built on a worker lives there: it is refused, saying why, and never shown.
+TEST(QtDialogs, AFormBuiltOnAWorkerThreadIsRefused)
+{
+    runtime::qt_dialogs qt;
+    std::string refused;
+    bool shown = false;
+    std::thread worker([&] {
+        QDialog form;
+        form.setObjectName("FrmDoTrabalhador");
+        try {
+            qt.modal(form);
+            shown = true;
+        } catch (const std::logic_error& e) {
+            refused = e.what();
+        }
+    });
+    worker.join();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(refused, "O formulário FrmDoTrabalhador foi criado fora da thread da interface: os "
+                       "formulários são criados, mostrados e lidos na thread da interface.");
+}
+
+// Work handed to the GUI thread runs there; what it throws reaches the worker that asked.
+TEST(QtDialogs, WorkRunOnTheGuiThreadThrowsBackToItsCaller)
+{
+    std::atomic<bool> done{false};
+    bool ran_on_gui_thread = false;
+    std::string thrown;
+    std::thread worker([&] {
+        try {
+            runtime::run_on_gui_thread([&] {
+                ran_on_gui_thread = QThread::currentThread() == QApplication::instance()->thread();
+                throw std::runtime_error("falhou na interface");
+            });
+        } catch (const std::runtime_error& e) {
+            thrown = e.what();
+        }
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(ran_on_gui_thread);
+    EXPECT_EQ(thrown, "falhou na interface");
 }
 
 TEST(QtDialogs, InputGivesTheTypedTextOrNothingWhenCancelled)

@@ -8,14 +8,17 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "runtime/datetime.h"
 #include "runtime/format.h"
 #include "tests/support/calendar_texts.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
@@ -151,4 +154,44 @@ TEST(QtForms, AGrowingControlStaysInItsWindowAndOffItsNeighbours)
     EXPECT_GT(wraps->height(), 14);
     EXPECT_FALSE(boxed->wordWrap());
     EXPECT_EQ(boxed->geometry(), QRect(100, 60, 30, 14));
+}
+
+// A long message on a small screen: the window grows no wider than the screen's available area,
+// and the message wraps there, what lay below it moving down.
+TEST(QtForms, AWindowGrowsNoWiderThanItsScreenAndItsMessageWraps)
+{
+    test_support::on_a_screen(800, 600, [] {
+        QWidget form;
+        form.setFixedSize(314, 68);
+        auto* message = new QLabel(QString("CT-e de Seq. 2147483647 vinculado ao MDF-e de Seq. 2147483647, ")
+                                       .repeated(3), &form);
+        message->setGeometry(8, 5, 299, 16);
+        auto* bevel = new QFrame(&form);
+        bevel->setFrameShape(QFrame::HLine);
+        bevel->setGeometry(8, 24, 299, 2);
+        auto* button = new QPushButton("Cancelar", &form);
+        button->setGeometry(232, 35, 75, 25);
+        form.move(243, 266);
+        form.show();
+        QCoreApplication::processEvents();
+        ASSERT_GT(message->sizeHint().width(), 800);
+        runtime::grow_to_captions(form);
+        QCoreApplication::processEvents();
+
+        const QRect area = form.screen()->availableGeometry();
+        EXPECT_EQ(area, QRect(0, 0, 800, 600));
+        EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry().x() << " "
+                                                         << form.frameGeometry().width();
+        EXPECT_GT(form.width(), 314);
+        EXPECT_TRUE(message->wordWrap());
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_GT(message->height(), 16);
+        EXPECT_EQ(message->geometry().right() + 1 + 7, form.width());
+        // What lay below moved down as much as the message grew, and the window with them.
+        const int more = message->height() - 16;
+        EXPECT_EQ(bevel->y(), 24 + more);
+        EXPECT_EQ(button->y(), 35 + more);
+        EXPECT_EQ(form.height(), 68 + more);
+        EXPECT_GT(bevel->y(), message->geometry().bottom());
+    });
 }

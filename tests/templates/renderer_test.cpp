@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include "templates/default_templates.h"
 #include "templates/renderer_preview.h"
 #include "templates/uScriptTemplatePadrao.h"
+#include "tests/support/child_run.h"
 
 using namespace templates;
 namespace db = runtime::db;
@@ -600,6 +602,27 @@ TEST(Renderer, PreviewOpensWithinTheScreensAvailableArea)
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
                          outer.right() - inner.right(), outer.bottom() - inner.bottom());
     EXPECT_EQ(preview.size(), QSize(900, 1000).boundedTo(area.size().shrunkBy(frame)));
+}
+
+// On the screens it was seen leaving: its frame, scroll bar and the page's foot within reach.
+TEST(Renderer, PreviewFrameFitsSmallScreens)
+{
+    for (const QSize screen : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(screen.width());
+        test_support::on_a_screen(screen.width(), screen.height(), [screen] {
+            const component report = damdfe();
+            data_set d(report, valores, "PipeMDFe", 1);
+            report_preview preview(lay_out_report(report, d.pipes));
+            preview.show();
+            QCoreApplication::processEvents();
+            const QRect area = preview.screen()->availableGeometry();
+            EXPECT_EQ(area.size(), screen);
+            EXPECT_TRUE(area.contains(preview.frameGeometry()))
+                << preview.frameGeometry().width() << " x " << preview.frameGeometry().height();
+            EXPECT_EQ(preview.frameGeometry().height(), screen.height());
+            EXPECT_EQ(preview.width(), std::min(900, screen.width() - 4));
+        });
+    }
 }
 
 TEST(Renderer, DisplayFormatsFollowTheFieldType)

@@ -55,6 +55,19 @@ std::string soap(const std::string& metodo, const std::string& body)
            metodo + "Result>" + body + "</" + metodo + "Result></" + metodo + "Response></soap:Body></soap:Envelope>";
 }
 
+// A SOAP 1.1 answer whose body holds the elements given, as they are.
+std::string corpo(const std::string& elementos)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/"
+           "soap/envelope/\"><soap:Body>" + elementos + "</soap:Body></soap:Envelope>";
+}
+
+// The response element of the method holding the text.
+std::string resposta(const std::string& metodo, const std::string& dentro)
+{
+    return "<" + metodo + "Response>" + dentro + "</" + metodo + "Response>";
+}
+
 stand_in_answer xml(const std::string& metodo, const std::string& body)
 {
     return {200, soap(metodo, body), "text/xml; charset=utf-8"};
@@ -384,6 +397,20 @@ TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
                                              "<Mensagem>Operacao recusada</Mensagem>" + ciot),
          "Operacao recusada"},
         {"another operation's result", soap(viagem, aceito("FALSO-1")), "<?xml"},
+        // Only the response of the operation sent answers it, wherever it stands.
+        {"a foreign element first", corpo(resposta(viagem, std::string("<") + adicionar + "Result>" + aceito("FALSO-1") +
+                                                          "</" + adicionar + "Result>") +
+                                          resposta(adicionar, std::string("<") + adicionar + "Result><Sucesso>false"
+                                                              "</Sucesso><Mensagem>Operacao recusada</Mensagem></" +
+                                                              adicionar + "Result>")),
+         "Operacao recusada"},
+        {"two responses", corpo(resposta(adicionar, std::string("<") + adicionar + "Result>" + aceito("FALSO-1") + "</" +
+                                                        adicionar + "Result>") +
+                                resposta(adicionar, "")),
+         "e-Frete AdicionaOperacao: a resposta traz mais de um elemento AdicionarOperacaoTransporteResponse"},
+        {"two results", corpo(resposta(adicionar, std::string("<") + adicionar + "Result>" + aceito("FALSO-1") + "</" +
+                                                      adicionar + "Result><" + adicionar + "Result/>")),
+         "e-Frete AdicionaOperacao: a resposta traz mais de um elemento AdicionarOperacaoTransporteResult"},
         {"500 without a fault", soap(adicionar, aceito("FALSO-1")),
          "e-Frete AdicionaOperacao: O serviço e-Frete respondeu com o status HTTP 500 sem uma falha SOAP", 500},
     };

@@ -28,9 +28,12 @@ using test_support::fiscal_stand_ins;
 
 const std::string chave_resposta = "35240111222333000181570010000001231000001233";
 
-std::string envelope(const std::string& result, const std::string& body)
+// A SOAP answer: the body in the operation's result; a header, when given, holds its own text,
+// which is no part of the answer.
+std::string envelope(const std::string& result, const std::string& body, const std::string& header = "")
 {
-    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" + result +
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">" +
+           (header.empty() ? "" : "<soap:Header>" + header + "</soap:Header>") + "<soap:Body><" + result +
            " xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/x\">" + body + "</" + result +
            "></soap:Body></soap:Envelope>";
 }
@@ -69,16 +72,32 @@ std::string situacao(int cStat, const std::string& nProt)
                         "</xMotivo>" + (nProt.empty() ? "" : protocolo(100, nProt)) + "</retConsSitCTe>");
 }
 
+// The answer to an event, as the event service and the situation query carry it.
+std::string retEvento(int cStat, const std::string& chave, const std::string& nProt,
+                      const std::string& tpEvento = "110111",
+                      const std::string& xMotivo = "Evento registrado e vinculado a CT-e")
+{
+    return "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento>"
+           "<tpAmb>2</tpAmb><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><chCTe>" +
+           chave + "</chCTe><tpEvento>" + tpEvento + "</tpEvento><nSeqEvento>1</nSeqEvento>"
+           "<dhRegEvento>2024-02-01T09:00:05-03:00</dhRegEvento>" +
+           (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoCTe>";
+}
+
 std::string evento(int cStat, const std::string& chave, const std::string& nProt,
                    const std::string& tpEvento = "110111")
 {
-    return envelope("cteRecepcaoEventoResult",
-                    "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento>"
-                    "<tpAmb>2</tpAmb><cStat>" + std::to_string(cStat) +
-                        "</cStat><xMotivo>Evento registrado e vinculado a CT-e</xMotivo><chCTe>" + chave +
-                        "</chCTe><tpEvento>" + tpEvento + "</tpEvento><nSeqEvento>1</nSeqEvento>"
-                        "<dhRegEvento>2024-02-01T09:00:05-03:00</dhRegEvento>" +
-                        (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoCTe>");
+    return envelope("cteRecepcaoEventoResult", retEvento(cStat, chave, nProt, tpEvento));
+}
+
+// The situation of a bill the authority cancelled, with the cancellation's event.
+std::string situacao_cancelada(const std::string& nProtCan, const std::string& chave_evento = chave_resposta)
+{
+    return envelope("cteConsultaCTResult",
+                    "<retConsSitCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
+                    "<cStat>101</cStat><xMotivo>Cancelamento de CT-e homologado</xMotivo>" +
+                        protocolo(100, "135240000000001") + "<procEventoCTe versao=\"4.00\">" +
+                        retEvento(135, chave_evento, nProtCan) + "</procEventoCTe></retConsSitCTe>");
 }
 
 class CTeSend : public ErpBase {
@@ -131,6 +150,29 @@ protected:
     {
         lib->Carrega(std::to_string(seq));
         return lib->Conhecimentos.Items(0).Chave();
+    }
+    // Bills 12 (key chave_12) and 15 (key chave_resposta) authorised, each in a loading of its own
+    // (32, 35) and in a pending manifest (9, 8).
+    const std::string chave_12 = "35240111222333000181570010000001241000001249";
+    void dois_autorizados()
+    {
+        db.exec("update tab_tr_conhecimento_frete set ind_status = 'A', num_protocolo_aut = '135240000000001', "
+                "xml_cte = '<CTe/>', num_chave_cte = case seq_conhecimento when 15 then '" + chave_resposta +
+                "' else '" + chave_12 + "' end, seq_carregamento = seq_conhecimento + 20 where seq_conhecimento in "
+                "(12, 15);"
+                "insert into tab_tr_carregamento_cota (seq_carregamento, ind_status) values (32, 'F'), (35, 'F');"
+                "insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (8, 1, 'P'), (9, 1, 'P');"
+                "insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (8, 15), (9, 12)");
+    }
+    // Both bills with their cancellation protocols, the loadings, the manifests.
+    std::string estado_dos_dois()
+    {
+        return q("select string_agg(concat_ws(':', seq_conhecimento, ind_status, coalesce(nullif(num_protocolo_can, "
+                 "''), '-')), ',' order by seq_conhecimento) from tab_tr_conhecimento_frete where seq_conhecimento "
+                 "in (12, 15)") +
+               " " + q("select string_agg(seq_carregamento || ind_status, ',' order by seq_carregamento) "
+                       "from tab_tr_carregamento_cota") +
+               " " + q("select string_agg(seq_mdfe::text, ',' order by seq_mdfe) from tab_mdfe");
     }
     std::string linha(int seq)
     {
@@ -294,6 +336,32 @@ TEST_F(CTeSend, EnviaKeepsEachAnswerWithItsOwnBill)
     EXPECT_FALSE(lib->Envia("12,16"));
     EXPECT_EQ(estado(), "12:P:::,16:P:::");
     EXPECT_TRUE(emails.empty());
+
+    // A header holding bill 12's authorisation is not read: the body refused it, and nothing
+    // authorises or mails it.
+    const std::string recusado = "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                                 "<tpAmb>2</tpAmb><cStat>225</cStat><xMotivo>Rejeição 225</xMotivo></retCTe>";
+    const std::string autorizado = "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                                   "<tpAmb>2</tpAmb><cStat>104</cStat><xMotivo>Lote processado</xMotivo>" +
+                                   protocolo(100, "135240000000012", k12) + "</retCTe>";
+    stand_ins->answer("authority", "/cte/autorizacao",
+                      {{200, envelope("cteRecepcaoResult", recusado, autorizado)},
+                       {200, autorizacao(100, k16, "135240000000016")}});
+    ASSERT_TRUE(lib->Envia("12,16"));
+    EXPECT_EQ(estado(), "12:R:225::,16:A:100:" + k16 + ":135240000000016");
+    EXPECT_EQ(emails, std::vector<std::string>{"16"});
+
+    // Authorised and refused in one body answers the request twice: neither is taken, and the
+    // batch stops there.
+    db.exec("update tab_tr_conhecimento_frete set ind_status = 'P', cod_situacao_cte = '', num_chave_cte = '', "
+            "num_protocolo_aut = '' where seq_conhecimento in (12, 16)");
+    emails.clear();
+    stand_ins->answer("authority", "/cte/autorizacao",
+                      {{200, envelope("cteRecepcaoResult", autorizado + recusado)},
+                       {200, autorizacao(100, k16, "135240000000016")}});
+    EXPECT_FALSE(lib->Envia("12,16"));
+    EXPECT_EQ(estado(), "12:P:::,16:P:::");
+    EXPECT_TRUE(emails.empty());
 }
 
 TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
@@ -418,7 +486,12 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
     EXPECT_EQ(q("select count(*) from tab_mdfe_seg"), "1");
 
     // A justification the database cannot keep is refused before anything is sent.
-    EXPECT_THROW(lib->Cancela(15, "Frete em \xE2\x82\xAC errado"), std::runtime_error);
+    try {
+        lib->Cancela(15, "Frete em \xE2\x82\xAC errado");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "A justificativa contém caracteres que não podem ser gravados (LATIN1).");
+    }
     EXPECT_EQ(stand_ins->requests("authority").size(), 3u);
 }
 
@@ -428,36 +501,35 @@ TEST_F(CTeSend, CancelaRecordsTheEventOrRaises)
 // cancellation is recorded.
 TEST_F(CTeSend, CancelaTakesOnlyTheAnswerToItsOwnCancellation)
 {
-    const std::string k12 = "35240111222333000181570010000001241000001249";
-    db.exec("update tab_tr_conhecimento_frete set ind_status = 'A', num_protocolo_aut = '135240000000001', "
-            "xml_cte = '<CTe/>', num_chave_cte = case seq_conhecimento when 15 then '" + chave_resposta + "' else '" +
-            k12 + "' end, seq_carregamento = seq_conhecimento + 20 where seq_conhecimento in (12, 15);"
-            "insert into tab_tr_carregamento_cota (seq_carregamento, ind_status) values (32, 'F'), (35, 'F');"
-            "insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (8, 1, 'P'), (9, 1, 'P');"
-            "insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (8, 15), (9, 12)");
-    const auto estado = [this] {
-        return q("select string_agg(concat_ws(':', seq_conhecimento, ind_status, coalesce(nullif(num_protocolo_can, "
-                 "''), '-')), ',' order by seq_conhecimento) from tab_tr_conhecimento_frete where seq_conhecimento "
-                 "in (12, 15)") +
-               " " + q("select string_agg(seq_carregamento || ind_status, ',' order by seq_carregamento) "
-                       "from tab_tr_carregamento_cota") +
-               " " + q("select string_agg(seq_mdfe::text, ',' order by seq_mdfe) from tab_mdfe");
-    };
+    dois_autorizados();
+    const std::string k12 = chave_12;
+    const auto estado = [this] { return estado_dos_dois(); };
     const std::string antes = "12:A:-,15:A:- 32F,35F 8,9";
     ASSERT_EQ(estado(), antes);
     const fs::path xml = folder / "CTe" / "XML";
+    const std::string ao_evento = "respondeu ao evento 110111 do documento " + chave_resposta + " ";
     const struct {
         const char* caso;
         std::string resposta;
         std::string erro;
     } casos[] = {
-        {"another bill's key", evento(135, k12, "135240000000050"), "com a resposta de outro documento (" + k12},
+        {"another bill's key", evento(135, k12, "135240000000050"), ao_evento + "com a resposta de outro documento (" + k12},
         {"a key no bill holds", evento(135, "35240111222333000181570010000009991000009995", "135240000000050"),
-         "com a resposta de outro documento"},
+         ao_evento + "com a resposta de outro documento"},
         {"another event", evento(135, chave_resposta, "135240000000050", "110110"),
-         "com a resposta de outro evento (110110)"},
+         ao_evento + "com a resposta de outro evento (110110)"},
         {"a protocol naming no bill", evento(135, "", "135240000000050"),
-         "com um protocolo que não nomeia o documento e o evento"},
+         ao_evento + "com um protocolo que não nomeia o documento e o evento"},
+        // The header is never read: the body's refusal is the answer.
+        {"registered in the header, refused in the body",
+         envelope("cteRecepcaoEventoResult", retEvento(573, chave_resposta, "", "110111", "Rejeição: duplicidade"),
+                  retEvento(135, chave_resposta, "135240000000050")),
+         "Evento rejeitado: 573 - Rejeição: duplicidade"},
+        // Its own registration followed by its own refusal answers twice: neither is taken.
+        {"registered, then refused",
+         envelope("cteRecepcaoEventoResult", retEvento(135, chave_resposta, "135240000000050") +
+                                                 retEvento(573, chave_resposta, "", "110111", "Rejeição")),
+         "com 2 respostas retEventoCTe a um só pedido"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -465,11 +537,8 @@ TEST_F(CTeSend, CancelaTakesOnlyTheAnswerToItsOwnCancellation)
         try {
             lib->Cancela(15, "Valor do frete digitado errado");
             ADD_FAILURE() << "no error";
-        } catch (const fiscal::service_error& e) {
-            EXPECT_NE(std::string(e.what()).find("respondeu ao evento 110111 do documento " + chave_resposta + " " +
-                                                 c.erro),
-                      std::string::npos)
-                << e.what();
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos) << e.what();
         }
         EXPECT_EQ(estado(), antes);
         EXPECT_TRUE(!fs::exists(xml) || fs::is_empty(xml));
@@ -495,6 +564,91 @@ TEST_F(CTeSend, CancelaTakesOnlyTheAnswerToItsOwnCancellation)
     lib->Cancela(15, "Valor do frete digitado errado");
     EXPECT_EQ(estado(), "12:A:-,15:C:135240000000050 32F,35A 9");
     EXPECT_TRUE(fs::exists(xml / (chave_resposta + "-110111-retEventoCTe.xml")));
+}
+
+// Once the authority has cancelled a bill its answer is saved before anything else can fail; the
+// bill's row, its loading, its pending manifest and its own freight bill then move together or
+// not at all, and a later Consulta that finds the bill cancelled finishes what Cancela did not,
+// once.
+TEST_F(CTeSend, ACancellationTheAuthorityRegisteredIsNeverLost)
+{
+    dois_autorizados();
+    db.exec("insert into tab_titulo_receber (seq_titulo, ind_status, seq_carregamento) values (96, 'A', 35)");
+    const auto estado = [this] {
+        return estado_dos_dois() + " " +
+               q("select coalesce(string_agg(seq_titulo::text, ',' order by seq_titulo), '-') from tab_titulo_receber "
+                 "where seq_carregamento = 35") +
+               " " + q("select coalesce(string_agg(seq_conhecimento_tr || ind_status || ind_status_cte, ',' order by "
+                       "seq_conhecimento_tr), '-') from tab_conhecimento_proprio where seq_conhecimento_tr in (12, 15)");
+    };
+    const std::string antes = estado();
+    ASSERT_EQ(antes.rfind("12:A:-,15:A:- 32F,35F 8,9 96 ", 0), 0u) << antes;
+    const fs::path resposta = folder / "CTe" / "XML" / (chave_resposta + "-110111-retEventoCTe.xml");
+    const std::string euro = "Cancelamento de 10 \xE2\x82\xAC homologado";
+
+    // Registered (with a reason text the database lacks a character of), then the manifest's
+    // deletion fails: the answer is on disk as answered, and nothing of the database moved.
+    db.exec("create function bloqueia() returns trigger language plpgsql as $$ begin "
+            "raise exception 'manifesto bloqueado'; end $$; create trigger bloqueia before delete on tab_mdfe "
+            "for each row execute function bloqueia()");
+    stand_ins->answer("authority", "/cte/evento",
+                      {{200, envelope("cteRecepcaoEventoResult",
+                                      retEvento(135, chave_resposta, "135240000000050", "110111", euro))}});
+    try {
+        lib->Cancela(15, "Valor do frete digitado errado");
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("manifesto bloqueado"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(estado(), antes);
+    ASSERT_TRUE(fs::exists(resposta));
+    const std::string guardada = runtime::read_file_bytes(resposta);
+    EXPECT_NE(guardada.find("<nProt>135240000000050</nProt>"), std::string::npos) << guardada;
+    EXPECT_NE(guardada.find(euro), std::string::npos) << guardada;
+
+    // A situation answer carrying another bill's cancellation is refused; nothing is undone.
+    db.exec("drop trigger bloqueia on tab_mdfe");
+    stand_ins->answer("authority", "/cte/consulta", {{200, situacao_cancelada("135240000000050", chave_12)}});
+    try {
+        lib->Consulta(15);
+        ADD_FAILURE() << "no error";
+    } catch (const fiscal::service_error& e) {
+        EXPECT_NE(std::string(e.what()).find("com o evento de outro documento (" + chave_12 + ")"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(estado(), antes);
+
+    // The situation query finds it cancelled and finishes the cancellation as Cancela does.
+    stand_ins->answer("authority", "/cte/consulta", {{200, situacao_cancelada("135240000000050")}});
+    EXPECT_EQ(lib->Consulta(15).Status, "C");
+    EXPECT_EQ(estado().rfind("12:A:-,15:C:135240000000050 32F,35A 9 - ", 0), 0u) << estado();
+    EXPECT_EQ(q("select string_agg(ind_status || ind_status_cte, ',') from tab_conhecimento_proprio "
+                "where seq_conhecimento_tr = 15"),
+              "CC");
+    EXPECT_EQ(q("select concat_ws('|', cod_situacao_cte, to_char(dta_cancelamento, 'YYYY-MM-DD HH24:MI:SS'), "
+                "nom_usuario_can) from tab_tr_conhecimento_frete where seq_conhecimento = 15"),
+              "101|2024-02-01 09:00:05|operador");
+
+    // Asked again, it undoes nothing twice: a new title of the loading and a new pending
+    // manifest holding the bill stay.
+    db.exec("insert into tab_titulo_receber (seq_titulo, ind_status, seq_carregamento) values (97, 'A', 35);"
+            "insert into tab_mdfe (seq_mdfe, cod_empresa, ind_status) values (10, 1, 'P');"
+            "insert into tab_mdfe_ct (seq_mdfe, seq_conhecimento) values (10, 15)");
+    const std::string depois = estado();
+    EXPECT_EQ(lib->Consulta(15).Status, "C");
+    EXPECT_EQ(estado(), depois);
+    EXPECT_EQ(depois.rfind("12:A:-,15:C:135240000000050 32F,35A 9,10 97 ", 0), 0u) << depois;
+
+    // Cancela itself, with such a reason text, records the cancellation after saving the answer.
+    const fs::path de_12 = folder / "CTe" / "XML" / (chave_12 + "-110111-retEventoCTe.xml");
+    stand_ins->answer("authority", "/cte/evento",
+                      {{200, envelope("cteRecepcaoEventoResult",
+                                      retEvento(135, chave_12, "135240000000051", "110111", euro))}});
+    lib->Cancela(12, "Valor do frete digitado errado");
+    EXPECT_EQ(estado_dos_dois(), "12:C:135240000000051,15:C:135240000000050 32A,35A 10");
+    EXPECT_NE(runtime::read_file_bytes(de_12).find(euro), std::string::npos);
+    EXPECT_EQ(q("select des_situacao_cte from tab_tr_conhecimento_frete where seq_conhecimento = 12"),
+              "Cancelamento de 10 ? homologado");
 }
 
 // A key from the database or an answer names a file only when it is 44 digits.
@@ -543,7 +697,7 @@ TEST_F(CTeSend, InutilizaRecordsOnlyWithAProtocol)
     stand_ins->answer("authority", "/cte/inutilizacao", {{200, situacao(999, "")}});
     EXPECT_THROW(lib->Inutiliza(2024, 57, 1, 300, 310, "Numeração pulada por falha"), std::runtime_error);
     stand_ins->answer("authority", "/cte/inutilizacao",
-                      {{200, envelope("r", "<retInutCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                      {{200, envelope("cteInutilizacaoCTResult", "<retInutCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
                                             "<infInut><cStat>241</cStat><xMotivo>Rejeição</xMotivo></infInut></retInutCTe>")}});
     EXPECT_FALSE(lib->Inutiliza(2024, 57, 1, 300, 310, "Numeração pulada por falha"));
     EXPECT_EQ(q("select count(*) from tab_tr_inutilizacao_numeracao"), "2");

@@ -15,6 +15,7 @@
 
 #include "runtime/format.h"
 #include "runtime/program.h"
+#include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "tests/transport/pfx_fixture.h"
@@ -335,6 +336,11 @@ TEST(eFreteResposta, OnlyTheResultsOwnSucessoElementSaysSuccess)
         {"another operation's result",
          "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><ObterResponse>"
          "<ObterResult><Sucesso>true</Sucesso></ObterResult></ObterResponse></s:Body></s:Envelope>", false, ""},
+        {"a foreign element first",
+         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><ObterResponse><GravarResult>"
+         "<Sucesso>true</Sucesso></GravarResult></ObterResponse><GravarResponse><GravarResult><Sucesso>false"
+         "</Sucesso><Mensagem>Recusado</Mensagem></GravarResult></GravarResponse></s:Body></s:Envelope>",
+         false, "Recusado"},
         {"result outside a response",
          "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
          "<GravarResult><Sucesso>true</Sucesso></GravarResult></s:Body></s:Envelope>", false, ""},
@@ -355,7 +361,7 @@ TEST(eFreteResposta, OnlyTheResultsOwnSucessoElementSaysSuccess)
         EXPECT_EQ(r.Sucesso(), c.sucesso);
         EXPECT_EQ(r.Valor("Mensagem"), c.mensagem);
     }
-    EXPECT_EQ(TRespostaEFrete(efrete::operation::GravaVeiculo, lidas[15].answer).Falha(), "Integrador inválido");
+    EXPECT_EQ(TRespostaEFrete(efrete::operation::GravaVeiculo, lidas[16].answer).Falha(), "Integrador inválido");
 
     const struct {
         const char* name;
@@ -371,6 +377,11 @@ TEST(eFreteResposta, OnlyTheResultsOwnSucessoElementSaysSuccess)
         {"no envelope", "<R><Sucesso>true</Sucesso></R>", "e-Frete GravaVeiculo: a resposta não traz o corpo SOAP"},
         {"entities", "<!DOCTYPE s:Envelope [<!ENTITY t \"true\">]>" + soap("<Sucesso>&t;</Sucesso>"),
          "e-Frete GravaVeiculo: a resposta não é um XML válido ("},
+        // One request, one answer: two of them are neither taken.
+        {"two responses", StringReplace(aceito, "</s:Body>", "<GravarResponse/></s:Body>", rfReplaceAll),
+         "e-Frete GravaVeiculo: a resposta traz mais de um elemento GravarResponse"},
+        {"two results", StringReplace(aceito, "</GravarResponse>", "<GravarResult/></GravarResponse>", rfReplaceAll),
+         "e-Frete GravaVeiculo: a resposta traz mais de um elemento GravarResult"},
     };
     for (const auto& c : falhas) {
         SCOPED_TRACE(c.name);

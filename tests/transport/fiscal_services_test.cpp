@@ -47,6 +47,15 @@ std::string between(const std::string& text, const std::string& open, const std:
     return b == std::string::npos ? std::string() : text.substr(a + open.size(), b - a - open.size());
 }
 
+// A SOAP 1.2 answer of the row's operation: the inner text in its result, in the body.
+std::string in_body(const envelope_row& row, const std::string& inner, const std::string& header = "")
+{
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">" +
+           (header.empty() ? "" : "<soap:Header>" + header + "</soap:Header>") + "<soap:Body><" +
+           row.result_element + " xmlns=\"" + row.wsdl + "\">" + inner + "</" + row.result_element +
+           "></soap:Body></soap:Envelope>";
+}
+
 }  // namespace
 
 TEST(FiscalSoap, EnvelopeCarriesTheMessageOfTheService)
@@ -145,18 +154,18 @@ TEST(FiscalSoap, AnswersThatAreNoAnswerFailWithAText)
     const auto& row = envelope_for(document_kind::CTe, service_kind::status);
     const auto& sent = envelope_for(document_kind::CTe, service_kind::authorisation);
     const auto& event = envelope_for(document_kind::CTe, service_kind::event);
-    const auto status = [](const std::string& cStat) {
-        return "<retConsStatServCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>" + cStat +
-               "</cStat><xMotivo>x</xMotivo></retConsStatServCTe>";
+    const auto status = [&](const std::string& cStat) {
+        return in_body(row, "<retConsStatServCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>" + cStat +
+                                "</cStat><xMotivo>x</xMotivo></retConsStatServCTe>");
     };
-    const auto protocol = [](const std::string& cStat) {
-        return "<retCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>104</cStat><protCTe><infProt>"
-               "<chCTe>35240111222333000181570010000001231000001233</chCTe><cStat>" + cStat +
-               "</cStat></infProt></protCTe></retCTe>";
+    const auto protocol = [&](const std::string& cStat) {
+        return in_body(sent, "<retCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>104</cStat><protCTe>"
+                             "<infProt><chCTe>35240111222333000181570010000001231000001233</chCTe><cStat>" +
+                                 cStat + "</cStat></infProt></protCTe></retCTe>");
     };
-    const auto answer = [](const std::string& cStat) {
-        return "<retEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><cStat>" + cStat +
-               "</cStat></infEvento></retEventoCTe>";
+    const auto answer = [&](const std::string& cStat) {
+        return in_body(event, "<retEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><cStat>" +
+                                  cStat + "</cStat></infEvento></retEventoCTe>");
     };
     const struct {
         const envelope_row& row;
@@ -188,7 +197,83 @@ TEST(FiscalSoap, AnswersThatAreNoAnswerFailWithAText)
     // Digits alone still read, leading zeros included; a missing code is none.
     EXPECT_EQ(parse_answer(row, status("0107")).cStat, 107);
     EXPECT_EQ(parse_answer(sent, protocol("100")).protocols.at(0).cStat, 100);
-    EXPECT_EQ(parse_answer(row, "<retConsStatServCTe/>").cStat, 0);
+    EXPECT_EQ(parse_answer(row, in_body(row, "<retConsStatServCTe/>")).cStat, 0);
+}
+
+// The answer is read at the operation's result in the body and nowhere else; a body answering
+// the one request twice is refused, never read at its first answer.
+TEST(FiscalSoap, AnswersAreReadOnlyAtTheOperationsResult)
+{
+    const auto& event = envelope_for(document_kind::CTe, service_kind::event);
+    const auto& sent = envelope_for(document_kind::CTe, service_kind::authorisation);
+    const auto& closing = envelope_for(document_kind::MDFe, service_kind::event);
+    const auto answer = [](int cStat, const std::string& nProt) {
+        return "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><cStat>" +
+               std::to_string(cStat) + "</cStat><xMotivo>Motivo " + std::to_string(cStat) +
+               "</xMotivo><chCTe>35240111222333000181570010000001231000001233</chCTe><tpEvento>110111</tpEvento>" +
+               (nProt.empty() ? "" : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEventoCTe>";
+    };
+    const std::string registered = answer(135, "135240000000050"), refused = answer(573, "");
+    const std::string authorised =
+        "<retCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>104</cStat><protCTe><infProt><chCTe>"
+        "35240111222333000181570010000001231000001233</chCTe><nProt>135240000000001</nProt><cStat>100</cStat>"
+        "</infProt></protCTe></retCTe>";
+    const std::string rejected = "<retCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>225</cStat>"
+                                 "<xMotivo>Rejeição</xMotivo></retCTe>";
+
+    // A header saying anything is not read: the body's answer is the answer.
+    const auto a = parse_answer(event, in_body(event, refused, registered));
+    ASSERT_EQ(a.events.size(), 1u);
+    EXPECT_EQ(a.events[0].cStat, 573);
+    EXPECT_EQ(a.events[0].nProt, "");
+    const auto b = parse_answer(sent, in_body(sent, rejected, "<cteRecepcaoResult>" + authorised + "</cteRecepcaoResult>"));
+    EXPECT_EQ(b.cStat, 225);
+    EXPECT_TRUE(b.protocols.empty());
+
+    const std::string envelope = "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">";
+    const struct {
+        const char* name;
+        const envelope_row& row;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"own registration then own rejection", event, in_body(event, registered + refused),
+         "com 2 respostas retEventoCTe a um só pedido"},
+        {"a second answer beside the result", event,
+         envelope + "<soap:Body><x>" + registered + "</x><cteRecepcaoEventoResult>" + refused +
+             "</cteRecepcaoEventoResult></soap:Body></soap:Envelope>",
+         "com 2 respostas retEventoCTe"},
+        {"two results", event,
+         envelope + "<soap:Body><cteRecepcaoEventoResult>" + registered + "</cteRecepcaoEventoResult>"
+             "<cteRecepcaoEventoResult/></soap:Body></soap:Envelope>",
+         "com 2 elementos cteRecepcaoEventoResult"},
+        {"two bodies", event,
+         envelope + "<soap:Body/><soap:Body><cteRecepcaoEventoResult>" + registered +
+             "</cteRecepcaoEventoResult></soap:Body></soap:Envelope>",
+         "com mais de um corpo SOAP"},
+        {"the answer only in the header", event,
+         envelope + "<soap:Header>" + registered + "</soap:Header><soap:Body/></soap:Envelope>",
+         "sem o elemento retEventoCTe (em Body/cteRecepcaoEventoResult)"},
+        {"the answer loose in the body", event, envelope + "<soap:Body>" + registered + "</soap:Body></soap:Envelope>",
+         "sem o elemento retEventoCTe"},
+        {"another operation's result", event,
+         envelope + "<soap:Body><cteRecepcaoResult>" + registered + "</cteRecepcaoResult></soap:Body></soap:Envelope>",
+         "sem o elemento retEventoCTe"},
+        {"the answer deeper in the result", event, in_body(event, "<x>" + registered + "</x>"),
+         "sem o elemento retEventoCTe"},
+        {"no envelope", event, registered, "sem o envelope SOAP"},
+        {"another document's answer", closing, in_body(closing, registered), "sem o elemento retEventoMDFe"},
+        {"authorised, then rejected", sent, in_body(sent, authorised + rejected), "com 2 respostas retCTe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const auto r = parse_answer(c.row, c.text);
+            ADD_FAILURE() << "read as " << r.cStat;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(FiscalMessages, EventAndVoiding)
@@ -510,9 +595,19 @@ TEST_F(FiscalStandIn, SituationAndVoidingAnswers)
     EXPECT_EQ(sit.events[1].tpEvento, "110111");
     const auto inut = client(settings()).voiding("<inutCTe/>");
     EXPECT_EQ(inut.voiding.nProt, "135240000000099");
+    // Asked about another document, the same answer is refused: it names a document not asked for.
+    try {
+        client(settings(document_kind::MDFe)).situation("35240111222333000181580010000000461000000463");
+        ADD_FAILURE() << "no error";
+    } catch (const service_error& e) {
+        EXPECT_NE(std::string(e.what()).find("respondeu à consulta do documento 35240111222333000181580010000000461000000463"
+                                             " com o protocolo de outro documento (3524011122233300018158001000000045"),
+                  std::string::npos)
+            << e.what();
+    }
 
     const auto r = stand_ins->requests("authority");
-    ASSERT_EQ(r.size(), 2u);
+    ASSERT_EQ(r.size(), 3u);
     EXPECT_NE(r[0].body.find("<chMDFe>35240111222333000181580010000000451000000458</chMDFe>"),
               std::string::npos);
     EXPECT_NE(r[0].body.find("<cUF>35</cUF><versaoDados>3.00</versaoDados>"), std::string::npos);

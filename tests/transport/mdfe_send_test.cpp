@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +64,12 @@ std::string event(const std::string& key, const std::string& type, int cStat, co
 {
     return envelope("mdfeRecepcaoEventoResult", "MDFeRecepcaoEvento",
                     event_answer(key, type, cStat, nProt, "2024-03-11T09:30:00-03:00"));
+}
+
+// The answer with a SOAP header holding the text; the header is no part of the answer.
+std::string with_header(std::string answer, const std::string& header)
+{
+    return answer.insert(answer.find("<soap:Body>"), "<soap:Header>" + header + "</soap:Header>");
 }
 
 std::string situation(int cStat, const std::string& body)
@@ -266,6 +273,34 @@ TEST_F(MDFeSend, CharactersTheDatabaseLacksAreRefusedBeforeSending)
     }
     EXPECT_TRUE(stand_ins->requests("authority").empty());
     EXPECT_EQ(row(12, "ind_status, coalesce(xml_mdfe, 'null')"), "P|null");
+
+    // A reason the database cannot keep is refused before the authority registers the event.
+    db->exec("update tab_mdfe set num_chave_mdfe = '35240311222333000181580010000000071000000153',"
+             " num_protocolo_aut = '935000000000015', ind_status = 'A' where seq_mdfe = 15");
+    const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
+    const std::string euro = "Viagem de 10 \xE2\x82\xAC desfeita";
+    const std::string antes = row(15, "ind_status, num_protocolo_can, num_protocolo_enc, des_motivo_can");
+    const struct {
+        const char* caso;
+        std::function<void()> chama;
+        std::string erro;
+    } motivos[] = {
+        {"cancellation", [&] { lib->Cancela(15, quando, euro); },
+         "O motivo do cancelamento tem caracteres que o banco de dados não guarda: \xE2\x82\xAC"},
+        {"closing", [&] { lib->Encerra(15, 4106902, quando, euro); },
+         "O motivo do encerramento tem caracteres que o banco de dados não guarda: \xE2\x82\xAC"},
+    };
+    for (const auto& m : motivos) {
+        SCOPED_TRACE(m.caso);
+        try {
+            m.chama();
+            ADD_FAILURE();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), m.erro);
+        }
+        EXPECT_TRUE(stand_ins->requests("authority").empty());
+        EXPECT_EQ(row(15, "ind_status, num_protocolo_can, num_protocolo_enc, des_motivo_can"), antes);
+    }
 }
 
 TEST_F(MDFeSend, ConsultaTakesItsDatesFromEventsOrTheAnswer)
@@ -400,6 +435,26 @@ TEST_F(MDFeSend, CancelaAndEncerraTakeOnlyTheAnswerToTheirOwnEvent)
          "ao evento 110111 do documento " + k15 + " com a resposta de outro evento (110112)"},
         {"a protocol naming no manifest", true, event("", "110112", 135, "935000000000200"),
          "com um protocolo que não nomeia o documento e o evento"},
+        // The header is never read: the body's refusal is the answer.
+        {"cancellation registered in the header, refused in the body", false,
+         with_header(event(k15, "110111", 573, ""), event_answer(k15, "110111", 135, "935000000000300",
+                                                                 "2024-03-11T09:30:00-03:00")),
+         "Evento rejeitado: 573 - Evento 573"},
+        {"closing registered in the header, refused in the body", true,
+         with_header(event(k12, "110112", 631, ""), event_answer(k12, "110112", 135, "935000000000200",
+                                                                 "2024-03-11T09:30:00-03:00")),
+         "Evento rejeitado: 631 - Evento 631"},
+        // Its own registration followed by its own refusal answers twice: neither is taken.
+        {"cancellation registered, then refused", false,
+         envelope("mdfeRecepcaoEventoResult", "MDFeRecepcaoEvento",
+                  event_answer(k15, "110111", 135, "935000000000300", "2024-03-11T09:30:00-03:00") +
+                      event_answer(k15, "110111", 573, "", "2024-03-11T09:30:01-03:00")),
+         "com 2 respostas retEventoMDFe a um só pedido"},
+        {"closing registered, then refused", true,
+         envelope("mdfeRecepcaoEventoResult", "MDFeRecepcaoEvento",
+                  event_answer(k12, "110112", 135, "935000000000200", "2024-03-11T09:30:00-03:00") +
+                      event_answer(k12, "110112", 631, "", "2024-03-11T09:30:01-03:00")),
+         "com 2 respostas retEventoMDFe a um só pedido"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -410,7 +465,7 @@ TEST_F(MDFeSend, CancelaAndEncerraTakeOnlyTheAnswerToTheirOwnEvent)
             else
                 lib->Cancela(15, quando, "Viagem desfeita");
             ADD_FAILURE() << "no error";
-        } catch (const fiscal::service_error& e) {
+        } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos) << e.what();
         }
         EXPECT_EQ(estado(), antes);

@@ -68,15 +68,28 @@ xmlNode* filho(xmlNode* n, std::string_view nome)
     return nullptr;
 }
 
-// The SOAP 1.1 result of an operation: <Body><elementResponse><elementResult>, the response
-// being the body's first element. Only the result's own children speak for the operation; a
-// Sucesso nested in a record it carries says nothing of the operation.
-xmlNode* resultado_da(xmlNode* corpo, std::string_view elemento)
+// The SOAP 1.1 result of an operation: <Body><elementResponse><elementResult>. Only the
+// response of the operation sent speaks for it, wherever it stands in the body; an element of
+// another name, first or not, is no answer to this request. Only the result's own children
+// speak for the operation; a Sucesso nested in a record it carries says nothing of it.
+xmlNode* resultado_da(xmlNode* corpo, efrete::operation operacao)
 {
-    for (xmlNode* r = corpo ? corpo->children : nullptr; r; r = r->next)
-        if (r->type == XML_ELEMENT_NODE)
-            return filho(r, std::string(elemento) + "Result");
-    return nullptr;
+    const std::string elemento = efrete::service_of(operacao).element;
+    const auto unico = [&](xmlNode* pai, const std::string& nome) -> xmlNode* {
+        xmlNode* achado = nullptr;
+        for (xmlNode* c = pai ? pai->children : nullptr; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE || !c->name ||
+                std::string_view(reinterpret_cast<const char*>(c->name)) != nome)
+                continue;
+            // Two answers to one request: neither is taken.
+            if (achado)
+                throw std::runtime_error("e-Frete " + std::string(efrete::name_of(operacao)) +
+                                         ": a resposta traz mais de um elemento " + nome);
+            achado = c;
+        }
+        return achado;
+    };
+    return unico(unico(corpo, elemento + "Response"), elemento + "Result");
 }
 
 }  // namespace
@@ -90,7 +103,7 @@ TRespostaEFrete::TRespostaEFrete(efrete::operation Operacao, const std::string& 
     if (!m_corpo)
         throw std::runtime_error("e-Frete " + std::string(efrete::name_of(Operacao)) +
                                  ": a resposta não traz o corpo SOAP");
-    m_resultado = runtime::xml::element(resultado_da(m_corpo.raw(), efrete::service_of(Operacao).element));
+    m_resultado = runtime::xml::element(resultado_da(m_corpo.raw(), Operacao));
 }
 
 runtime::xml::element TRespostaEFrete::Elemento(std::string_view Nome) const

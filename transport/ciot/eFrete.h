@@ -61,13 +61,15 @@ private:
 // An e-Frete answer read as XML by the hardened reader (no network, no entities): its elements
 // are taken by local name, whatever their prefix, inside the SOAP body only. Text that merely
 // looks like an element (inside CDATA or a comment, or a longer name) is never one. The
-// operation's word is the children of its result, <Body><...Response><elementResult> (element
-// as the service table names it, "AdicionarOperacaoTransporteResult"); what records nested in
-// the result hold is theirs, not the operation's.
+// operation's word is the children of its result, <Body><elementResponse><elementResult>
+// (element as the service table names it, "AdicionarOperacaoTransporteResponse" and
+// "AdicionarOperacaoTransporteResult"); the response of another operation is none of it, and
+// what records nested in the result hold is theirs, not the operation's.
 class TRespostaEFrete {
 public:
     // Raises std::runtime_error naming the operation when the answer is no well-formed XML (an
-    // error text of the transport included, which the message then carries) or has no SOAP body.
+    // error text of the transport included, which the message then carries), has no SOAP body,
+    // or answers twice (two responses of the operation, or two results in its response).
     TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta);
 
     // The result's own Sucesso says exactly "true" and the body holds no SOAP fault.

@@ -7,6 +7,8 @@
 #include "base/TkBibl_login.h"
 #include "base/TkBibl_parametros.h"
 #include "base/TkBibl_sql.h"
+#include "base/ConnLibrary.h"
+#include "runtime/db/connection.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
@@ -57,6 +59,21 @@ fiscal::authority_client Cliente(const TComponenteFiscal& c)
     s.https.ca_file = c.ArquivoCA;
     s.https.certificate = fiscal::client_certificate_of(fiscal::certificate_of(c.Configuracoes));
     return fiscal::authority_client(std::move(s), fiscal::service_addresses(c.ArquivoServicos));
+}
+
+// What the cancellation of a bill undoes beside its own row: its loading (its bills kept) and
+// the first pending manifest holding it. Its own freight bill is refreshed after this, once: the
+// lookups read the committed rows, so a mirror made earlier in the same transaction would be
+// made twice.
+void DesfazCancelado(int Sequencia, int Carregamento)
+{
+    if (Carregamento > 0) DesfazCarregamento(Carregamento, false);
+    auto m = NovaQuery();
+    m->SQL.Text("SELECT m.seq_mdfe FROM tab_mdfe m INNER JOIN tab_mdfe_ct c ON c.seq_mdfe = m.seq_mdfe "
+                "WHERE c.seq_conhecimento = :seq AND m.ind_status = 'P' ORDER BY m.seq_mdfe");
+    DefineParametroQuery(*m, "seq", Variant(Sequencia));
+    m->Open();
+    if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
 }
 
 }  // namespace
@@ -220,7 +237,17 @@ TInfoCTe TCTeLib::Consulta(int Sequencia)
         info.DesSituacao.clear();
         info.CodSituacao = 0;
     }
-    SetStatus(info);
+    if (info.Status == "C" && guardado.Status != "C") {
+        // The authority cancelled a bill recorded otherwise (its cancellation answered but not
+        // recorded here): the cancellation is finished as Cancela does it, all of it or none.
+        // A bill already recorded cancelled is not undone twice.
+        runtime::db::transaction tx(*DMBiblioteca->Conexao);
+        DesfazCancelado(Sequencia, info.SeqCarregamento);
+        SetStatus(info);
+        tx.commit();
+    } else {
+        SetStatus(info);
+    }
     if (info.Status == "A" && guardado.Status != "A" && AoAutorizar) AoAutorizar(std::to_string(Sequencia));
     return info;
 }
@@ -291,15 +318,19 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
         Cliente(ACBrCTe).register_event(pedido, fiscal::signed_event(pedido, fiscal::certificate_of(conf)));
     if (Trim(e.chave).empty() || Trim(e.nProt).empty())
         throw std::runtime_error("Evento rejeitado: " + std::to_string(e.cStat) + " - " + e.xMotivo);
-    ExigeLatin1(e.xMotivo, "O retorno do evento");
 
-    // xml_cte keeps the signed, authorised document the carrier must keep (and GeraXML writes);
-    // the event's answer is kept beside it as a file of its own, saved before the cancellation
-    // is recorded: a bill recorded as cancelled always has its answer on disk. The key names
-    // the file only when it is 44 digits.
+    // The authority has cancelled the bill: its answer is saved before anything else can fail,
+    // so that the protocol is kept whatever follows. xml_cte keeps the signed, authorised
+    // document the carrier must keep (and GeraXML writes); the event's answer is a file of its
+    // own beside it. The key names the file only when it is 44 digits.
     fiscal::save_xml_file(
         conf.PathSalvar / fiscal::key_file_name("", e.chave, "-" + pedido.tpEvento + "-retEventoCTe.xml"),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + e.xml, true);
+    // The bill's row, its loading, its pending manifest and its own freight bill move together
+    // or not at all; a failure leaves the bill as it was, and a later Consulta, finding it
+    // cancelled, finishes the cancellation. The authority's reason text is written as the
+    // database keeps text; the answer's file keeps it as answered.
+    runtime::db::transaction tx(*DMBiblioteca->Conexao);
     ExecutaSQL("UPDATE tab_tr_conhecimento_frete SET ind_status = 'C', cod_situacao_cte = '101', "
                "des_situacao_cte = :motivo, num_protocolo_can = :protocolo, dta_cancelamento = :data, "
                "nom_usuario_can = :usuario, des_motivo_can = :just "
@@ -310,14 +341,9 @@ void TCTeLib::Cancela(int Sequencia, const std::string& Just)
                 {"usuario", Variant(DadosUsuario.NomUsuario)},
                 {"just", Variant(Just)},
                 {"seq", Variant(Sequencia)}});
-    if (carregamento > 0) DesfazCarregamento(carregamento, false);
-    auto m = NovaQuery();
-    m->SQL.Text("SELECT m.seq_mdfe FROM tab_mdfe m INNER JOIN tab_mdfe_ct c ON c.seq_mdfe = m.seq_mdfe "
-                "WHERE c.seq_conhecimento = :seq AND m.ind_status = 'P' ORDER BY m.seq_mdfe");
-    DefineParametroQuery(*m, "seq", Variant(Sequencia));
-    m->Open();
-    if (!m->IsEmpty()) ExcluiMDFe(m->Fields(0).AsInteger());
+    DesfazCancelado(Sequencia, carregamento);
     GeraConhecimentoProprio(Sequencia, 0, CamposPartilha);
+    tx.commit();
 }
 
 bool TCTeLib::Inutiliza(int Ano, int Modelo, int Serie, int NumeroIni, int NumeroFim, const std::string& Justificativa)

@@ -245,8 +245,23 @@ protocol_record authority_client::authorise(std::string_view signed_document, st
 
 service_answer authority_client::situation(std::string_view key)
 {
-    return call(service_kind::situation,
-                situation_message(m_settings.document, m_settings.environment, key));
+    service_answer a = call(service_kind::situation,
+                            situation_message(m_settings.document, m_settings.environment, key));
+    const std::string to = "O serviço " + a.url + " respondeu à consulta do documento " + std::string(key);
+    if (a.protocols.size() > 1)
+        throw service_error(to + " com " + std::to_string(a.protocols.size()) + " protocolos", a.url);
+    const auto foreign = [&](const std::string& chave) {
+        return chave.find_first_not_of(" \t\r\n") != std::string::npos && chave != key;
+    };
+    for (const protocol_record& p : a.protocols)
+        if (foreign(p.chave))
+            throw service_error(to + " com o protocolo de outro documento (" + p.chave.substr(0, 60) + ")",
+                                a.url);
+    for (const event_record& e : a.events)
+        if (foreign(e.chave))
+            throw service_error(to + " com o evento de outro documento (" + e.chave.substr(0, 60) + ")",
+                                a.url);
+    return a;
 }
 
 service_answer authority_client::event(std::string_view signed_event)

@@ -77,6 +77,8 @@ public:
     // service_error as call() does, and when the answer carries a protocol of another key or
     // more than one: an answer is never matched to a document by anything but its own request.
     protocol_record authorise(std::string_view signed_document, std::string_view key);
+    // The document's situation. Throws service_error as call() does, and when the answer
+    // carries more than one protocol, or a protocol or an event of another document.
     service_answer situation(std::string_view key);
     service_answer event(std::string_view signed_event);
     // One signed event in its own request, and the authority's answer to it. Throws

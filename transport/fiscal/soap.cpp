@@ -35,26 +35,30 @@ using S = service_kind;
 // authorities' manuals of those layouts describe their services.
 const envelope_row envelopes[] = {
     // document, service, settings key, wsdl, operation, message element, header element,
-    // request root, answer root, version, compressed, layout namespace, key tag, nSeqEvento width
+    // result element, request root, answer root, version, compressed, layout namespace, key tag,
+    // nSeqEvento width
     {D::CTe, S::status, "StatusServico", cte_wsdl_status, "cteStatusServicoCT", "cteDadosMsg", "",
-     "consStatServCTe", "retConsStatServCTe", "4.00", false, cte_ns, "chCTe", 3},
+     "cteStatusServicoCTResult", "consStatServCTe", "retConsStatServCTe", "4.00", false, cte_ns,
+     "chCTe", 3},
     {D::CTe, S::authorisation, "Autorizacao", cte_wsdl_send, "cteRecepcao", "cteDadosMsg", "",
-     "", "retCTe", "4.00", true, cte_ns, "chCTe", 3},
+     "cteRecepcaoResult", "", "retCTe", "4.00", true, cte_ns, "chCTe", 3},
     {D::CTe, S::situation, "Consulta", cte_wsdl_query, "cteConsultaCT", "cteDadosMsg", "",
-     "consSitCTe", "retConsSitCTe", "4.00", false, cte_ns, "chCTe", 3},
+     "cteConsultaCTResult", "consSitCTe", "retConsSitCTe", "4.00", false, cte_ns, "chCTe", 3},
     {D::CTe, S::event, "Evento", cte_wsdl_event, "cteRecepcaoEvento", "cteDadosMsg", "",
-     "eventoCTe", "retEventoCTe", "4.00", false, cte_ns, "chCTe", 3},
+     "cteRecepcaoEventoResult", "eventoCTe", "retEventoCTe", "4.00", false, cte_ns, "chCTe", 3},
     {D::CTe, S::voiding, "Inutilizacao", cte_wsdl_void, "cteInutilizacaoCT", "cteDadosMsg", "",
-     "inutCTe", "retInutCTe", "4.00", false, cte_ns, "chCTe", 3},
+     "cteInutilizacaoCTResult", "inutCTe", "retInutCTe", "4.00", false, cte_ns, "chCTe", 3},
     {D::MDFe, S::status, "StatusServico", mdfe_wsdl_status, "mdfeStatusServicoMDF",
-     "mdfeDadosMsg", "mdfeCabecMsg", "consStatServMDFe", "retConsStatServMDFe", "3.00", false,
-     mdfe_ns, "chMDFe", 3},
+     "mdfeDadosMsg", "mdfeCabecMsg", "mdfeStatusServicoMDFResult", "consStatServMDFe",
+     "retConsStatServMDFe", "3.00", false, mdfe_ns, "chMDFe", 3},
     {D::MDFe, S::authorisation, "Autorizacao", mdfe_wsdl_send, "mdfeRecepcao", "mdfeDadosMsg",
-     "mdfeCabecMsg", "", "retMDFe", "3.00", true, mdfe_ns, "chMDFe", 3},
+     "mdfeCabecMsg", "mdfeRecepcaoResult", "", "retMDFe", "3.00", true, mdfe_ns, "chMDFe", 3},
     {D::MDFe, S::situation, "Consulta", mdfe_wsdl_query, "mdfeConsultaMDF", "mdfeDadosMsg",
-     "mdfeCabecMsg", "consSitMDFe", "retConsSitMDFe", "3.00", false, mdfe_ns, "chMDFe", 3},
+     "mdfeCabecMsg", "mdfeConsultaMDFResult", "consSitMDFe", "retConsSitMDFe", "3.00", false,
+     mdfe_ns, "chMDFe", 3},
     {D::MDFe, S::event, "Evento", mdfe_wsdl_event, "mdfeRecepcaoEvento", "mdfeDadosMsg",
-     "mdfeCabecMsg", "eventoMDFe", "retEventoMDFe", "3.00", false, mdfe_ns, "chMDFe", 3},
+     "mdfeCabecMsg", "mdfeRecepcaoEventoResult", "eventoMDFe", "retEventoMDFe", "3.00", false,
+     mdfe_ns, "chMDFe", 3},
 };
 
 constexpr const char* soap12_ns = "http://www.w3.org/2003/05/soap-envelope";
@@ -187,6 +191,52 @@ event_record event_of(const xmlNode* answer, const envelope_row& row)
     return e;
 }
 
+// Every element with the name under n, in document order, looking inside hits as well.
+std::size_t count_all(const xmlNode* n, const char* name)
+{
+    std::size_t count = 0;
+    for (; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            count += (named(n, name) ? 1 : 0) + count_all(n->children, name);
+    return count;
+}
+
+std::vector<const xmlNode*> children(const xmlNode* n, const char* name)
+{
+    std::vector<const xmlNode*> out;
+    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (named(c, name))
+            out.push_back(c);
+    return out;
+}
+
+// The answer root of the operation's result, Envelope/Body/result/answer root. The header is
+// never read, whatever it holds; a body with a second result or a second answer root anywhere
+// in it answers the request twice and is refused, never read at its first.
+const xmlNode* answer_of(const xmlNode* envelope, const envelope_row& row)
+{
+    const std::string where = std::string(" (em Body/") + row.result_element + ")";
+    if (!named(envelope, "Envelope"))
+        throw std::runtime_error("Resposta do serviço sem o envelope SOAP");
+    const std::vector<const xmlNode*> bodies = children(envelope, "Body");
+    if (bodies.size() != 1)
+        throw std::runtime_error(bodies.empty() ? "Resposta do serviço sem o corpo SOAP"
+                                                : "Resposta do serviço com mais de um corpo SOAP");
+    const std::vector<const xmlNode*> results = children(bodies.front(), row.result_element);
+    if (results.size() > 1)
+        throw std::runtime_error("Resposta do serviço com " + std::to_string(results.size())
+                                 + " elementos " + row.result_element);
+    const std::size_t answers = count_all(bodies.front()->children, row.answer_root);
+    if (answers > 1)
+        throw std::runtime_error("Resposta do serviço com " + std::to_string(answers)
+                                 + " respostas " + row.answer_root + " a um só pedido");
+    const xmlNode* root = results.empty() ? nullptr : child(results.front(), row.answer_root);
+    if (!root)
+        throw std::runtime_error(std::string("Resposta do serviço sem o elemento ") + row.answer_root
+                                 + where);
+    return root;
+}
+
 }  // namespace
 
 const envelope_row& envelope_for(document_kind document, service_kind service)
@@ -241,10 +291,7 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
                                      + e.what());
         }
     }();
-    const xmlNode* root = find(doc.root().raw(), row.answer_root);
-    if (!root)
-        throw std::runtime_error(std::string("Resposta do serviço sem o elemento ")
-                                 + row.answer_root);
+    const xmlNode* root = answer_of(doc.root().raw(), row);
 
     service_answer a;
     a.xml = xml_of(root);

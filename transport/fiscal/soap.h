@@ -24,8 +24,9 @@ struct envelope_row {
     const char* operation;
     const char* message_element;  // the body's child carrying the message
     const char* header_element;   // the header's child with cUF and versaoDados; "" none
+    const char* result_element;   // the answer's body child, the operation's result
     const char* request_root;     // root of the message; "" for the document itself
-    const char* answer_root;      // root of the answer inside the body
+    const char* answer_root;      // root of the answer inside the result
     const char* version;          // versao of the message
     bool compressed;              // the message travels gzip-compressed as Base64 text
     const char* layout_namespace; // namespace of the documents, messages and answers
@@ -81,9 +82,11 @@ struct service_answer {
     std::string xml;                         // the answer's root element as answered
 };
 
-// Reads the answer root of the row out of a SOAP answer. Throws std::runtime_error with a text
-// naming what is missing when the answer holds no such root or is no XML, and when a cStat is
-// anything but digits.
+// Reads the answer of the row out of a SOAP answer, at Envelope/Body/result/answer root only:
+// nothing outside the body (the header above all) is read. Throws std::runtime_error with a
+// text naming what is missing when the answer is no XML or holds no such answer there, when the
+// body holds more than one result or more than one answer root (one request has one answer),
+// and when a cStat is anything but digits.
 service_answer parse_answer(const envelope_row& row, std::string_view soap_text);
 
 // The SOAP fault reason of an answer (Fault/Reason/Text or faultstring); empty when none.

@@ -40,11 +40,16 @@ bool TRelatorioTemplate::Print(const templates::pipeline_set& pipes)
         QPrinter& printer = Printer();
         printer.setDocName(templates::qs(TemplateName));
         if (ShowPrintDialog) {
-            // Its texts are translated once, as it is built: Qt is set up before.
-            runtime::set_up_qt();
-            QPrintDialog dialog(&printer);
-            dialog.setObjectName("PrintDialog");
-            if (runtime::dialogs().modal(dialog) != QDialog::Accepted)
+            bool chosen = false;
+            // Built where widgets live; its texts are translated once, as it is built: Qt is
+            // set up before.
+            runtime::run_on_gui_thread([&] {
+                runtime::set_up_qt();
+                QPrintDialog dialog(&printer);
+                dialog.setObjectName("PrintDialog");
+                chosen = runtime::dialogs().modal(dialog) == QDialog::Accepted;
+            });
+            if (!chosen)
                 return false;
         }
         templates::print_pages(pages, printer);
@@ -53,11 +58,13 @@ bool TRelatorioTemplate::Print(const templates::pipeline_set& pipes)
             throw templates::render_error("Impressão em arquivo não permitida");
         templates::write_pdf(pages, templates::qs(TextFileName));
     } else {
-        templates::report_preview preview(std::move(pages));
-        preview.setObjectName("ReportPreview");
-        if (OnPreviewFormCreate)
-            OnPreviewFormCreate(preview);
-        runtime::dialogs().modal(preview);
+        runtime::run_on_gui_thread([&] {
+            templates::report_preview preview(std::move(pages));
+            preview.setObjectName("ReportPreview");
+            if (OnPreviewFormCreate)
+                OnPreviewFormCreate(preview);
+            runtime::dialogs().modal(preview);
+        });
     }
     return true;
 }

@@ -44,9 +44,10 @@ std::size_t TamanhoCaractere(unsigned char c)
     return c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
 }
 
-// A signed document must come back from the database as it went in: a character the
-// connection's character set lacks would come back as "?" and break the signature.
-void VerificaCaracteres(const std::string& xml, int Sequencia)
+// A text must come back from the database as it went in: a character the connection's
+// character set lacks would come back as "?" (in a signed document, breaking the signature).
+// Oque names the text in the message.
+void VerificaCaracteres(const std::string& xml, const std::string& Oque)
 {
     const runtime::code_page cp = ConexaoBiblioteca().client_code_page();
     if (cp == runtime::code_page::utf8 || runtime::to_utf8(runtime::from_utf8(xml, cp), cp) == xml)
@@ -59,8 +60,12 @@ void VerificaCaracteres(const std::string& xml, int Sequencia)
             faltam += (faltam.empty() ? "" : " ") + c;
         i += n;
     }
-    throw std::runtime_error("Seq. " + std::to_string(Sequencia)
-                             + ": O manifesto tem caracteres que o banco de dados não guarda: " + faltam);
+    throw std::runtime_error(Oque + " tem caracteres que o banco de dados não guarda: " + faltam);
+}
+
+void VerificaCaracteres(const std::string& xml, int Sequencia)
+{
+    VerificaCaracteres(xml, "Seq. " + std::to_string(Sequencia) + ": O manifesto");
 }
 
 int SequenciaDoManifesto(TManifesto& m) { return static_cast<int>(m.ide().number("cMDF")); }
@@ -336,6 +341,9 @@ void TMDFeLib::SetStatus(const TInfoMDFe& InfoMDFe)
 void TMDFeLib::Cancela(int Sequencia, TDateTime DtaCancelamento, const std::string& Motivo)
 {
     ConfiguraACBrMDFe();
+    // The reason is recorded with the cancellation: one the database cannot keep is refused
+    // before the authority registers anything.
+    VerificaCaracteres(Motivo, "O motivo do cancelamento");
     ACBrMDFe.Eventos.clear();
     const fiscal::settings& cfg = ACBrMDFe.Configuracoes;
     const ManifestoEvento m = LeManifestoEvento(Sequencia);
@@ -370,6 +378,7 @@ fiscal::event_request TMDFeLib::EventoEncerramento(const std::string& CNPJ, cons
 void TMDFeLib::Encerra(int Sequencia, int CodCidade, TDateTime DtaEncerramento, const std::string& Motivo)
 {
     ConfiguraACBrMDFe();
+    VerificaCaracteres(Motivo, "O motivo do encerramento");
     ACBrMDFe.Manifestos.Clear();
     ACBrMDFe.Manifestos.LoadFromString(
         ObtemTextoChave("tab_mdfe", "xml_mdfe", "seq_mdfe", std::to_string(Sequencia), ""));

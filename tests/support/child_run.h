@@ -1,0 +1,16 @@
+#pragma once
+// Cases that need a program of their own: one that has not set Qt up yet, or one whose
+// (offscreen) screen has a given size.
+#include <functional>
+
+namespace test_support {
+
+// Runs body in a child process and fails with what the child found there.
+void in_a_child(const std::function<void()>& body);
+
+// Runs body in a new run of this test program whose one offscreen screen is width x height
+// pixels, all of it available, with the offscreen platform's 2-pixel frame around each window;
+// fails with what the body found there.
+void on_a_screen(int width, int height, const std::function<void()>& body);
+
+}  // namespace test_support
