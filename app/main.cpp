@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     // The name, not the display name: a display name would be appended to every window title.
     // Message captions read it all the same.
     QApplication::setApplicationName(integration::application_title);
-    // The window goes to the notification area when minimised; only closing it ends the program.
+    // Minimised, the window hides in the notification area where the desktop has one; only
+    // closing it ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
     int resultado = 0;

@@ -332,6 +332,8 @@ public:
     // A click: with an operator its command runs before OnClick, otherwise only OnClick.
     void Click();
 
+    // Run by the button's own click (mouse or key): an owner sets it and connects nothing more
+    // to clicked, or one press would run its command twice.
     std::function<void()> OnClick;
     TDBIButtonType DBIButtonType = btNone;
 };

@@ -145,9 +145,9 @@ TFrmConfiguracoes::TFrmConfiguracoes(QWidget* parent) : QDialog(parent)
     btnLimparConfg->setObjectName("btnLimparConfg");
     btnLimparConfg->setText("Cancelar");
     btnLimparConfg->OnClick = [this] { guarded([this] { btnLimparConfgClick(); }); };
+    // Each button runs its OnClick from its own click.
     for (auto* b : {btnGravarConf, btnLimparConfg}) {
         b->setMinimumWidth(90);
-        connect(b, &QToolButton::clicked, b, [b] { b->Click(); });
         botoes->addWidget(b);
     }
     principal->addWidget(pnBotoes);

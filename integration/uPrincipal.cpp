@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "base/logger.h"
 #include "controls/Dbi.h"
 #include "integration/application.h"
 #include "runtime/dialogs.h"
@@ -35,6 +37,20 @@ void habilita(QWidget* botao, QAction* item, bool ligado)
 {
     botao->setEnabled(ligado);
     item->setEnabled(ligado);
+}
+
+// Said once per run in the program's log, however often the window is minimised.
+void AvisaSemBandeja()
+{
+    static std::once_flag avisado;
+    std::call_once(avisado, [] {
+        try {
+            LogWrite(TLevel::Warning, TLogSender::Classe("uPrincipal", "TfrmPrincipal"),
+                     "ApplicationEvents1Minimize", integration::aviso_sem_bandeja);
+        } catch (const std::exception&) {
+            // A log that cannot be written does not keep the window from minimising.
+        }
+    });
 }
 
 }  // namespace
@@ -134,6 +150,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QWidget(parent)
                     guarded([this] { TryWMSDblClick(); });
             });
 
+    BandejaDisponivel = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     ApplicationEvents1 = new TApplicationEvents(this);
     ApplicationEvents1->OnMinimize = [this] { guarded([this] { ApplicationEvents1Minimize(); }); };
 
@@ -163,8 +180,8 @@ TDBISpeedButton* TfrmPrincipal::CriaBotao(const char* nome, const char* texto, i
     b->setText(qs(texto));
     b->setGeometry(x, 148, 101, 46);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // The button runs OnClick from its own click.
     b->OnClick = [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
-    connect(b, &QToolButton::clicked, b, [b] { b->Click(); });
 
     item = pooMenu->addAction(qs(texto));
     connect(item, &QAction::triggered, this,
@@ -240,6 +257,13 @@ void TfrmPrincipal::FormClose()
 
 void TfrmPrincipal::ApplicationEvents1Minimize()
 {
+    // Hidden on a desktop without a notification area, the window could never come back and
+    // only killing the program would end it: there it is only minimised, staying on screen.
+    if (!BandejaDisponivel()) {
+        AvisaSemBandeja();
+        setWindowState(windowState() | Qt::WindowMinimized);
+        return;
+    }
     hide();
     setWindowState(windowState() | Qt::WindowMinimized);
     TryWMS->setVisible(true);

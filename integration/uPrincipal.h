@@ -52,6 +52,8 @@ public:
     void btnConfiguracoesClick();
     void btnIniciarProcessoClick();
     void btnStopClick();
+    // Whether the desktop has a notification area to hide the window in; tests put their own in.
+    std::function<bool()> BandejaDisponivel;
     void HabilitaBotoesParado();
     void HabilitaBotoesExecutando();
     void tmViewTimer() {}
@@ -218,3 +220,12 @@ private:
 };
 
 extern TfrmPrincipal* frmPrincipal;
+
+namespace integration {
+
+// The program's log notice of a minimise on a desktop without a notification area.
+inline constexpr const char* aviso_sem_bandeja =
+    "A área de trabalho não tem área de notificação: a janela fica minimizada em vez de "
+    "se ocultar no ícone.";
+
+}  // namespace integration

@@ -180,6 +180,22 @@ TEST_F(DbiOperatorForm, SearchLoadsTheFirstRowAndNavigationReachesEveryRecord)
     EXPECT_TRUE(dialogs.requests().empty());
 }
 
+// The buttons as a person presses them: one mouse click runs its command once, then OnClick once.
+TEST_F(DbiOperatorForm, OneMouseClickRunsTheCommandOnce)
+{
+    int clicks = 0;
+    buttons.at(btNext)->OnClick = [&] { ++clicks; };
+    show();
+    QTest::mouseClick(buttons.at(btSearch), Qt::LeftButton);
+    EXPECT_EQ(events, (std::vector<std::string>{"Navigate", "AfterSelect", "AfterAnyCmd"}));
+    events.clear();
+    QTest::mouseClick(buttons.at(btNext), Qt::LeftButton);
+    EXPECT_EQ(codigo->AsInteger(), 2) << "moved on more than one record";
+    EXPECT_EQ(events, (std::vector<std::string>{"Navigate", "AfterAnyCmd"}));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(dialogs.requests().empty());
+}
+
 TEST_F(DbiOperatorForm, ButtonsFollowTheResultSetEnds)
 {
     op->SynchronizeButtons();

@@ -268,6 +268,26 @@ TEST_F(DbiControls, LabelAndSpeedButton)
     EXPECT_EQ(clicks, 2);
 }
 
+// As a person presses it: one mouse click, one OnClick; a disabled button runs nothing, and the
+// edit being typed in keeps the focus.
+TEST_F(DbiControls, OneMouseClickOnASpeedButtonRunsOnClickOnce)
+{
+    auto* edit = add<TDBIEditString>();
+    auto* button = add<TDBISpeedButton>();
+    button->setText("Gravar");
+    button->DBIButtonType = btUpdate;
+    int clicks = 0;
+    button->OnClick = [&] { ++clicks; };
+    show();
+    focus(edit);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(edit->hasFocus());
+    button->setEnabled(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
 
 namespace {

@@ -214,6 +214,8 @@ protected:
     void inicia(double m1, double m2)
     {
         w = std::make_unique<TfrmPrincipal>();
+        // A desktop with a notification area: "Iniciar" hides the window into its icon.
+        w->BandejaDisponivel = [] { return true; };
         w->show();
         w->ednTempoView->SetValue(m1);
         w->ednMovimentacao->SetValue(m2);

@@ -10,6 +10,7 @@
 #include "integration/smtp.h"
 #include "runtime/inifile.h"
 #include "tests/integration/program_folder_fixture.h"
+#include "tests/support/smtp_server.h"
 
 namespace {
 
@@ -356,4 +357,71 @@ TEST_F(Configuracoes, FailedTestMessageIsOnlyAWarning)
     EXPECT_EQ(r[0].buttons, runtime::dialog_buttons::ok);
     EXPECT_EQ(r[0].text.rfind("Erro ao enviar o e-mail: ", 0), 0u) << r[0].text;
     EXPECT_FALSE(std::filesystem::exists(ini()));
+}
+
+// The dialog's buttons as a person presses them: one press, one command.
+TEST_F(Configuracoes, OneClickOnGravarOrCancelarRunsItOnce)
+{
+    TFrmConfiguracoes f;
+    f.FormShow();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+
+    // Where the file cannot be written every run of "Gravar" shows its error: one.
+    std::filesystem::create_directory(ini());
+    QTest::mouseClick(f.btnGravarConf, Qt::LeftButton);
+    const auto erros = messages();
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].rfind("Unable to write to ", 0), 0u) << erros[0];
+    EXPECT_TRUE(f.isVisible());
+
+    std::filesystem::remove(ini());
+    dialogs.clear();
+    f.edsBaseTorvik->SetValue("torvik");
+    QTest::mouseClick(f.btnGravarConf, Qt::LeftButton);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(le().AliasTorvik, "torvik");
+    EXPECT_TRUE(dialogs.requests().empty());
+
+    const std::string gravado = ini_bytes();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.edsBaseTorvik->SetValue("outra");
+    QTest::mouseClick(f.btnLimparConfg, Qt::LeftButton);
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(ini_bytes(), gravado);
+}
+
+// The test button takes the mouse and, with the focus, the space bar and Enter: each press sends
+// one message.
+TEST_F(Configuracoes, EachPressOfTheTestButtonSendsOneMessage)
+{
+    test_support::smtp_server servidor;
+    TFrmConfiguracoes f;
+    f.FormShow();
+    f.edsHostServidorSMTP->SetValue(servidor.host());
+    f.ednPortaServidorSMTP->SetValue(servidor.port());
+    f.cbTipoAutenticacao->SetValue("0");
+    f.edsUsuarioEmail->SetValue("robo@local");
+    f.edsEnviaEmail->setText("adm@local");
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.pgcConfiguracoes->setCurrentWidget(f.tbsEmail);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+
+    QTest::mouseClick(f.btnTestaEmail, Qt::LeftButton);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Email enviado com sucesso!"});
+    f.btnTestaEmail->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(f.btnTestaEmail->hasFocus());
+    QTest::keyClick(f.btnTestaEmail, Qt::Key_Space);
+    EXPECT_EQ(messages().size(), 2u);
+    QTest::keyClick(f.btnTestaEmail, Qt::Key_Return);
+    EXPECT_EQ(messages().size(), 3u);
+    EXPECT_TRUE(f.isVisible()) << "Enter on the test button does not close the dialog";
+
+    EXPECT_EQ(servidor.messages(3).size(), 3u);
+    EXPECT_EQ(servidor.messages(4, 500).size(), 3u) << "a press sent more than one message";
 }

@@ -161,6 +161,7 @@ TEST_F(Tarefas, ValidaParametrosRefusesAndStartsNothing)
 TEST_F(Tarefas, IniciarComputesTheIntervalsAndPararEndsTheTasks)
 {
     configura(todos_exceto({}));
+    w.BandejaDisponivel = [] { return true; };  // a desktop with a notification area
     iniciar(2, 1);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(w.TempoEnvioCadastro, 120000);

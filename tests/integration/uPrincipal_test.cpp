@@ -8,10 +8,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "base/logger.h"
 #include "base/uCriptografia.h"
 #include "controls/Dbi.h"
 #include "runtime/datetime.h"
+#include "runtime/stringlist.h"
+#include "runtime/tasks.h"
 #include "tests/integration/program_folder_fixture.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
@@ -25,6 +29,54 @@ protected:
     {
         EXPECT_EQ(b->isEnabled(), a->isEnabled()) << s(b->objectName());
         return b->isEnabled();
+    }
+    // Settings that let "Iniciar" start, every job switched off: the cycles reach no server.
+    void configura_sem_jobs()
+    {
+        std::string t = "[Torvik_Integracao_WMS]\nAliasTorvik=torvik\nServidorTorvik=127.0.0.1\n"
+                        "portaTorvik=1\nusuarioTorvik=erp\nsenhaTorvik=" + CriptografaSenha("a") +
+                        "\nAliasWMS=wms\nServidorWMS=127.0.0.1\nportaWMS=1\nusuarioWMS=wms\n"
+                        "senhaWMS=" + CriptografaSenha("b") + "\n";
+        for (const auto& f : integration::flags_parada)
+            t += std::string(f.chave) + "=S\n";
+        write_ini(t);
+    }
+    // Shows the window and clicks "Iniciar" with minutes that let it start.
+    void inicia_com_o_mouse(TfrmPrincipal& w)
+    {
+        configura_sem_jobs();
+        mostra(w);
+        w.ednTempoView->SetValue(2);
+        w.ednMovimentacao->SetValue(1);
+        runtime::set_pause_scale(0.001);
+        clica(w.btnIniciarProcesso);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages().empty());
+        EXPECT_NE(w.Tarefa(1), nullptr);
+    }
+    void TearDown() override
+    {
+        runtime::set_pause_scale(1);
+        ProgramFolderTest::TearDown();
+    }
+    static void mostra(QWidget& w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+    static void clica(QWidget* botao) { QTest::mouseClick(botao, Qt::LeftButton); }
+    // Lines of the program's log of today that hold text.
+    static int linhas_com(const std::string& text)
+    {
+        const std::string arquivo = TLog::Instance().FileName(Now());
+        if (!std::filesystem::exists(arquivo))
+            return 0;
+        TStringList l;
+        l.Text(runtime::read_text_file_1252(arquivo));
+        int n = 0;
+        for (int i = 0; i < l.Count(); ++i)
+            n += l[i].find(text) != std::string::npos;
+        return n;
     }
 };
 
@@ -85,6 +137,7 @@ TEST_F(Principal, FirstShowSetsVersionAndLogFolderLaterShowsKeepThem)
     const auto outra = folder / "outra";
     std::filesystem::create_directories(outra);
     runtime::set_program_folder(outra);
+    w.BandejaDisponivel = [] { return true; };
     w.ApplicationEvents1Minimize();
     w.TryWMSDblClick();
     EXPECT_EQ(w.DiretorioLog, (folder / "Log").string());
@@ -125,6 +178,7 @@ TEST_F(Principal, ClosingAsksAndNoKeepsTheWindow)
 TEST_F(Principal, MinimisingHidesIntoTheIconAndDoubleClickBringsItBack)
 {
     TfrmPrincipal w;
+    w.BandejaDisponivel = [] { return true; };
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.showMinimized();
@@ -251,4 +305,128 @@ TEST_F(Principal, DialogThatCannotOpenStillLetsTheFileBeRead)
     w.btnConfiguracoes->Click();
     EXPECT_EQ(messages(), std::vector<std::string>{"'' is not a valid integer value."});
     EXPECT_EQ(w.AliasTorvik, "vazia");
+}
+
+// The commands as a person gives them, with the mouse on the buttons: one click, one command.
+TEST_F(Principal, OneClickOnConfiguracoesOpensTheSettingsOnce)
+{
+    TfrmPrincipal w;
+    mostra(w);
+    dialogs.push_form([](QDialog& d) {
+        auto& f = static_cast<TFrmConfiguracoes&>(d);
+        mostra(f);
+        f.edsBaseWMS->SetValue("gravado");
+        clica(f.btnGravarConf);
+    });
+    clica(w.btnConfiguracoes);
+    const auto r = dialogs.requests();
+    ASSERT_EQ(r.size(), 1u) << "the settings opened again after they closed";
+    EXPECT_EQ(r[0].kind, runtime::dialog_kind::modal_form);
+    EXPECT_EQ(w.AliasWMS, "gravado");
+
+    // Cancelled: once as well.
+    dialogs.clear();
+    dialogs.push_form([](QDialog& d) {
+        mostra(d);
+        clica(static_cast<TFrmConfiguracoes&>(d).btnLimparConfg);
+    }, dialog_result::cancel);
+    clica(w.btnConfiguracoes);
+    EXPECT_EQ(dialogs.requests().size(), 1u);
+}
+
+TEST_F(Principal, OneClickOnIniciarWithoutMinutesWarnsOnce)
+{
+    TfrmPrincipal w;
+    mostra(w);
+    clica(w.btnIniciarProcesso);
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"É necessário preencher o campo: Tempo de Validação Cadastro"});
+    w.ednTempoView->SetValue(2);
+    dialogs.clear();
+    clica(w.btnIniciarProcesso);
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "É necessário preencher o campo: Tempo de Validação das Movimentações"});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+
+    // "Parar" while nothing runs: nothing, by the mouse too.
+    dialogs.clear();
+    clica(w.btnStop);
+    EXPECT_TRUE(dialogs.requests().empty());
+    EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+}
+
+// With a notification area, one click hides the window once into the icon.
+TEST_F(Principal, OneClickOnIniciarHidesTheWindowOnceIntoTheIcon)
+{
+    TfrmPrincipal w;
+    int minimizada = 0;
+    w.BandejaDisponivel = [&] {
+        ++minimizada;
+        return true;
+    };
+    inicia_com_o_mouse(w);
+    EXPECT_EQ(minimizada, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.TryWMS->isVisible());
+    EXPECT_TRUE(ligado(w.btnStop, w.mmParar));
+    const runtime::task_ptr cadastro = w.Tarefa(1);
+
+    Q_EMIT w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
+    clica(w.btnStop);
+    EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+    EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+    EXPECT_TRUE(cadastro->ended());
+    EXPECT_EQ(minimizada, 1);
+}
+
+// Without one (as under a bare virtual display) the window stays on screen, minimised, where
+// "Parar" and "Configurações" can still be reached.
+TEST_F(Principal, WithoutANotificationAreaIniciarLeavesTheWindowMinimisedOnScreen)
+{
+    TfrmPrincipal w;
+    w.BandejaDisponivel = [] { return false; };
+    inicia_com_o_mouse(w);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_FALSE(w.TryWMS->isVisible());
+
+    w.showNormal();
+    clica(w.btnStop);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+    EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
+    EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+}
+
+// The program's log says it once a run, however often and from whichever window it happens. The
+// child is a new run of the tests: in this one another case may have said it already.
+TEST_F(Principal, WithoutANotificationAreaMinimisingIsSaidOnceInTheProgramsLog)
+{
+    const std::string estilo = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::in_a_child([this] {
+        runtime::set_program_folder(folder / "programa");
+        TfrmPrincipal w;
+        w.BandejaDisponivel = [] { return false; };
+        mostra(w);
+        EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 0);
+        for (int vez = 0; vez < 3; ++vez) {
+            w.showMinimized();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(w.isMinimized());
+            EXPECT_FALSE(w.TryWMS->isVisible());
+            w.showNormal();
+            QCoreApplication::processEvents();
+        }
+        TfrmPrincipal outra;
+        outra.BandejaDisponivel = [] { return false; };
+        mostra(outra);
+        outra.ApplicationEvents1Minimize();
+        EXPECT_TRUE(outra.isVisible());
+        EXPECT_TRUE(outra.isMinimized());
+        EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 1);
+    });
+    GTEST_FLAG_SET(death_test_style, estilo);
 }
