@@ -314,7 +314,7 @@ const std::array<const char*, 99> motivos{
 void ler_ocorrencia(TgbTitulo& t, const cut& v)
 {
     t.OcorrenciaOriginal = v.text();
-    const int codigo = v.integer();
+    const int codigo = cnab::numero_do_codigo(v);
     for (const auto& [c, o] : ocorrencias)
         if (c == codigo) {
             t.DescricaoOcorrenciaOriginal = o.texto;
