@@ -776,7 +776,8 @@ std::string outros_motivos(std::string_view codigo)
 
 std::string motivo_240(std::string_view codigo)
 {
-    const std::string texto = texto_do_numero(motivos_240, cnab::numero_do_codigo_ou(codigo, 0));
+    int numero = 0;  // letters count as 0; a blank before a digit is a digit lost
+    const std::string texto = texto_do_numero(motivos_240, cnab::codigo_numerico(codigo, numero) ? numero : 0);
     return texto.empty() ? outros_motivos(codigo) : texto;
 }
 

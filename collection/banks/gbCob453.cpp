@@ -330,7 +330,8 @@ void ler_motivo(TgbTitulo& t, const cut& v)
 {
     if (t.TipoOcorrencia != toRetornoRegistroRecusado && t.TipoOcorrencia != toRetornoComandoRecusado) return;
     const std::string codigo = v.text();
-    const int numero = cnab::numero_do_codigo_ou(codigo, 0);
+    int numero = 0;  // letters count as 0; a blank before a digit is a digit lost
+    if (!cnab::codigo_numerico(codigo, numero)) numero = 0;
     t.MotivoRejeicaoComando = numero >= 1 && numero <= 99 ? motivos[static_cast<std::size_t>(numero - 1)]
                                                           : codigo + " - Outros motivos";
 }

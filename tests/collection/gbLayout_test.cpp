@@ -417,6 +417,7 @@ TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
         {"TgbBanco453", "cob453_240.ret", 3, 16, 2, " ", numero},
         {"TgbBanco756", "cob756_240.ret", 3, 16, 2, " ", numero},
         {"TgbBanco479", "cob479_400.ret", 2, 369, 3, " ", numero},
+        {"TgbBanco104", "cob104_240.ret", 5, 214, 2, " ", numero},
         // An amount read trimmed that starts with a digit is zero-filled: a blank after its
         // digits is a digit lost, never a tenth.
         {"TgbBanco353", "cob353_400.ret", 2, 280, 13, " ", valor, 292},
