@@ -981,6 +981,44 @@ TEST(ReturnReaders, ABlankInADigitColumnRefusesTheFileOrReadsTheSameAmountsAndDa
     EXPECT_GT(comparados, 10000);
 }
 
+// Every collection reader on its files: a blank over the first digit of a detail's occurrence
+// code (109-110 of CNAB 400, 16-17 of a CNAB 240 segment T) refuses the file, never another
+// occurrence (a layout that reads no occurrence there reads the same titles).
+TEST(ReturnReaders, ABlankOverAnOccurrencesFirstDigitRefusesTheFile)
+{
+    register_collection_plugins();
+    int leitores = 0;
+    for (const auto& e : fs::directory_iterator(std::string(TEST_DATA_DIR))) {
+        const std::string nome = e.path().filename().string();
+        if (e.path().extension() != ".ret" || nome.rfind("cob", 0) != 0) continue;
+        const runtime::registered_class* c = runtime::FindClass("TgbBanco" + nome.substr(3, 3));
+        if (c == nullptr || !c->publishes<gb_op_ler>("LerRetorno")) continue;
+        auto* ler = c->method<gb_op_ler>("LerRetorno");
+        const TStringList original = carregar(nome);
+        TgbCobranca run;
+        if (!mensagem([&] { ler(run, original); }).empty() || run.Titulos.Count() == 0) continue;
+        SCOPED_TRACE(nome);
+        std::vector<gb_titulo_fields> lidos;
+        for (int i = 0; i < run.Titulos.Count(); ++i) lidos.push_back(run.Titulos[i]);
+        ++leitores;
+        for (int i = 1; i + 1 < original.Count(); ++i) {
+            const std::string& l = original[i];
+            const bool cnab400 = l.size() == 400 && l[0] == '1';
+            const bool segmento_t = l.size() == 240 && l[7] == '3' && l[13] == 'T';
+            if (!cnab400 && !segmento_t) continue;
+            const std::size_t coluna = cnab400 ? 108 : 15;
+            if (l[coluna] < '0' || l[coluna] > '9') continue;
+            TStringList danificado = original;
+            danificado[i][coluna] = ' ';
+            if (!mensagem([&] { ler(run, danificado); }).empty()) continue;
+            std::vector<gb_titulo_fields> mesmos;
+            for (int k = 0; k < run.Titulos.Count(); ++k) mesmos.push_back(run.Titulos[k]);
+            EXPECT_TRUE(mesmos == lidos) << "line " << i + 1 << " read another occurrence";
+        }
+    }
+    EXPECT_GT(leitores, 30);
+}
+
 // One rule for every CNAB 240 collection reader: a T that no U follows is never dropped without
 // a word; it is a title of its own, with what its T read and no payment (nothing of a U).
 TEST(ReturnReaders, ATThatNoUFollowsIsATitleWithoutPayment)
