@@ -872,7 +872,7 @@ std::string Tgbpagto001::DescricaoOcorrenciaPgto400(std::string_view codigo)
 {
     if (Trim(codigo).empty()) return {};
     int numero = 0;
-    if (!cnab::numero_do_codigo(Trim(codigo), numero)) return std::string(codigo);
+    if (!cnab::codigo_numerico(codigo, numero)) return std::string(codigo);
     for (const auto& o : ocorrencias_400)
         if (o.codigo == numero) return o.texto;
     return {};

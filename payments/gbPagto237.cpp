@@ -226,6 +226,7 @@ bool LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& Retorno)
         .valores_b_so_sem_pix = false,
         .cedente_do_arquivo = &cedente_240,
         .segmento_j = &gbPagto634::retorno_j,
+        .outras_despesas_aparadas = true,
         .descricao = DescricaoOcorrenciaPgto,
         .status = status_237,
     };

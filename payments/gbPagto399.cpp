@@ -328,7 +328,7 @@ void ocorrencia(TgbTitulo& t, const cut& v)
 {
     const std::string codigo = v.trimmed();
     int numero = 0;
-    const bool numerico = cnab::numero_do_codigo(codigo, numero);
+    const bool numerico = cnab::codigo_numerico(v.text(), numero);
     t.MotivoRejeicaoComando = TgbPagto399::DescricaoOcorrencia(codigo);
     t.TipoOcorrencia = numerico && numero == 0 ? toRetornoLiquidado : toRetornoRegistroRecusado;
 }

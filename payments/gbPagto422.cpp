@@ -224,7 +224,7 @@ TDateTime data_ddmmyy(const cut& v)
 int numero_ou_zero(std::string_view codigo)
 {
     int n = 0;
-    return cnab::numero_do_codigo(codigo, n) ? n : 0;
+    return cnab::codigo_numerico(codigo, n) ? n : 0;
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"422 pagamento CNAB 400 retorno detalhe", 400, {

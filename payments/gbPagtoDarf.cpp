@@ -253,11 +253,11 @@ TDateTime data_yyyymmdd(const cut& v)
     return v.date_yyyymmdd();
 }
 
-// A reference number as the integer it holds, without its leading zeros. Seventeen digits: a
-// 64-bit number.
+// A reference number as the integer it holds, without its leading zeros: right-aligned, blanks
+// may stand before its digits. Seventeen digits: a 64-bit number.
 std::string inteiro(const cut& v)
 {
-    return IntToStr(v.number(v.bytes(), std::numeric_limits<std::int64_t>::max(), "is not a valid integer value"));
+    return IntToStr(v.number(v.digits(), std::numeric_limits<std::int64_t>::max(), "is not a valid integer value"));
 }
 
 // The same, "0" when it holds no integer.

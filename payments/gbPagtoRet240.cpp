@@ -228,12 +228,23 @@ const return_layout<TgbTitulo> segmento_b{"033 retorno de pagamento CNAB 240 seg
     {  19,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
 }};
 
-const return_layout<TgbTitulo> valores_b{"033 retorno de pagamento CNAB 240 segmento B valores", 240, {
+campos_retorno campos_valores_b()
+{
+    return {
     { 151,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = zero_se_branco(v); } },
     { 166,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = zero_se_branco(v); } },
     { 181,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = zero_se_branco(v); } },
     { 196,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = zero_se_branco(v); } },
-}};
+    };
+}
+
+const return_layout<TgbTitulo> valores_b{"033 retorno de pagamento CNAB 240 segmento B valores", 240,
+                                         campos_valores_b()};
+
+const return_layout<TgbTitulo> valores_b_aparados{"237 retorno de pagamento CNAB 240 segmento B valores", 240,
+                                                  com_diferencas(campos_valores_b(), {
+    { 196,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = valor_aparado_ou_zero(v); } },
+})};
 
 const return_layout<TgbTitulo> segmento_j{"033 retorno de pagamento CNAB 240 segmento J", 240, {
     {  92,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = v.date_ddmmyyyy(); } },
@@ -340,7 +351,8 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         t.Cedente.Assign(cedente);
         auto ler_b = [&](const record& b) {
             segmento_b.read(b, t);
-            if (!v.valores_b_so_sem_pix || b.text(15, 2) == "  ") valores_b.read(b, t);
+            if (!v.valores_b_so_sem_pix || b.text(15, 2) == "  ")
+                (v.outras_despesas_aparadas ? valores_b_aparados : valores_b).read(b, t);
         };
         bool pagamento = true;
         switch (r.at(14)) {

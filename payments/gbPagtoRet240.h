@@ -65,6 +65,8 @@ struct leitura {
     // segment J (null: 033's), occurrence texts and status by the first code.
     const cnab::return_layout<TgbCedente>* cedente_do_arquivo = nullptr;
     const cnab::return_layout<TgbTitulo>* segmento_j = nullptr;
+    // Bank 237 reads segment B's 196-210 trimmed (cnab::valor_aparado_ou_zero).
+    bool outras_despesas_aparadas = false;
     pagto::descricao_de descricao = pagto::DescricaoOcorrenciaPgto;
     std::function<TTipoOcorrencia(std::string_view codigo)> status = pagto::ObterTipoOcorrenciaPgto;
 };

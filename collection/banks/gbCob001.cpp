@@ -935,7 +935,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 CNAB 400 retorno detalhe
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco001::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = ocorrencia_400(v.integer());
+          t.TipoOcorrencia = ocorrencia_400(cnab::numero_do_codigo(v));
       } },
     {  81,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();
@@ -994,7 +994,7 @@ campos_retorno_240 retorno_240()
     { 192,   8, [](TgbCobranca& c, const cut& v) { c.DataArquivo = v.date_ddmmyyyy(); } },
     },
     .segmento_t = {
-    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240(v.integer()); } },
+    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240(cnab::numero_do_codigo(v)); } },
     {  38,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 106,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
@@ -1009,9 +1009,9 @@ campos_retorno_240 retorno_240()
     {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
     {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    {  78,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents(); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents(); } },
+    {  78,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents_trimmed(); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents_trimmed(); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ou_zero(v); } },
     { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
     },
@@ -1209,7 +1209,7 @@ bool TgbBanco001::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 std::string TgbBanco001::VerificaOcorrenciaOriginal(std::string_view codigo)
 {
     int numero = 0;
-    if (codigo == "  " || !cnab::numero_do_codigo(Trim(codigo), numero)) return {};
+    if (codigo == "  " || !cnab::codigo_numerico(codigo, numero)) return {};
     return texto_do_numero(ocorrencias, numero);
 }
 
@@ -1221,9 +1221,11 @@ std::string TgbBanco001::VerificaMotivoRejeicaoComando(std::string_view codigo)
 std::string TgbBanco001::VerificaMotivoRejeicaoComando240(std::string_view motivo,
                                                           std::string_view movimento)
 {
-    const std::string codigo = Trim(motivo);
+    // Blanks after a reason are its field's; one before it is a digit lost.
+    const std::string codigo = TrimRight(motivo);
     if (codigo.empty()) return {};
-    switch (cnab::numero_do_codigo_ou(Trim(movimento), 0)) {
+    int numero = 0;
+    switch (cnab::codigo_numerico(movimento, numero) ? numero : 0) {
     case 6:
     case 9:
     case 17: return texto_do_numero(motivos_240_liquidacao, cnab::numero_do_codigo(codigo));

@@ -730,7 +730,7 @@ const return_layout<TgbCobranca> header_lote_240_retorno{"033 CNAB 240 retorno h
 }};
 
 const return_layout<TgbTitulo> segmento_t_retorno{"033 CNAB 240 retorno segmento T", 240, {
-    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240(v.integer()); } },
+    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240(cnab::numero_do_codigo(v)); } },
     {  41,  13, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  55,  15, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  78,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
@@ -769,7 +769,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"033 CNAB 400 retorno detalhe
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco033::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = ocorrencia_400(v.integer());
+          t.TipoOcorrencia = ocorrencia_400(cnab::numero_do_codigo(v));
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
           // No separate credit date in this layout: the credit is the occurrence's day.
@@ -783,7 +783,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"033 CNAB 400 retorno detalhe
     { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents() + t.ValorAbatimento; } },
-    { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
+    { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents_trimmed(); } },
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
     { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
 }};
@@ -966,7 +966,7 @@ std::string TgbBanco033::VerificaMotivoRejeicaoComando240(std::string_view sMoti
     if (codigo.empty()) return {};
     if (codigo == "A4") return "A4 - Sacado DDA ";
     int numero = 0;
-    if (!cnab::numero_do_codigo(codigo, numero)) return "Retorno não relacionado: " + codigo;
+    if (!cnab::codigo_numerico(sMotivoRejeicaoComando, numero)) return "Retorno não relacionado: " + codigo;
     if (numero < 1 || numero > 64) return {};
     return motivos_240[static_cast<std::size_t>(numero - 1)];
 }

@@ -384,7 +384,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"041 CNAB 400 retorno detalhe
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco041::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = ocorrencia_400(v.integer());
+          t.TipoOcorrencia = ocorrencia_400(cnab::numero_do_codigo(v));
       } },
     // No separate credit date in this layout: the credit is the occurrence's day.
     { 111,   6, [](TgbTitulo& t, const cut& v) {

@@ -54,7 +54,7 @@ const std::array<const char*, 24> motivos{
 
 void motivo(const record& r, TgbTitulo& t)
 {
-    t.MotivoRejeicaoComando = r.field(319, 2).trimmed();
+    t.MotivoRejeicaoComando = cnab::codigo_aparado(r.field(319, 2));
     t.DescricaoMotivoRejeicaoComando = motivo_044(t.MotivoRejeicaoComando);
 }
 

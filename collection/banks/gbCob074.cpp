@@ -42,7 +42,7 @@ const std::array<const char*, 2> motivos_proprios{
 
 void motivo(const record& r, TgbTitulo& t)
 {
-    t.MotivoRejeicaoComando = r.field(319, 2).trimmed();
+    t.MotivoRejeicaoComando = cnab::codigo_aparado(r.field(319, 2));
     const std::string proprio = t.MotivoRejeicaoComando.empty()
                                     ? std::string()
                                     : texto_do_numero(motivos_proprios, cnab::numero_do_codigo(t.MotivoRejeicaoComando));

@@ -247,7 +247,7 @@ const return_layout<TgbCobranca> header_lote_retorno{"085 CNAB 240 retorno heade
 
 const return_layout<TgbTitulo> segmento_t_retorno{"085 CNAB 240 retorno segmento T", 240,
                                                   com_diferencas(retorno_001.segmento_t, {
-    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia(v.integer()); } },
+    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia(cnab::numero_do_codigo(v)); } },
     { 214,  10, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando =
@@ -298,7 +298,7 @@ std::string TgbBanco085::VerificaMotivoRejeicaoComando240(std::string_view sMoti
     const std::string letras = texto_do_codigo(motivos_letras, motivo);
     if (!letras.empty()) return letras;
     int numero = 0;
-    if (!cnab::numero_do_codigo(motivo, numero)) return motivo + "-Retorno não tratado ";
+    if (!cnab::codigo_numerico(sMotivo, numero)) return motivo + "-Retorno não tratado ";
     const std::string texto = texto_do_numero(motivos_numeros, numero);
     return texto.empty() ? "Retorno não tratado Código: " + motivo + "; " : texto;
 }

@@ -776,7 +776,8 @@ std::string outros_motivos(std::string_view codigo)
 
 std::string motivo_240(std::string_view codigo)
 {
-    const std::string texto = texto_do_numero(motivos_240, cnab::numero_do_codigo_ou(codigo, 0));
+    int numero = 0;  // letters count as 0; a blank before a digit is a digit lost
+    const std::string texto = texto_do_numero(motivos_240, cnab::codigo_numerico(codigo, numero) ? numero : 0);
     return texto.empty() ? outros_motivos(codigo) : texto;
 }
 
@@ -906,8 +907,9 @@ std::string nao_e_do_banco()
 }
 
 // Both CNAB 240 readers: a title added after every U (with its T) and every W (alone); a T
-// alone adds nothing. Each T and W starts a fresh title, so none carries another's values, and
-// a W between a T and its U leaves that T open for its U.
+// that no U follows is a title of its own, without payment, as in every CNAB 240 reader. Each T
+// and W starts a fresh title, so none carries another's values, and a W between a T and its U
+// leaves that T open for its U.
 bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
 {
     run.Titulos.Clear();
@@ -938,11 +940,18 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
     const auto& segmento_w = sigcb ? segmento_w_sigcb : segmento_w_padrao;
     // Each title is made for the list and handed over, never copied.
     std::unique_ptr<TgbTitulo> titulo;
+    auto sem_u = [&] {
+        if (titulo) run.Titulos.Append(std::move(titulo));
+    };
     for (int i = 2; i < f.count() - 2; ++i) {
         const record r = f.line(i);
-        if (r.at(8) == '1' || r.at(8) == '5') continue;
+        if (r.at(8) == '1' || r.at(8) == '5') {
+            sem_u();
+            continue;
+        }
         switch (r.at(14)) {
         case 'T':
+            sem_u();
             titulo = std::make_unique<TgbTitulo>();
             titulo->Cedente.Assign(cedente);
             segmento_t_retorno.read(r, *titulo);
@@ -964,6 +973,7 @@ bool ler_240(TgbCobranca& run, const TStringList& retorno, bool sigcb)
         default: break;
         }
     }
+    sem_u();
     return true;
 }
 
@@ -1008,12 +1018,12 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"104 CNAB 400 retorno detalhe
     { 107,   2, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
-          t.TipoOcorrencia = ocorrencia_400(v.integer());
+          t.TipoOcorrencia = ocorrencia_400(cnab::numero_do_codigo(v));
       } },
     // Only a refusal brings a reason.
     {  80,   3, [](TgbTitulo& t, const cut& v) {
           if (!recusado(t)) return;
-          const std::string texto = texto_do_numero(motivos_400, v.integer());
+          const std::string texto = texto_do_numero(motivos_400, cnab::numero_do_codigo(v));
           t.MotivoRejeicaoComando = texto.empty() ? outros_motivos(v.text()) : texto;
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_400(v); } },

@@ -218,7 +218,7 @@ std::vector<return_field<TgbTitulo>> detalhe_retorno()
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
     { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 378,   2, [](TgbTitulo& t, const cut& v) {
-          t.MotivoRejeicaoComando = v.trimmed();
+          t.MotivoRejeicaoComando = cnab::codigo_aparado(v);
           t.DescricaoMotivoRejeicaoComando = cnab400_237::motivo(motivos, t.MotivoRejeicaoComando);
       } },
     };

@@ -508,7 +508,7 @@ void motivos(const record& r, TgbTitulo& t)
 {
     std::string ultimo;
     for (int de = 319; de <= 327; de += 2) {
-        t.MotivoRejeicaoComando = r.field(de, 2).trimmed();
+        t.MotivoRejeicaoComando = cnab::codigo_aparado(r.field(de, 2));
         if (t.MotivoRejeicaoComando.empty() || t.MotivoRejeicaoComando == ultimo) continue;
         ultimo = t.MotivoRejeicaoComando;
         t.DescricaoOcorrenciaOriginal +=
@@ -541,8 +541,8 @@ std::string TgbBanco237::VerificaMotivoRejeicaoComando(std::string_view sOcorren
 {
     const std::string codigo = Trim(sMotivo);
     if (codigo.empty()) return {};
-    const int ocorrencia = cnab::numero_do_codigo(Trim(sOcorrencia));
-    const int motivo = cnab::numero_do_codigo(codigo);
+    const int ocorrencia = cnab::numero_do_codigo(sOcorrencia);
+    const int motivo = cnab::numero_do_codigo(TrimRight(sMotivo));
     for (const auto& l : motivos_237) {
         if (std::find(l.ocorrencias.begin(), l.ocorrencias.end(), ocorrencia) == l.ocorrencias.end()) continue;
         for (const char* texto : l.textos)

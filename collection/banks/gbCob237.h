@@ -121,7 +121,7 @@ template <std::size_t N>
 std::string texto_da_ocorrencia(const std::array<texto_ocorrencia, N>& tabela, std::string_view codigo)
 {
     if (Trim(codigo).empty()) return {};
-    const texto_ocorrencia* o = achar(tabela, cnab::numero_do_codigo(Trim(codigo)));
+    const texto_ocorrencia* o = achar(tabela, cnab::numero_do_codigo(codigo));
     return o ? std::string(o->texto) : std::string(codigo) + "-Ocorrência não Prevista";
 }
 
@@ -131,7 +131,7 @@ void ler_ocorrencia(const std::array<texto_ocorrencia, N>& tabela, TgbTitulo& t,
 {
     t.OcorrenciaOriginal = v.text();
     t.DescricaoOcorrenciaOriginal = texto_da_ocorrencia(tabela, t.OcorrenciaOriginal);
-    const texto_ocorrencia* o = achar(tabela, v.integer());
+    const texto_ocorrencia* o = achar(tabela, cnab::numero_do_codigo(v));
     t.TipoOcorrencia = o ? o->tipo : toRetornoOutrasOcorrencias;
 }
 

@@ -147,7 +147,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"291 CNAB 400 retorno detalhe", 4
     { 108,   3, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco291::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
       } },
 }};
 

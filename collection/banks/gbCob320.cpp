@@ -234,7 +234,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"320 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco320::VeriOcorrencia(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
       } },
     { 135,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();

@@ -390,7 +390,7 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
 TEspecieDocumento especie_lida(const cut& v)
 {
     if (v.trimmed().empty()) return edOutros;
-    switch (v.integer()) {
+    switch (cnab::numero_do_codigo(v)) {
     case 1: return edDuplicataMercantil;
     case 2: return edNotaPromissoria;
     case 3: return edNotaSeguro;
@@ -423,7 +423,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"341 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco341::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
       } },
     { 378,   8, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();
@@ -466,7 +466,7 @@ bool TgbBanco341::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
             const cut vencimento = r.field(147, 6), ocorrida = r.field(111, 6);
             if (vencimento.integer() >= 1)
                 t.DataVencimento = vencimento.date_ddmmyy();
-            else if (cnab::numero_do_codigo_ou(ocorrida.text(), 0) > 0)
+            else if (!cnab::zeros_ou_brancos(ocorrida))
                 t.DataVencimento = ocorrida.date_ddmmyy(sempre_20yy);
             else
                 t.DataVencimento = 0;

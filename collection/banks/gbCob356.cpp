@@ -349,7 +349,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"356 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco356::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
           t.DataOcorrencia = cnab::numero_do_codigo(t.OcorrenciaOriginal) == 3 ? 0 : v.date_ddmmyy();
@@ -404,7 +404,7 @@ bool TgbBanco356::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
     // and the rejection text's field begins at the code's second character.
     return cob356::ler(ACobranca, Retorno, banco, detalhe_retorno, [](const record& r, TgbTitulo& t) {
         t.NossoNumero = r.text(174, 2) == "57" ? ExtrairDigitos(r.text(47, 13)) : r.text(65, 7);
-        t.MotivoRejeicaoComando = r.field(341, 2).trimmed();
+        t.MotivoRejeicaoComando = cnab::codigo_aparado(r.field(341, 2));
         t.DescricaoMotivoRejeicaoComando = t.MotivoRejeicaoComando.empty() ? std::string{} : r.field(342, 50).trimmed();
     });
 }

@@ -161,7 +161,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"394 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco394::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia_745(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia_745(cnab::numero_do_codigo(v));
       } },
     { 302,  50, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();

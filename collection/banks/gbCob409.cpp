@@ -499,7 +499,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"409 CNAB 400 retorno detalhe", 4
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco409::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
           // Bank 643's mapping, which does not follow the texts (06 is "LIQUIDAÇÃO NORMAL").
-          t.TipoOcorrencia = cob643::tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = cob643::tipo_ocorrencia(cnab::numero_do_codigo(v));
       } },
     { 380,   2, [](TgbTitulo& t, const cut& v) {
           t.MotivoRejeicaoComando = v.text();

@@ -204,7 +204,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"422 CNAB 400 retorno detalhe", 4
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco643::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
       } },
     { 169,   5, {} },  // 643's agency and digit: not read here
 })};

@@ -314,7 +314,7 @@ const std::array<const char*, 99> motivos{
 void ler_ocorrencia(TgbTitulo& t, const cut& v)
 {
     t.OcorrenciaOriginal = v.text();
-    const int codigo = v.integer();
+    const int codigo = cnab::numero_do_codigo(v);
     for (const auto& [c, o] : ocorrencias)
         if (c == codigo) {
             t.DescricaoOcorrenciaOriginal = o.texto;
@@ -330,7 +330,8 @@ void ler_motivo(TgbTitulo& t, const cut& v)
 {
     if (t.TipoOcorrencia != toRetornoRegistroRecusado && t.TipoOcorrencia != toRetornoComandoRecusado) return;
     const std::string codigo = v.text();
-    const int numero = cnab::numero_do_codigo_ou(codigo, 0);
+    int numero = 0;  // letters count as 0; a blank before a digit is a digit lost
+    if (!cnab::codigo_numerico(codigo, numero)) numero = 0;
     t.MotivoRejeicaoComando = numero >= 1 && numero <= 99 ? motivos[static_cast<std::size_t>(numero - 1)]
                                                           : codigo + " - Outros motivos";
 }

@@ -293,9 +293,9 @@ const return_layout<TgbTitulo> detalhe_retorno{"479 CNAB 400 retorno detalhe", 4
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.trimmed(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.DescricaoOcorrenciaOriginal = TgbBanco479::VerificaOcorrenciaOriginal(v.text());
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
       } },
-    { 369,   3, [](TgbTitulo& t, const cut& v) { motivo(t, v.trimmed()); } },
+    { 369,   3, [](TgbTitulo& t, const cut& v) { motivo(t, cnab::codigo_aparado(v)); } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 215,  13, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },

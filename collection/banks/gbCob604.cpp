@@ -117,7 +117,7 @@ const std::array<const char*, 15> motivos_instrucao{
 // The occurrence chooses the reasons' table; the other occurrences have none.
 void ler_motivo(TgbTitulo& t, const cut& v)
 {
-    const std::string codigo = v.trimmed();
+    const std::string codigo = cnab::codigo_aparado(v);
     if (codigo.empty()) return familia_633::outros_motivos(t, codigo);
     switch (cnab::numero_do_codigo(t.OcorrenciaOriginal)) {
     case 3: return familia_633::ler_motivo(motivos_entrada, t, codigo);

@@ -195,10 +195,10 @@ const return_layout<TgbTitulo> retorno_637{"637 CNAB 400 retorno detalhe", 400, 
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           cnab400_237::ler_ocorrencia(ocorrencias, t, v);
           // 19 has its meaning but no text of its own.
-          if (v.integer() == 19) t.TipoOcorrencia = toRetornoRecebimentoInstrucaoProtestar;
+          if (cnab::numero_do_codigo(v) == 19) t.TipoOcorrencia = toRetornoRecebimentoInstrucaoProtestar;
       } },
     { 378,   8, [](TgbTitulo& t, const cut& v) {
-          t.MotivoRejeicaoComando = v.trimmed();
+          t.MotivoRejeicaoComando = cnab::codigo_aparado(v);
           t.DescricaoMotivoRejeicaoComando.clear();
           if (!t.MotivoRejeicaoComando.empty())
               t.DescricaoMotivoRejeicaoComando = descricao(cnab::numero_do_codigo(t.OcorrenciaOriginal), t.MotivoRejeicaoComando);

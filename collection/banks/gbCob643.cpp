@@ -298,7 +298,7 @@ std::vector<return_field<TgbTitulo>> cob643::campos_retorno()
         { 109,   2, [](TgbTitulo& t, const cut& v) {
               t.OcorrenciaOriginal = v.text();
               t.DescricaoOcorrenciaOriginal = TgbBanco643::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-              t.TipoOcorrencia = cob643::tipo_ocorrencia(v.integer());
+              t.TipoOcorrencia = cob643::tipo_ocorrencia(cnab::numero_do_codigo(v));
           } },
         { 105,   3, [](TgbTitulo& t, const cut& v) {
               t.MotivoRejeicaoComando = v.text();

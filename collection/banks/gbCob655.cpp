@@ -84,7 +84,7 @@ const return_layout<TgbTitulo> retorno_655{"655 CNAB 400 retorno detalhe", 400, 
     { 101,   2, [](TgbTitulo& t, const cut& v) { cnab400_237::ler_ocorrencia(cnab400_224::ocorrencias, t, v); } },
     { 108,   1, {} },
     { 109,   2, {} },
-    { 367,   2, [](TgbTitulo& t, const cut& v) { familia_633::ler_motivo(cnab400_224::motivos, t, v.trimmed()); } },
+    { 367,   2, [](TgbTitulo& t, const cut& v) { familia_633::ler_motivo(cnab400_224::motivos, t, cnab::codigo_aparado(v)); } },
     { 378,   2, {} },
 })};
 

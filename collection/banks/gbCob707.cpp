@@ -151,10 +151,10 @@ const return_layout<TgbTitulo> retorno_707{"707 CNAB 400 retorno detalhe", 400, 
     {  63,  10, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           cnab400_237::ler_ocorrencia(cnab400_224::ocorrencias, t, v);
-          if (v.integer() == 1) t.TipoOcorrencia = toRetornoEntradaTitulo;
+          if (cnab::numero_do_codigo(v) == 1) t.TipoOcorrencia = toRetornoEntradaTitulo;
       } },
     { 378,   2, [](TgbTitulo& t, const cut& v) {
-          t.MotivoRejeicaoComando = v.trimmed();
+          t.MotivoRejeicaoComando = cnab::codigo_aparado(v);
           t.DescricaoMotivoRejeicaoComando = t.MotivoRejeicaoComando.empty()
                                                  ? std::string{}
                                                  : texto_do_codigo(motivos, t.MotivoRejeicaoComando);

@@ -368,7 +368,7 @@ const return_layout<TgbTitulo> detalhe_retorno{"748 CNAB 400 retorno detalhe", 4
     {  48,  15, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
-          t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+          t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
           t.DescricaoOcorrenciaOriginal = TgbBanco748::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(pivo_69); } },

@@ -274,7 +274,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"756 CNAB 400 retorno detalhe
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();
           t.DescricaoOcorrenciaOriginal = TgbBanco756::VerificaOcorrenciaOriginal(t.OcorrenciaOriginal);
-          t.TipoOcorrencia = ocorrencia_400(v.integer());
+          t.TipoOcorrencia = ocorrencia_400(cnab::numero_do_codigo(v));
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
           t.DataOcorrencia = v.date_ddmmyy();
@@ -583,7 +583,7 @@ const return_layout<TgbCobranca> header_lote_retorno{"756 CNAB 240 retorno heade
 
 const return_layout<TgbTitulo> segmento_t_retorno{"756 CNAB 240 retorno segmento T", 240,
                                                   com_diferencas(sem_campo(retorno_001.segmento_t, 133), {
-    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = cob033::ocorrencia_retorno_240(v.integer()); } },
+    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = cob033::ocorrencia_retorno_240(cnab::numero_do_codigo(v)); } },
     // The payer's kind is read from position 113, inside the bank's own number, as the bank's
     // file has always been read.
     { 106,  25, [](TgbTitulo& t, const cut& v) {
@@ -617,7 +617,7 @@ const return_layout<TgbCobranca> header_lote_bb_arquivo{"756 BB CNAB 240 retorno
 }};
 
 const return_layout<TgbTitulo> segmento_t_bb{"756 BB CNAB 240 retorno segmento T", 240, {
-    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240_bb(v.integer()); } },
+    {  16,   2, [](TgbTitulo& t, const cut& v) { t.TipoOcorrencia = ocorrencia_240_bb(cnab::numero_do_codigo(v)); } },
     {  38,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  83,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 107,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
@@ -681,7 +681,7 @@ std::string TgbBanco756::VerificaMotivoRejeicaoComando240(std::string_view sMoti
     if (codigo.empty()) return {};
     if (codigo.size() == 2 && codigo[0] == 'A' && codigo[1] >= '1' && codigo[1] <= '4')
         return cob001::motivo_240_letras(codigo);
-    return cob001::motivo_240_numero(cnab::numero_do_codigo(codigo));
+    return cob001::motivo_240_numero(cnab::numero_do_codigo(TrimRight(sMotivoRejeicaoComando)));
 }
 
 void register_TgbBanco756()

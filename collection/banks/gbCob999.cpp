@@ -359,7 +359,7 @@ void ler_ocorrencia(TgbTitulo& t, const cut& v)
 {
     t.OcorrenciaOriginal = v.text();
     t.DescricaoOcorrenciaOriginal = TgbBanco999::VerificaOcorrencia(t.OcorrenciaOriginal);
-    t.TipoOcorrencia = tipo_ocorrencia(v.integer());
+    t.TipoOcorrencia = tipo_ocorrencia(cnab::numero_do_codigo(v));
 }
 
 // Five motives of two characters; each new one adds its text to the occurrence's.
@@ -369,7 +369,10 @@ void ler_motivos(TgbTitulo& t, const cut& v)
     const std::string_view campo = v.bytes();
     std::string anterior;
     for (std::size_t i = 0; i < 10; i += 2) {
-        const std::string grupo = cut(campo.substr(std::min(i, campo.size()), 2)).trimmed();
+        const std::string_view par = campo.substr(std::min(i, campo.size()), 2);
+        int numero = 0;
+        cnab::codigo_numerico(par, numero);  // a blank before a digit is a digit lost
+        const std::string grupo = cut(par).trimmed();
         t.MotivoRejeicaoComando = grupo;
         if (grupo.empty()) continue;
         if (grupo != anterior)
@@ -456,9 +459,9 @@ bool TgbBanco999::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
 }
 
 // The company's file is read line by line as it stands, short lines too (a field past the end
-// of one is empty, which no amount takes), after its structure is checked: the trailer last,
-// details and the records passed over of the kinds the layout knows. Its records carry no
-// numbers.
+// of one is empty, which no amount takes; a field the line ends inside is refused), after its
+// structure is checked: the trailer last, details and the records passed over of the kinds the
+// layout knows. Its records carry no numbers.
 bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
     ACobranca.Titulos.Clear();
@@ -479,6 +482,7 @@ bool TgbBanco999::LerRetornoNetFactor(TgbCobranca& ACobranca, const TStringList&
         auto titulo = std::make_unique<TgbTitulo>();  // handed over, never copied
         titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco.codigo);
         titulo->Cedente.Nome = empresa;
+        campos_inteiros(r, detalhe_net_retorno.view());
         detalhe_net_retorno.read(r, *titulo);
         ACobranca.Titulos.Append(std::move(titulo));
     }
@@ -495,7 +499,7 @@ std::string TgbBanco999::VerificaOcorrencia(std::string_view sOcorrencia)
 std::string TgbBanco999::VerificaRejeicao(int iOcorrencia, std::string_view sMotivo)
 {
     if (Trim(sMotivo).empty()) return {};
-    const int codigo = cnab::numero_do_codigo(Trim(sMotivo));
+    const int codigo = cnab::numero_do_codigo(TrimRight(sMotivo));
     const char* texto = nullptr;
     if (iOcorrencia == 3)
         texto = motivo(motivos_entrada, codigo);

@@ -61,7 +61,7 @@ void outros_motivos(TgbTitulo& t, const std::string& codigo)
 std::vector<return_field<TgbTitulo>> detalhe_retorno()
 {
     return com_diferencas(cnab400_224::detalhe_retorno(), {
-        { 378,   2, [](TgbTitulo& t, const cut& v) { ler_motivo(cnab400_224::motivos, t, v.trimmed()); } },
+        { 378,   2, [](TgbTitulo& t, const cut& v) { ler_motivo(cnab400_224::motivos, t, cnab::codigo_aparado(v)); } },
     });
 }
 

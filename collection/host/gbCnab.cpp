@@ -116,7 +116,7 @@ TDateTime data_ddmmyyyy_ou_zero(const cut& v)
 
 bool numero_do_codigo(std::string_view codigo, int& numero)
 {
-    while (!codigo.empty() && codigo.front() == ' ') codigo.remove_prefix(1);
+    // Banks write codes zero-filled: a blank over a code's first digit would read another code.
     if (codigo.empty()) return false;
     std::int64_t n = 0;
     for (const char c : codigo) {
@@ -141,6 +141,26 @@ int numero_do_codigo(const cut& v)
     int n = 0;
     if (!numero_do_codigo(v.bytes(), n)) v.refuse("'" + v.text() + "' is not a valid integer value");
     return n;
+}
+
+bool codigo_numerico(std::string_view codigo, int& numero)
+{
+    while (!codigo.empty() && codigo.back() == ' ') codigo.remove_suffix(1);
+    if (codigo.empty()) return false;
+    if (codigo.find_first_not_of("0123456789 ") != std::string_view::npos) return false;
+    numero = numero_do_codigo(codigo);
+    return true;
+}
+
+std::string codigo_aparado(const cut& v)
+{
+    int n = 0;
+    try {
+        codigo_numerico(v.bytes(), n);
+    } catch (const code_error&) {
+        v.refuse("'" + v.text() + "' is not a valid integer value");
+    }
+    return v.trimmed();
 }
 
 int numero_do_codigo_ou(std::string_view codigo, int def)
@@ -242,6 +262,15 @@ bool ler_pelo_tamanho(TgbCobranca& run, const TStringList& lines, const std::fun
     throw std::runtime_error(Format("Tamanho de registro inválido: %d", {tamanho}));
 }
 
+std::string texto_do_retorno(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        const std::string_view resto = bytes.substr(3);
+        if (runtime::from_utf8(resto, runtime::code_page::utf8) != resto) return runtime::cp1252_to_utf8(resto);
+    }
+    return runtime::decode_text_bytes(bytes);
+}
+
 void linhas_do_retorno(std::string_view texto, TStringList& linhas)
 {
     if (texto.find("\r\r\n") == std::string_view::npos) {
@@ -274,9 +303,19 @@ file_lines::file_lines(const TStringList& lines, int length, short_lines curtas)
     m_lines.reserve(static_cast<std::size_t>(lines.Count()));
     m_lengths.reserve(static_cast<std::size_t>(lines.Count()));
     m_own.reserve(static_cast<std::size_t>(lines.Count()));  // never moved: the views stay valid
+    // DOS end-of-file bytes (0x1A) at the end of the file end it, one or several, on lines of
+    // their own or right after the last record: Tail is the first of the lines after the last
+    // one that may hold a record.
+    const int n = lines.Count();
+    const auto made_of = [](std::string_view l, char c) { return l.find_first_not_of(c) == std::string_view::npos; };
+    int tail = n;
+    while (tail > 0 && (made_of(lines[tail - 1], ' ') || made_of(lines[tail - 1], '\x1A'))) --tail;
     int count = 0;
-    int before = 0;  // the records up to the one before the last
-    for (const std::string& l : lines) {
+    for (int i = 0; i < n; ++i) {
+        std::string_view l = lines[i];
+        if (i >= tail && made_of(l, '\x1A')) l = {};
+        if (i == tail - 1)
+            while (!l.empty() && l.back() == '\x1A') l.remove_suffix(1);
         const bool plain = SomenteAscii(l);
         ++count;
         if (plain && l.size() == w) {
@@ -284,19 +323,23 @@ file_lines::file_lines(const TStringList& lines, int length, short_lines curtas)
             m_lines.emplace_back(l);
             m_lengths.push_back(length);
         } else {
-            std::string b = plain ? std::string(l, 0, std::min(l.size(), w)) : runtime::utf8_to_cp1252(l);
+            std::string b = plain ? std::string(l.substr(0, std::min(l.size(), w))) : runtime::utf8_to_cp1252(l);
             m_lengths.push_back(static_cast<int>(plain ? l.size() : b.size()));
             b.resize(w, ' ');
             m_own.push_back(std::move(b));
             m_lines.emplace_back(m_own.back());
         }
-        if (m_lengths.back() > length || m_lines.back().find_first_not_of(' ') != std::string_view::npos) {
-            before = m_count;
+        if (m_lengths.back() > length || m_lines.back().find_first_not_of(' ') != std::string_view::npos)
             m_count = count;
-        }
     }
-    // A DOS end-of-file byte after the last record ends the file.
-    if (m_count > 0 && lines[m_count - 1] == "\x1A") m_count = before;
+}
+
+void campos_inteiros(const record& r, const layout_view& layout)
+{
+    const int fim = r.length();
+    for (const span& s : layout.spans)
+        if (s.has_value && s.from <= fim && s.from + s.width - 1 > fim)
+            r.field(s.from, s.width).refuse("o registro termina no meio do campo");
 }
 
 record file_lines::line(int index) const

@@ -142,8 +142,10 @@ std::string texto_do_numero(const std::array<const char*, N>& textos, std::int64
     return texto_do_codigo(textos, std::string_view(digitos, 2));
 }
 
-// A code of a return taken as a number: digits, blanks before them allowed (as they always
-// have been); a sign or any other character is damage, never another code. The first raises
+// A code of a return taken as a number: digits only, as banks write their codes zero-filled; a
+// blank before or among the digits, a sign or any other character is damage, never another
+// code (" 6" is no code 06: it is a 16 or a 26 that lost a digit). A code field a layout leaves
+// blank where it gives no code is tested for blanks before it comes here. The first raises
 // the platform's conversion error (a code_error, which the layout reading the field names with
 // its line and positions), the second says false, the third gives Def; the last raises it
 // naming the field's line and positions itself.
@@ -151,6 +153,14 @@ int numero_do_codigo(std::string_view codigo);
 int numero_do_codigo(const cut& v);
 bool numero_do_codigo(std::string_view codigo, int& numero);
 int numero_do_codigo_ou(std::string_view codigo, int def);
+// A code that a layout may also write as letters ("A4") or leave blank, in a field that may be
+// wider than the code: true with its number when it is digits (blanks after them are the
+// field's), false when it is blank or no number; digits with a blank before or among them are
+// a code that lost a digit, and raise the code_error of numero_do_codigo.
+bool codigo_numerico(std::string_view codigo, int& numero);
+// A code field that a layout reads trimmed (a reason): its text without the blanks around it,
+// after codigo_numerico's test, refused naming the line and positions.
+std::string codigo_aparado(const cut& v);
 
 // The text of a two-digit code read from a file: two blanks have none; anything else must be
 // a number (numero_do_codigo raises on it).
@@ -177,8 +187,9 @@ TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
 // conversion errors.
 bool zeros_ou_brancos(const cut& v);
 Currency valor_ou_zero(const cut& v);
-// The same for the amounts some layouts write among blanks (280-292 of CNAB 400, bank 104's
-// 108-137): read trimmed on both sides, as those layouts give them.
+// The same for the amounts a layout reads trimmed (280-292 of CNAB 400, bank 104's 108-137 and
+// the others the README lists), by cut::cents_trimmed: among blanks when the field starts with
+// a blank, zero-filled when it starts with a digit.
 Currency valor_aparado_ou_zero(const cut& v);
 TDateTime data_ddmmyyyy_ou_zero(const cut& v);      // an impossible date raises
 int inteiro_ou_zero(const cut& v);                  // trimmed
@@ -378,8 +389,9 @@ enum class short_lines {
 
 // The lines of a return as Windows-1252 bytes, each exactly the record's length. A line of plain
 // ASCII of the right length, the usual one, is read where the list keeps it; others are
-// converted once. Blank lines at the end of the file are not records, nor is a last line that is
-// only the DOS end-of-file byte (0x1A). Lines must outlive this object.
+// converted once. Blank lines at the end of the file are not records, nor are DOS end-of-file
+// bytes (0x1A) there, on lines of their own or right after the last record. Lines must outlive
+// this object.
 class file_lines {
 public:
     file_lines(const TStringList& lines, int length, short_lines curtas = short_lines::refused);
@@ -399,6 +411,17 @@ private:
     std::vector<int> m_lengths{};             // as the file held them
     std::vector<std::string> m_own{};         // lines padded or converted
 };
+
+// A line of a layout that reads short lines on purpose (short_lines::read) may lack whole fields,
+// never part of one: a field that the line ends inside lost its last bytes, and is refused
+// naming the line and positions.
+void campos_inteiros(const record& r, const layout_view& layout);
+
+// A return file's bytes as text, as TStringList::LoadFromFile reads them (a byte-order mark
+// chooses UTF-8 or UTF-16, otherwise Windows-1252), but for a UTF-8 mark before bytes that are
+// no UTF-8: the Windows-1252 of a bank file that a transfer marked, read as such, so that the
+// mark is skipped alike whatever the file holds.
+std::string texto_do_retorno(std::string_view bytes);
 
 // A return's text split into its lines as the list's Text splits it, but for CR CR LF, which
 // some transfers write for a line break and which is one break here, not an empty line.
@@ -473,7 +496,9 @@ inline constexpr std::string_view other_digits_400 = "02345678";
 // One segment of a CNAB 240 group, by its letter; null Read only passes it. With Adds, the item
 // is added after this segment, made of the group's segments read so far, and the group goes on
 // (a segment W after T and U adds a second item with all three); a group with such a segment
-// adds nothing when it closes, and a segment it lacks is not read again from the group before.
+// adds nothing more when it closes, and a segment it lacks is not read again from the group
+// before. A group that added nothing (a T that no U follows) is still its own item when it
+// closes: no record is dropped without a word, and a T alone has no payment.
 template <class Item>
 struct segment_reader {
     char letter;
@@ -507,8 +532,9 @@ struct return_240 {
         constexpr int none = -1;
         std::vector<int> current(group.size(), none);
         int at = none;  // the group member read last in the open group
-        const bool adds = std::any_of(group.begin(), group.end(), [](const auto& s) { return s.adds; });
+        bool added = false;  // the open group has made its item
         auto add_item = [&] {
+            added = true;
             auto item = std::make_unique<Item>();
             for (std::size_t j = 0; j < group.size(); ++j)
                 if (current[j] != none && group[j].read) group[j].read(f.line(current[j]), *item);
@@ -517,9 +543,10 @@ struct return_240 {
         };
         auto close_group = [&] {
             if (at == none) return;
-            if (!adds) add_item();
+            if (!added) add_item();
             std::fill(current.begin(), current.end(), none);
             at = none;
+            added = false;
         };
         for (int i = 2; i < f.count() - 2; ++i) {
             const record r = f.line(i);

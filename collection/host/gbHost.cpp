@@ -91,12 +91,12 @@ void salvar_001(const TStringList& linhas, const std::string& nome)
 
 // Loads a return file, after the run's list was emptied: read once and, unless it is plain
 // ASCII (the usual bank file, the same text in every encoding the loader knows), converted once
-// as TStringList::LoadFromFile would.
+// by cnab::texto_do_retorno.
 void carregar(const std::string& nome, TStringList& linhas)
 {
     if (!arquivo_existe(nome)) throw std::runtime_error(com_codigo("O arquivo %s não foi localizado", nome).texto());
     std::string bytes = runtime::read_regular_file(nome);
-    if (!runtime::is_ascii(bytes)) bytes = runtime::decode_text_bytes(bytes);
+    if (!runtime::is_ascii(bytes)) bytes = cnab::texto_do_retorno(bytes);
     cnab::linhas_do_retorno(bytes, linhas);
 }
 

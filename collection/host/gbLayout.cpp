@@ -423,6 +423,9 @@ Currency cut::cents() const
 
 Currency cut::cents_trimmed() const
 {
+    // Only a field that starts with a blank was written among blanks; one that starts with a
+    // digit was zero-filled, and a blank after its digits is a digit lost, never a tenth.
+    if (m_bytes.empty() || m_bytes.front() != ' ') return cents();
     std::string_view b = digits();
     while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
     return cents_of(b);

@@ -244,7 +244,9 @@ public:
     std::string trimmed() const;  // without blanks and control characters at either end
     int integer() const;          // the digits as a number
     Currency cents() const;       // the digits divided by 100
-    // The same for an amount that a layout writes among blanks: blanks after the digits too.
+    // The same for an amount that a layout reads trimmed: a field that starts with a blank is
+    // written among blanks, so blanks may follow its digits too; one that starts with a digit
+    // is zero-filled, and a blank after its digits is damage, as in cents.
     Currency cents_trimmed() const;
     TDateTime date_ddmmyyyy() const;
     // The year by ano_de_dois_digitos with Pivot and Seculo.

@@ -406,8 +406,8 @@ TEST_F(Bank104, Cnab240StandardReturn)
     EXPECT_EQ(run.LayoutArquivo, laCNAB240);
     EXPECT_EQ(run.NumeroArquivo, 27);
     EXPECT_EQ(run.DataArquivo, EncodeDate(2026, 3, 10));
-    // A T alone adds nothing; a W adds a title of its own.
-    ASSERT_EQ(run.Titulos.Count(), 6);
+    // A T that no U follows is a title without payment; a W adds a title of its own.
+    ASSERT_EQ(run.Titulos.Count(), 7);
     for (int i = 0; i < run.Titulos.Count(); ++i) {
         const TgbCedente& c = run.Titulos[i].Cedente;
         EXPECT_EQ(c.ContaBancaria.Banco.Codigo(), "104");
@@ -459,20 +459,27 @@ TEST_F(Bank104, Cnab240StandardReturn)
     EXPECT_EQ(c.ValorDespesaCobranca, Currency());
     EXPECT_EQ(c.DataCredito, 0);  // blank
 
-    const TgbTitulo& d = run.Titulos[3];
+    const TgbTitulo& sem_u = run.Titulos[3];
+    EXPECT_EQ(sem_u.TipoOcorrencia, toRetornoBaixado);
+    EXPECT_EQ(sem_u.NossoNumero, "00000000444");
+    EXPECT_EQ(sem_u.ValorMoraJuros, Currency());
+    EXPECT_EQ(sem_u.DataOcorrencia, 0);
+    EXPECT_EQ(sem_u.DataCredito, 0);
+
+    const TgbTitulo& d = run.Titulos[4];
     EXPECT_EQ(d.TipoOcorrencia, toRetornoDebitoTarifas);
     EXPECT_EQ(d.NossoNumero, "00000000555");
     EXPECT_EQ(d.DataOcorrencia, EncodeDate(2026, 4, 15));
 
     // W: the remittance was processed; a title of its own, nothing of the title before.
-    const TgbTitulo& w = run.Titulos[4];
+    const TgbTitulo& w = run.Titulos[5];
     EXPECT_EQ(w.OcorrenciaOriginal, "01");
     EXPECT_EQ(w.DescricaoOcorrenciaOriginal, "01-Remessa Processada");
     EXPECT_EQ(w.TipoOcorrencia, toRemessaProcessada);
     EXPECT_EQ(w.NossoNumero, "");
     EXPECT_EQ(w.DataOcorrencia, 0);
 
-    const TgbTitulo& f = run.Titulos[5];
+    const TgbTitulo& f = run.Titulos[6];
     EXPECT_EQ(f.DescricaoOcorrenciaOriginal, "99- Ocorrencia não tratada");
     EXPECT_EQ(f.TipoOcorrencia, toRetornoOutrasOcorrencias);
 

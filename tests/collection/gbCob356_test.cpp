@@ -220,7 +220,9 @@ TEST_F(Bank356, ReturnReadBack)
 TEST(Bank356Texts, OccurrenceAndRejectionTexts)
 {
     EXPECT_EQ(TgbBanco356::VerificaOcorrenciaOriginal("98"), "98-Amortização");
-    EXPECT_EQ(TgbBanco356::VerificaOcorrenciaOriginal(" 7"), " 7-Ocorrência não Prevista");
+    EXPECT_EQ(TgbBanco356::VerificaOcorrenciaOriginal("07"), "07-Ocorrência não Prevista");
+    // A blank before a code's digit is a digit lost, never another code.
+    EXPECT_THROW(TgbBanco356::VerificaOcorrenciaOriginal(" 7"), runtime::EConvertError);
     EXPECT_EQ(TgbBanco356::VerificaOcorrenciaOriginal("  "), "");
     EXPECT_THROW(TgbBanco356::VerificaOcorrenciaOriginal("X1"), runtime::EConvertError);
     EXPECT_EQ(TgbBanco356::VerificaMotivoRejeicaoComando("20"), "19-Valor do Título inválido");

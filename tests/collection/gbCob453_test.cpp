@@ -152,9 +152,9 @@ TEST_F(Bank453, ReturnReadBack)
     EXPECT_EQ(run.LayoutArquivo, laCNAB240);
     EXPECT_EQ(run.DataArquivo, EncodeDate(2026, 3, 9));
     EXPECT_EQ(run.NumeroArquivo, 27);
-    // T U; T T U; its W; T U; an unknown segment; T U.
-    ASSERT_EQ(run.Titulos.Count(), 5);
-    for (int i = 0; i < 5; ++i) {
+    // T U; T (no U follows: a title without payment); T U; its W; T U; an unknown segment; T U.
+    ASSERT_EQ(run.Titulos.Count(), 6);
+    for (int i = 0; i < 6; ++i) {
         const TgbCedente& c = run.Titulos[i].Cedente;
         EXPECT_EQ(c.Nome, "COMERCIO ACAO LTDA");
         EXPECT_EQ(c.ContaBancaria.Banco.Codigo(), "453");
@@ -184,7 +184,13 @@ TEST_F(Bank453, ReturnReadBack)
     EXPECT_EQ(um.DataOcorrencia, EncodeDate(2026, 3, 9));
     EXPECT_EQ(um.DataCredito, EncodeDate(2026, 3, 10));
 
-    const TgbTitulo& dois = run.Titulos[1];
+    const TgbTitulo& sem_u = run.Titulos[1];
+    EXPECT_EQ(sem_u.TipoOcorrencia, toRetornoRegistroRecusado);
+    EXPECT_EQ(sem_u.ValorMoraJuros, Currency());
+    EXPECT_EQ(sem_u.DataOcorrencia, 0);
+    EXPECT_EQ(sem_u.DataCredito, 0);
+
+    const TgbTitulo& dois = run.Titulos[2];
     EXPECT_EQ(dois.DescricaoOcorrenciaOriginal, "06-Liquidação");
     EXPECT_EQ(dois.NossoNumero, "00000009");
     EXPECT_EQ(dois.DataVencimento, 0);
@@ -192,18 +198,18 @@ TEST_F(Bank453, ReturnReadBack)
     EXPECT_EQ(dois.DataOcorrencia, 0);
     EXPECT_EQ(dois.Sacado.TipoInscricao, tiOutro);
     EXPECT_EQ(dois.MotivoRejeicaoComando, "");  // not the T before it, which was refused
-    const TgbTitulo& w = run.Titulos[2];
+    const TgbTitulo& w = run.Titulos[3];
     EXPECT_EQ(w.OcorrenciaOriginal, "05");
     EXPECT_EQ(w.DescricaoOcorrenciaOriginal, "06-Liquidação");
     EXPECT_EQ(w.TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(w.NossoNumero, "00000009");
     EXPECT_EQ(w.Cedente.ContaBancaria.NumeroConta, "0000009999");
-    EXPECT_EQ(run.Titulos[3].TipoOcorrencia, toRetornoRegistroRecusado);
-    EXPECT_EQ(run.Titulos[3].DescricaoOcorrenciaOriginal, "30-Alteração de Dados Rejeitada");
-    EXPECT_EQ(run.Titulos[3].MotivoRejeicaoComando, "00 - Outros motivos");
-    EXPECT_EQ(run.Titulos[3].DescricaoMotivoRejeicaoComando, "");
-    EXPECT_EQ(run.Titulos[4].DescricaoOcorrenciaOriginal, "99- Ocorrencia não tratada");
-    EXPECT_EQ(run.Titulos[4].TipoOcorrencia, toRetornoOutrasOcorrencias);
+    EXPECT_EQ(run.Titulos[4].TipoOcorrencia, toRetornoRegistroRecusado);
+    EXPECT_EQ(run.Titulos[4].DescricaoOcorrenciaOriginal, "30-Alteração de Dados Rejeitada");
+    EXPECT_EQ(run.Titulos[4].MotivoRejeicaoComando, "00 - Outros motivos");
+    EXPECT_EQ(run.Titulos[4].DescricaoMotivoRejeicaoComando, "");
+    EXPECT_EQ(run.Titulos[5].DescricaoOcorrenciaOriginal, "99- Ocorrencia não tratada");
+    EXPECT_EQ(run.Titulos[5].TipoOcorrencia, toRetornoOutrasOcorrencias);
 }
 
 TEST_F(Bank453, ReturnVariants)
@@ -224,16 +230,16 @@ TEST_F(Bank453, ReturnVariants)
              EXPECT_EQ(r.Titulos[0].MotivoRejeicaoComando, "08 - Nosso numero invalido");
          }},
         {"a refused instruction without a reason", [](TStringList& l) { l[8].replace(213, 2, "  "); },
-         [](const TgbCobranca& r) { EXPECT_EQ(r.Titulos[3].MotivoRejeicaoComando, "   - Outros motivos"); }},
+         [](const TgbCobranca& r) { EXPECT_EQ(r.Titulos[4].MotivoRejeicaoComando, "   - Outros motivos"); }},
         {"reason 99", [](TStringList& l) { l[8].replace(213, 2, "99"); },
-         [](const TgbCobranca& r) { EXPECT_EQ(r.Titulos[3].MotivoRejeicaoComando, "99 - Codigo de DDD Inválido"); }},
+         [](const TgbCobranca& r) { EXPECT_EQ(r.Titulos[4].MotivoRejeicaoComando, "99 - Codigo de DDD Inválido"); }},
         {"remittance processed", [](TStringList& l) { l[7].replace(15, 2, "01"); },
          [](const TgbCobranca& r) {
-             EXPECT_EQ(r.Titulos[2].DescricaoOcorrenciaOriginal, "01-Remessa Processada");
-             EXPECT_EQ(r.Titulos[2].TipoOcorrencia, toRemessaProcessada);
+             EXPECT_EQ(r.Titulos[3].DescricaoOcorrenciaOriginal, "01-Remessa Processada");
+             EXPECT_EQ(r.Titulos[3].TipoOcorrencia, toRemessaProcessada);
          }},
         {"remittance refused", [](TStringList& l) { l[7].replace(15, 2, "02"); },
-         [](const TgbCobranca& r) { EXPECT_EQ(r.Titulos[2].TipoOcorrencia, toRemessaRejeitada); }},
+         [](const TgbCobranca& r) { EXPECT_EQ(r.Titulos[3].TipoOcorrencia, toRemessaRejeitada); }},
         {"no batch date", [](TStringList& l) { l[1].replace(183, 16, std::string(16, ' ')); },
          [](const TgbCobranca& r) {
              EXPECT_EQ(r.DataArquivo, 0);
@@ -245,7 +251,7 @@ TEST_F(Bank453, ReturnVariants)
         TStringList l = arquivo;
         c.muda(l);
         ASSERT_TRUE(TgbBanco453::LerRetorno(run, l));
-        ASSERT_EQ(run.Titulos.Count(), 5);
+        ASSERT_EQ(run.Titulos.Count(), 6);
         c.confere(run);
     }
 }

@@ -311,6 +311,15 @@ TEST_F(Factoring999, NetFactorReturnIsCheckedForItsStructure)
          "Linha 3 do retorno: registro tipo X onde o layout lê registros tipo 1"},
         {"the trailer among the details", {header, d, trailer, d, d, trailer},
          "Linha 3 do retorno: registro tipo 9 onde o layout lê registros tipo 1"},
+        // Only whole fields may be missing: a field the line ends inside lost its last digits.
+        {"a detail that ends inside its last amount", {header, d, d.substr(0, 300), d, trailer},
+         "Linha 3 do retorno, posições 293-305: o registro termina no meio do campo"},
+        {"a detail that ends inside 280-292", {header, d, d.substr(0, 285), d, trailer},
+         "Linha 3 do retorno, posições 280-292: o registro termina no meio do campo"},
+        {"a detail that ends inside its occurrence", {header, d, d.substr(0, 109), d, trailer},
+         "Linha 3 do retorno, posições 109-110: o registro termina no meio do campo"},
+        {"a detail without its last amount", {header, d, d.substr(0, 292), d, trailer},
+         "Linha 3 do retorno, posições 293-305: '' is not a valid floating point value"},
     };
     run.NomeArquivo = pasta / "net.ret";
     for (const auto& c : casos) {

@@ -183,6 +183,8 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
     const leitor aparado = [](const cut& v) { return std::to_string(inteiro_aparado(v)); };
     const leitor ou_zero = [](const cut& v) { return std::to_string(inteiro_ou_zero(v)); };
     const leitor valor_ou_nada = [](const cut& v) { return std::to_string(valor_ou_zero(v).cents()); };
+    const leitor entre_brancos = [](const cut& v) { return std::to_string(v.cents_trimmed().cents()); };
+    const leitor aparado_ou_nada = [](const cut& v) { return std::to_string(valor_aparado_ou_zero(v).cents()); };
     const leitor data_ou_nada_8 = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", data_ddmmyyyy_ou_zero(v)); };
     const leitor ddmmyyyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyyyy()); };
     const leitor ddmmyy = [](const cut& v) { return FormatDateTime("dd/mm/yyyy", v.date_ddmmyy()); };
@@ -217,6 +219,21 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
         {valor_ou_nada, "0000000001500,7", valor},
         {valor_ou_nada, "00000000 000000", valor},
         {valor_ou_nada, "000000000000   ", valor},
+        // Read trimmed: among blanks when the field starts with a blank, zero-filled otherwise.
+        {entre_brancos, "  150075    ", "150075"},
+        {entre_brancos, "     150075 ", "150075"},
+        {entre_brancos, "000000150075", "150075"},
+        {entre_brancos, "  0000150075", "150075"},
+        {entre_brancos, "00000015007 ", valor},
+        {entre_brancos, "0000150075  ", valor},
+        {entre_brancos, "  1500 75   ", valor},
+        {entre_brancos, "  -150075   ", valor},
+        {entre_brancos, "            ", valor},
+        {aparado_ou_nada, "   150075    ", "150075"},
+        {aparado_ou_nada, "             ", "0"},
+        {aparado_ou_nada, "0000000000000", "0"},
+        {aparado_ou_nada, "000000000010 ", valor},
+        {aparado_ou_nada, "0000000000 00", valor},
         {inteiro, "0042", "42"},
         {inteiro, "  42", "42"},
         {inteiro, "-042", numero},
@@ -291,13 +308,15 @@ TEST(ReturnLayout, NumericFieldsAreDigitsOnly)
               "Posições 3-4 do retorno: '-1' is not a valid integer value");
 }
 
-// A code taken as a number is digits too: "+6" is a damaged code, never code 06.
+// A code taken as a number is digits only, as banks write codes zero-filled: "+6" or " 6" is a
+// damaged code (a 16 or a 26 that lost a digit), never code 06.
 TEST(ReturnLayout, CodesTakenAsNumbersAreDigitsOnly)
 {
     const struct {
         const char* codigo;
         int numero;  // -1: no number
-    } casos[] = {{"06", 6}, {" 6", 6}, {"253", 253}, {"+6", -1}, {"-6", -1}, {"6 ", -1}, {"  ", -1}, {"A1", -1}};
+    } casos[] = {{"06", 6}, {" 6", -1}, {"253", 253}, {" 53", -1}, {"2 3", -1}, {"+6", -1},
+                 {"-6", -1}, {"6 ", -1}, {"  ", -1}, {"A1", -1}, {"", -1}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.codigo);
         int n = 0;
@@ -309,8 +328,38 @@ TEST(ReturnLayout, CodesTakenAsNumbersAreDigitsOnly)
             EXPECT_EQ(mensagem([&] { numero_do_codigo(c.codigo); }),
                       "'" + std::string(c.codigo) + "' is not a valid integer value");
     }
+    // A code that may also be letters or blank, in a field that may be wider than it: blanks
+    // after it are the field's; digits with a blank before or among them are refused.
+    const struct {
+        const char* codigo;
+        int numero;  // -1: no number; -2: refused
+    } numericos[] = {{"06", 6}, {"06        ", 6}, {"6 ", 6}, {"  ", -1}, {"", -1}, {"A4", -1},
+                     {" A", -1}, {"+6", -1}, {" 6", -2}, {"0 6", -2}, {" 6        ", -2}};
+    for (const auto& c : numericos) {
+        SCOPED_TRACE(c.codigo);
+        int n = -1;
+        if (c.numero == -2) {
+            EXPECT_THROW(codigo_numerico(c.codigo, n), code_error);
+            continue;
+        }
+        EXPECT_EQ(codigo_numerico(c.codigo, n), c.numero >= 0);
+        if (c.numero >= 0) {
+            EXPECT_EQ(n, c.numero);
+        }
+    }
+    // A reason field read trimmed: the text without its blanks, refused naming the field when a
+    // blank stands before or among its digits.
+    const record motivos("XX06 A4  6 16 ", 9);
+    EXPECT_EQ(codigo_aparado(motivos.field(3, 3)), "06");
+    EXPECT_EQ(codigo_aparado(motivos.field(6, 3)), "A4");
+    EXPECT_EQ(mensagem([&] { codigo_aparado(motivos.field(9, 2)); }),
+              "Linha 9 do retorno, posições 9-10: ' 6' is not a valid integer value");
+    EXPECT_EQ(mensagem([&] { codigo_aparado(motivos.field(11, 4)); }),
+              "Linha 9 do retorno, posições 11-14: ' 16 ' is not a valid integer value");
+
     // The banks' own lookups alike.
     EXPECT_THROW(TgbBanco341::VerificaOcorrenciaOriginal("+6"), runtime::EConvertError);
+    EXPECT_THROW(TgbBanco341::VerificaOcorrenciaOriginal(" 6"), runtime::EConvertError);
     EXPECT_FALSE(TgbBanco341::VerificaOcorrenciaOriginal("06").empty());
 
     // Read from a record, the code is refused naming the line and the positions: cut directly, or
@@ -318,7 +367,8 @@ TEST(ReturnLayout, CodesTakenAsNumbersAreDigitsOnly)
     const record r("XX+6YY 6", 4);
     EXPECT_EQ(mensagem([&] { numero_do_codigo(r.field(3, 2)); }),
               "Linha 4 do retorno, posições 3-4: '+6' is not a valid integer value");
-    EXPECT_EQ(numero_do_codigo(r.field(7, 2)), 6);
+    EXPECT_EQ(mensagem([&] { numero_do_codigo(r.field(7, 2)); }),
+              "Linha 4 do retorno, posições 7-8: ' 6' is not a valid integer value");
     const return_layout<TgbTitulo> ocorrencia{"teste código de ocorrência", 8, {
         {3, 2, [](TgbTitulo& t, const cut& v) {
              t.OcorrenciaOriginal = v.text();
@@ -340,6 +390,7 @@ TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
 {
     register_collection_plugins();
     const char* valor = "is not a valid floating point value";
+    const char* numero = "is not a valid integer value";
     const test_support::campo_danificado casos[] = {
         {"TgbBanco001", "cob001_400.ret", 2, 153, 13, "-", valor},
         {"TgbBanco001", "cob001_400.ret", 3, 153, 13, "0000000250,10", valor},
@@ -354,6 +405,23 @@ TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
         {"TgbBanco001", "cob001_240.ret", 4, 78, 15, " ", valor, 92},
         {"TgbBanco104", "cob104_400.ret", 4, 111, 6, " ", "is not a valid date", 115},
         {"TgbBanco756", "cob756_240.ret", 4, 138, 8, ",", "is not a valid date", 141},
+        // A blank over a code's first digit is a digit lost, never another code (a refused
+        // instruction 16 read as 06, settled).
+        {"TgbBanco604", "cob604_400.ret", 3, 109, 2, " ", numero},
+        {"TgbBanco001", "cob001_400.ret", 2, 109, 2, " ", numero},
+        {"TgbBanco033", "cob033_400.ret", 2, 109, 2, " ", numero},
+        {"TgbBanco237", "cob237_400.ret", 2, 109, 2, " ", numero},
+        {"TgbBanco341", "cob341_400.ret", 2, 109, 2, " ", numero},
+        {"TgbBanco745", "cob745_400.ret", 2, 109, 2, " ", numero},
+        {"TgbBanco104", "cob104_240.ret", 3, 16, 2, " ", numero},
+        {"TgbBanco453", "cob453_240.ret", 3, 16, 2, " ", numero},
+        {"TgbBanco756", "cob756_240.ret", 3, 16, 2, " ", numero},
+        {"TgbBanco479", "cob479_400.ret", 2, 369, 3, " ", numero},
+        {"TgbBanco104", "cob104_240.ret", 5, 214, 2, " ", numero},
+        // An amount read trimmed that starts with a digit is zero-filled: a blank after its
+        // digits is a digit lost, never a tenth.
+        {"TgbBanco353", "cob353_400.ret", 2, 280, 13, " ", valor, 292},
+        {"TgbBanco001", "cob001_240.ret", 4, 108, 15, " ", valor, 122},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));
@@ -881,17 +949,155 @@ TEST(ReturnReaders, ABlankInADigitColumnRefusesTheFileOrReadsTheSameAmountsAndDa
         const auto ler = danos::leitor<gb_titulo_fields>(c->method<gb_op_ler>("LerRetorno"), &TgbCobranca::Titulos);
         if (const auto r = ler(danos::bytes_de(linhas)); !r.erro.empty() || r.itens.empty()) continue;
         ++arquivos;
-        const bool banco_104 = nome.substr(3, 3) == "104";
-        // The amounts written among blanks: 280-292 of a CNAB 400 detail, 108-137 of bank 104's U.
-        const auto entre_brancos = [banco_104](const std::string& linha, std::size_t coluna) {
-            if (linha.size() == 400) return coluna >= 280 && coluna <= 292;
-            return banco_104 && linha.size() == 240 && linha[13] == 'U' && coluna >= 108 && coluna <= 137;
+        // The amounts the layouts read trimmed (README): one that starts with a blank is written
+        // among blanks, and a blank over its last digit reads a smaller amount; one that starts
+        // with a digit is zero-filled and checked as any other.
+        struct campo {
+            std::size_t tamanho;
+            char segmento;  // CNAB 240: the segment; 0 for CNAB 400
+            std::size_t de, ate;
         };
-        danos::verificar_brancos<gb_titulo_fields>({.nome = nome, .linhas = linhas}, ler,
-                                                   danos::mesmos_numeros_do_titulo, comparados, entre_brancos);
+        const std::string banco = nome.substr(3, 3);
+        std::vector<campo> aparados{{400, 0, 280, 292}};
+        if (banco == "033") aparados.push_back({400, 0, 254, 266});
+        if (banco == "001" || banco == "041") aparados.push_back({240, 'U', 78, 92});
+        aparados.push_back({240, 'U', 108, 122});
+        aparados.push_back({240, 'U', 123, 137});
+        const auto entre_brancos = [aparados](const std::string& linha, std::size_t coluna) {
+            for (const campo& f : aparados)
+                if (linha.size() == f.tamanho && (f.segmento == 0 || linha[13] == f.segmento) &&
+                    coluna >= f.de && coluna <= f.ate)
+                    return linha[f.de - 1] == ' ';
+            return false;
+        };
+        // A blank in a code refuses the file: never another occurrence.
+        const auto mesmos = [](const gb_titulo_fields& a, const gb_titulo_fields& b) {
+            return danos::mesmos_numeros_do_titulo(a, b) && a.TipoOcorrencia == b.TipoOcorrencia;
+        };
+        danos::verificar_brancos<gb_titulo_fields>({.nome = nome, .linhas = linhas}, ler, mesmos,
+                                                   comparados, entre_brancos);
     }
     EXPECT_GT(arquivos, 30);
     EXPECT_GT(comparados, 10000);
+}
+
+// Every collection reader on its files: a blank over the first digit of a detail's occurrence
+// code (109-110 of CNAB 400, 16-17 of a CNAB 240 segment T) refuses the file, never another
+// occurrence (a layout that reads no occurrence there reads the same titles).
+TEST(ReturnReaders, ABlankOverAnOccurrencesFirstDigitRefusesTheFile)
+{
+    register_collection_plugins();
+    int leitores = 0;
+    for (const auto& e : fs::directory_iterator(std::string(TEST_DATA_DIR))) {
+        const std::string nome = e.path().filename().string();
+        if (e.path().extension() != ".ret" || nome.rfind("cob", 0) != 0) continue;
+        const runtime::registered_class* c = runtime::FindClass("TgbBanco" + nome.substr(3, 3));
+        if (c == nullptr || !c->publishes<gb_op_ler>("LerRetorno")) continue;
+        auto* ler = c->method<gb_op_ler>("LerRetorno");
+        const TStringList original = carregar(nome);
+        TgbCobranca run;
+        if (!mensagem([&] { ler(run, original); }).empty() || run.Titulos.Count() == 0) continue;
+        SCOPED_TRACE(nome);
+        std::vector<gb_titulo_fields> lidos;
+        for (int i = 0; i < run.Titulos.Count(); ++i) lidos.push_back(run.Titulos[i]);
+        ++leitores;
+        for (int i = 1; i + 1 < original.Count(); ++i) {
+            const std::string& l = original[i];
+            const bool cnab400 = l.size() == 400 && l[0] == '1';
+            const bool segmento_t = l.size() == 240 && l[7] == '3' && l[13] == 'T';
+            if (!cnab400 && !segmento_t) continue;
+            const std::size_t coluna = cnab400 ? 108 : 15;
+            if (l[coluna] < '0' || l[coluna] > '9') continue;
+            TStringList danificado = original;
+            danificado[i][coluna] = ' ';
+            if (!mensagem([&] { ler(run, danificado); }).empty()) continue;
+            std::vector<gb_titulo_fields> mesmos;
+            for (int k = 0; k < run.Titulos.Count(); ++k) mesmos.push_back(run.Titulos[k]);
+            EXPECT_TRUE(mesmos == lidos) << "line " << i + 1 << " read another occurrence";
+        }
+    }
+    EXPECT_GT(leitores, 30);
+}
+
+// One rule for every CNAB 240 collection reader: a T that no U follows is never dropped without
+// a word; it is a title of its own, with what its T read and no payment (nothing of a U).
+TEST(ReturnReaders, ATThatNoUFollowsIsATitleWithoutPayment)
+{
+    register_collection_plugins();
+    int arquivos = 0;
+    const struct {
+        const char* nome;
+        const char* operacao;
+    } arquivos_240[] = {{"cob001_240.ret", "LerRetorno"}, {"cob033_240.ret", "LerRetorno"},
+                        {"cob041_240.ret", "LerRetorno"}, {"cob085_240.ret", "LerRetorno"},
+                        {"cob104_240.ret", "LerRetorno"}, {"cob453_240.ret", "LerRetorno"},
+                        {"cob756_240.ret", "LerRetorno"}, {"cob756_240bb.ret", "LerRetornoCNAB240_BB"}};
+    for (const auto& [nome, operacao] : arquivos_240) {
+        SCOPED_TRACE(nome);
+        const runtime::registered_class* c = runtime::FindClass("TgbBanco" + std::string(nome).substr(3, 3));
+        ASSERT_NE(c, nullptr);
+        auto* ler = c->method<gb_op_ler>(operacao);
+        ASSERT_NE(ler, nullptr);
+        const TStringList original = carregar(nome);
+        TgbCobranca run;
+        ASSERT_TRUE(ler(run, original));
+        std::vector<gb_titulo_fields> lidos;
+        for (int i = 0; i < run.Titulos.Count(); ++i) lidos.push_back(run.Titulos[i]);
+        // The first T followed by its U: that U turned into a segment the readers pass over.
+        int u = -1;
+        for (int i = 1; i < original.Count() && u < 0; ++i)
+            if (original[i - 1].size() == 240 && original[i - 1][13] == 'T' && original[i].size() == 240 &&
+                original[i][13] == 'U')
+                u = i;
+        ASSERT_GE(u, 0);
+        TStringList sem_u = original;
+        sem_u[u][13] = 'Z';
+        ASSERT_EQ(mensagem([&] { EXPECT_TRUE(ler(run, sem_u)); }), "");
+        ASSERT_EQ(run.Titulos.Count(), static_cast<int>(lidos.size()));
+        // The file's first title is that T's.
+        const TgbTitulo& t = run.Titulos[0];
+        EXPECT_EQ(t.NossoNumero, lidos[0].NossoNumero);
+        EXPECT_EQ(t.TipoOcorrencia, lidos[0].TipoOcorrencia);
+        EXPECT_EQ(t.ValorMoraJuros, Currency());
+        EXPECT_EQ(t.ValorDesconto, Currency());
+        EXPECT_EQ(t.ValorAbatimento, Currency());
+        EXPECT_EQ(t.ValorIOF, Currency());
+        EXPECT_EQ(t.DataCredito, 0);
+        for (std::size_t i = 1; i < lidos.size(); ++i)
+            EXPECT_TRUE(static_cast<const gb_titulo_fields&>(run.Titulos[static_cast<int>(i)]) == lidos[i]) << "title " << i;
+        ++arquivos;
+    }
+    EXPECT_EQ(arquivos, 8);
+}
+
+// A byte-order mark before a return is skipped by every reader alike, whether the bytes after
+// it are UTF-8 or the Windows-1252 the banks write (cob756_400.ret holds a "Ç").
+TEST(ReturnReaders, AByteOrderMarkIsSkippedByEveryReader)
+{
+    register_collection_plugins();
+    pasta_temporaria pasta("gbbom");
+    int arquivos = 0;
+    for (const auto& e : fs::directory_iterator(std::string(TEST_DATA_DIR))) {
+        const std::string nome = e.path().filename().string();
+        if (e.path().extension() != ".ret" || nome.rfind("cob", 0) != 0) continue;
+        SCOPED_TRACE(nome);
+        TgbCobranca run;
+        run.NomeArquivo = e.path().string();
+        if (!mensagem([&] { run.LerRetorno(); }).empty()) continue;  // read only with its own run
+        std::vector<gb_titulo_fields> lidos;
+        for (int i = 0; i < run.Titulos.Count(); ++i) lidos.push_back(run.Titulos[i]);
+        const std::string bytes = runtime::read_file_bytes(e.path());
+        run.NomeArquivo = pasta / nome;
+        for (const std::string& marcado : {"\xEF\xBB\xBF" + bytes, "\xEF\xBB\xBF" + runtime::cp1252_to_utf8(bytes)}) {
+            runtime::write_file_bytes(run.NomeArquivo, marcado);
+            ASSERT_EQ(mensagem([&] { EXPECT_TRUE(run.LerRetorno()); }), "");
+            ASSERT_EQ(run.Titulos.Count(), static_cast<int>(lidos.size()));
+            for (std::size_t i = 0; i < lidos.size(); ++i)
+                EXPECT_TRUE(static_cast<const gb_titulo_fields&>(run.Titulos[static_cast<int>(i)]) == lidos[i]);
+        }
+        ++arquivos;
+    }
+    EXPECT_GT(arquivos, 30);
 }
 
 // ---- the remittance drivers as the payment and custody plug-ins take them ----

@@ -264,6 +264,52 @@ TEST_F(Pagto237, Return240TakesTheCompanyFromTheFileHeaderAndItsOwnOccurrences)
     EXPECT_EQ(gbPagto237::DescricaoOcorrenciaPgto("CF"), "CF - Valor do documento inválido");
 }
 
+// Segment B's 196-210, which this bank's layout reads trimmed: among blanks when the field starts
+// with a blank, zero-filled when it starts with a digit (a blank after its digits is a digit
+// lost). Bank 033's layout reads the same field right-aligned.
+TEST_F(Pagto237, Return240SegmentBOtherExpensesReadTrimmed)
+{
+    const struct {
+        const char* campo;
+        std::int64_t lido_237;  // -1: refused
+        std::int64_t lido_033;
+    } casos[] = {
+        {"000000000001234", 1234, 1234},
+        {"           1234", 1234, 1234},
+        {"   1234        ", 1234, -1},
+        {"               ", 0, 0},
+        {"00000000000123 ", -1, -1},
+        {"   12 34       ", -1, -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        for (const char* banco : {"237", "033"}) {
+            SCOPED_TRACE(banco);
+            const std::string b = banco;
+            const TStringList retorno = lista({
+                linha(240, {{1, b + "0000"}, {8, "0"}, {143, "2"}, {144, "09032026"}, {158, "000027"}}),
+                linha(240, {{1, b + "00011"}, {9, "C"}}),
+                segmento('A', {{1, b + "00013"}, {74, "PG 1"}, {94, "10032026"}, {120, "000000000000100"},
+                               {155, "10032026"}, {163, "000000000000100"}, {231, "00"}}),
+                segmento('B', {{1, b + "00013"}, {18, "1"}, {19, "12345678909"}, {196, c.campo}}),
+                linha(240, {{1, b + "00015"}}),
+                linha(240, {{1, b + "99999"}}),
+            });
+            const std::int64_t lido = b == "237" ? c.lido_237 : c.lido_033;
+            auto* ler = runtime::FindClass("Tgbpagto" + b)->method<gb_op_ler>("LerRetpagto");
+            if (lido < 0) {
+                EXPECT_EQ(mensagem([&] { ler(run, retorno); }),
+                          "Linha 4 do retorno, posições 196-210: '" + std::string(c.campo) +
+                              "' is not a valid floating point value");
+                continue;
+            }
+            ASSERT_EQ(mensagem([&] { EXPECT_TRUE(ler(run, retorno)); }), "");
+            ASSERT_EQ(run.Titulos.Count(), 1);
+            EXPECT_EQ(run.Titulos[0].ValorOutrasDespesas, centavos(lido));
+        }
+    }
+}
+
 // A segment A without its B: the line after it is read in its own turn, so no payment is lost.
 TEST_F(Pagto237, Return240SegmentAWithoutBLeavesTheNextLineToItself)
 {

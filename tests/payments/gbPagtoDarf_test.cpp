@@ -343,6 +343,40 @@ TEST_F(PagtoDarf, ReturnOfAnotherKindOrWithAnOverlongReferenceStops)
     EXPECT_EQ(run.Titulos.Count(), 1);
 }
 
+// ART301's reference (29-45) is a right-aligned number: blanks may stand before its digits, a
+// blank after or among them is a digit lost.
+TEST_F(PagtoDarf, Art301ReferenceIsARightAlignedNumber)
+{
+    const struct {
+        const char* referencia;
+        const char* lida;  // "" when refused
+    } casos[] = {
+        {"00000003000000001", "3000000001"},
+        {"       3000000001", "3000000001"},
+        {"                7", "7"},
+        {"3000000001       ", ""},
+        {"000000 3000000001", ""},
+        {"                 ", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.referencia);
+        const TStringList r = lista({
+            retorno({{1, "AART30120260310"}, {87, "27"}}),
+            retorno({{1, "D"}, {29, c.referencia}, {105, "00000000000000100"}, {154, "10032026"}}),
+            retorno({{1, "Z"}}),
+        });
+        if (*c.lida) {
+            ASSERT_EQ(mensagem([&] { gbPagtoDarf::LerRetPagtoDarf(run, r); }), "");
+            ASSERT_EQ(run.Titulos.Count(), 1);
+            EXPECT_EQ(run.Titulos[0].NossoNumero, c.lida);
+        } else {
+            EXPECT_EQ(mensagem([&] { gbPagtoDarf::LerRetPagtoDarf(run, r); }),
+                      "Linha 2 do retorno, posições 29-45: '" + std::string(c.referencia) +
+                          "' is not a valid integer value");
+        }
+    }
+}
+
 TEST_F(PagtoDarf, HostReadsA350PositionReturnThroughThePlugin)
 {
     const TStringList r = lista({

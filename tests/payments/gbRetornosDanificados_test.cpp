@@ -191,7 +191,14 @@ TEST(PaymentReturns, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
         for (int i = 0; i < run.Titulos.Count(); ++i) escritos.push_back(run.Titulos[i]);
         const std::string bytes = runtime::read_file_bytes(run.NomeArquivo);
         run.NomeArquivo = pasta / e.path().filename();
-        for (const auto& [nome, variante] : danos::quebras_dos(bytes)) {
+        auto variantes = danos::quebras_dos(bytes);
+        // Several end-of-file bytes, on lines of their own or right after the last record.
+        std::string sem_quebra = bytes;
+        while (!sem_quebra.empty() && (sem_quebra.back() == '\n' || sem_quebra.back() == '\r')) sem_quebra.pop_back();
+        variantes.emplace_back("several DOS end-of-file bytes", bytes + "\x1A\x1A\x1A");
+        variantes.emplace_back("DOS end-of-file bytes on lines of their own", bytes + "\x1A\r\n\x1A\r\n");
+        variantes.emplace_back("DOS end-of-file bytes right after the last record", sem_quebra + "\x1A\x1A");
+        for (const auto& [nome, variante] : variantes) {
             SCOPED_TRACE(nome);
             runtime::write_file_bytes(run.NomeArquivo, variante);
             ASSERT_EQ(mensagem([&] { EXPECT_TRUE(run.LerRetPgto()); }), "");
