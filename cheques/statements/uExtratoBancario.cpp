@@ -97,8 +97,9 @@ bool TExtratoBancario::carregar(TStringList& linhas)
     Movimentos.Clear();
     if (!arquivo_existe(Arquivo))
         throw std::runtime_error(com_codigo("O arquivo %s não foi localizado.", Arquivo));
-    // As TStringList::LoadFromFile reads it, a CR CR LF being one line break.
-    cnab::linhas_do_retorno(runtime::decode_text_bytes(runtime::read_file_bytes(Arquivo)), linhas);
+    // As TStringList::LoadFromFile reads it, a CR CR LF being one line break, a byte-order mark
+    // skipped as every return's.
+    cnab::linhas_do_retorno(cnab::texto_do_retorno(runtime::read_file_bytes(Arquivo)), linhas);
     if (linhas.Count() < 3) return false;
     switch (Length(linhas[0])) {
     case 240:

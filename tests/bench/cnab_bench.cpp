@@ -387,6 +387,20 @@ std::string dados(const std::string& caminho)
     return runtime::read_file_bytes(fs::path(VARNEL_SOURCE_DIR) / caminho);
 }
 
+// Bank 341's custody return with the details its damage rows hold mended (a blank devolution
+// agency, a movement and an entry form), which the reader refuses as they stand.
+std::string custodia_341()
+{
+    std::string b = dados("tests/cheques/data/cust341.ret");
+    std::vector<std::size_t> inicio{0};
+    for (std::size_t p = b.find("\r\n"); p != std::string::npos; p = b.find("\r\n", p + 2))
+        inicio.push_back(p + 2);
+    b.replace(inicio.at(4) + 143, 5, "     ");
+    b.replace(inicio.at(5) + 15, 5, "10991");
+    b.replace(inicio.at(5) + 54, 1, "1");
+    return b;
+}
+
 int linhas_do_arquivo(const fs::path& f, int& largura)
 {
     const auto l = linhas_de(runtime::read_file_bytes(f));
@@ -457,8 +471,8 @@ int main(int argc, char** argv)
                 return;
             int titulos = 0, lidos = 0;
             try {
-                runtime::write_file_bytes(ret, cnab240 ? crescer_240(dados(modelo), n, titulos)
-                                                       : crescer_400(dados(modelo), n, titulos));
+                runtime::write_file_bytes(ret, cnab240 ? crescer_240(modelo, n, titulos)
+                                                       : crescer_400(modelo, n, titulos));
                 // A reader may make a title of each segment: the first run's count is the file's.
                 lidos = ler(ret.string());
             } catch (const std::exception& e) {
@@ -482,10 +496,10 @@ int main(int argc, char** argv)
             return run->Titulos.Count();
         };
         for (const std::string banco : {"001", "033", "104", "756"})
-            leitura(banco + " CNAB 240 return", "tests/collection/data/cob" + banco + "_240.ret", true,
+            leitura(banco + " CNAB 240 return", dados("tests/collection/data/cob" + banco + "_240.ret"), true,
                     cobranca);
         for (const std::string banco : bancos)
-            leitura(banco + " CNAB 400 return", "tests/collection/data/cob" + banco + "_400.ret", false,
+            leitura(banco + " CNAB 400 return", dados("tests/collection/data/cob" + banco + "_400.ret"), false,
                     cobranca);
 
         // Payments.
@@ -508,8 +522,8 @@ int main(int argc, char** argv)
             run->LerRetPgto();
             return run->Titulos.Count();
         };
-        leitura("001 payment CNAB 240 return", "tests/payments/data/pagto001_240.ret", true, pagamentos);
-        leitura("341 payment CNAB 240 return", "tests/payments/data/ret341_pagamentos.ret", true, pagamentos);
+        leitura("001 payment CNAB 240 return", dados("tests/payments/data/pagto001_240.ret"), true, pagamentos);
+        leitura("341 payment CNAB 240 return", dados("tests/payments/data/ret341_pagamentos.ret"), true, pagamentos);
 
         // Cheque custody.
         {
@@ -525,7 +539,7 @@ int main(int argc, char** argv)
             }
             rodar({"341 custody CNAB 240", n, run->NomeArquivo, [run] { run->GerarDepCheque(); }, {}});
         }
-        leitura("341 custody CNAB 240 return", "tests/cheques/data/cust341.ret", true,
+        leitura("341 custody CNAB 240 return", custodia_341(), true,
                 [](const std::string& f) {
                     auto run = std::make_unique<TgbCobranca>();
                     run->NomeArquivo = f;

@@ -618,12 +618,9 @@ TEST(CustodyReaders, AmountsDatesCodesAndNumbersAreRightAlignedDigits)
 }
 
 // A movement code with a blank over its first digit is damage, never the code of its last digit
-// (033's "11" as " 1", a rejection as "another movement"). Depends on cnab::numero_do_codigo
-// refusing a blank before a code's digits (branch h91-codes): skipped while it takes them.
+// (033's "11" as " 1", a rejection as "another movement").
 TEST(CustodyReaders, AMovementWithABlankBeforeItsDigitIsRefused)
 {
-    if (cnab::numero_do_codigo_ou(" 1", -1) != -1)
-        GTEST_SKIP() << "cnab::numero_do_codigo still reads a blank before the digits";
     register_custody_plugins();
     const struct {
         const char* banco;

@@ -283,6 +283,24 @@ TEST_F(Host, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
     }
 }
 
+// A byte-order mark is passed over as every return's, also before Windows-1252 bytes.
+TEST_F(Host, ByteOrderMarkIsPassedOverBeforeWindows1252Bytes)
+{
+    gravar(arquivo_generico());
+    std::string bytes = runtime::read_file_bytes(extrato.Arquivo);
+    const std::size_t onde = bytes.find("CHEQUE COMPENSADO");
+    ASSERT_NE(onde, std::string::npos);
+    bytes.replace(onde + 16, 1, "\xC7");  // "Ç" in Windows-1252
+    for (const std::string& inicio : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(inicio.empty() ? "without a mark" : "with a mark");
+        runtime::write_file_bytes(extrato.Arquivo, inicio + bytes);
+        ASSERT_EQ(mensagem([&] { EXPECT_TRUE(extrato.LerRetornoPadraoFebran()); }), "");
+        ASSERT_EQ(extrato.Movimentos.Count(), 6);
+        EXPECT_EQ(extrato.Movimentos[0].Movimento.HistoricoLancamento, "CHEQUE COMPENSADÇ");
+        EXPECT_EQ(extrato.Movimentos[0].Movimento.CodBanco, 999);
+    }
+}
+
 // ---- the collection ----
 
 TEST(TMovimentoCollection, WritingMovimentosCopiesIntoTheHostsOwnCollection)
