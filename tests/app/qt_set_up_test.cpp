@@ -112,18 +112,9 @@ TEST_F(WithoutTheSetUp, TheCalendarAWorkerAsksForIsBuiltOnTheGuiThread)
             QTest::keyClick(days, Qt::Key_Right);
             QTest::keyClick(days, Qt::Key_Return);
         });
-        std::atomic<bool> done{false};
         TDateTime date = 0;
         bool ok = false;
-        std::thread worker([&] {
-            ok = TFrmCalend::Execute(date);
-            done = true;
-        });
-        QElapsedTimer clock;
-        clock.start();
-        while (!done && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        worker.join();
+        test_support::on_a_worker([&] { ok = TFrmCalend::Execute(date); });
         EXPECT_TRUE(on_the_gui_thread);
         EXPECT_EQ(texts.month, "dezembro");
         EXPECT_EQ(texts.days, "dom. seg. ter. qua. qui. sex. sáb.");

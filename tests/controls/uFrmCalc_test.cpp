@@ -491,18 +491,9 @@ TEST_F(Calculadora, AWorkerGetsItOnTheGuiThread)
         teclas("12+");
         (void)form.release();
     });
-    std::atomic<bool> pronto{false};
     double resultado = 0;
     bool ok = false;
-    std::thread trabalhador([&] {
-        ok = TFrmCalc::Execute(resultado, false, fsNormal);
-        pronto = true;
-    });
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!pronto && relogio.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    trabalhador.join();
+    test_support::on_a_worker([&] { ok = TFrmCalc::Execute(resultado, false, fsNormal); });
     EXPECT_TRUE(na_interface);
     EXPECT_TRUE(ok);
     EXPECT_DOUBLE_EQ(resultado, 12);

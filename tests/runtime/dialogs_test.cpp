@@ -1,5 +1,6 @@
 #include "runtime/dialogs.h"
 #include "runtime/qt_forms.h"
+#include "tests/support/child_run.h"
 
 #include <gtest/gtest.h>
 
@@ -237,23 +238,16 @@ TEST(QtDialogs, MessageBoxShowsCaptionTextIconAndButtons)
 TEST(QtDialogs, AWorkerThreadGetsItsBoxOnTheGuiThread)
 {
     runtime::qt_dialogs qt;
-    std::atomic<bool> done{false};
     dialog_result result = dialog_result::none;
     bool shown_on_gui_thread = false;
     when_shown<QMessageBox> act([&](QMessageBox* box) {
         shown_on_gui_thread = box->thread() == QApplication::instance()->thread();
         box->button(QMessageBox::Yes)->click();
     });
-    std::thread worker([&] {
+    test_support::on_a_worker([&] {
         result = qt.message({"Pergunta", "Continuar?", dialog_icon::question, dialog_buttons::yes_no,
                              dialog_result::none});
-        done = true;
     });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    worker.join();
     EXPECT_TRUE(shown_on_gui_thread);
     EXPECT_EQ(result, dialog_result::yes);
 }
@@ -283,10 +277,9 @@ TEST(QtDialogs, AFormBuiltOnAWorkerThreadIsRefused)
 // Work handed to the GUI thread runs there; what it throws reaches the worker that asked.
 TEST(QtDialogs, WorkRunOnTheGuiThreadThrowsBackToItsCaller)
 {
-    std::atomic<bool> done{false};
     bool ran_on_gui_thread = false;
     std::string thrown;
-    std::thread worker([&] {
+    test_support::on_a_worker([&] {
         try {
             runtime::run_on_gui_thread([&] {
                 ran_on_gui_thread = QThread::currentThread() == QApplication::instance()->thread();
@@ -295,13 +288,7 @@ TEST(QtDialogs, WorkRunOnTheGuiThreadThrowsBackToItsCaller)
         } catch (const std::runtime_error& e) {
             thrown = e.what();
         }
-        done = true;
     });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    worker.join();
     EXPECT_TRUE(ran_on_gui_thread);
     EXPECT_EQ(thrown, "falhou na interface");
 }

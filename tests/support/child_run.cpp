@@ -1,10 +1,14 @@
 #include "tests/support/child_run.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "runtime/text.h"
@@ -60,6 +64,20 @@ void on_a_screen(int width, int height, const std::function<void()>& body)
         setenv("QT_QPA_PLATFORM", kept.c_str(), 1);
     else
         unsetenv("QT_QPA_PLATFORM");
+}
+
+void on_a_worker(const std::function<void()>& body)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        body();
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
 }
 
 }  // namespace test_support

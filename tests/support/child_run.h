@@ -13,4 +13,8 @@ void in_a_child(const std::function<void()>& body);
 // fails with what the body found there.
 void on_a_screen(int width, int height, const std::function<void()>& body);
 
+// Runs body on a thread of its own while this (the GUI) thread goes on handling events, as a
+// worker that asks the interface for something does; returns once body ended, or after 10 s.
+void on_a_worker(const std::function<void()>& body);
+
 }  // namespace test_support
