@@ -1,5 +1,6 @@
 #include "templates/renderer_preview.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
