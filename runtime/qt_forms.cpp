@@ -291,7 +291,7 @@ void run_on_gui_thread(const std::function<void()>& work, const std::string& wha
     const auto call = std::make_shared<gui_call>();
     {
         const std::lock_guard lock(g_loop_mutex);
-        if (g_loop_left || QCoreApplication::closingDown())
+        if (g_loop_left)
             throw gui_gone(what);
     }
     QMetaObject::invokeMethod(QCoreApplication::instance(), [call, &work] {
