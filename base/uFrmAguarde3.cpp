@@ -10,9 +10,19 @@
 #include <QVBoxLayout>
 
 #include "base/Gauges.h"
+#include "runtime/qt_forms.h"
 #include "runtime/resources.h"
 
+#include <algorithm>
+
 namespace {
+
+// The window and its message box as drawn, without the bar.
+constexpr int janela_largura = 288;
+constexpr int janela_altura = 81;
+constexpr int janela_altura_barra = 150;
+constexpr int caixa_largura = 236;
+constexpr int caixa_altura = 67;
 
 QLabel* icone(QWidget* pai, const char* nome, const char* recurso, int esquerda)
 {
@@ -39,7 +49,7 @@ TFrmAguarde::TFrmAguarde(QWidget* parent) : TFrmPadrao3(parent)
 {
     setObjectName("FrmAguarde");
     setWindowTitle("Aguarde...");
-    resize(288, 81);
+    resize(janela_largura, janela_altura);
 
     pnPrincipal = new QFrame(this);
     pnPrincipal->setObjectName("pnPrincipal");
@@ -53,7 +63,7 @@ TFrmAguarde::TFrmAguarde(QWidget* parent) : TFrmPadrao3(parent)
 
     GroupBox1 = new QGroupBox(pnPrincipal);
     GroupBox1->setObjectName("GroupBox1");
-    GroupBox1->setGeometry(288 - 5 - 236, 5, 236, 67);
+    GroupBox1->setGeometry(janela_largura - 5 - caixa_largura, 5, caixa_largura, caixa_altura);
     lbMensagem = new QLabel("(MENSAGEM)", GroupBox1);
     lbMensagem->setObjectName("lbMensagem");
     lbMensagem->setAlignment(Qt::AlignCenter);
@@ -91,6 +101,7 @@ QPointer<TFrmAguarde> TFrmAguarde::ShowMsg(const std::string& Mensagem, int Tipo
         Tipo = 2;
     }
     form->lbMensagem->setText(QString::fromStdString(Mensagem));
+    form->AjustaAMensagem();
     form->IcoConexao->setVisible(Tipo == 0);
     form->IcoBusca->setVisible(Tipo == 1);
     form->IcoProcesso->setVisible(Tipo == 2);
@@ -105,7 +116,47 @@ QPointer<TFrmAguarde> TFrmAguarde::ShowMsg(const std::string& Mensagem, int Tipo
 void TFrmAguarde::SetMsg(const std::string& Mensagem)
 {
     lbMensagem->setText(QString::fromStdString(Mensagem));
+    AjustaAMensagem();
     bombeia_mensagens();
+}
+
+void TFrmAguarde::AjustaAMensagem()
+{
+    ensurePolished();
+    const auto altura = [this](int largura) { return GroupBox1->heightForWidth(largura); };
+    const int base = BarraProgresso->isVisibleTo(this) ? janela_altura_barra : janela_altura;
+    int largura = caixa_largura;
+    int alta = caixa_altura;
+    if (altura(largura) > caixa_altura || GroupBox1->minimumSizeHint().width() > caixa_largura) {
+        // The most the box may take: the screen's area less the frame and the rest of the window.
+        const QRect area = runtime::available_area(*this);
+        const QMargins moldura = runtime::frame_margins(*this);
+        int maior_largura = QWIDGETSIZE_MAX;
+        int maior_altura = QWIDGETSIZE_MAX;
+        if (!area.isEmpty()) {
+            maior_largura = std::max(caixa_largura, area.width() - moldura.left() - moldura.right() -
+                                                        (janela_largura - caixa_largura));
+            maior_altura = std::max(caixa_altura, area.height() - moldura.top() - moldura.bottom() -
+                                                      (base - caixa_altura));
+        }
+        largura = std::clamp(GroupBox1->minimumSizeHint().width(), caixa_largura, maior_largura);
+        while (largura < maior_largura && altura(largura) > maior_altura)
+            largura = std::min(maior_largura, largura + 16);
+        alta = std::clamp(altura(largura), caixa_altura, maior_altura);
+    }
+    const QSize excesso(largura - caixa_largura, alta - caixa_altura);
+    const QSize mudou = excesso - m_excesso;
+    m_excesso = excesso;
+    pnPrincipal->resize(janela_largura + excesso.width(), 77 + excesso.height());
+    GroupBox1->resize(largura, alta);
+    pnProgress->setGeometry(0, 82 + excesso.height(), janela_largura + excesso.width(), 30);
+    BarraProgresso->resize(janela_largura - 8 - 5 + excesso.width(), BarraProgresso->height());
+    resize(janela_largura + excesso.width(), base + excesso.height());
+    // Shown, it grows about its centre; before, it is centred as it shows.
+    if (isVisible()) {
+        move(x() - mudou.width() / 2, y() - mudou.height() / 2);
+        runtime::keep_on_screen(*this);
+    }
 }
 
 void TFrmAguarde::CloseMsg()
@@ -128,10 +179,10 @@ void TFrmAguarde::Init(const std::string& Mensagem, int ValorMaximo)
 void TFrmAguarde::InicializaBarraProgresso(int ValorMaximo)
 {
     BarraProgresso->SetForeColor(QColor(65, 30, 90));
-    resize(width(), 150);
     BarraProgresso->SetProgress(0);
     BarraProgresso->SetMaxValue(ValorMaximo == 0 ? 1 : ValorMaximo);
     BarraProgresso->show();
+    AjustaAMensagem();
     bombeia_mensagens();
 }
 
@@ -154,6 +205,8 @@ void TFrmAguarde::FormCreate()
 
 void TFrmAguarde::FormShow()
 {
+    // Again with the window's frame, known only now.
+    AjustaAMensagem();
     bombeia_mensagens();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QPointer>
+#include <QSize>
 
 #include "base/uFrmPadrao3.h"
 
@@ -50,4 +51,12 @@ public:
     QLabel* lbMensagem = nullptr;
     QFrame* pnProgress = nullptr;
     TGauge* BarraProgresso = nullptr;
+
+private:
+    // Sizes the window to its message: as drawn where the message fits in its box; otherwise
+    // the box grows taller and, where the screen has no more height or a word is wider than
+    // the box, wider, never beyond the available area of the screen.
+    void AjustaAMensagem();
+    // What the box took beyond its drawn size.
+    QSize m_excesso;
 };

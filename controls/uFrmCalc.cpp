@@ -296,7 +296,7 @@ bool TFrmCalc::Execute(double& Resultado, bool mVisible, TFormStyle mFormStyle)
         form->btOk->show();
         form->btCancelar->show();
         ok = runtime::dialogs().modal(*form) == QDialog::Accepted;
-    });
+    }, "o formulário FrmCalc");
     if (ok)
         Resultado = CalcTotal;
     return ok;

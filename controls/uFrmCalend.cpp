@@ -121,7 +121,7 @@ bool TFrmCalend::Execute(TDateTime& Resultado)
         ok = runtime::dialogs().modal(*form) == QDialog::Accepted;
         if (ok)
             Resultado = form->Data;
-    });
+    }, "o formulário FrmCalend");
     return ok;
 }
 

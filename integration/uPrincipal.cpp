@@ -161,6 +161,11 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QWidget(parent)
     TimerMovimentacao = new QTimer(this);
     TimerMovimentacao->setObjectName("TimerMovimentacao");
     connect(TimerMovimentacao, &QTimer::timeout, this, &TfrmPrincipal::TimerMovimentacaoTimer);
+    // Qt tells of no tray program that ends: it is asked after.
+    tmBandeja = new QTimer(this);
+    tmBandeja->setObjectName("tmBandeja");
+    tmBandeja->setInterval(1500);
+    connect(tmBandeja, &QTimer::timeout, this, [this] { guarded([this] { tmBandejaTimer(); }); });
 
     FormCreate();
 }
@@ -267,10 +272,28 @@ void TfrmPrincipal::ApplicationEvents1Minimize()
     hide();
     setWindowState(windowState() | Qt::WindowMinimized);
     TryWMS->setVisible(true);
+    tmBandeja->start();
+}
+
+void TfrmPrincipal::tmBandejaTimer()
+{
+    if (isVisible()) {
+        tmBandeja->stop();
+        return;
+    }
+    if (BandejaDisponivel())
+        return;
+    // The tray program ended with the window in it: on screen again, minimised, as where there
+    // never was one.
+    tmBandeja->stop();
+    TryWMS->setVisible(false);
+    AvisaSemBandeja();
+    showMinimized();
 }
 
 void TfrmPrincipal::TryWMSDblClick()
 {
+    tmBandeja->stop();
     TryWMS->setVisible(false);
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

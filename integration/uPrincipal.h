@@ -54,6 +54,8 @@ public:
     void btnStopClick();
     // Whether the desktop has a notification area to hide the window in; tests put their own in.
     std::function<bool()> BandejaDisponivel;
+    // While the window is hidden in the icon: the notification area gone, it shows minimised.
+    void tmBandejaTimer();
     void HabilitaBotoesParado();
     void HabilitaBotoesExecutando();
     void tmViewTimer() {}
@@ -200,6 +202,8 @@ public:
     TApplicationEvents* ApplicationEvents1 = nullptr;
     QTimer* tmView = nullptr;
     QTimer* TimerMovimentacao = nullptr;
+    // Asks after the notification area while the window is hidden in it; tests shorten it.
+    QTimer* tmBandeja = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

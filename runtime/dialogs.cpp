@@ -27,15 +27,16 @@ dialog_service& product_dialogs()
 }
 
 // Widgets live on the GUI thread only; a worker that asks something waits for the answer there.
-// A host program that did not set Qt up still gets its boxes in Portuguese.
+// A host program that did not set Qt up still gets its boxes in Portuguese. What names the box
+// where it cannot be shown.
 template <class F>
-auto on_gui_thread(F f) -> decltype(f())
+auto on_gui_thread(const std::string& what, F f) -> decltype(f())
 {
     decltype(f()) result{};
     run_on_gui_thread([&] {
         set_up_qt();
         result = f();
-    });
+    }, what);
     return result;
 }
 
@@ -162,7 +163,7 @@ dialog_result qt_dialogs::message(const message_request& r)
         std::fprintf(stderr, "%s: %s\n", r.caption.c_str(), r.text.c_str());
         return dialog_result::none;
     }
-    return on_gui_thread([&] {
+    return on_gui_thread("a mensagem \"" + r.caption + "\" (" + r.text + ")", [&] {
         QMessageBox box(to_qt(r.icon), q(r.caption), q(r.text), to_qt(r.buttons),
                         QApplication::activeWindow());
         // Server and exception texts may hold "<"; never read them as markup.
@@ -179,7 +180,7 @@ std::optional<std::string> qt_dialogs::input(const input_request& r)
 {
     if (!have_gui())
         return std::nullopt;
-    return on_gui_thread([&]() -> std::optional<std::string> {
+    return on_gui_thread("a pergunta \"" + r.caption + "\"", [&]() -> std::optional<std::string> {
         bool ok = false;
         const QString text = QInputDialog::getText(QApplication::activeWindow(), q(r.caption),
                                                    q(r.prompt), QLineEdit::Normal, q(r.value), &ok);
@@ -193,14 +194,16 @@ std::optional<std::string> qt_dialogs::open_file(const file_request& r)
 {
     if (!have_gui())
         return std::nullopt;
-    return on_gui_thread([&] { return run_file_dialog(r, false); });
+    return on_gui_thread("a escolha de arquivo \"" + r.caption + "\"",
+                         [&] { return run_file_dialog(r, false); });
 }
 
 std::optional<std::string> qt_dialogs::save_file(const file_request& r)
 {
     if (!have_gui())
         return std::nullopt;
-    return on_gui_thread([&] { return run_file_dialog(r, true); });
+    return on_gui_thread("a escolha de arquivo \"" + r.caption + "\"",
+                         [&] { return run_file_dialog(r, true); });
 }
 
 int qt_dialogs::modal(QDialog& form)
@@ -211,7 +214,8 @@ int qt_dialogs::modal(QDialog& form)
         throw std::logic_error("O formulário " + form.objectName().toStdString() +
                                " foi criado fora da thread da interface: os formulários são "
                                "criados, mostrados e lidos na thread da interface.");
-    return on_gui_thread([&] { return form.exec(); });
+    return on_gui_thread("o formulário " + form.objectName().toStdString(),
+                         [&] { return form.exec(); });
 }
 
 dialog_service& dialogs()

@@ -21,7 +21,11 @@
 #include "runtime/program.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace runtime {
@@ -34,6 +38,42 @@ constexpr const char* windows_faces[] = {"Tahoma", "MS Sans Serif"};
 // Both touched on the GUI thread only.
 QPointer<QCoreApplication> g_set_up_for;
 QString g_translations_folder;
+
+// Whether the application's event loop has left (or the application went): nothing on the GUI
+// thread answers a worker any more. Set from the application's own signals, guarded by
+// g_loop_mutex; g_loop_changed wakes the workers waiting there.
+std::mutex g_loop_mutex;
+std::condition_variable g_loop_changed;
+bool g_loop_left = false;
+
+// One piece of work handed to the GUI thread, guarded by g_loop_mutex.
+struct gui_call {
+    enum class state { waiting, running, done, dropped };
+    state now = state::waiting;
+    std::exception_ptr failed;
+};
+
+void loop_left()
+{
+    {
+        const std::lock_guard lock(g_loop_mutex);
+        g_loop_left = true;
+    }
+    g_loop_changed.notify_all();
+}
+
+// Every application object, as it is built on the GUI thread, before any loop of its own.
+void watch_the_loop()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    {
+        const std::lock_guard lock(g_loop_mutex);
+        g_loop_left = false;
+    }
+    // Direct: at once, as the loop leaves, whatever else waits for the GUI thread then.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &loop_left, Qt::DirectConnection);
+    QObject::connect(app, &QObject::destroyed, &loop_left);
+}
 
 bool placed_by_hand(const QWidget& w)
 {
@@ -177,6 +217,8 @@ void wrap(QLabel& l, bool held_back_by_the_screen)
 
 }  // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(watch_the_loop)
+
 void set_up_qt()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -225,28 +267,64 @@ QString stand_in_face(const QString& face)
     return face;
 }
 
+gui_gone::gui_gone(const std::string& what)
+    : std::runtime_error("Não é possível mostrar " + what +
+                         ": a interface do programa já saiu do seu laço de mensagens "
+                         "(o programa está se encerrando).")
+{
+}
+
 bool on_gui_thread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
 }
 
-void run_on_gui_thread(const std::function<void()>& work)
+void run_on_gui_thread(const std::function<void()>& work, const std::string& what)
 {
     if (on_gui_thread()) {
         work();
         return;
     }
-    std::exception_ptr failed;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] {
+    // Waited for here rather than with a blocking connection: once the loop has left, the work
+    // posted would never run, and a worker would wait for good.
+    const auto call = std::make_shared<gui_call>();
+    {
+        const std::lock_guard lock(g_loop_mutex);
+        if (g_loop_left)
+            throw gui_gone(what);
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [call, &work] {
+        {
+            const std::lock_guard lock(g_loop_mutex);
+            if (call->now == gui_call::state::dropped)
+                return;
+            call->now = gui_call::state::running;
+        }
+        std::exception_ptr failed;
         try {
             work();
         } catch (...) {
             failed = std::current_exception();
         }
-    }, Qt::BlockingQueuedConnection);
-    if (failed)
-        std::rethrow_exception(failed);
+        {
+            const std::lock_guard lock(g_loop_mutex);
+            call->failed = failed;
+            call->now = gui_call::state::done;
+        }
+        g_loop_changed.notify_all();
+    }, Qt::QueuedConnection);
+    std::unique_lock lock(g_loop_mutex);
+    // Work already running is waited for: the GUI thread is in it and will come back.
+    g_loop_changed.wait(lock, [&] {
+        return call->now == gui_call::state::done || (call->now == gui_call::state::waiting && g_loop_left);
+    });
+    if (call->now != gui_call::state::done) {
+        call->now = gui_call::state::dropped;
+        throw gui_gone(what);
+    }
+    if (call->failed)
+        std::rethrow_exception(call->failed);
 }
 
 QRect available_area(const QWidget& window)

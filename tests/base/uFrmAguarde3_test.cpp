@@ -6,10 +6,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "base/Gauges.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
@@ -114,4 +116,75 @@ TEST_F(Aguarde, CtrlF8EndsItLikeCloseMsgAndOtherChordsDoNot)
     QTest::keyClick(form.data(), Qt::Key_F8, Qt::ControlModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
+}
+
+namespace {
+
+// Whether the whole message shows in its label, and the window within the screen's area.
+void mostra_inteira(const TFrmAguarde& f)
+{
+    const QLabel& l = *f.lbMensagem;
+    EXPECT_GE(l.height(), l.heightForWidth(l.width())) << l.text().size() << " letters cut below";
+    EXPECT_GE(l.width(), l.minimumSizeHint().width()) << "a word cut at the side";
+    EXPECT_TRUE(f.screen()->availableGeometry().contains(f.frameGeometry()))
+        << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width()
+        << "x" << f.frameGeometry().height();
+    // The bar stays below the box.
+    EXPECT_GE(f.pnProgress->y(), f.pnPrincipal->geometry().bottom());
+    EXPECT_TRUE(f.rect().contains(f.pnPrincipal->geometry()));
+}
+
+}  // namespace
+
+// A long message grows the window, taller and, where the screen runs out of height or a word is
+// too wide, wider, the whole message shown and the window inside a small screen's area; a short
+// one keeps the window as drawn.
+TEST(AguardeNaTela, ALongMessageShowsWholeWithinTheScreenAndAShortOneKeepsTheSize)
+{
+    test_support::on_a_screen(400, 300, [] {
+        DMBiblioteca = nullptr;
+        const QString frase = "Gravando as notas fiscais do período e conferindo os itens. ";
+        const struct { QString mensagem; int barra; } longas[] = {
+            {frase.repeated(3), 0},
+            {frase.repeated(12), 0},
+            {frase.repeated(12), 20},
+            {"Lendo REMESSA" + QString("CB").repeated(10) + "COBRANCA.REM", 0},
+        };
+        for (const auto& c : longas) {
+            SCOPED_TRACE(c.mensagem.size());
+            QPointer<TFrmAguarde> f = TFrmAguarde::ShowMsg(c.mensagem.toStdString(), 3, c.barra);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(f.data()));
+            EXPECT_EQ(f->lbMensagem->text(), c.mensagem);
+            EXPECT_TRUE(f->height() > (c.barra ? 150 : 81) || f->width() > 288);
+            mostra_inteira(*f);
+            EXPECT_EQ(f->BarraProgresso->isVisible(), c.barra > 0);
+            delete f.data();
+        }
+
+        // A message longer than the screen can hold: as much as fits, the window still inside.
+        QPointer<TFrmAguarde> f = TFrmAguarde::ShowMsg(frase.repeated(200).toStdString(), 3, 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.data()));
+        EXPECT_TRUE(f->screen()->availableGeometry().contains(f->frameGeometry()));
+        delete f.data();
+
+        // Short: as drawn; a long one later grows it while shown, a short one again brings the
+        // drawn size back, and so does the bar.
+        f = TFrmAguarde::ShowMsg("Gravando notas", 3, 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.data()));
+        EXPECT_EQ(f->size(), QSize(288, 81));
+        EXPECT_EQ(f->GroupBox1->geometry(), QRect(47, 5, 236, 67));
+        f->SetMsg(frase.repeated(6).toStdString());
+        QCoreApplication::processEvents();
+        mostra_inteira(*f);
+        EXPECT_GT(f->height(), 81);
+        f->Init("Gravando notas", 10);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f->size(), QSize(288, 150));
+        EXPECT_EQ(f->GroupBox1->geometry(), QRect(47, 5, 236, 67));
+        f->SetMsg(frase.repeated(6).toStdString());
+        QCoreApplication::processEvents();
+        mostra_inteira(*f);
+        EXPECT_GT(f->height(), 150);
+        f->CloseMsg();
+    });
 }

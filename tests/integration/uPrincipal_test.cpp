@@ -430,3 +430,54 @@ TEST_F(Principal, WithoutANotificationAreaMinimisingIsSaidOnceInTheProgramsLog)
     });
     GTEST_FLAG_SET(death_test_style, estilo);
 }
+
+// The tray program ends while the window is hidden in its icon: the window comes back on screen,
+// minimised, where "Parar" can be clicked, and the program's log says so once. A new run of the
+// tests, so that no other case has said it already.
+TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised)
+{
+    const std::string estilo = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::in_a_child([this] {
+        // The log, beside the program's folder, of this run alone.
+        folder /= "programa";
+        std::filesystem::create_directories(folder);
+        runtime::set_program_folder(folder);
+        TfrmPrincipal w;
+        bool bandeja = true;
+        w.BandejaDisponivel = [&] { return bandeja; };
+        w.tmBandeja->setInterval(20);
+        inicia_com_o_mouse(w);
+        ASSERT_FALSE(w.isVisible());
+        QTest::qWait(200);
+        EXPECT_FALSE(w.isVisible()) << "while the tray is there the window stays in its icon";
+        EXPECT_TRUE(w.TryWMS->isVisible());
+        EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 0);
+
+        bandeja = false;
+        ASSERT_TRUE(espera([&] { return w.isVisible(); }, std::chrono::seconds(10)))
+            << "the window is still hidden in an icon no one can see";
+        EXPECT_TRUE(w.isMinimized());
+        EXPECT_FALSE(w.TryWMS->isVisible());
+        EXPECT_FALSE(w.tmBandeja->isActive());
+        EXPECT_TRUE(ligado(w.btnStop, w.mmParar));
+        EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 1);
+
+        // Minimised again, still without one: on screen, and no second line.
+        w.showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.showMinimized();
+        QTest::qWait(100);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.isMinimized());
+
+        w.showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        clica(w.btnStop);
+        EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+        EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
+        EXPECT_FALSE(ligado(w.btnStop, w.mmParar));
+        EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 1);
+    });
+    GTEST_FLAG_SET(death_test_style, estilo);
+}

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -291,6 +292,81 @@ TEST(QtDialogs, WorkRunOnTheGuiThreadThrowsBackToItsCaller)
     });
     EXPECT_TRUE(ran_on_gui_thread);
     EXPECT_EQ(thrown, "falhou na interface");
+}
+
+// A worker that asks for a window once the application's loop has left, or while it leaves, is
+// refused with the window named, within a bound, instead of waiting for good; the work refused
+// never runs later. A new run of the tests: this one's loop must go on serving the others.
+TEST(QtDialogs, AWorkerAskingOnceTheLoopHasLeftIsRefused)
+{
+    using namespace std::chrono_literals;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::in_a_child([] {
+        // Waits for the worker without handling events, as a GUI thread past its loop does.
+        const auto ends_in_time = [](std::thread& worker, const std::atomic<bool>& done) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done && clock.elapsed() < 10000)
+                std::this_thread::sleep_for(5ms);
+            if (!done) {
+                worker.detach();
+                return false;
+            }
+            worker.join();
+            return true;
+        };
+        const std::string cause = ": a interface do programa já saiu do seu laço de mensagens "
+                                  "(o programa está se encerrando).";
+
+        // Before the loop runs, a worker is served as ever.
+        bool served = false;
+        test_support::on_a_worker([&] { runtime::run_on_gui_thread([&] { served = true; }); });
+        EXPECT_TRUE(served);
+
+        // Posted while the loop runs; the loop leaves before it takes the work up.
+        std::atomic<bool> ran{false};
+        std::atomic<bool> done{false};
+        std::string refused;
+        std::thread worker;
+        QTimer::singleShot(0, [&] {
+            worker = std::thread([&] {
+                try {
+                    runtime::run_on_gui_thread([&] { ran = true; }, "o formulário FrmTeste");
+                } catch (const runtime::gui_gone& e) {
+                    refused = e.what();
+                }
+                done = true;
+            });
+            std::this_thread::sleep_for(300ms);
+            QCoreApplication::quit();
+        });
+        QApplication::exec();
+        ASSERT_TRUE(ends_in_time(worker, done)) << "the worker still waits";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ran) << "refused work ran after all";
+        EXPECT_EQ(refused, "Não é possível mostrar o formulário FrmTeste" + cause);
+
+        // Asked afterwards: a message box through the dialog service.
+        done = false;
+        refused.clear();
+        worker = std::thread([&] {
+            try {
+                runtime::qt_dialogs().message({"Erro", "Sem conexão", dialog_icon::error,
+                                               dialog_buttons::ok, dialog_result::none});
+            } catch (const runtime::gui_gone& e) {
+                refused = e.what();
+            }
+            done = true;
+        });
+        ASSERT_TRUE(ends_in_time(worker, done)) << "the worker still waits";
+        EXPECT_EQ(refused, "Não é possível mostrar a mensagem \"Erro\" (Sem conexão)" + cause);
+        // The GUI thread itself still shows what it asks for.
+        bool on_the_gui_thread = false;
+        runtime::run_on_gui_thread([&] { on_the_gui_thread = true; });
+        EXPECT_TRUE(on_the_gui_thread);
+    });
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(QtDialogs, InputGivesTheTypedTextOrNothingWhenCancelled)

@@ -48,7 +48,7 @@ bool TRelatorioTemplate::Print(const templates::pipeline_set& pipes)
                 QPrintDialog dialog(&printer);
                 dialog.setObjectName("PrintDialog");
                 chosen = runtime::dialogs().modal(dialog) == QDialog::Accepted;
-            });
+            }, "o formulário PrintDialog");
             if (!chosen)
                 return false;
         }
@@ -64,7 +64,7 @@ bool TRelatorioTemplate::Print(const templates::pipeline_set& pipes)
             if (OnPreviewFormCreate)
                 OnPreviewFormCreate(preview);
             runtime::dialogs().modal(preview);
-        });
+        }, "o formulário ReportPreview");
     }
     return true;
 }
