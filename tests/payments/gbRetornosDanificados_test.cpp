@@ -463,6 +463,7 @@ TEST(PaymentReturns, AWellFormedUnknownCodeKeepsTheStatusOfAnyOtherCode)
         const char* codigo;
         int titulo;
         TTipoOcorrencia tipo;
+        const char* texto = nullptr;  // OcorrenciaPgto1, where the case names it
     } casos[] = {
         {"Tgbpagto001", "pagto001_240.ret", 3, 231, "QQ", 0, toRetornoRegistroRecusado},
         {"Tgbpagto001", "pagto001_240.ret", 9, 231, "99", 2, toRetornoRegistroRecusado},
@@ -480,6 +481,13 @@ TEST(PaymentReturns, AWellFormedUnknownCodeKeepsTheStatusOfAnyOtherCode)
         {"Tgbpagto341", "ret341_400.ret", 3, 108, "QQQ", 0, toRetornoOutrasOcorrencias},
         {"Tgbpagto756", "ret756_pagamentos.ret", 3, 231, "QQ", 0, toRetornoRegistroRecusado},
         {"Tgbpagto748", "ret756_pagamentos.ret@748", 7, 231, "99", 1, toRetornoRegistroRecusado},
+        {"Tgbpagto634", "ret634_pagamentos.ret", 3, 231, "QQ", 0, toRemessaRegistrar,
+         "QQ - Outras Ocorrencias nao especificadas"},
+        {"Tgbpagto104", "ret634_pagamentos.ret@104", 5, 231, "Q1", 1, toRemessaRegistrar,
+         "Q1 - Outras Ocorrencias nao especificadas"},
+        {"Tgbpagto422", "422", 2, 109, "99", 0, toRetornoLiquidado, "INSTRUCAO NAO IDENTIFICADA 99"},
+        {"TgbpagtoDarf", "ART301", 3, 316, "88", 1, toRemessaRegistrar, "88 - Outras Ocorrencias nao especificadas"},
+        {"TgbpagtoDarf", "ART390", 2, 318, "88", 0, toRemessaRegistrar, "88 - Outras Ocorrencias nao especificadas"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.leitor) + " " + c.arquivo + " line " + std::to_string(c.linha));
@@ -493,7 +501,11 @@ TEST(PaymentReturns, AWellFormedUnknownCodeKeepsTheStatusOfAnyOtherCode)
         const auto r = ler(danos::bytes_de(l));
         ASSERT_EQ(r.erro, "");
         ASSERT_EQ(r.itens.size(), antes.itens.size());
-        EXPECT_EQ(r.itens[static_cast<std::size_t>(c.titulo)].TipoOcorrencia, c.tipo);
+        const gb_titulo_fields& t = r.itens[static_cast<std::size_t>(c.titulo)];
+        EXPECT_EQ(t.TipoOcorrencia, c.tipo);
+        if (c.texto) {
+            EXPECT_EQ(t.OcorrenciaPgto1, c.texto);
+        }
     }
 }
 
