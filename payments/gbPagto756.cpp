@@ -270,7 +270,8 @@ const pagto::tabela_ocorrencias& ocorrencias()
     return t;
 }
 
-// The company as bank 001's collection returns carry it in their file header, its inscription kind a code.
+// The company as bank 001's collection returns carry it in their file header, its inscription
+// kind a code.
 const return_layout<TgbCedente> header_retorno{"756 retorno de pagamento CNAB 240 header de arquivo", 240,
                                                pagto::header_retorno_240()};
 

@@ -50,8 +50,8 @@ using descricao_de = std::function<std::string(std::string_view codigo)>;
 // the bank gives no code: anything else refuses the file naming the line and positions, never
 // reads another status (" 0" is no "00").
 void conferir_ocorrencias(const cnab::record& r);
-// Positions 231-240 of a detail: MotivoRejeicaoComando whole, CodOcorrenciaPgto1 to 5 the pairs
-// at 231, 233, ... 239 and OcorrenciaPgto1 to 5 their texts.
+// Positions 231-240 of a detail, checked by conferir_ocorrencias: MotivoRejeicaoComando whole,
+// CodOcorrenciaPgto1 to 5 the pairs at 231, 233, ... 239 and OcorrenciaPgto1 to 5 their texts.
 void ler_ocorrencias(const cnab::record& r, TgbTitulo& t,
                      const descricao_de& descricao = DescricaoOcorrenciaPgto);
 
