@@ -10,6 +10,7 @@
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "payments/gbPagto.h"
+#include "payments/gbPagtoRet240.h"
 #include "runtime/format.h"
 #include "runtime/text_format.h"
 #include "runtime/strutils.h"
@@ -585,6 +586,7 @@ Currency centavos_ou_branco(const cut& v)
 // Positions 231-240 of a CNAB 240 detail: five codes with their texts; the first decides.
 void ocorrencias_pgto(TgbTitulo& t, const cut& v)
 {
+    codigos_conferidos(v, 2, true);
     const std::string campo = v.text();
     t.MotivoRejeicaoComando = campo;
     std::string* codigos[] = {&t.CodOcorrenciaPgto1, &t.CodOcorrenciaPgto2, &t.CodOcorrenciaPgto3,
@@ -595,6 +597,15 @@ void ocorrencias_pgto(TgbTitulo& t, const cut& v)
         *codigos[i] = Copy(campo, 2 * i + 1, 2);
         *textos[i] = Tgbpagto001::DescricaoOcorrenciaPgto(*codigos[i]);
     }
+}
+
+std::string codigo_ocorrencia_400(const cut& v)
+{
+    const std::string_view b = v.bytes();
+    const std::string_view codigo = b.substr(0, b.find_last_not_of(' ') + 1);
+    if (!codigo.empty() && (codigo.size() < 2 || !codigo_alfanumerico(codigo)))
+        v.refuse("'" + v.text() + "' is not a valid code");
+    return v.text();
 }
 
 void ocorrencias(TgbTitulo& t, const cut& v)
@@ -626,7 +637,7 @@ const return_layout<TgbTitulo> segmento_a_retorno{"001 pagamento CNAB 240 retorn
 std::vector<return_field<TgbTitulo>> campos_segmento_b_retorno()
 {
     return {
-    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_conferida(v, "1", "2"); } },
     {  19,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 151,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = centavos_ou_branco(v); } },
     { 166,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = centavos_ou_branco(v); } },
@@ -670,7 +681,7 @@ const return_layout<TgbTitulo> segmento_z_retorno{"001 pagamento CNAB 240 retorn
 std::vector<return_field<TgbTitulo>> campos_detalhe_400_retorno()
 {
     return {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_conferida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.CodigoCedente = v.text(); } },
     {  29,   7, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
@@ -679,15 +690,16 @@ std::vector<return_field<TgbTitulo>> campos_detalhe_400_retorno()
     // A three-character code never matches the two-character table: the text says so, and the
     // title is neither paid nor refused.
     { 108,   3, [](TgbTitulo& t, const cut& v) {
-          t.CodOcorrenciaPgto1 = v.text();
+          t.CodOcorrenciaPgto1 = codigo_ocorrencia_400(v);
           t.OcorrenciaPgto1 = Tgbpagto001::DescricaoOcorrenciaPgto(t.CodOcorrenciaPgto1);
           t.TipoOcorrencia = toRetornoOutrasOcorrencias;
       } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ddmmyy(v); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 199,  53, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
-    // Fourteen reason codes of three digits, each text ended by a carriage return.
+    // Fourteen reason codes of three characters, each text ended by a carriage return.
     { 313,  42, [](TgbTitulo& t, const cut& v) {
+          codigos_conferidos(v, 3, true);
           t.MotivoRejeicaoComando.clear();
           for (std::size_t i = 0; i + 3 <= v.bytes().size(); i += 3) {
               const std::string codigo = cut(v.bytes().substr(i, 3)).text();
@@ -787,7 +799,7 @@ void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno,
 {
     const cnab::record header = header_retorno(ACobranca, Retorno, laCNAB240, 143, 8);
     static const return_layout<TgbCedente> header_arquivo_retorno{
-        "001 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
+        "001 pagamento CNAB 240 retorno header de arquivo", 240, pagto::header_retorno_240()};
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));

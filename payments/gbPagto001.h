@@ -61,6 +61,10 @@ std::vector<cnab::return_field<TgbTitulo>> campos_segmento_j_retorno();
 std::vector<cnab::return_field<TgbTitulo>> campos_detalhe_400_retorno();
 // Positions 231-240: the five codes and their texts, without the kind of occurrence.
 void ocorrencias_pgto(TgbTitulo& t, const cnab::cut& v);
+// The occurrence code at 108-110 of a 400-character return, as read: capital letters and digits
+// from its first position (at least two, blanks after a shorter one), or blanks alone; anything
+// else refuses the file naming the line and positions.
+std::string codigo_ocorrencia_400(const cnab::cut& v);
 // Amounts the bank may leave blank (segment B, the tax guides' returns): 0.
 Currency centavos_ou_branco(const cnab::cut& v);
 // The CNAB 240 return's checks of its two first lines, DataArquivo and NumeroArquivo set, and

@@ -179,7 +179,7 @@ TTipoOcorrencia status_237(std::string_view codigo)
 }
 
 const return_layout<TgbCedente> cedente_240{"237 retorno de pagamento CNAB 240 header de arquivo", 240,
-                                            cob001::retorno_240().header_arquivo};
+                                            pagto::header_retorno_240()};
 
 const return_layout<TgbTitulo> retorno_a{"237 retorno de pagamento CNAB 240 segmento A", 240,
     com_diferencas(gbPagto033::campos_retorno_a(), {
@@ -699,6 +699,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
         throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
                                  "cobrança com layout CNAB500");
     const std::string convenio = header.text(2, 8);
+    cnab::numero_do_codigo(header.field(10, 1));
     const std::string tipo_inscricao = header.text(10, 1);
     const std::string inscricao = header.text(11, 15);
     const std::string empresa = header.field(26, 40).trimmed();
@@ -744,6 +745,10 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
         titulo.DataOcorrencia = data_protegida(r, 174);
         titulo.DataCredito = data_protegida(r, 266);
 
+        // The situation is digits, the occurrences letters and digits or blanks: a code that lost a
+        // character never reads another status.
+        cnab::numero_do_codigo(r.field(277, 2));
+        cnab::codigos_conferidos(r.field(279, 10), 2, true);
         const std::string situacao = r.text(277, 2);
         ocorrencia_500 o[5];
         for (int k = 0; k < 5; ++k) o[k] = DescricaoOcorrenciaPgto500(r.text(279 + 2 * k, 2));

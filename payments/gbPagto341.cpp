@@ -355,7 +355,7 @@ const return_layout<TgbTitulo> segmento_o_retorno{"341 retorno de pagamento CNAB
 const return_layout<TgbTitulo> detalhe_400_retorno{"341 retorno de pagamento CNAB 400 detalhe", 400,
     com_diferencas(pagto001::campos_detalhe_400_retorno(), {
     { 108,   3, [](TgbTitulo& t, const cut& v) {
-          t.CodOcorrenciaPgto1 = v.text();
+          t.CodOcorrenciaPgto1 = pagto001::codigo_ocorrencia_400(v);
           t.OcorrenciaPgto1 = DescricaoOcorrenciaPgto(t.CodOcorrenciaPgto1);
           t.TipoOcorrencia = toRetornoOutrasOcorrencias;
       } },
@@ -613,6 +613,7 @@ void ler_ocorrencias(const record& r, TgbTitulo& t, const pagto::descricao_de& d
                               &t.CodOcorrenciaPgto4, &t.CodOcorrenciaPgto5};
     std::string* textos[] = {&t.OcorrenciaPgto1, &t.OcorrenciaPgto2, &t.OcorrenciaPgto3,
                              &t.OcorrenciaPgto4, &t.OcorrenciaPgto5};
+    pagto::conferir_ocorrencias(r);
     t.MotivoRejeicaoComando.clear();
     for (int i = 0; i < 5; ++i) {
         *codigos[i] = r.text(231 + 2 * i, 2);
@@ -627,7 +628,7 @@ void ler_ocorrencias(const record& r, TgbTitulo& t, const pagto::descricao_de& d
 const std::vector<return_field<TgbCedente>>& campos_retorno_header()
 {
     // The collection return's company, its account digit one place on.
-    static const std::vector<return_field<TgbCedente>> c = com_diferencas(cob001::retorno_240().header_arquivo, {
+    static const std::vector<return_field<TgbCedente>> c = com_diferencas(pagto::header_retorno_240(), {
     {  71,   1, nullptr },
     {  72,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
     });

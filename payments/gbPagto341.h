@@ -33,8 +33,9 @@ std::string DescricaoRejeicaoCNAB400(std::string_view codigo);
 
 // ---- the CNAB 240 return reader, shared with the banks whose returns read like 341's ----
 
-// Positions 231-240 of a detail: the five codes, their texts, the non-empty texts joined with
-// " | " in MotivoRejeicaoComando, and the status by the first code.
+// Positions 231-240 of a detail, checked by pagto::conferir_ocorrencias: the five codes, their
+// texts, the non-empty texts joined with " | " in MotivoRejeicaoComando, and the status by the
+// first code.
 void ler_ocorrencias(const cnab::record& r, TgbTitulo& t, const pagto::descricao_de& descricao,
                      const std::function<TTipoOcorrencia(std::string_view)>& status);
 

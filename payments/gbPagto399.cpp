@@ -324,11 +324,14 @@ const codigo_texto ocorrencias_texto[] = {
     {"YW", "Problemas operacionais."},
 };
 
+// Two letters or digits, or two blanks: "0 " is no code 0, which would read a refused payment as
+// paid.
 void ocorrencia(TgbTitulo& t, const cut& v)
 {
+    cnab::codigos_conferidos(v, 2, true);
     const std::string codigo = v.trimmed();
     int numero = 0;
-    const bool numerico = cnab::codigo_numerico(v.text(), numero);
+    const bool numerico = cnab::numero_do_codigo(codigo, numero);
     t.MotivoRejeicaoComando = TgbPagto399::DescricaoOcorrencia(codigo);
     t.TipoOcorrencia = numerico && numero == 0 ? toRetornoLiquidado : toRetornoRegistroRecusado;
 }

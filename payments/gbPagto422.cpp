@@ -228,7 +228,7 @@ int numero_ou_zero(std::string_view codigo)
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"422 pagamento CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "02", "01"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_conferida(v, "02", "01"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.CodigoCedente = v.text(); } },
     {  29,   7, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
@@ -279,6 +279,8 @@ void operacao(TgbTitulo& t, TTipoOcorrencia tipo, const std::string& codigo)
 bool ler_operacao(const record& r, TgbTitulo& t)
 {
     const std::string codigo = r.text(109, 2);
+    // The operations that take the code take it as digits: " 1" is no code 01.
+    if (std::string_view("IkKC").find(r.at(108)) != std::string_view::npos) numero_do_codigo(r.field(109, 2));
     switch (r.at(108)) {
     case 'I':
         liquidado.read(r, t);

@@ -76,8 +76,14 @@ std::vector<return_field<TgbTitulo>> sem_tipo_de_ocorrencia(std::vector<return_f
 
 const return_layout<TgbTitulo> segmento_a_retorno{"479 pagamento CNAB 240 retorno segmento A", 240,
     com_diferencas(sem_tipo_de_ocorrencia(pagto001::campos_segmento_a_retorno()), {{120, 15, nullptr}})};
+// The bank's segment B may give no payee's kind: a blank there is none, any other byte that is no
+// digit refuses the file.
 const return_layout<TgbTitulo> segmento_b_retorno{"479 pagamento CNAB 240 retorno segmento B", 240,
-                                                  pagto001::campos_segmento_b_retorno()};
+    com_diferencas(pagto001::campos_segmento_b_retorno(), {
+    {  18,   1, [](TgbTitulo& t, const cut& v) {
+          t.Sacado.TipoInscricao = v.bytes() == " " ? tiOutro : inscricao_conferida(v, "1", "2");
+      } },
+})};
 const return_layout<TgbTitulo> segmento_j_retorno{"479 pagamento CNAB 240 retorno segmento J", 240,
     sem_tipo_de_ocorrencia(pagto001::campos_segmento_j_retorno())};
 

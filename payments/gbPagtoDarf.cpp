@@ -296,7 +296,10 @@ const return_layout<TgbTitulo> art390_gps{"DARF/GPS ART390 retorno S", 350, {
 // The debit's result, the bank's reference and the account debited, in every detail.
 const return_layout<TgbTitulo> art390_debito{"DARF/GPS ART390 retorno debito", 350, {
     { 301,  17, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
-    { 318,   2, [](TgbTitulo& t, const cut& v) { t.CodOcorrenciaPgto1 = v.text(); } },
+    { 318,   2, [](TgbTitulo& t, const cut& v) {
+          codigos_conferidos(v, 2, false);
+          t.CodOcorrenciaPgto1 = v.text();
+      } },
     { 321,   4, [](TgbTitulo& t, const cut& v) { t.Sacado.ContaBancaria.CodigoAgencia = v.text(); } },
     { 325,  11, [](TgbTitulo& t, const cut& v) { t.Sacado.ContaBancaria.NumeroConta = v.text(); } },
     { 336,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_yyyymmdd(v); } },
@@ -318,6 +321,7 @@ void resultado_art301(const record& r, TgbTitulo& t)
 {
     const std::string aceite = AnsiUpperCase(r.field(301, 15).trimmed());
     if (aceite == "REGISTRO ACEITO" || aceite == "ACEITO") return aceito(t);
+    codigos_conferidos(r.field(316, 10), 2, false);
     std::string* codigos[] = {&t.CodOcorrenciaPgto1, &t.CodOcorrenciaPgto2, &t.CodOcorrenciaPgto3,
                               &t.CodOcorrenciaPgto4, &t.CodOcorrenciaPgto5};
     std::string* textos[] = {&t.OcorrenciaPgto1, &t.OcorrenciaPgto2, &t.OcorrenciaPgto3,

@@ -181,8 +181,22 @@ TTipoOcorrencia ObterTipoOcorrenciaPgto(std::string_view codigo)
     return toRetornoRegistroRecusado;
 }
 
+void conferir_ocorrencias(const record& r)
+{
+    codigos_conferidos(r.field(231, 10), 2, true);
+}
+
+const std::vector<return_field<TgbCedente>>& header_retorno_240()
+{
+    static const auto c = com_diferencas(cob001::retorno_240().header_arquivo, {
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_conferida(v, "1", "2"); } },
+    });
+    return c;
+}
+
 void ler_ocorrencias(const record& r, TgbTitulo& t, const descricao_de& descricao)
 {
+    conferir_ocorrencias(r);
     t.MotivoRejeicaoComando = r.text(231, 10);
     std::string* codigos[] = {&t.CodOcorrenciaPgto1, &t.CodOcorrenciaPgto2, &t.CodOcorrenciaPgto3,
                               &t.CodOcorrenciaPgto4, &t.CodOcorrenciaPgto5};
@@ -210,7 +224,7 @@ Currency zero_se_branco(const cut& v)
 // The company as the collection returns' headers carry it, with the agreement's 20 positions;
 // the bank is the file header's.
 const return_layout<TgbCedente> header_lote{"033 retorno de pagamento CNAB 240 header de lote", 240,
-    com_diferencas(cob001::retorno_240().header_arquivo, {
+    com_diferencas(pagto::header_retorno_240(), {
     {   1,   3, nullptr },
     {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
 })};
@@ -224,7 +238,7 @@ const return_layout<TgbTitulo> segmento_a_273{"273 retorno de pagamento CNAB 240
 })};
 
 const return_layout<TgbTitulo> segmento_b{"033 retorno de pagamento CNAB 240 segmento B", 240, {
-    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_conferida(v, "1", "2"); } },
     {  19,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
 }};
 

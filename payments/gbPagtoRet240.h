@@ -46,10 +46,18 @@ std::string DescricaoOcorrenciaPgto(std::string_view codigo);
 TTipoOcorrencia ObterTipoOcorrenciaPgto(std::string_view codigo);
 
 using descricao_de = std::function<std::string(std::string_view codigo)>;
-// Positions 231-240 of a detail: MotivoRejeicaoComando whole, CodOcorrenciaPgto1 to 5 the pairs
-// at 231, 233, ... 239 and OcorrenciaPgto1 to 5 their texts.
+// The five codes at 231-240 of a detail, each two capital letters or digits, or two blanks where
+// the bank gives no code: anything else refuses the file naming the line and positions, never
+// reads another status (" 0" is no "00").
+void conferir_ocorrencias(const cnab::record& r);
+// Positions 231-240 of a detail, checked by conferir_ocorrencias: MotivoRejeicaoComando whole,
+// CodOcorrenciaPgto1 to 5 the pairs at 231, 233, ... 239 and OcorrenciaPgto1 to 5 their texts.
 void ler_ocorrencias(const cnab::record& r, TgbTitulo& t,
                      const descricao_de& descricao = DescricaoOcorrenciaPgto);
+
+// The company of a CNAB 240 payment return's file header, as the collection returns' headers
+// carry it, its inscription kind (18) a code: a blank or a letter there refuses the file.
+const std::vector<cnab::return_field<TgbCedente>>& header_retorno_240();
 
 }  // namespace pagto
 

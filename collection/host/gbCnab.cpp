@@ -484,4 +484,32 @@ void check_structure_400(const file_lines& f, char kind, std::string_view passed
                                       .header_numbered = header_numbered});
 }
 
+// ---- codes of letters and digits, and fields of several codes ----
+
+bool codigo_alfanumerico(std::string_view codigo)
+{
+    if (codigo.empty()) return false;
+    for (const char c : codigo)
+        if ((c < '0' || c > '9') && (c < 'A' || c > 'Z')) return false;
+    return true;
+}
+
+void codigos_conferidos(const cut& v, std::size_t largura, bool letras)
+{
+    const std::string_view b = v.bytes();
+    for (std::size_t i = 0; largura > 0 && i < b.size(); i += largura) {
+        const std::string_view codigo = b.substr(i, largura);
+        if (codigo.find_first_not_of(' ') == std::string_view::npos) continue;
+        int n = 0;
+        if (letras ? codigo_alfanumerico(codigo) : numero_do_codigo(codigo, n)) continue;
+        v.refuse("'" + cut(codigo).text() + "' is not a valid code");
+    }
+}
+
+TTipoInscricao inscricao_conferida(const cut& v, std::string_view fisica, std::string_view juridica)
+{
+    numero_do_codigo(v);
+    return inscricao_lida(v.bytes(), fisica, juridica);
+}
+
 }  // namespace cnab

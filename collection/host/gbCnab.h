@@ -664,4 +664,19 @@ inline bool ler_retorno_240_t_u(TgbCobranca& run, const TStringList& lines, cons
     }.read(run, lines);
 }
 
+// ---- codes of letters and digits, and fields of several codes ----
+
+// A code that a layout writes with capital letters and digits ("HA", "BD", "00", "Z0"): true when
+// every one of its characters is one of them. A blank before, among or after them, a sign or any
+// other byte is damage (" 0" and "0 " are no "00": a paid payment would read as refused).
+bool codigo_alfanumerico(std::string_view codigo);
+// A field of codes of Largura characters side by side (the five occurrences at 231-240 of a CNAB
+// 240 payment detail), each all blanks where the layout gives no code, or all valid: digits
+// (numero_do_codigo's test), or capital letters and digits where Letras holds. The first damaged
+// one refuses the field naming its line and positions.
+void codigos_conferidos(const cut& v, std::size_t largura, bool letras);
+// An inscription kind read from a return: a code of digits (numero_do_codigo refuses a blank, a
+// sign or a letter naming the line and positions), then inscricao_lida.
+TTipoInscricao inscricao_conferida(const cut& v, std::string_view fisica, std::string_view juridica);
+
 }  // namespace cnab

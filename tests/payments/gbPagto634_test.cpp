@@ -435,7 +435,7 @@ TEST_F(Ret634, OnlySegmentsABAndJGiveTitles)
     };
     const auto j = segmento('J', {{1, "634"}, {8, "3"}, {92, "15032026"}, {100, "000000000000200"},
                                   {145, "16032026"}, {153, "000000000000200"}, {183, "J1"}});
-    const auto b = segmento('B', {{1, "634"}, {8, "3"}, {19, "99"}});
+    const auto b = segmento('B', {{1, "634"}, {8, "3"}, {18, "1"}, {19, "99"}});
     auto* ler = runtime::FindClass("Tgbpagto634")->method<gb_op_ler>("LerRetpagto");
     // An A without its B, a J after it, a batch between, a lone B and an A with its B.
     const TStringList l = lista({header_634(), lote('1'), a("A1"), j, lote('5'), lote('1'), b, a("A2"), b,

@@ -43,11 +43,13 @@ linhas linhas_de(const std::string& bytes)
     return linhas(l.begin(), l.end());
 }
 
-// Bank 033's return as bank 237 writes it: the same CNAB 240 records with its code.
+// Bank 033's return as bank 237 writes it: the same CNAB 240 records with its code, and the
+// company's inscription kind in the file header, which 237 reads there.
 linhas retorno_237_240()
 {
     linhas l = linhas_de(runtime::read_file_bytes(dados("ret033_pagamentos.ret")));
     for (auto& s : l) s.replace(0, 3, "237");
+    l[0][17] = '2';
     return l;
 }
 
@@ -255,4 +257,270 @@ TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
         EXPECT_GT(bases, 0) << "no return reaches " << m.classe;
     }
     EXPECT_GT(comparados, 5000);
+}
+
+// ---- the codes of the payment returns ----
+
+namespace {
+
+// A 400-position return of bank 422: a liquidation and a command result.
+linhas retorno_422()
+{
+    const auto detalhe = [](char letra, const char* codigo, std::initializer_list<std::pair<int, std::string>> mais) {
+        std::string l = linha(400, {{1, "102"}, {4, "12345678000195"}, {18, "01300012"}, {29, "0001234"},
+                                    {38, "BOL 1"}, {63, "11222333000181"}, {109, codigo}, {111, "150326"},
+                                    {153, "0000000050000"}, {296, "Fornecedor Alfa Ltda"}});
+        l[107] = letra;
+        for (const auto& [pos, texto] : mais) l.replace(static_cast<std::size_t>(pos - 1), texto.size(), texto);
+        return l;
+    };
+    return {linha(400, {{1, "02RETORNO"}, {47, "COMERCIO ACAO LTDA"}, {77, "422"}, {95, "090326"}, {389, "000027"}}),
+            detalhe('I', "01", {{218, "0000000049885"}, {385, "160326"}}), detalhe('C', "11", {}),
+            linha(400, {{1, "9"}})};
+}
+
+// An ART301 return whose second record the bank refused, with two codes.
+linhas retorno_art301_recusado()
+{
+    linhas l = retorno_art301();
+    l[2].replace(300, 25, "RECUSADO       0102      ");
+    return l;
+}
+
+// An ART390 debit return: two records, the first debited ("00"), the second not ("01").
+linhas retorno_art390()
+{
+    linhas l{linha(350, {{1, "AART390"}, {22, "20260310"}, {32, "01"}})};
+    for (int i = 0; i < 2; ++i)
+        l.push_back(linha(350, {{1, "D"}, {105, numero(154234 + i, 17)}, {122, numero(101 + i, 9)},
+                                {301, "REF" + std::to_string(i)}, {318, i == 0 ? "00" : "01"},
+                                {321, "1234"}, {325, "00000012345"}, {336, "20260311"}}));
+    l.push_back(linha(350, {{1, "Z"}}));
+    return l;
+}
+
+// The returns by name: the files of data/, a CNAB 240 one also as written by another bank of
+// its layout ("ret033_pagamentos.ret@246"), and the ones built above.
+linhas retorno(const std::string& nome)
+{
+    if (nome == "237 240") return retorno_237_240();
+    if (nome == "237 500") return retorno_237_500();
+    if (nome == "422") return retorno_422();
+    if (nome == "ART301") return retorno_art301_recusado();
+    if (nome == "ART390") return retorno_art390();
+    const auto arroba = nome.find('@');
+    linhas l = linhas_de(runtime::read_file_bytes(dados(nome.substr(0, arroba))));
+    if (arroba != std::string::npos)
+        for (auto& s : l) s.replace(0, 3, nome.substr(arroba + 1));
+    return l;
+}
+
+using ler_t = std::function<danos::leitura<gb_titulo_fields>(const std::string&)>;
+
+ler_t leitor_de(const std::string& classe)
+{
+    const runtime::registered_class* c = runtime::FindClass(classe);
+    if (c == nullptr) return {};
+    return danos::leitor<gb_titulo_fields>(c->method<gb_op_ler>("LerRetpagto"), &TgbCobranca::Titulos);
+}
+
+// Where a reader takes a code: the field it names when it refuses it (line, first and last
+// positions) and the code's own columns in it, digits only or letters and digits.
+struct codigo_lido {
+    const char* leitor;
+    const char* arquivo;
+    int linha, de, ate;
+    int coluna, largura;
+    bool letras;
+};
+
+const codigo_lido codigos_lidos[] = {
+    // occurrences at 231-240 of segments A, J and O, the first and a second one
+    {"Tgbpagto001", "pagto001_240.ret", 3, 231, 240, 231, 2, true},
+    {"Tgbpagto001", "pagto001_240.ret", 3, 231, 240, 233, 2, true},
+    {"Tgbpagto001", "pagto001_240.ret", 9, 231, 240, 231, 2, true},
+    {"TgbPagto479", "pagto479_240.ret", 3, 231, 240, 233, 2, true},
+    {"TgbPagto479", "pagto479_240.ret", 5, 231, 240, 231, 2, true},
+    {"TgbPagto356", "pagto356_240.ret", 3, 231, 240, 231, 2, true},
+    {"TgbPagto356", "pagto356_240.ret", 5, 231, 240, 231, 2, true},
+    {"TgbPagto399", "pagto399_240.ret", 3, 231, 232, 231, 2, true},
+    {"TgbPagto399", "pagto399_240.ret", 6, 231, 232, 231, 2, true},
+    {"Tgbpagto033", "ret033_pagamentos.ret", 3, 231, 240, 233, 2, true},
+    {"Tgbpagto033", "ret033_pagamentos.ret", 5, 231, 240, 231, 2, true},
+    {"Tgbpagto273", "ret273_pagamentos.ret", 3, 231, 240, 231, 2, true},
+    {"Tgbpagto246", "ret033_pagamentos.ret@246", 5, 231, 240, 231, 2, true},
+    {"TgbPagto237", "237 240", 3, 231, 240, 231, 2, true},
+    {"TgbPagto237", "237 240", 5, 231, 240, 231, 2, true},
+    {"Tgbpagto341", "ret341_pagamentos.ret", 3, 231, 240, 231, 2, true},
+    {"Tgbpagto341", "ret341_pagamentos.ret", 5, 231, 240, 231, 2, true},
+    {"Tgbpagto341", "ret341_pagamentos.ret", 7, 231, 240, 233, 2, true},
+    {"Tgbpagto756", "ret756_pagamentos.ret", 3, 231, 240, 231, 2, true},
+    {"Tgbpagto756", "ret756_pagamentos.ret", 7, 231, 240, 233, 2, true},
+    {"Tgbpagto748", "ret756_pagamentos.ret@748", 7, 231, 240, 231, 2, true},
+    {"Tgbpagto634", "ret634_pagamentos.ret", 3, 231, 240, 231, 2, true},
+    {"Tgbpagto634", "ret634_pagamentos.ret", 5, 231, 240, 235, 2, true},
+    {"Tgbpagto104", "ret634_pagamentos.ret@104", 5, 231, 240, 231, 2, true},
+    // the 400-position returns: the occurrence at 108-110 and the reasons at 313-354
+    {"Tgbpagto001", "pagto001_400.ret", 2, 108, 110, 108, 2, true},
+    {"Tgbpagto001", "pagto001_400.ret", 2, 313, 354, 316, 3, true},
+    {"TgbPagto479", "pagto001_400.ret", 3, 108, 110, 108, 2, true},
+    {"TgbPagto356", "pagto001_400.ret", 2, 313, 354, 313, 3, true},
+    {"Tgbpagto341", "ret341_400.ret", 3, 108, 110, 108, 2, true},
+    {"Tgbpagto341", "ret341_400.ret", 5, 108, 110, 108, 2, true},
+    {"Tgbpagto341", "ret341_400.ret", 3, 313, 354, 313, 3, true},
+    {"Tgbpagto422", "422", 2, 109, 110, 109, 2, false},
+    {"Tgbpagto422", "422", 3, 109, 110, 109, 2, false},
+    // bank 237's 500 positions: the situation and the occurrences
+    {"TgbPagto237", "237 500", 2, 277, 278, 277, 2, false},
+    {"TgbPagto237", "237 500", 3, 279, 288, 279, 2, true},
+    // the tax returns' codes
+    {"TgbpagtoDarf", "ART301", 3, 316, 325, 318, 2, false},
+    {"TgbpagtoDarf", "ART390", 2, 318, 319, 318, 2, false},
+    // inscription kinds: the company's in a header, the payee's in a segment B, the cedente's
+    // in a 400-position detail
+    {"Tgbpagto001", "pagto001_240.ret", 1, 18, 18, 18, 1, false},
+    {"Tgbpagto001", "pagto001_240.ret", 4, 18, 18, 18, 1, false},
+    {"Tgbpagto001", "pagto001_400.ret", 3, 2, 3, 2, 2, false},
+    {"TgbPagto479", "pagto479_240.ret", 1, 18, 18, 18, 1, false},
+    {"TgbPagto356", "pagto356_240.ret", 1, 18, 18, 18, 1, false},
+    {"TgbPagto399", "pagto399_240.ret", 1, 18, 18, 18, 1, false},
+    {"Tgbpagto033", "ret033_pagamentos.ret", 2, 18, 18, 18, 1, false},
+    {"Tgbpagto033", "ret033_pagamentos.ret", 4, 18, 18, 18, 1, false},
+    {"Tgbpagto273", "ret273_pagamentos.ret", 2, 18, 18, 18, 1, false},
+    {"Tgbpagto246", "ret033_pagamentos.ret@246", 4, 18, 18, 18, 1, false},
+    {"TgbPagto237", "237 240", 1, 18, 18, 18, 1, false},
+    {"TgbPagto237", "237 500", 1, 10, 10, 10, 1, false},
+    {"Tgbpagto341", "ret341_pagamentos.ret", 1, 18, 18, 18, 1, false},
+    {"Tgbpagto341", "ret341_400.ret", 3, 2, 3, 2, 2, false},
+    {"Tgbpagto756", "ret756_pagamentos.ret", 1, 18, 18, 18, 1, false},
+    {"Tgbpagto748", "ret756_pagamentos.ret@748", 1, 18, 18, 18, 1, false},
+    {"Tgbpagto634", "ret634_pagamentos.ret", 1, 18, 18, 18, 1, false},
+    {"Tgbpagto104", "ret634_pagamentos.ret@104", 4, 18, 18, 18, 1, false},
+    {"Tgbpagto422", "422", 2, 2, 3, 2, 2, false},
+};
+
+// The code at Coluna of Largura characters damaged each way: a blank, a sign or a byte its
+// layout does not allow over each of its characters in turn.
+std::vector<std::string> danos_do_codigo(const std::string& codigo, bool letras)
+{
+    std::vector<std::string> d;
+    for (std::size_t k = 0; k < codigo.size(); ++k)
+        for (const char c : letras ? std::string(" +-*a") : std::string(" +-A")) {
+            std::string x = codigo;
+            x[k] = c;
+            if (x != codigo) d.push_back(x);
+        }
+    return d;
+}
+
+}  // namespace
+
+// Every payment return reader on its returns: each code it takes (occurrences, situations,
+// inscription kinds), with a blank before or after a character, a sign or a byte its layout
+// does not allow, refuses the file naming the line and the positions, never reads another
+// status (a paid "00" written " 0" read as refused would be paid again).
+TEST(DamagedPaymentReturns, ACodeWithABlankASignOrAStrayByteRefusesTheFile)
+{
+    register_payment_plugins();
+    std::set<std::string> cobertos;
+    int danificados = 0;
+    for (const auto& c : codigos_lidos) {
+        SCOPED_TRACE(std::string(c.leitor) + " " + c.arquivo + " line " + std::to_string(c.linha) +
+                     " column " + std::to_string(c.coluna));
+        const ler_t ler = leitor_de(c.leitor);
+        ASSERT_TRUE(ler);
+        const linhas original = retorno(c.arquivo);
+        const auto lido = ler(danos::bytes_de(original));
+        ASSERT_EQ(lido.erro, "");
+        ASSERT_FALSE(lido.itens.empty());
+        const std::string& l = original[static_cast<std::size_t>(c.linha - 1)];
+        const std::string codigo = l.substr(static_cast<std::size_t>(c.coluna - 1), static_cast<std::size_t>(c.largura));
+        ASSERT_EQ(codigo.find(' '), std::string::npos) << "'" << codigo << "'";
+        const std::string erro = "erro: Linha " + std::to_string(c.linha) + " do retorno, posições " +
+                                 std::to_string(c.de) + "-" + std::to_string(c.ate) + ": ";
+        for (const std::string& dano : danos_do_codigo(codigo, c.letras)) {
+            linhas d = original;
+            d[static_cast<std::size_t>(c.linha - 1)].replace(static_cast<std::size_t>(c.coluna - 1), dano.size(), dano);
+            const auto r = ler(danos::bytes_de(d));
+            EXPECT_EQ(r.erro.substr(0, erro.size()), erro) << "'" << dano << "' read: " << r.erro;
+            ++danificados;
+        }
+        cobertos.insert(c.leitor);
+    }
+    for (const auto& m : pagto::membros()) EXPECT_TRUE(cobertos.count(m.classe)) << m.classe << " has no code tested";
+    EXPECT_GT(danificados, 400);
+}
+
+// A code well formed that the reader's table does not know keeps the status its layout gives any
+// other code, and the file is read.
+TEST(PaymentReturns, AWellFormedUnknownCodeKeepsTheStatusOfAnyOtherCode)
+{
+    register_payment_plugins();
+    const struct {
+        const char* leitor;
+        const char* arquivo;
+        int linha, coluna;
+        const char* codigo;
+        int titulo;
+        TTipoOcorrencia tipo;
+        const char* texto = nullptr;  // OcorrenciaPgto1, where the case names it
+    } casos[] = {
+        {"Tgbpagto001", "pagto001_240.ret", 3, 231, "QQ", 0, toRetornoRegistroRecusado},
+        {"Tgbpagto001", "pagto001_240.ret", 9, 231, "99", 2, toRetornoRegistroRecusado},
+        {"Tgbpagto001", "pagto001_400.ret", 3, 108, "QQ ", 1, toRetornoOutrasOcorrencias},
+        {"TgbPagto356", "pagto356_240.ret", 3, 231, "QQ", 0, toRemessaRegistrar},
+        {"TgbPagto479", "pagto479_240.ret", 5, 231, "Q1", 1, toRemessaRegistrar},
+        {"TgbPagto399", "pagto399_240.ret", 6, 231, "QQ", 2, toRetornoRegistroRecusado},
+        {"TgbPagto399", "pagto399_240.ret", 3, 231, "99", 0, toRetornoRegistroRecusado},
+        {"Tgbpagto033", "ret033_pagamentos.ret", 5, 231, "QQ", 1, toRetornoRegistroRecusado},
+        {"Tgbpagto273", "ret273_pagamentos.ret", 3, 231, "Q7", 0, toRetornoRegistroRecusado},
+        {"Tgbpagto246", "ret033_pagamentos.ret@246", 5, 231, "HK", 1, toRetornoRegistroRecusado},
+        {"TgbPagto237", "237 240", 3, 231, "QQ", 0, toRetornoRegistroRecusado},
+        {"TgbPagto237", "237 500", 2, 279, "QQ", 0, toRetornoRegistroConfirmado},
+        {"Tgbpagto341", "ret341_pagamentos.ret", 5, 231, "QQ", 1, toRetornoRegistroRecusado},
+        {"Tgbpagto341", "ret341_400.ret", 3, 108, "QQQ", 0, toRetornoOutrasOcorrencias},
+        {"Tgbpagto756", "ret756_pagamentos.ret", 3, 231, "QQ", 0, toRetornoRegistroRecusado},
+        {"Tgbpagto748", "ret756_pagamentos.ret@748", 7, 231, "99", 1, toRetornoRegistroRecusado},
+        {"Tgbpagto634", "ret634_pagamentos.ret", 3, 231, "QQ", 0, toRemessaRegistrar,
+         "QQ - Outras Ocorrencias nao especificadas"},
+        {"Tgbpagto104", "ret634_pagamentos.ret@104", 5, 231, "Q1", 1, toRemessaRegistrar,
+         "Q1 - Outras Ocorrencias nao especificadas"},
+        {"Tgbpagto422", "422", 2, 109, "99", 0, toRetornoLiquidado, "INSTRUCAO NAO IDENTIFICADA 99"},
+        {"TgbpagtoDarf", "ART301", 3, 316, "88", 1, toRemessaRegistrar, "88 - Outras Ocorrencias nao especificadas"},
+        {"TgbpagtoDarf", "ART390", 2, 318, "88", 0, toRemessaRegistrar, "88 - Outras Ocorrencias nao especificadas"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.leitor) + " " + c.arquivo + " line " + std::to_string(c.linha));
+        const ler_t ler = leitor_de(c.leitor);
+        ASSERT_TRUE(ler);
+        linhas l = retorno(c.arquivo);
+        const auto antes = ler(danos::bytes_de(l));
+        ASSERT_EQ(antes.erro, "");
+        const std::string codigo(c.codigo);
+        l[static_cast<std::size_t>(c.linha - 1)].replace(static_cast<std::size_t>(c.coluna - 1), codigo.size(), codigo);
+        const auto r = ler(danos::bytes_de(l));
+        ASSERT_EQ(r.erro, "");
+        ASSERT_EQ(r.itens.size(), antes.itens.size());
+        const gb_titulo_fields& t = r.itens[static_cast<std::size_t>(c.titulo)];
+        EXPECT_EQ(t.TipoOcorrencia, c.tipo);
+        if (c.texto) {
+            EXPECT_EQ(t.OcorrenciaPgto1, c.texto);
+        }
+    }
+}
+
+// Bank 399: a blank after the first digit of a refused "03" is no code 0: the payment it refused
+// never reads as paid.
+TEST(PaymentReturns, Bank399ABlankAfterADigitIsNoPaidCode)
+{
+    register_payment_plugins();
+    const ler_t ler = leitor_de("TgbPagto399");
+    linhas l = retorno("pagto399_240.ret");
+    const auto antes = ler(danos::bytes_de(l));
+    ASSERT_EQ(antes.erro, "");
+    ASSERT_EQ(antes.itens.size(), 4u);
+    EXPECT_EQ(antes.itens[2].TipoOcorrencia, toRetornoRegistroRecusado);
+    l[5][231] = ' ';
+    const auto r = ler(danos::bytes_de(l));
+    EXPECT_EQ(r.erro, "erro: Linha 6 do retorno, posições 231-232: '0 ' is not a valid code");
 }
