@@ -62,12 +62,12 @@ private:
 
 // An e-Frete answer read as XML by the hardened reader (no network, no entities), its SOAP frame
 // as fiscal::read_soap_frame takes it: its elements are taken by local name, whatever their
-// prefix, inside the SOAP body only. Text that merely
-// looks like an element (inside CDATA or a comment, or a longer name) is never one. The
-// operation's word is the children of its result, <Body><elementResponse><elementResult>
-// (element as the service table names it, "AdicionarOperacaoTransporteResponse" and
-// "AdicionarOperacaoTransporteResult"); the response of another operation is none of it, and
-// what records nested in the result hold is theirs, not the operation's.
+// prefix, inside the SOAP body only. Text that merely looks like an element (inside CDATA or a
+// comment, or a longer name) is never one. The operation's word is the children of its result,
+// <Body><elementResponse><elementResult> (element as the service table names it,
+// "AdicionarOperacaoTransporteResponse" and "AdicionarOperacaoTransporteResult"); the response
+// of another operation is none of it, and what records nested in the result hold is theirs,
+// not the operation's.
 class TRespostaEFrete {
 public:
     // Raises std::runtime_error naming the operation when the answer is no well-formed XML (an
