@@ -413,6 +413,27 @@ TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
          "e-Frete AdicionaOperacao: a resposta traz mais de um elemento AdicionarOperacaoTransporteResult"},
         {"500 without a fault", soap(adicionar, aceito("FALSO-1")),
          "e-Frete AdicionaOperacao: O serviço e-Frete respondeu com o status HTTP 500 sem uma falha SOAP", 500},
+        // A lying server's frame around an acceptance: the acceptance is never read past it.
+        {"accepted in the first body, refused in the second",
+         test_support::lying::with_second_body(soap(adicionar, aceito("FALSO-1")),
+                                               resposta(adicionar, std::string("<") + adicionar + "Result><Sucesso>false"
+                                                                   "</Sucesso><Mensagem>Recusado</Mensagem></" +
+                                                                   adicionar + "Result>")),
+         "e-Frete AdicionaOperacao: a resposta veio com mais de um corpo SOAP"},
+        {"a fault before the acceptance", test_support::lying::with_fault(soap(adicionar, aceito("FALSO-1")), "Integrador recusado"),
+         "Integrador recusado"},
+        {"a fault after the acceptance",
+         test_support::lying::with_fault(soap(adicionar, aceito("FALSO-1")), "Integrador recusado", false),
+         "Integrador recusado"},
+        {"an envelope of another namespace", test_support::lying::in_another_namespace(soap(adicionar, aceito("FALSO-1"))),
+         "e-Frete AdicionaOperacao: a resposta não traz o corpo SOAP"},
+        {"an envelope inside the body", corpo(cortada.substr(cortada.find("<soap:Envelope"))),
+         "e-Frete AdicionaOperacao: a resposta veio com um elemento SOAP Envelope dentro do corpo"},
+        // An acceptance without its code has no CIOT to record.
+        {"a blank CIOT", soap(adicionar, aceito(" ")),
+         "e-Frete AdicionaOperacao: a resposta aceita a operação sem o código CIOT"},
+        {"no CIOT", soap(adicionar, "<Sucesso>true</Sucesso><Protocolo>PROT-1</Protocolo>"),
+         "e-Frete AdicionaOperacao: a resposta aceita a operação sem o código CIOT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +452,19 @@ TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
     const TResultCIOT r = lib->AdicionaOperacao(802, ocOrdemCarregamento);
     EXPECT_TRUE(r.Sucesso) << r.Mensagem;
     EXPECT_EQ(r.CIOT, "PREFIXO-1");
+
+    // A cancel accepted in a first body and refused in a second clears nothing.
+    const std::string cancelado = soap(cancelar, "<Sucesso>true</Sucesso><Protocolo>CANC-9</Protocolo>");
+    stand_ins->answer("efrete", pef,
+                      {{200,
+                        test_support::lying::with_second_body(
+                            cancelado, resposta(cancelar, std::string("<") + cancelar + "Result><Sucesso>false</Sucesso>"
+                                                          "<Mensagem>CIOT encerrado</Mensagem></" + cancelar + "Result>")),
+                        "text/xml; charset=utf-8"}});
+    const TCancelamentoCIOT c = lib->CancelaOperacao("PREFIXO-1", "Desistência");
+    EXPECT_FALSE(c.Sucesso);
+    EXPECT_EQ(c.Mensagem, "e-Frete CancelaOperacao: a resposta veio com mais de um corpo SOAP");
+    EXPECT_EQ(ciot_de("tab_tr_carregamento_cota", "seq_carregamento", 802), "PREFIXO-1");
 }
 
 TEST_F(CIOTLibrary, AFailedWriteAfterTheServiceAcceptedIsReportedWithoutTheCIOT)

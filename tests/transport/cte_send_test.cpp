@@ -365,6 +365,92 @@ TEST_F(CTeSend, EnviaKeepsEachAnswerWithItsOwnBill)
     EXPECT_TRUE(emails.empty());
 }
 
+// A lying server's answer to a bill's authorisation, shaped around the bill's own protocol of
+// 100, authorises nothing and mails nothing: a SOAP fault beside it (in an HTTP 200 answer), an
+// envelope of no SOAP namespace, a blank protocol number.
+TEST_F(CTeSend, EnviaTakesNothingFromAnAnswerALyingServerShapes)
+{
+    namespace lying = test_support::lying;
+    const std::string k12 = chave_de(12);
+    const std::string autorizado = autorizacao(100, k12);
+    const std::string antes = linha(12);
+    const std::string casos[] = {
+        lying::with_fault(autorizado, "Lote em processamento"),
+        lying::with_fault(autorizado, "Lote em processamento", false),
+        lying::in_another_namespace(autorizado),
+        lying::with_protocol(autorizado, " "),
+        lying::with_protocol(autorizado, ""),
+    };
+    for (const std::string& resposta : casos) {
+        SCOPED_TRACE(resposta);
+        stand_ins->answer("authority", "/cte/autorizacao", {{200, resposta}});
+        EXPECT_FALSE(lib->Envia("12"));
+        EXPECT_EQ(linha(12), antes);
+        EXPECT_TRUE(emails.empty());
+    }
+    // The same answer without the lie authorises the bill.
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizado}});
+    ASSERT_TRUE(lib->Envia("12"));
+    EXPECT_EQ(linha(12).substr(0, 6), "A|100|");
+    EXPECT_EQ(emails.size(), 1u);
+}
+
+// A cancellation or situation answer a lying server shapes around the bill's own registration of
+// 135 cancels nothing, and the error names what was wrong: the fault's text, the envelope, the
+// blank protocol number.
+TEST_F(CTeSend, CancelaAndConsultaTakeNothingFromAnAnswerALyingServerShapes)
+{
+    namespace lying = test_support::lying;
+    dois_autorizados();
+    const auto estado = [this] {
+        return estado_dos_dois() + " " +
+               q("select concat_ws('|', cod_situacao_cte, num_protocolo_aut) from tab_tr_conhecimento_frete "
+                 "where seq_conhecimento = 15");
+    };
+    const std::string antes = estado();
+    ASSERT_EQ(antes, "12:A:-,15:A:- 32F,35F 8,9 100|135240000000001");
+    const fs::path xml = folder / "CTe" / "XML";
+    const std::string registrado = evento(135, chave_resposta, "135240000000050");
+    const std::string cancelado = situacao_cancelada("135240000000050");
+    const std::string falha = "falha SOAP: Lote em processamento (código soap:Receiver)";
+    const struct {
+        const char* caso;
+        bool consulta;  // Consulta(15), else Cancela(15)
+        std::string resposta;
+        std::string erro;
+    } casos[] = {
+        {"a fault before the registration", false, lying::with_fault(registrado, "Lote em processamento"), falha},
+        {"a fault after the registration", false, lying::with_fault(registrado, "Lote em processamento", false), falha},
+        {"a registration in another namespace", false, lying::in_another_namespace(registrado),
+         "Resposta do serviço sem o envelope SOAP"},
+        {"a registration with a blank protocol", false, lying::with_protocol(registrado, " "),
+         "nProt em branco em infEvento do documento " + chave_resposta},
+        {"a fault beside the cancelled situation", true, lying::with_fault(cancelado, "Lote em processamento", false),
+         falha},
+        {"a cancelled situation in another namespace", true, lying::in_another_namespace(cancelado),
+         "Resposta do serviço sem o envelope SOAP"},
+        {"a cancelled situation with blank protocols", true, lying::with_protocol(cancelado, " "),
+         "nProt em branco em infProt do documento " + chave_resposta},
+        {"an authorised situation with a blank protocol", true, lying::with_protocol(situacao(100, "135240000000009"), " "),
+         "nProt em branco em infProt"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        stand_ins->answer("authority", c.consulta ? "/cte/consulta" : "/cte/evento", {{200, c.resposta}});
+        try {
+            if (c.consulta)
+                lib->Consulta(15);
+            else
+                lib->Cancela(15, "Valor do frete digitado errado");
+            ADD_FAILURE() << "no error";
+        } catch (const fiscal::service_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(estado(), antes);
+        EXPECT_TRUE(!fs::exists(xml) || fs::is_empty(xml));
+    }
+}
+
 TEST_F(CTeSend, EnviaUnderFSDASendsNothing)
 {
     lib->ACBrCTe.Configuracoes.FormaEmissao = fiscal::teFSDA;

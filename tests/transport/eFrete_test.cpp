@@ -382,6 +382,19 @@ TEST(eFreteResposta, OnlyTheResultsOwnSucessoElementSaysSuccess)
          "e-Frete GravaVeiculo: a resposta traz mais de um elemento GravarResponse"},
         {"two results", StringReplace(aceito, "</GravarResponse>", "<GravarResult/></GravarResponse>", rfReplaceAll),
          "e-Frete GravaVeiculo: a resposta traz mais de um elemento GravarResult"},
+        // The frame as the authorities' answers have it: one body of one SOAP envelope.
+        {"accepted in the first body", aceito.substr(0, aceito.find("</s:Envelope>")) +
+                                           "<s:Body><GravarResponse><GravarResult><Sucesso>false</Sucesso>"
+                                           "</GravarResult></GravarResponse></s:Body></s:Envelope>",
+         "e-Frete GravaVeiculo: a resposta veio com mais de um corpo SOAP"},
+        {"an envelope of another namespace", StringReplace(aceito, "http://schemas.xmlsoap.org/soap/envelope/", "urn:s", rfNone),
+         "e-Frete GravaVeiculo: a resposta não traz o corpo SOAP"},
+        {"a body of another letter case", StringReplace(aceito, "s:Body>", "s:body>", rfReplaceAll),
+         "e-Frete GravaVeiculo: a resposta veio com o elemento body fora do lugar no envelope SOAP"},
+        {"two headers", StringReplace(soap("<Sucesso>true</Sucesso>", "<x/>"), "<s:Header>", "<s:Header/><s:Header>", rfNone),
+         "e-Frete GravaVeiculo: a resposta veio com mais de um cabeçalho SOAP"},
+        {"a header after the body", StringReplace(aceito, "</s:Body>", "</s:Body><s:Header/>", rfNone),
+         "e-Frete GravaVeiculo: a resposta veio com o cabeçalho SOAP depois do corpo"},
     };
     for (const auto& c : falhas) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 
 #include "runtime/base64.h"
 #include "runtime/compression.h"
+#include "runtime/strutils.h"
 #include "runtime/xml.h"
 #include "tests/support/test_environment.h"
 #include "tests/transport/fiscal_stand_ins.h"
@@ -54,6 +55,25 @@ std::string in_body(const envelope_row& row, const std::string& inner, const std
            (header.empty() ? "" : "<soap:Header>" + header + "</soap:Header>") + "<soap:Body><" +
            row.result_element + " xmlns=\"" + row.wsdl + "\">" + inner + "</" + row.result_element +
            "></soap:Body></soap:Envelope>";
+}
+
+// An answer parse_answer refuses, with an error holding the part expected.
+struct refusal {
+    const char* name;
+    const envelope_row& row;
+    std::string text;
+    std::string expected;
+};
+
+// parse_answer refuses the text, with an error holding the part expected.
+void expect_refused(const envelope_row& row, const std::string& text, const std::string& expected)
+{
+    try {
+        const auto a = parse_answer(row, text);
+        ADD_FAILURE() << "read as " << a.cStat;
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
@@ -146,7 +166,7 @@ TEST(FiscalSoap, AnswersAreReadIntoRecords)
     EXPECT_EQ(inut.voiding.nProt, "135240000000099");
     EXPECT_EQ(inut.voiding.dhRecbto, "2024-02-01T11:00:00-03:00");
 
-    EXPECT_EQ(soap_fault_text(fixture("soap_fault.xml")), "Erro interno do servidor");
+    EXPECT_EQ(soap_fault_text(fixture("soap_fault.xml")), "Erro interno do servidor (código soap:Receiver)");
 }
 
 TEST(FiscalSoap, AnswersThatAreNoAnswerFailWithAText)
@@ -173,7 +193,8 @@ TEST(FiscalSoap, AnswersThatAreNoAnswerFailWithAText)
         const char* expected;
     } cases[] = {
         {row, "not xml at all", "não é um XML válido"},
-        {row, "<soap:Envelope xmlns:soap=\"x\"><soap:Body/></soap:Envelope>", "retConsStatServCTe"},
+        {row, "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body/></soap:Envelope>",
+         "retConsStatServCTe"},
         {row, "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", ""},
         // A code is digits only: nothing read as 102 from these.
         {row, status("102abc"), "cStat \"102abc\" não é um código numérico"},
@@ -231,12 +252,7 @@ TEST(FiscalSoap, AnswersAreReadOnlyAtTheOperationsResult)
     EXPECT_TRUE(b.protocols.empty());
 
     const std::string envelope = "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">";
-    const struct {
-        const char* name;
-        const envelope_row& row;
-        std::string text;
-        const char* expected;
-    } cases[] = {
+    const refusal cases[] = {
         {"own registration then own rejection", event, in_body(event, registered + refused),
          "com 2 respostas retEventoCTe a um só pedido"},
         {"a second answer beside the result", event,
@@ -267,12 +283,154 @@ TEST(FiscalSoap, AnswersAreReadOnlyAtTheOperationsResult)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            const auto r = parse_answer(c.row, c.text);
-            ADD_FAILURE() << "read as " << r.cStat;
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        }
+        expect_refused(c.row, c.text, c.expected);
+    }
+}
+
+// Only an Envelope and its Body of a SOAP namespace, named exactly, frame an answer; anything
+// else in the frame's places is refused, never read past.
+TEST(FiscalSoap, OnlyTheSoapFrameIsRead)
+{
+    const auto& row = envelope_for(document_kind::CTe, service_kind::status);
+    const std::string result = std::string("<") + row.result_element + " xmlns=\"" + row.wsdl +
+                               "\"><retConsStatServCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>107</cStat>"
+                               "<xMotivo>Serviço em Operação</xMotivo></retConsStatServCTe></" + row.result_element + ">";
+    const std::string soap12 = "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"";
+    const auto frame = [&](const std::string& inside, const std::string& ns = "") {
+        return "<soap:Envelope " + (ns.empty() ? soap12 : ns) + ">" + inside + "</soap:Envelope>";
+    };
+    // The frames of both SOAP versions read, with a header, blanks and comments between.
+    for (const std::string& text :
+         {frame("<soap:Body>" + result + "</soap:Body>"),
+          frame("<soap:Body>" + result + "</soap:Body>", "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""),
+          "<?xml version=\"1.0\"?>\n<Envelope xmlns=\"http://www.w3.org/2003/05/soap-envelope\">\n <Header/>\n"
+          " <!-- x -->\n <Body>" + result + "</Body>\n</Envelope>\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_answer(row, text).cStat, 107);
+    }
+
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"an envelope of another namespace", frame("<soap:Body>" + result + "</soap:Body>", "xmlns:soap=\"urn:soap\""),
+         "Resposta do serviço sem o envelope SOAP"},
+        {"an envelope of no namespace", "<Envelope><Body>" + result + "</Body></Envelope>",
+         "Resposta do serviço sem o envelope SOAP"},
+        {"an envelope of another letter case",
+         "<soap:envelope " + soap12 + "><soap:Body>" + result + "</soap:Body></soap:envelope>",
+         "Resposta do serviço sem o envelope SOAP"},
+        {"a body of another namespace", frame("<b:Body xmlns:b=\"urn:soap\">" + result + "</b:Body>"),
+         "Resposta do serviço com o elemento Body fora do lugar no envelope SOAP"},
+        {"a body of the other SOAP version",
+         frame("<b:Body xmlns:b=\"http://schemas.xmlsoap.org/soap/envelope/\">" + result + "</b:Body>"),
+         "com o elemento Body fora do lugar no envelope SOAP"},
+        {"a body of another letter case", frame("<soap:BODY>" + result + "</soap:BODY>"),
+         "com o elemento BODY fora do lugar no envelope SOAP"},
+        {"another element beside the body", frame("<soap:Body>" + result + "</soap:Body><x/>"),
+         "com o elemento x fora do lugar no envelope SOAP"},
+        {"no body", frame("<soap:Header/>"), "Resposta do serviço sem o corpo SOAP"},
+        {"two headers", frame("<soap:Header/><soap:Header/><soap:Body>" + result + "</soap:Body>"),
+         "Resposta do serviço com mais de um cabeçalho SOAP"},
+        {"the header after the body", frame("<soap:Body>" + result + "</soap:Body><soap:Header/>"),
+         "Resposta do serviço com o cabeçalho SOAP depois do corpo"},
+        {"an envelope inside the body", frame("<soap:Body>" + frame("<soap:Body>" + result + "</soap:Body>") + "</soap:Body>"),
+         "Resposta do serviço com um elemento SOAP Envelope dentro do corpo"},
+        {"a body inside the result",
+         frame("<soap:Body>" + StringReplace(result, "<retConsStatServCTe", "<soap:Body/><retConsStatServCTe", rfNone) +
+               "</soap:Body>"),
+         "Resposta do serviço com um elemento SOAP Body dentro do corpo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(row, c.text, c.expected);
+    }
+}
+
+// A SOAP fault anywhere in the body is a failure naming the fault, whatever the body holds
+// beside it: never an answer read past the fault.
+TEST(FiscalSoap, AFaultInTheBodyIsAFailureWhateverItHoldsBeside)
+{
+    const auto& event = envelope_for(document_kind::CTe, service_kind::event);
+    const std::string registered =
+        "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><cStat>135</cStat>"
+        "<xMotivo>Evento registrado</xMotivo><chCTe>35240111222333000181570010000001231000001233</chCTe>"
+        "<tpEvento>110111</tpEvento><nProt>135240000000050</nProt></infEvento></retEventoCTe>";
+    const std::string answer = in_body(event, registered);
+    const std::string fault12 =
+        "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value><soap:Subcode><soap:Value>a:Lote</soap:Value>"
+        "</soap:Subcode></soap:Code><soap:Reason><soap:Text xml:lang=\"pt\">Lote em processamento</soap:Text>"
+        "<soap:Text xml:lang=\"en\">Batch</soap:Text></soap:Reason></soap:Fault>";
+    const std::string fault11 = "<soap:Fault><faultcode>soap:Server</faultcode><faultstring> Integrador inválido "
+                                "</faultstring></soap:Fault>";
+    const std::string soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+    const auto insert = [](std::string text, const std::string& before, const std::string& what) {
+        return text.insert(text.find(before), what);
+    };
+    const refusal cases[] = {
+        {"a fault before the result", event, insert(answer, "<cteRecepcaoEventoResult", fault12),
+         "O serviço respondeu com uma falha SOAP: Lote em processamento (código soap:Receiver/a:Lote)"},
+        {"a fault after the result", event, insert(answer, "</soap:Body>", fault12),
+         "falha SOAP: Lote em processamento (código soap:Receiver/a:Lote)"},
+        {"a fault inside the result", event, insert(answer, "<retEventoCTe", fault12), "falha SOAP: Lote em processamento"},
+        {"a SOAP 1.1 fault", event,
+         StringReplace(insert(answer, "</soap:Body>", fault11), "http://www.w3.org/2003/05/soap-envelope", soap11, rfNone),
+         "O serviço respondeu com uma falha SOAP: Integrador inválido (código soap:Server)"},
+        {"a fault of the other SOAP version", event,
+         insert(answer, "</soap:Body>", StringReplace(fault11, "<soap:Fault>", "<soap:Fault xmlns:soap=\"" + soap11 + "\">", rfNone)),
+         "falha SOAP: Integrador inválido (código soap:Server)"},
+        {"a fault with no text", event, insert(answer, "</soap:Body>", "<soap:Fault/>"), "falha SOAP: (sem texto)"},
+        // A fault alone names itself, not the answer it lacks.
+        {"a fault alone", envelope_for(document_kind::CTe, service_kind::status), fixture("soap_fault.xml"),
+         "O serviço respondeu com uma falha SOAP: Erro interno do servidor (código soap:Receiver)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(c.row, c.text, c.expected);
+    }
+    // An element merely named Fault, outside the SOAP namespaces, is no fault.
+    EXPECT_EQ(parse_answer(event, insert(answer, "</soap:Body>", "<Fault>x</Fault>")).events.at(0).cStat, 135);
+}
+
+// A protocol number written blank is no protocol: the answer is refused, never read as holding
+// the number " ". A missing one is a refusal's, read as none.
+TEST(FiscalSoap, ABlankProtocolNumberIsRefused)
+{
+    const std::string key = "35240111222333000181570010000001231000001233";
+    const auto& sent = envelope_for(document_kind::CTe, service_kind::authorisation);
+    const auto& event = envelope_for(document_kind::CTe, service_kind::event);
+    const auto& situation = envelope_for(document_kind::MDFe, service_kind::situation);
+    const auto& voiding = envelope_for(document_kind::CTe, service_kind::voiding);
+    const std::string authorised = in_body(
+        sent, "<retCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>104</cStat><protCTe><infProt><chCTe>" + key +
+                  "</chCTe><nProt>135240000000001</nProt><cStat>100</cStat></infProt></protCTe></retCTe>");
+    const std::string registered =
+        in_body(event, "<retEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><cStat>135</cStat><chCTe>" +
+                           key + "</chCTe><tpEvento>110111</tpEvento><nProt>135240000000050</nProt></infEvento>"
+                                 "</retEventoCTe>");
+    const std::string with_events = fixture("mdfe_situation_with_events.xml");
+    const std::string voided = fixture("cte_voiding_answer.xml");
+    ASSERT_EQ(parse_answer(sent, authorised).protocols.at(0).nProt, "135240000000001");
+    ASSERT_EQ(parse_answer(event, registered).events.at(0).nProt, "135240000000050");
+    const auto blank_event = [&](const std::string& nProt) {
+        return StringReplace(with_events, "<nProt>935240000000030</nProt>", "<nProt>" + nProt + "</nProt>", rfNone);
+    };
+    const refusal cases[] = {
+        {"an authorisation's blank", sent, test_support::lying::with_protocol(authorised, " "),
+         "Resposta do serviço malformada: nProt em branco em infProt do documento " + key},
+        {"an authorisation's empty", sent, test_support::lying::with_protocol(authorised, ""), "nProt em branco em infProt"},
+        {"an authorisation's line breaks", sent, test_support::lying::with_protocol(authorised, "\r\n\t"),
+         "nProt em branco em infProt"},
+        {"an event's blank", event, test_support::lying::with_protocol(registered, " "),
+         "nProt em branco em infEvento do documento " + key},
+        {"a situation's event's blank", situation, blank_event(" "),
+         "nProt em branco em infEvento do documento 35240111222333000181580010000000451000000458"},
+        {"a voiding's blank", voiding, test_support::lying::with_protocol(voided, "  "), "nProt em branco em infInut"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(c.row, c.text, c.expected);
     }
 }
 

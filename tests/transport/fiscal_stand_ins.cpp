@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <strings.h>
 
@@ -140,5 +141,57 @@ void fiscal_stand_ins::efrete_requires_certificate(bool required) const
 {
     control(std::string("/efrete/client-certificate?required=") + (required ? "1" : "0"), "");
 }
+
+namespace lying {
+
+namespace {
+
+const std::string soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const std::string soap12 = "http://www.w3.org/2003/05/soap-envelope";
+
+std::size_t at(const std::string& answer, const std::string& tag)
+{
+    const auto p = answer.find(tag);
+    if (p == std::string::npos)
+        throw std::invalid_argument("no " + tag + " in the answer");
+    return p;
+}
+
+}  // namespace
+
+std::string with_fault(std::string answer, const std::string& reason, bool first)
+{
+    const std::string fault =
+        answer.find(soap12) != std::string::npos
+            ? "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason>"
+              "<soap:Text xml:lang=\"pt\">" + reason + "</soap:Text></soap:Reason></soap:Fault>"
+            : "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + reason + "</faultstring></soap:Fault>";
+    return answer.insert(first ? at(answer, "<soap:Body>") + 11 : at(answer, "</soap:Body>"), fault);
+}
+
+std::string in_another_namespace(std::string answer)
+{
+    for (const std::string& ns : {soap11, soap12}) {
+        const auto p = answer.find("\"" + ns + "\"");
+        if (p != std::string::npos)
+            return answer.replace(p + 1, ns.size(), "http://soap.example/envelope");
+    }
+    throw std::invalid_argument("no SOAP namespace in the answer");
+}
+
+std::string with_second_body(std::string answer, const std::string& inside)
+{
+    return answer.insert(at(answer, "</soap:Body>") + 12, "<soap:Body>" + inside + "</soap:Body>");
+}
+
+std::string with_protocol(const std::string& answer, const std::string& nProt)
+{
+    static const std::regex protocol("<nProt>[^<]*</nProt>");
+    if (!std::regex_search(answer, protocol))
+        throw std::invalid_argument("no nProt in the answer");
+    return std::regex_replace(answer, protocol, "<nProt>" + nProt + "</nProt>");
+}
+
+}  // namespace lying
 
 }  // namespace test_support

@@ -57,4 +57,18 @@ private:
     std::string m_folder, m_authority, m_efrete, m_control;
 };
 
+// What a lying server makes of a valid answer, written with the "soap" prefix as the tests write
+// theirs: for the stand-ins to send in its place.
+namespace lying {
+// A SOAP fault with the reason in the body, first or after what it holds; a SOAP 1.2 fault
+// (code soap:Receiver) in a 1.2 envelope, else a 1.1 one (faultcode soap:Server).
+std::string with_fault(std::string answer, const std::string& reason, bool first = true);
+// The envelope, header and body in a namespace that is no SOAP namespace.
+std::string in_another_namespace(std::string answer);
+// A second body after the first, holding the text.
+std::string with_second_body(std::string answer, const std::string& inside);
+// Every nProt written with the text.
+std::string with_protocol(const std::string& answer, const std::string& nProt);
+}  // namespace lying
+
 }  // namespace test_support

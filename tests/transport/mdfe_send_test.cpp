@@ -479,6 +479,104 @@ TEST_F(MDFeSend, CancelaAndEncerraTakeOnlyTheAnswerToTheirOwnEvent)
     EXPECT_EQ(estado(), antes);
 }
 
+// Whatever a lying server shapes around a manifest's own answer (a SOAP fault beside it in an
+// HTTP 200 answer, an envelope of no SOAP namespace, a blank protocol number), nothing is
+// authorised, cancelled or closed, and the error names what was wrong.
+TEST_F(MDFeSend, NothingIsTakenFromAnAnswerALyingServerShapes)
+{
+    namespace lying = test_support::lying;
+    const std::string falha = "falha SOAP: Lote em processamento (código soap:Receiver)";
+    const std::string fora = "Resposta do serviço sem o envelope SOAP";
+    const std::string k12 = key_of(12);
+    const std::string autorizado = authorisation(protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00"));
+    const std::string pendente = row(12, "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(num_protocolo_aut, '-')");
+    const struct {
+        std::string resposta, erro;
+    } envios[] = {
+        {lying::with_fault(autorizado, "Lote em processamento"), falha},
+        {lying::with_fault(autorizado, "Lote em processamento", false), falha},
+        {lying::in_another_namespace(autorizado), fora},
+        {lying::with_protocol(autorizado, " "), "nProt em branco em infProt do documento " + k12},
+    };
+    for (const auto& c : envios) {
+        SCOPED_TRACE(c.resposta);
+        stand_ins->answer("authority", "/mdfe/autorizacao", {{200, c.resposta}});
+        try {
+            lib->Envia("12");
+            ADD_FAILURE() << "no error";
+        } catch (const fiscal::service_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(row(12, "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(num_protocolo_aut, '-')"), pendente);
+    }
+
+    authorise_12();
+    const std::string k15 = "35240311222333000181580010000000071000000153";
+    db->exec("update tab_mdfe set num_chave_mdfe = '" + k15 + "', num_protocolo_aut = '935000000000015',"
+             " ind_status = 'A' where seq_mdfe = 15");
+    const auto estado = [this] {
+        const std::string colunas = "ind_status, coalesce(nullif(num_protocolo_aut, ''), '-'),"
+                                    " coalesce(nullif(num_protocolo_can, ''), '-'), coalesce(nullif(num_protocolo_enc, ''), '-')";
+        return row(12, colunas) + " " + row(15, colunas);
+    };
+    const std::string antes = estado();
+    ASSERT_EQ(antes, "A|935000000000012|-|- A|935000000000015|-|-");
+    const std::string encerrado = event(k12, "110112", 135, "935000000000200");
+    const std::string cancelado = event(k15, "110111", 135, "935000000000300");
+    const std::string situacao_encerrada =
+        situation(132, protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00") +
+                           "<procEventoMDFe versao=\"3.00\">" +
+                           event_answer(k12, "110112", 135, "935000000000200", "2024-03-11T10:00:00-03:00") +
+                           "</procEventoMDFe>");
+    enum { encerra, cancela, consulta };
+    const struct {
+        const char* caso;
+        int operacao;
+        std::string resposta, erro;
+    } casos[] = {
+        {"a fault before the closing", encerra, lying::with_fault(encerrado, "Lote em processamento"), falha},
+        {"a fault after the closing", encerra, lying::with_fault(encerrado, "Lote em processamento", false), falha},
+        {"a closing in another namespace", encerra, lying::in_another_namespace(encerrado), fora},
+        {"a closing with a blank protocol", encerra, lying::with_protocol(encerrado, " "),
+         "nProt em branco em infEvento do documento " + k12},
+        {"a fault before the cancellation", cancela, lying::with_fault(cancelado, "Lote em processamento"), falha},
+        {"a cancellation in another namespace", cancela, lying::in_another_namespace(cancelado), fora},
+        {"a cancellation with an empty protocol", cancela, lying::with_protocol(cancelado, ""),
+         "nProt em branco em infEvento do documento " + k15},
+        {"a fault beside the closed situation", consulta, lying::with_fault(situacao_encerrada, "Lote em processamento", false),
+         falha},
+        {"a closed situation in another namespace", consulta, lying::in_another_namespace(situacao_encerrada), fora},
+        {"a closed situation with blank protocols", consulta, lying::with_protocol(situacao_encerrada, " "),
+         "nProt em branco em infProt do documento " + k12},
+    };
+    const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        stand_ins->answer("authority", c.operacao == consulta ? "/mdfe/consulta" : "/mdfe/evento", {{200, c.resposta}});
+        try {
+            if (c.operacao == encerra)
+                lib->Encerra(12, 4106902, quando, "Fim da viagem");
+            else if (c.operacao == cancela)
+                lib->Cancela(15, quando, "Viagem desfeita");
+            else
+                lib->Consulta(12);
+            ADD_FAILURE() << "no error";
+        } catch (const fiscal::service_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.erro), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(estado(), antes);
+    }
+    // A closing of a file alone says what was wrong, never a blank protocol.
+    const fs::path file = folder / "avulso.xml";
+    runtime::write_file_bytes(file, row(12, "xml_mdfe"));
+    stand_ins->answer("authority", "/mdfe/evento", {{200, lying::with_protocol(encerrado, " ")}});
+    const std::string texto = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
+    EXPECT_NE(texto.find("nProt em branco"), std::string::npos) << texto;
+    stand_ins->answer("authority", "/mdfe/evento", {{200, lying::with_fault(encerrado, "Lote em processamento")}});
+    const std::string falhou = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
+    EXPECT_NE(falhou.find(falha), std::string::npos) << falhou;
+}
+
 TEST_F(MDFeSend, EncerraAvulsoReturnsItsTextAndRecordsNothing)
 {
     const std::string key = authorise_12();

@@ -11,6 +11,7 @@
 #include "runtime/text.h"
 #include "transport/fiscal/certificate.h"
 #include "transport/fiscal/settings.h"
+#include "transport/fiscal/soap_frame.h"
 
 std::string ServidorEFrete = VARNEL_EFRETE_HOST;
 std::string BaseSchemasEFrete = VARNEL_EFRETE_SCHEMAS;
@@ -97,12 +98,15 @@ xmlNode* resultado_da(xmlNode* corpo, efrete::operation operacao)
 TRespostaEFrete::TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta)
     : m_documento(LeDocumento(efrete::name_of(Operacao), Resposta))
 {
-    const runtime::xml::element raiz = m_documento.root();
-    if (raiz.tag() == "Envelope")
-        m_corpo = raiz.child("Body");
-    if (!m_corpo)
-        throw std::runtime_error("e-Frete " + std::string(efrete::name_of(Operacao)) +
-                                 ": a resposta não traz o corpo SOAP");
+    // The frame is read as the authorities' answers are: one body of one envelope.
+    try {
+        fiscal::soap_frame quadro = fiscal::read_soap_frame(m_documento);
+        m_corpo = quadro.body;
+        m_falha = std::move(quadro.fault);
+    } catch (const fiscal::soap_frame_error& e) {
+        throw std::runtime_error("e-Frete " + std::string(efrete::name_of(Operacao)) + ": a resposta " +
+                                 (e.no_body() ? std::string("não traz o corpo SOAP") : "veio " + std::string(e.what())));
+    }
     m_resultado = runtime::xml::element(resultado_da(m_corpo.raw(), Operacao));
 }
 
@@ -121,20 +125,9 @@ std::string TRespostaEFrete::Valor(std::string_view Nome) const
     return Trim(runtime::xml::element(filho(m_resultado.raw(), Nome)).text());
 }
 
-bool TRespostaEFrete::TemFalha() const { return procura(m_corpo.raw(), "Fault") != nullptr; }
+bool TRespostaEFrete::TemFalha() const { return m_falha.has_value(); }
 
-std::string TRespostaEFrete::Falha() const
-{
-    const runtime::xml::element falha(procura(m_corpo.raw(), "Fault"));
-    if (!falha)
-        return {};
-    for (const char* nome : {"faultstring", "Text", "Reason"}) {
-        const std::string t = Valor(falha, nome);
-        if (!t.empty())
-            return t;
-    }
-    return Trim(falha.text());
-}
+std::string TRespostaEFrete::Falha() const { return m_falha ? m_falha->reason : std::string(); }
 
 bool TRespostaEFrete::Sucesso() const { return !TemFalha() && Valor("Sucesso") == "true"; }
 

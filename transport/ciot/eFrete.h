@@ -2,6 +2,7 @@
 // The client of the e-Frete freight-payment services (SOAP 1.1 over HTTPS with a client
 // certificate). Each operation builds its envelope, posts it and hands back the answer's text;
 // reading the answer is the caller's business. An instance serves one call.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "transport/ciot/eFreteModel.h"
 #include "transport/ciot/eFrete_envelopes.h"
 #include "transport/fiscal/https_client.h"
+#include "transport/fiscal/soap_frame.h"
 #include "transport/fiscal/store.h"
 #include "runtime/xml.h"
 
@@ -58,18 +60,20 @@ private:
     fiscal::client_certificate SelecionaCertificado() const;
 };
 
-// An e-Frete answer read as XML by the hardened reader (no network, no entities): its elements
-// are taken by local name, whatever their prefix, inside the SOAP body only. Text that merely
-// looks like an element (inside CDATA or a comment, or a longer name) is never one. The
-// operation's word is the children of its result, <Body><elementResponse><elementResult>
-// (element as the service table names it, "AdicionarOperacaoTransporteResponse" and
-// "AdicionarOperacaoTransporteResult"); the response of another operation is none of it, and
-// what records nested in the result hold is theirs, not the operation's.
+// An e-Frete answer read as XML by the hardened reader (no network, no entities), its SOAP frame
+// as fiscal::read_soap_frame takes it: its elements are taken by local name, whatever their
+// prefix, inside the SOAP body only. Text that merely looks like an element (inside CDATA or a
+// comment, or a longer name) is never one. The operation's word is the children of its result,
+// <Body><elementResponse><elementResult> (element as the service table names it,
+// "AdicionarOperacaoTransporteResponse" and "AdicionarOperacaoTransporteResult"); the response
+// of another operation is none of it, and what records nested in the result hold is theirs,
+// not the operation's.
 class TRespostaEFrete {
 public:
     // Raises std::runtime_error naming the operation when the answer is no well-formed XML (an
     // error text of the transport included, which the message then carries), has no SOAP body,
-    // or answers twice (two responses of the operation, or two results in its response).
+    // has a frame out of place (two bodies, an envelope, header or body inside the body), or
+    // answers twice (two responses of the operation, or two results in its response).
     TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta);
 
     // The result's own Sucesso says exactly "true" and the body holds no SOAP fault.
@@ -80,7 +84,8 @@ public:
     std::string Valor(runtime::xml::element Dentro, std::string_view Nome) const;
     // The first element of that name inside the result; null when there is no result.
     runtime::xml::element Elemento(std::string_view Nome) const;
-    // Whether the body holds a SOAP fault, and its reason (empty when there is none).
+    // Whether the body holds a SOAP fault (anywhere in it), and its reason (empty when there is
+    // none).
     bool TemFalha() const;
     std::string Falha() const;
 
@@ -88,6 +93,7 @@ private:
     runtime::xml::document m_documento;
     runtime::xml::element m_corpo;
     runtime::xml::element m_resultado;
+    std::optional<fiscal::soap_fault> m_falha;
 };
 
 // Text helpers of the generated-proxy path, kept as pure text functions.

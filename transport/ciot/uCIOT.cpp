@@ -36,17 +36,17 @@ const char* const peso_sql =
 
 // The service's word on an operation, read as XML; the answer read, for its other elements.
 // An answer that is no XML (an error text of the transport, a cut answer) is a failure naming
-// the operation; a refusal without a reason gives the fault's reason or the whole answer, so
-// that the reason is not lost.
+// the operation; a SOAP fault is a failure with the fault's reason, whatever the result beside
+// it says; a refusal without a reason gives the whole answer, so that the reason is not lost.
 template <class R>
 std::optional<TRespostaEFrete> LeResposta(efrete::operation operacao, const std::string& resposta, R& r)
 {
     try {
         TRespostaEFrete a(operacao, resposta);
         r.Sucesso = a.Sucesso();
-        r.Mensagem = a.Valor("Mensagem");
+        r.Mensagem = a.TemFalha() ? a.Falha() : a.Valor("Mensagem");
         if (!r.Sucesso && r.Mensagem.empty())
-            r.Mensagem = a.Falha().empty() ? resposta : a.Falha();
+            r.Mensagem = resposta;
         return a;
     } catch (const std::runtime_error& e) {
         r.Sucesso = false;
@@ -268,6 +268,14 @@ TResultCIOT TCIOTLib::AdicionaOperacao(int Sequencia, TOrigemCIOT Origem)
         const std::string ciot = ValorDa(a, "CodigoIdentificacaoOperacao");
         if (!r.Sucesso) {
             r.CIOT = ciot;
+            return;
+        }
+        // An acceptance without its code has no CIOT to record: a blank one would stand on the
+        // documents as if it were one.
+        if (ciot.empty()) {
+            r.Sucesso = false;
+            r.Mensagem = "e-Frete AdicionaOperacao: a resposta aceita a operação sem o código CIOT "
+                         "(CodigoIdentificacaoOperacao em branco)";
             return;
         }
         ExecutaSQL(QryInsCiot->SQL.Text(),

@@ -91,7 +91,8 @@ public:
 
     // Posts a message to a service and reads its answer. Throws service_error when nothing
     // answered, the status was not 2xx (the text then carries the status and the fault's
-    // reason) or the answer holds no answer of that service.
+    // reason), the body holds a SOAP fault whatever the status (the text carries the fault's
+    // reason and code), or the answer holds no answer of that service as parse_answer reads it.
     service_answer call(service_kind service, std::string_view message);
 
     const authority_settings& configuration() const { return m_settings; }

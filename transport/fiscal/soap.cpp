@@ -11,6 +11,7 @@
 #include "runtime/base64.h"
 #include "runtime/compression.h"
 #include "runtime/xml.h"
+#include "transport/fiscal/soap_frame.h"
 
 namespace fiscal {
 
@@ -61,8 +62,6 @@ const envelope_row envelopes[] = {
      mdfe_ns, "chMDFe", 3},
 };
 
-constexpr const char* soap12_ns = "http://www.w3.org/2003/05/soap-envelope";
-
 std::string_view without_declaration(std::string_view xml)
 {
     if (xml.substr(0, 3) == "\xEF\xBB\xBF")
@@ -89,19 +88,6 @@ std::string local_name(const xmlNode* n)
 bool named(const xmlNode* n, const char* name)
 {
     return n && n->type == XML_ELEMENT_NODE && strcasecmp(local_name(n).c_str(), name) == 0;
-}
-
-// The first element in document order under n (n itself included) with the name.
-const xmlNode* find(const xmlNode* n, const char* name)
-{
-    for (; n; n = n->next) {
-        if (named(n, name))
-            return n;
-        if (n->type == XML_ELEMENT_NODE)
-            if (const xmlNode* hit = find(n->children, name))
-                return hit;
-    }
-    return nullptr;
 }
 
 // Every element with the name under n, in document order, not looking inside a hit.
@@ -163,13 +149,27 @@ std::string xml_of(const xmlNode* n)
     return reinterpret_cast<const char*>(xmlBufferContent(buf.get()));
 }
 
+// The protocol number: empty when the element is missing (a refusal has none); one written
+// but blank is no number, and the answer is refused rather than a blank taken for one.
+std::string protocol_number(const xmlNode* info, const std::string& chave)
+{
+    const xmlNode* n = child(info, "nProt");
+    if (!n)
+        return {};
+    std::string text = text_of(n);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw std::runtime_error("Resposta do serviço malformada: nProt em branco em " + local_name(info)
+                                 + (chave.empty() ? "" : " do documento " + chave.substr(0, 60)));
+    return text;
+}
+
 protocol_record protocol_of(const xmlNode* info, const envelope_row& row)
 {
     protocol_record p;
     p.chave = child_text(info, row.key_tag);
     p.cStat = code_of(info, "cStat");
     p.xMotivo = child_text(info, "xMotivo");
-    p.nProt = child_text(info, "nProt");
+    p.nProt = protocol_number(info, p.chave);
     p.dhRecbto = child_text(info, "dhRecbto");
     p.DataRecbto = layout_date_time(p.dhRecbto);
     p.xml = xml_of(info->parent && info->parent->type == XML_ELEMENT_NODE ? info->parent : info);
@@ -184,7 +184,7 @@ event_record event_of(const xmlNode* answer, const envelope_row& row)
     e.chave = child_text(info, row.key_tag);
     e.cStat = code_of(info, "cStat");
     e.xMotivo = child_text(info, "xMotivo");
-    e.nProt = child_text(info, "nProt");
+    e.nProt = protocol_number(info, e.chave);
     e.dhRegEvento = child_text(info, "dhRegEvento");
     e.DataRegEvento = layout_date_time(e.dhRegEvento);
     e.xml = xml_of(answer);
@@ -212,21 +212,25 @@ std::vector<const xmlNode*> children(const xmlNode* n, const char* name)
 
 // The answer root of the operation's result, Envelope/Body/result/answer root. The header is
 // never read, whatever it holds; a body with a second result or a second answer root anywhere
-// in it answers the request twice and is refused, never read at its first.
-const xmlNode* answer_of(const xmlNode* envelope, const envelope_row& row)
+// in it answers the request twice and is refused, never read at its first. A body holding a
+// SOAP fault is a failure, whatever else it holds.
+const xmlNode* answer_of(const runtime::xml::document& doc, const envelope_row& row)
 {
     const std::string where = std::string(" (em Body/") + row.result_element + ")";
-    if (!named(envelope, "Envelope"))
-        throw std::runtime_error("Resposta do serviço sem o envelope SOAP");
-    const std::vector<const xmlNode*> bodies = children(envelope, "Body");
-    if (bodies.size() != 1)
-        throw std::runtime_error(bodies.empty() ? "Resposta do serviço sem o corpo SOAP"
-                                                : "Resposta do serviço com mais de um corpo SOAP");
-    const std::vector<const xmlNode*> results = children(bodies.front(), row.result_element);
+    soap_frame frame;
+    try {
+        frame = read_soap_frame(doc);
+    } catch (const soap_frame_error& e) {
+        throw std::runtime_error(std::string("Resposta do serviço ") + e.what());
+    }
+    if (frame.fault)
+        throw std::runtime_error("O serviço respondeu com uma falha SOAP: " + frame.fault->description());
+    const xmlNode* body = frame.body.raw();
+    const std::vector<const xmlNode*> results = children(body, row.result_element);
     if (results.size() > 1)
         throw std::runtime_error("Resposta do serviço com " + std::to_string(results.size())
                                  + " elementos " + row.result_element);
-    const std::size_t answers = count_all(bodies.front()->children, row.answer_root);
+    const std::size_t answers = count_all(body->children, row.answer_root);
     if (answers > 1)
         throw std::runtime_error("Resposta do serviço com " + std::to_string(answers)
                                  + " respostas " + row.answer_root + " a um só pedido");
@@ -257,7 +261,7 @@ std::string soap_envelope(const envelope_row& row, std::string_view message_xml,
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     out += "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
            " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"";
-    out += soap12_ns;
+    out += soap12_namespace;
     out += "\">";
     if (*row.header_element) {
         out += std::string("<soap12:Header><") + row.header_element + " xmlns=\"" + row.wsdl
@@ -291,7 +295,7 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
                                      + e.what());
         }
     }();
-    const xmlNode* root = answer_of(doc.root().raw(), row);
+    const xmlNode* root = answer_of(doc, row);
 
     service_answer a;
     a.xml = xml_of(root);
@@ -334,14 +338,9 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
 std::string soap_fault_text(std::string_view soap_text)
 {
     try {
-        runtime::xml::document doc = runtime::xml::document::parse(soap_text);
-        const xmlNode* fault = find(doc.root().raw(), "Fault");
-        if (!fault)
-            return {};
-        for (const char* name : {"Text", "faultstring", "Reason"})
-            if (const xmlNode* n = find(fault->children, name))
-                return text_of(n);
-        return text_of(fault);
+        const runtime::xml::document doc = runtime::xml::document::parse(soap_text);
+        const soap_frame frame = read_soap_frame(doc);
+        return frame.fault ? frame.fault->description() : std::string();
     } catch (const std::exception&) {
         return {};
     }

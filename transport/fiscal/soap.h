@@ -84,12 +84,15 @@ struct service_answer {
 
 // Reads the answer of the row out of a SOAP answer, at Envelope/Body/result/answer root only:
 // nothing outside the body (the header above all) is read. Throws std::runtime_error with a
-// text naming what is missing when the answer is no XML or holds no such answer there, when the
-// body holds more than one result or more than one answer root (one request has one answer),
-// and when a cStat is anything but digits.
+// text naming what is missing when the answer is no XML, is no SOAP envelope as
+// read_soap_frame takes it, or holds no such answer there; when the body holds a SOAP fault
+// (the text then carries the fault's reason and code), more than one result or more than one
+// answer root (one request has one answer); when a cStat is anything but digits, and when an
+// nProt is written blank.
 service_answer parse_answer(const envelope_row& row, std::string_view soap_text);
 
-// The SOAP fault reason of an answer (Fault/Reason/Text or faultstring); empty when none.
+// The SOAP fault of an answer as the errors name it, "reason (código code)"; empty when the
+// answer is no SOAP envelope or its body holds no fault.
 std::string soap_fault_text(std::string_view soap_text);
 
 // A date-time of the layouts ("2024-01-31T10:20:30-03:00") as the wall-clock time written,

@@ -1,0 +1,129 @@
+#include "transport/fiscal/soap_frame.h"
+
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace fiscal {
+
+namespace {
+
+std::string_view namespace_of(const xmlNode* n)
+{
+    return n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
+}
+
+bool is_soap_namespace(std::string_view ns) { return ns == soap11_namespace || ns == soap12_namespace; }
+
+// An element of a SOAP namespace with the name, letter case counting.
+bool soap_element(const xmlNode* n, const char* name)
+{
+    return n && n->type == XML_ELEMENT_NODE && n->name
+           && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0
+           && is_soap_namespace(namespace_of(n));
+}
+
+std::string trimmed_text(const xmlNode* n)
+{
+    if (!n)
+        return {};
+    std::unique_ptr<xmlChar, decltype(xmlFree)> t{xmlNodeGetContent(n), xmlFree};
+    std::string s = t ? reinterpret_cast<const char*>(t.get()) : "";
+    const char* blanks = " \t\r\n";
+    const auto first = s.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(blanks) + 1 - first);
+}
+
+// The child element with the local name, whatever its namespace: the parts of a fault are
+// unqualified in SOAP 1.1 and qualified in 1.2.
+const xmlNode* part(const xmlNode* n, const char* name)
+{
+    for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && c->name && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0)
+            return c;
+    return nullptr;
+}
+
+soap_fault fault_of(const xmlNode* fault)
+{
+    soap_fault f;
+    if (const xmlNode* code = part(fault, "faultcode")) {
+        f.code = trimmed_text(code);
+    } else {
+        // Code/Value, then each Subcode/Value under it.
+        for (const xmlNode* c = part(fault, "Code"); c; c = part(c, "Subcode")) {
+            const std::string value = trimmed_text(part(c, "Value"));
+            if (!value.empty())
+                f.code += (f.code.empty() ? "" : "/") + value;
+        }
+    }
+    const xmlNode* reason = part(fault, "faultstring");
+    if (!reason)
+        reason = part(part(fault, "Reason"), "Text");
+    f.reason = trimmed_text(reason ? reason : fault);
+    return f;
+}
+
+// Inside the body: the first Fault in document order, and no frame element of a SOAP
+// namespace, which would stand for a second envelope, header or body.
+void walk_body(const xmlNode* n, std::optional<soap_fault>& fault)
+{
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        for (const char* frame : {"Envelope", "Header", "Body"})
+            if (soap_element(n, frame))
+                throw soap_frame_error(std::string("com um elemento SOAP ") + frame + " dentro do corpo", false);
+        if (soap_element(n, "Fault") && !fault)
+            fault = fault_of(n);
+        walk_body(n->children, fault);
+    }
+}
+
+}  // namespace
+
+std::string soap_fault::description() const
+{
+    return (reason.empty() ? std::string("(sem texto)") : reason) + (code.empty() ? "" : " (código " + code + ")");
+}
+
+soap_frame read_soap_frame(const runtime::xml::document& answer)
+{
+    const xmlNode* envelope = answer.root().raw();
+    if (!soap_element(envelope, "Envelope"))
+        throw soap_frame_error("sem o envelope SOAP", true);
+    const std::string_view ns = namespace_of(envelope);
+    const xmlNode* header = nullptr;
+    const xmlNode* body = nullptr;
+    for (const xmlNode* c = envelope->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        const bool own = namespace_of(c) == ns;
+        if (own && soap_element(c, "Body")) {
+            if (body)
+                throw soap_frame_error("com mais de um corpo SOAP", false);
+            body = c;
+        } else if (own && soap_element(c, "Header")) {
+            if (header)
+                throw soap_frame_error("com mais de um cabeçalho SOAP", false);
+            if (body)
+                throw soap_frame_error("com o cabeçalho SOAP depois do corpo", false);
+            header = c;
+        } else {
+            const std::string name = c->name ? reinterpret_cast<const char*>(c->name) : "";
+            throw soap_frame_error("com o elemento " + name.substr(0, 60) + " fora do lugar no envelope SOAP", false);
+        }
+    }
+    if (!body)
+        throw soap_frame_error("sem o corpo SOAP", true);
+    soap_frame frame;
+    frame.body = runtime::xml::element(const_cast<xmlNode*>(body));
+    walk_body(body->children, frame.fault);
+    return frame;
+}
+
+}  // namespace fiscal
