@@ -257,7 +257,7 @@ std::string read_text_file_1252(const std::filesystem::path& file)
 
 void write_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text)
 {
-    write_file_bytes(file, utf8_to_cp1252(utf8_text));
+    replace_file(file, utf8_to_cp1252(utf8_text));
 }
 
 void append_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text)

@@ -37,8 +37,9 @@ std::string decode_text_bytes(std::string_view bytes);
 
 // Whole text files in Windows-1252. Reading accepts CR LF, LF or CR line ends and returns the
 // text with every line end as CR LF (a last line without a line end stays without one); writing
-// stores the UTF-8 text as Windows-1252 bytes exactly as given (the caller puts the CR LF).
-// A file that cannot be opened throws with the platform's text: Cannot open file "x". <reason>
+// stores the UTF-8 text as Windows-1252 bytes exactly as given (the caller puts the CR LF),
+// through replace_file: a full disk or a kill leaves the earlier file whole. A file that cannot
+// be opened throws with the platform's text: Cannot open file "x". <reason>
 std::string read_text_file_1252(const std::filesystem::path& file);
 void write_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text);
 void append_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text);
