@@ -8,12 +8,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace runtime {
@@ -248,6 +251,129 @@ void carry_attributes(const std::filesystem::path& file, const std::filesystem::
     }
 }
 
+// One entry of a POSIX ACL as the system keeps it in system.posix_acl_access.
+struct acl_entry {
+    std::uint16_t tag;
+    std::uint16_t perm;
+    std::uint32_t id;
+};
+constexpr std::uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_group = 0x08,
+                        acl_mask = 0x10, acl_other = 0x20;
+constexpr std::uint32_t acl_version = 2, acl_no_id = 0xFFFFFFFF;
+constexpr const char* access_acl = "system.posix_acl_access";
+
+// The entries of an access ACL (little endian: a version, then tag, rights and id per entry);
+// nullopt when the bytes are not one.
+std::optional<std::vector<acl_entry>> parse_acl(std::string_view bytes)
+{
+    const auto number = [&](std::size_t at, int size) {
+        std::uint32_t v = 0;
+        for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || number(0, 4) != acl_version) return std::nullopt;
+    std::vector<acl_entry> entries;
+    for (std::size_t at = 4; at < bytes.size(); at += 8)
+        entries.push_back({static_cast<std::uint16_t>(number(at, 2)), static_cast<std::uint16_t>(number(at + 2, 2)),
+                           number(at + 4, 4)});
+    return entries;
+}
+
+std::string acl_text(const std::vector<acl_entry>& entries)
+{
+    std::string b;
+    const auto put = [&](std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
+    };
+    put(acl_version, 4);
+    for (const acl_entry& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return b;
+}
+
+// The rights (4 read, 2 write, 1 execute) this process has on File.
+std::uint16_t own_rights(const std::filesystem::path& file)
+{
+    std::uint16_t rights = 0;
+    for (const auto& [bit, mode] : {std::pair{4, R_OK}, std::pair{2, W_OK}, std::pair{1, X_OK}})
+        if (::faccessat(AT_FDCWD, file.c_str(), mode, AT_EACCESS) == 0) rights |= static_cast<std::uint16_t>(bit);
+    return rights;
+}
+
+// The new file Fd of a save by a user who could not give it the earlier file's owner or group
+// (Earlier: the earlier file's status, Now: the new file's) gets an ACL with which everyone keeps
+// the rights they had: the earlier owner and group a named entry each with the rights they had,
+// the saver, its owner now, its own rights, the saver's group, its group now, what it had (the
+// others' rights, or its own named entry's), every other entry its rights as the earlier mask
+// left them, and a mask that adds to none. Set-user-ID and set-group-ID go where their owner or
+// group does not stay, as a write in place drops them. Gives the bits the file is to have.
+mode_t keep_rights(const std::filesystem::path& file, const std::filesystem::path& earlier_file,
+                   const struct stat& earlier, const struct stat& now, int fd, mode_t keep)
+{
+    const bool owner_kept = now.st_uid == earlier.st_uid, group_kept = now.st_gid == earlier.st_gid;
+    std::vector<acl_entry> was;
+    const std::optional<std::string> bytes =
+        sized([&](char* b, std::size_t n) { return ::lgetxattr(earlier_file.c_str(), access_acl, b, n); });
+    if (bytes) {
+        const auto parsed = parse_acl(*bytes);
+        if (!parsed) attribute_error(file, access_acl, EINVAL);
+        was = *parsed;
+    } else if (errno == ENODATA || errno == ENOTSUP) {
+        // The bits are an ACL of three entries.
+        was = {{acl_user_obj, static_cast<std::uint16_t>(earlier.st_mode >> 6 & 7), acl_no_id},
+               {acl_group_obj, static_cast<std::uint16_t>(earlier.st_mode >> 3 & 7), acl_no_id},
+               {acl_other, static_cast<std::uint16_t>(earlier.st_mode & 7), acl_no_id}};
+    } else {
+        attribute_error(file, access_acl, errno);
+    }
+    std::uint16_t user_obj = 0, group_obj = 0, other = 0, mask = 7;
+    std::optional<std::uint16_t> saver_group;
+    for (const acl_entry& e : was) {
+        if (e.tag == acl_user_obj) user_obj = e.perm;
+        if (e.tag == acl_group_obj) group_obj = e.perm;
+        if (e.tag == acl_other) other = e.perm;
+        if (e.tag == acl_mask) mask = e.perm;
+    }
+    for (const acl_entry& e : was)
+        if (e.tag == acl_group && e.id == now.st_gid) saver_group = static_cast<std::uint16_t>(e.perm & mask);
+    std::vector<acl_entry> acl{{acl_user_obj, owner_kept ? user_obj : own_rights(earlier_file), acl_no_id},
+                               {acl_group_obj,
+                                static_cast<std::uint16_t>(group_kept ? group_obj & mask : saver_group.value_or(other)),
+                                acl_no_id},
+                               {acl_other, other, acl_no_id}};
+    if (!owner_kept) acl.push_back({acl_user, user_obj, earlier.st_uid});
+    if (!group_kept) acl.push_back({acl_group, static_cast<std::uint16_t>(group_obj & mask), earlier.st_gid});
+    for (const acl_entry& e : was) {
+        // The new owner's and group's entries are theirs as owner and group now.
+        if (e.tag == acl_user && e.id != now.st_uid && (owner_kept || e.id != earlier.st_uid))
+            acl.push_back({e.tag, static_cast<std::uint16_t>(e.perm & mask), e.id});
+        if (e.tag == acl_group && e.id != now.st_gid && (group_kept || e.id != earlier.st_gid))
+            acl.push_back({e.tag, static_cast<std::uint16_t>(e.perm & mask), e.id});
+    }
+    std::uint16_t new_mask = 0;
+    for (const acl_entry& e : acl)
+        if (e.tag == acl_user || e.tag == acl_group || e.tag == acl_group_obj) new_mask |= e.perm;
+    acl.push_back({acl_mask, new_mask, acl_no_id});
+    std::sort(acl.begin(), acl.end(),
+              [](const acl_entry& a, const acl_entry& b) { return a.tag != b.tag ? a.tag < b.tag : a.id < b.id; });
+    const mode_t kept_ids = (keep & S_ISVTX) | (owner_kept ? keep & S_ISUID : 0) | (group_kept ? keep & S_ISGID : 0);
+    const std::string text = acl_text(acl);
+    if (::fsetxattr(fd, access_acl, text.data(), text.size(), 0) != 0) {
+        if (errno != ENOTSUP) attribute_error(file, access_acl, errno);
+        // Where owner, group and others have the same rights, whose the file is changes nothing.
+        if (!bytes && user_obj == group_obj && group_obj == other && acl.front().perm == user_obj)
+            return kept_ids | (keep & 0777);
+        throw std::runtime_error("Cannot write file \"" + file.string() + "\". Saved by this user it would no "
+                                 "longer be of user " + std::to_string(earlier.st_uid) + " and group " +
+                                 std::to_string(earlier.st_gid) + ", and the folder keeps no ACL that would "
+                                 "keep their rights: " + std::strerror(errno));
+    }
+    return kept_ids | static_cast<mode_t>(acl.front().perm << 6 | new_mask << 3 | other);
+}
+
 // A regular file opened for reading, or -1 (errno set); what is not a regular file is refused at
 // once. The name is looked at through a descriptor that opens nothing (opening a pipe without a
 // writer waits, opening a device may act on it), and the very file it names is then opened,
@@ -353,6 +479,11 @@ void write_beside_and_rename(const std::filesystem::path& file, const std::files
         // Before the bits too: an ACL sets the bits from its entries (and may clear set-group-ID),
         // while the bits set after it change only its mask, which the earlier bits show already.
         carry_attributes(file, target, tmp.fd());
+        // A file that is now another user's or group's keeps who may read and write it in its ACL.
+        struct stat now{};
+        if (::fstat(tmp.fd(), &now) != 0) write_error(file, errno);
+        if (now.st_uid != earlier->st_uid || now.st_gid != earlier->st_gid)
+            keep = keep_rights(file, target, *earlier, now, tmp.fd(), keep.value_or(0));
     }
     if (keep && ::fchmod(tmp.fd(), *keep) != 0)
         write_error(file, errno);

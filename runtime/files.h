@@ -33,7 +33,11 @@ void write_private_file(const std::filesystem::path& file, std::string_view byte
 // name stays as it was, and the error names File. A file in place keeps its permissions and
 // group (and owner, when root saves), its ACL and extended attributes, all given to the new file
 // (made for its user alone) before its first byte; an attribute that cannot be carried over
-// refuses the save, naming it. One the user may not write, or that has no write bit at all
+// refuses the save, naming it. A save never changes who may read or write the file: one that
+// becomes the saver's, or the saver's group's, as a user who is not its owner or not in its group
+// saves it, keeps the earlier owner's and group's rights in named ACL entries and gives the
+// saver's group no more than the others had; where the folder keeps no ACL such a save is
+// refused, naming the cause, unless owner, group and others have the same rights. One the user may not write, or that has no write bit at all
 // (kept as sent), is refused as an in-place write would refuse it: Cannot open file "x".
 // Permission denied. A symbolic link keeps pointing where it did and the file it names is
 // replaced, or made when it does not exist; what is not a regular file there (a pipe, a device,

@@ -230,7 +230,8 @@ TEST(ReplaceFile, AFileWithoutWriteBitsIsRefused)
 }
 
 // A user who may replace the folder's entries but not write the file itself is refused too;
-// a group the user is in is kept, one the user is not in gives way to the user's.
+// a group the user is in is kept, one the user is not in gives way to the user's, its rights kept
+// in the ACL.
 TEST(ReplaceFile, AsAnotherUserTheFilesAccessAndGroupCount)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
@@ -538,7 +539,7 @@ TEST(ReplaceFile, AnotherUserNeverOpensTheNewBytesOfAPrivateFile)
 
 namespace {
 
-constexpr std::uint32_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_mask = 0x10,
+constexpr std::uint32_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_group = 0x08, acl_mask = 0x10,
                         acl_other = 0x20, acl_no_id = 0xFFFFFFFF;
 
 // A POSIX ACL as the system keeps it in system.posix_acl_access: tag, rights, id per entry.
@@ -590,12 +591,14 @@ struct shared_folder {
 
 }  // namespace
 
-// A file keeps its ACL and its extended attributes: a 0600 file that grants nobody rw as well
-// keeps that grant and its mask (the group bits do not become the group's rights), whether root
-// or nobody saves it.
+// A file keeps its ACL and its extended attributes: a 0600 file of another user that grants
+// nobody rw as well keeps that grant and its mask (the group bits do not become the group's
+// rights), whether root or nobody saves it. Saved by root it keeps its very ACL; saved by nobody,
+// whom it cannot be given to, its earlier owner reads it still, nobody too, and neither the
+// earlier group nor nobody's nor anyone else does.
 TEST(ReplaceFile, KeepsTheAclAndExtendedAttributes)
 {
-    const uid_t nobody = nobody_uid();
+    const uid_t nobody = nobody_uid(), owner = 4000;
     const std::string acl = acl_bytes({{acl_user_obj, 6, acl_no_id},
                                        {acl_user, 6, nobody},
                                        {acl_group_obj, 0, acl_no_id},
@@ -605,6 +608,9 @@ TEST(ReplaceFile, KeepsTheAclAndExtendedAttributes)
         SCOPED_TRACE(by_nobody ? "nobody" : "the user");
         if (by_nobody && ::geteuid() != 0) continue;
         shared_folder s("remessa.rem", "anterior", 0600);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(s.file.c_str(), owner, owner), 0);
+        }
         if (!set_attribute(s.file, "system.posix_acl_access", acl) || !set_attribute(s.file, "user.origem", "banco"))
             GTEST_SKIP() << "no ACL or user attribute can be set here: " << std::strerror(errno);
         // Only root sees and sets the trusted ones.
@@ -619,16 +625,15 @@ TEST(ReplaceFile, KeepsTheAclAndExtendedAttributes)
         else
             replace_file(s.file, "novo");
         EXPECT_EQ(read_file_bytes(s.file), "novo");
-        EXPECT_EQ(attribute(s.file, "system.posix_acl_access"), acl);
+        if (!by_nobody) {
+            EXPECT_EQ(attribute(s.file, "system.posix_acl_access"), acl);
+        }
         EXPECT_EQ(attribute(s.file, "user.origem"), "banco");
         if (trusted) {
             EXPECT_EQ(attribute(s.file, "trusted.varnel"), std::string("\0\1", 2));
         }
         EXPECT_EQ(stat_of(s.file).st_mode & 07777, mode);
-        // What the ACL granted it grants still, and nothing more: nobody reads, another user of
-        // the file's group does not.
         if (::geteuid() != 0) continue;
-        const gid_t group = stat_of(s.file).st_gid;
         const auto reads = [&] {
             try {
                 return read_file_bytes(s.file) == "novo" ? 0 : 1;
@@ -636,9 +641,125 @@ TEST(ReplaceFile, KeepsTheAclAndExtendedAttributes)
                 return 2;
             }
         };
+        EXPECT_EQ(as_user(owner, owner, owner, reads), 0);
         EXPECT_EQ(as_nobody(65534, 65534, reads), 0);
-        EXPECT_EQ(as_user(4242, group, group, reads), 2);
+        EXPECT_EQ(as_user(4242, owner, owner, reads), 2);
+        EXPECT_EQ(as_user(4242, 65534, 65534, reads), 2);
+        EXPECT_EQ(as_user(4343, 4343, 4343, reads), 2);
     }
+}
+
+namespace {
+
+// Who tries a file: a user in the groups First (its own) and Second.
+struct person {
+    const char* who;
+    uid_t user;
+    gid_t first, second;
+};
+
+// The rights (4 read, 2 write) Someone has on File, tried by opening it in a process of theirs.
+int rights_of(const std::filesystem::path& file, const person& someone)
+{
+    return as_user(someone.user, someone.first, someone.second, [&] {
+        int rights = 0;
+        for (const auto& [bit, how] : {std::pair{4, O_RDONLY}, std::pair{2, O_WRONLY}}) {
+            const int fd = ::open(file.c_str(), how | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) rights |= bit;
+            if (fd >= 0) ::close(fd);
+        }
+        return rights;
+    });
+}
+
+}  // namespace
+
+// A save by a user whom the file cannot be given to, who may write it through an ACL entry or
+// a group, never changes who may read or write it: the earlier owner and the earlier group's
+// members keep what they had, the saver's own group gains nothing, the others stay as they were.
+TEST(ReplaceFile, ASaveByAnotherUserKeepsWhoMayReadAndWriteTheFile)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver and the others as other users";
+    const uid_t nobody = nobody_uid();
+    const struct {
+        const char* kind;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::string acl;  // none: the bits alone
+        person saver;
+    } cases[] = {
+        {"a user entry", 1000, 1000, 0640,
+         acl_bytes({{acl_user_obj, 6, acl_no_id}, {acl_user, 6, nobody}, {acl_group_obj, 4, acl_no_id},
+                    {acl_mask, 6, acl_no_id}, {acl_other, 0, acl_no_id}}),
+         {"nobody", nobody, 65534, 65534}},
+        {"a group entry", 1000, 1000, 0640,
+         acl_bytes({{acl_user_obj, 6, acl_no_id}, {acl_group_obj, 4, acl_no_id}, {acl_group, 6, 2000},
+                    {acl_mask, 6, acl_no_id}, {acl_other, 0, acl_no_id}}),
+         {"a member of 2000", 5000, 3000, 2000}},
+        {"the group's bits", 1000, 1000, 0664, "", {"a member of 1000", 5000, 3000, 1000}},
+        {"its owner, not of its group", 5000, 1000, 0640, "", {"the owner", 5000, 3000, 3000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        scratch_dir dir;
+        ::chmod(dir.path.c_str(), 0755);
+        const auto folder = dir.path / "compartilhada";
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), 0777);
+        const auto file = folder / "Varnel.ini";
+        write_file_bytes(file, "anterior");
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+        ::chmod(file.c_str(), c.mode);
+        if (!c.acl.empty() && !set_attribute(file, "system.posix_acl_access", c.acl))
+            GTEST_SKIP() << "no ACL can be set here: " << std::strerror(errno);
+        const person people[] = {
+            // In a group of their own, not the file's: the owner's rights are the owner's alone.
+            {"the owner", c.owner, c.owner == 5000 ? 3000u : 1100u, c.owner == 5000 ? 3000u : 1100u},
+            {"a member of the file's group", 4242, c.group, c.group},
+            {"a member of the saver's group", 4343, c.saver.first, c.saver.first},
+            {"a member of 2000", 4444, 2000, 2000},
+            {"an outsider", 4545, 4545, 4545},
+            c.saver,
+        };
+        std::vector<int> before;
+        for (const person& p : people) before.push_back(rights_of(file, p));
+        EXPECT_EQ(as_user(c.saver.user, c.saver.first, c.saver.second, [&] { return refused_with(file, ""); }), 1);
+        EXPECT_EQ(read_file_bytes(file), "novo");
+        for (std::size_t i = 0; i < std::size(people); ++i)
+            EXPECT_EQ(rights_of(file, people[i]), before[i]) << people[i].who;
+    }
+}
+
+// Where the filesystem keeps no ACL, a save that would change who may read or write the file is
+// refused, naming the file and the cause, and the file stays; one whose owner, group and others
+// have the same rights is saved.
+TEST(ReplaceFile, WhereNoAclCanKeepTheRightsASaveThatWouldChangeThemIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver as another user";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const small_tmpfs mount(dir.path / "ramfs", "", "ramfs");
+    if (!mount.mounted()) GTEST_SKIP() << "no ramfs can be mounted here (" << mount.error() << ")";
+    const auto folder = dir.path / "ramfs";
+    ::chmod(folder.c_str(), 0777);
+    const auto file = folder / "Varnel.ini", open_to_all = folder / "lista.txt";
+    for (const auto& [name, mode] : {std::pair{file, 0660}, std::pair{open_to_all, 0666}}) {
+        write_file_bytes(name, "anterior");
+        ASSERT_EQ(::chown(name.c_str(), 1000, 1000), 0);
+        ::chmod(name.c_str(), static_cast<mode_t>(mode));
+    }
+    const std::string message = "Cannot write file \"" + file.string() +
+                                "\". Saved by this user it would no longer be of user 1000 and group 1000, and the "
+                                "folder keeps no ACL that would keep their rights: " + std::strerror(ENOTSUP);
+    const auto before = names_in(folder);
+    EXPECT_EQ(as_user(5000, 3000, 1000, [&] { return refused_with(file, message); }), 0);
+    EXPECT_EQ(read_file_bytes(file), "anterior");
+    EXPECT_EQ(stat_of(file).st_uid, 1000u);
+    EXPECT_EQ(names_in(folder), before);
+    EXPECT_EQ(as_user(5000, 3000, 3000, [&] { return refused_with(open_to_all, ""); }), 1);
+    EXPECT_EQ(read_file_bytes(open_to_all), "novo");
+    EXPECT_EQ(stat_of(open_to_all).st_mode & 07777, 0666u);
 }
 
 // A folder's default ACL is for the files made in it: an earlier file without an ACL gets none

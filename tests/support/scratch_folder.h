@@ -37,13 +37,16 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder)
     return names;
 }
 
-// A tmpfs of a few KiB (or Options) mounted on Folder, when the process may mount one (root).
+// A tmpfs of a few KiB (or Options; or a filesystem of Type) mounted on Folder, when the
+// process may mount one (root).
 class small_tmpfs {
 public:
-    explicit small_tmpfs(const std::filesystem::path& folder, const char* options = "size=16k") : m_folder(folder)
+    explicit small_tmpfs(const std::filesystem::path& folder, const char* options = "size=16k",
+                         const char* type = "tmpfs")
+        : m_folder(folder)
     {
         std::filesystem::create_directories(folder);
-        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+        m_mounted = ::mount(type, folder.c_str(), type, 0, options) == 0;
         if (!m_mounted) m_error = std::strerror(errno);
     }
     ~small_tmpfs()
