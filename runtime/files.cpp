@@ -330,22 +330,27 @@ mode_t keep_rights(const std::filesystem::path& file, const std::filesystem::pat
         attribute_error(file, access_acl, errno);
     }
     std::uint16_t user_obj = 0, group_obj = 0, other = 0, mask = 7;
-    std::optional<std::uint16_t> saver_group;
     for (const acl_entry& e : was) {
         if (e.tag == acl_user_obj) user_obj = e.perm;
         if (e.tag == acl_group_obj) group_obj = e.perm;
         if (e.tag == acl_other) other = e.perm;
         if (e.tag == acl_mask) mask = e.perm;
     }
-    for (const acl_entry& e : was)
+    // The members of a group have the rights of its entries together.
+    std::optional<std::uint16_t> saver_group;
+    std::uint16_t earlier_group = group_obj;
+    for (const acl_entry& e : was) {
         if (e.tag == acl_group && e.id == now.st_gid) saver_group = static_cast<std::uint16_t>(e.perm & mask);
-    std::vector<acl_entry> acl{{acl_user_obj, owner_kept ? user_obj : own_rights(earlier_file), acl_no_id},
+        if (e.tag == acl_group && e.id == earlier.st_gid) earlier_group |= e.perm;
+    }
+    const std::uint16_t saver = owner_kept ? user_obj : own_rights(earlier_file);
+    std::vector<acl_entry> acl{{acl_user_obj, saver, acl_no_id},
                                {acl_group_obj,
                                 static_cast<std::uint16_t>(group_kept ? group_obj & mask : saver_group.value_or(other)),
                                 acl_no_id},
                                {acl_other, other, acl_no_id}};
     if (!owner_kept) acl.push_back({acl_user, user_obj, earlier.st_uid});
-    if (!group_kept) acl.push_back({acl_group, static_cast<std::uint16_t>(group_obj & mask), earlier.st_gid});
+    if (!group_kept) acl.push_back({acl_group, static_cast<std::uint16_t>(earlier_group & mask), earlier.st_gid});
     for (const acl_entry& e : was) {
         // The new owner's and group's entries are theirs as owner and group now.
         if (e.tag == acl_user && e.id != now.st_uid && (owner_kept || e.id != earlier.st_uid))
@@ -362,16 +367,18 @@ mode_t keep_rights(const std::filesystem::path& file, const std::filesystem::pat
     const mode_t kept_ids = (keep & S_ISVTX) | (owner_kept ? keep & S_ISUID : 0) | (group_kept ? keep & S_ISGID : 0);
     const std::string text = acl_text(acl);
     if (::fsetxattr(fd, access_acl, text.data(), text.size(), 0) != 0) {
-        if (errno != ENOTSUP) attribute_error(file, access_acl, errno);
+        const int err = errno;
+        if (err != ENOTSUP) attribute_error(file, access_acl, err);
         // Where owner, group and others have the same rights, whose the file is changes nothing.
-        if (!bytes && user_obj == group_obj && group_obj == other && acl.front().perm == user_obj)
+        if (!bytes && user_obj == group_obj && group_obj == other && saver == user_obj)
             return kept_ids | (keep & 0777);
+        const std::string user = "user " + std::to_string(earlier.st_uid),
+                          group = "group " + std::to_string(earlier.st_gid);
         throw std::runtime_error("Cannot write file \"" + file.string() + "\". Saved by this user it would no "
-                                 "longer be of user " + std::to_string(earlier.st_uid) + " and group " +
-                                 std::to_string(earlier.st_gid) + ", and the folder keeps no ACL that would "
-                                 "keep their rights: " + std::strerror(errno));
+                                 "longer be of " + (owner_kept ? group : group_kept ? user : user + " and " + group) +
+                                 ", and the folder keeps no ACL that would keep their rights: " + std::strerror(err));
     }
-    return kept_ids | static_cast<mode_t>(acl.front().perm << 6 | new_mask << 3 | other);
+    return kept_ids | static_cast<mode_t>(saver << 6 | new_mask << 3 | other);
 }
 
 // A regular file opened for reading, or -1 (errno set); what is not a regular file is refused at

@@ -743,23 +743,37 @@ TEST(ReplaceFile, WhereNoAclCanKeepTheRightsASaveThatWouldChangeThemIsRefused)
     if (!mount.mounted()) GTEST_SKIP() << "no ramfs can be mounted here (" << mount.error() << ")";
     const auto folder = dir.path / "ramfs";
     ::chmod(folder.c_str(), 0777);
-    const auto file = folder / "Varnel.ini", open_to_all = folder / "lista.txt";
-    for (const auto& [name, mode] : {std::pair{file, 0660}, std::pair{open_to_all, 0666}}) {
-        write_file_bytes(name, "anterior");
-        ASSERT_EQ(::chown(name.c_str(), 1000, 1000), 0);
-        ::chmod(name.c_str(), static_cast<mode_t>(mode));
+    const struct {
+        uid_t owner;
+        mode_t mode;
+        gid_t saver_second;
+        const char* lost;  // none: saved
+    } cases[] = {
+        {1000, 0660, 1000, "user 1000"},           // saved by a member of its group
+        {5000, 0640, 3000, "group 1000"},          // by its owner, who is not in its group
+        {1000, 0602, 3000, "user 1000 and group 1000"},  // by another, through the others' bits
+        {1000, 0666, 3000, nullptr},               // everyone may write it alike
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost ? c.lost : "saved");
+        const auto file = folder / "Varnel.ini";
+        write_file_bytes(file, "anterior");
+        ASSERT_EQ(::chown(file.c_str(), c.owner, 1000), 0);
+        ::chmod(file.c_str(), c.mode);
+        const std::string message = c.lost ? "Cannot write file \"" + file.string() +
+                                                  "\". Saved by this user it would no longer be of " + c.lost +
+                                                  ", and the folder keeps no ACL that would keep their rights: " +
+                                                  std::strerror(ENOTSUP)
+                                            : "";
+        const mode_t mode = stat_of(file).st_mode & 07777;
+        const auto before = names_in(folder);
+        EXPECT_EQ(as_user(5000, 3000, c.saver_second, [&] { return refused_with(file, message); }), c.lost ? 0 : 1);
+        EXPECT_EQ(read_file_bytes(file), c.lost ? "anterior" : "novo");
+        EXPECT_EQ(stat_of(file).st_uid, c.lost ? c.owner : 5000u);
+        EXPECT_EQ(stat_of(file).st_mode & 07777, mode);
+        EXPECT_EQ(names_in(folder), before);
+        std::filesystem::remove(file);
     }
-    const std::string message = "Cannot write file \"" + file.string() +
-                                "\". Saved by this user it would no longer be of user 1000 and group 1000, and the "
-                                "folder keeps no ACL that would keep their rights: " + std::strerror(ENOTSUP);
-    const auto before = names_in(folder);
-    EXPECT_EQ(as_user(5000, 3000, 1000, [&] { return refused_with(file, message); }), 0);
-    EXPECT_EQ(read_file_bytes(file), "anterior");
-    EXPECT_EQ(stat_of(file).st_uid, 1000u);
-    EXPECT_EQ(names_in(folder), before);
-    EXPECT_EQ(as_user(5000, 3000, 3000, [&] { return refused_with(open_to_all, ""); }), 1);
-    EXPECT_EQ(read_file_bytes(open_to_all), "novo");
-    EXPECT_EQ(stat_of(open_to_all).st_mode & 07777, 0666u);
 }
 
 // A folder's default ACL is for the files made in it: an earlier file without an ACL gets none
