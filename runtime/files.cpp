@@ -111,6 +111,16 @@ bool remove_if_left_over(const std::filesystem::path& path)
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+// A temporary that cannot be made beside File: a folder that cannot be written is named.
+std::string beside_error(const std::filesystem::path& file, const std::filesystem::path& folder, int err)
+{
+    if (err != EACCES && err != EPERM && err != EROFS) return open_error(file, err);
+    std::error_code ec;
+    const std::filesystem::path named = folder.empty() ? std::filesystem::current_path(ec) : folder;
+    return "Cannot open file \"" + file.string() + "\". The folder \"" + named.string() +
+           "\" cannot be written: " + std::strerror(err);
+}
+
 // The new file of replace_file, beside the target: the first of its temporaries (n from 0) that
 // is free, or that no one holds, so that a save looks at as many names as there are saves of
 // that name running, however many other files the folder holds. The save holds a lock on it
@@ -132,7 +142,7 @@ public:
             m_path = slot(n);
             m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (m_fd < 0) {
-                if (errno != EEXIST) throw std::runtime_error(open_error(file, errno));
+                if (errno != EEXIST) throw std::runtime_error(beside_error(file, folder, errno));
                 if (!remove_if_left_over(m_path)) ++n;
                 continue;
             }
@@ -147,9 +157,15 @@ public:
             m_fd = -1;
             if (lock == lock_result::held) ++n;
         }
-        for (unsigned k = n + 1; k <= n + 1000; ++k) {
+        // Past free names too: a save that died may have had others of the name below it, which
+        // have ended since. Saves at once take the first names, so a run of free ones ends it.
+        for (unsigned k = n + 1, free = 0; free < 16 && k <= n + 1000; ++k) {
             struct stat st{};
-            if (::lstat(slot(k).c_str(), &st) != 0) break;
+            if (::lstat(slot(k).c_str(), &st) != 0) {
+                ++free;
+                continue;
+            }
+            free = 0;
             remove_if_left_over(slot(k));
         }
     }
@@ -387,18 +403,38 @@ mode_t keep_rights(const std::filesystem::path& file, const std::filesystem::pat
 // waiting as any open does for a lease (a file server's, a sync agent's) to be given back.
 int open_regular(const std::filesystem::path& file)
 {
-    const int path = ::open(file.c_str(), O_PATH | O_CLOEXEC);
-    if (path < 0) return -1;
-    const fd_closer closing{path};
-    struct stat st{};
-    if (::fstat(path, &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) throw not_regular(file);
-    const std::string again = "/proc/self/fd/" + std::to_string(path);
     for (;;) {
-        int fd = ::open(again.c_str(), O_RDONLY | O_CLOEXEC);
-        // Without /proc, the name once more (its type is looked at again once open).
-        if (fd < 0 && errno == ENOENT) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 || errno != EINTR) return fd;
+        const int path = ::open(file.c_str(), O_PATH | O_CLOEXEC);
+        if (path < 0) return -1;
+        const fd_closer closing{path};
+        struct stat st{};
+        if (::fstat(path, &st) != 0) return -1;
+        if (!S_ISREG(st.st_mode)) throw not_regular(file);
+        const std::string again = "/proc/self/fd/" + std::to_string(path);
+        int fd;
+        do fd = ::open(again.c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        // Without /proc, the name once more, without waiting: a pipe that took the name since
+        // would wait for a writer for good. Only the very file looked at is read; a lease makes
+        // the open fail at once and is waited for by opening again.
+        fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+            ::usleep(10000);
+            continue;
+        }
+        if (fd < 0) return -1;
+        struct stat opened{};
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return -1;
+        }
+        // Another file has the name now: looked at again.
+        ::close(fd);
     }
 }
 

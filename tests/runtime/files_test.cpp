@@ -31,6 +31,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -373,6 +374,45 @@ TEST(ReplaceFile, TheTemporaryOfAProcessThatDiedGoesAtTheNextSave)
         EXPECT_EQ(read_file_bytes(file), "novo");
         EXPECT_EQ(names_in(dir.path), std::vector<std::string>{name});
     }
+}
+
+// Temporaries that saves which died left past free names (a save takes the first free name, and
+// those below it may have ended since) go at the next save; one a save holds stays.
+TEST(ReplaceFile, LeftOverTemporariesPastFreeNamesGo)
+{
+    scratch_dir dir;
+    const auto file = dir.path / "remessa.rem";
+    write_file_bytes(file, "anterior");
+    for (const int n : {2, 9, 20, 4})
+        write_file_bytes(dir.path / (".remessa.rem." + std::to_string(n) + ".tmp"), "cortado");
+    const int held = ::open((dir.path / ".remessa.rem.4.tmp").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock whole{};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+    replace_file(file, "novo");
+    EXPECT_EQ(read_file_bytes(file), "novo");
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{".remessa.rem.4.tmp", "remessa.rem"}));
+    ::close(held);
+    replace_file(file, "terceiro");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"remessa.rem"});
+}
+
+// A save refused because the folder cannot be written names the folder.
+TEST(ReplaceFile, AFolderThatCannotBeWrittenIsNamed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const auto file = dir.path / "Varnel.ini";
+    write_file_bytes(file, "anterior");
+    ::chmod(file.c_str(), 0666);
+    const std::string message = "Cannot open file \"" + file.string() + "\". The folder \"" + dir.path.string() +
+                                "\" cannot be written: " + std::strerror(EACCES);
+    EXPECT_EQ(as_nobody(65534, 65534, [&] { return refused_with(file, message); }), 0);
+    EXPECT_EQ(read_file_bytes(file), "anterior");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Varnel.ini"});
 }
 
 namespace {
@@ -1063,4 +1103,76 @@ TEST(ReadRegularFile, AFileUnderALeaseIsReadOnceTheLeaseIsGivenBack)
         EXPECT_EQ(by_nobody ? as_nobody(65534, 65534, reads) : reads(), 0);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     }
+}
+
+namespace {
+
+// Runs Body in a child process that sees no /proc (an empty tmpfs over it, in a mount namespace
+// of its own); Body's result, 77 when /proc cannot be hidden, -1 when the child did not end
+// within Limit (it is killed then).
+int without_proc(const std::function<int()>& body, std::chrono::seconds limit)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=4k") != 0 || ::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(77);
+        ::_exit(body());
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            return -1;
+        }
+        ::usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Without /proc, a file read while another process swaps its name for a pipe again and again is
+// read, or refused as not a regular file, and never waited for; one under a lease is read once
+// the lease is given back.
+TEST(ReadRegularFile, WithoutProcANameSwappedForAPipeIsNeverWaitedFor)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can hide /proc";
+    scratch_dir dir;
+    const auto file = dir.path / "retorno.ret", pipe = dir.path / "outro.ret", leased = dir.path / "lease.ret";
+    write_file_bytes(file, "conteudo\r\n");
+    write_file_bytes(leased, "arrendado\r\n");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int result = without_proc(
+        [&] {
+            std::atomic<bool> stop{false};
+            std::thread swapping([&] {
+                while (!stop) ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE);
+            });
+            int read = 0, refused = 0, other = 0;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+            while (std::chrono::steady_clock::now() < end) {
+                try {
+                    if (read_regular_file(file, 100) == "conteudo\r\n") ++read;
+                    else ++other;
+                } catch (const std::runtime_error& e) {
+                    if (std::string(e.what()) == not_regular(file)) ++refused;
+                    else ++other;
+                }
+            }
+            stop = true;
+            swapping.join();
+            std::fprintf(stderr, "%d read, %d refused, %d else\n", read, refused, other);
+            if (other || !read || !refused) return 1;
+            const auto start = std::chrono::steady_clock::now();
+            lease_holder lease(leased, std::chrono::milliseconds(300));
+            if (!lease.held()) return 0;
+            if (read_regular_file(leased, 100) != "arrendado\r\n") return 2;
+            return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200) ? 0 : 3;
+        },
+        std::chrono::seconds(10));
+    if (result == 77) GTEST_SKIP() << "/proc cannot be hidden here";
+    EXPECT_EQ(result, 0) << (result == -1 ? "a read waited for a pipe" : "");
 }
