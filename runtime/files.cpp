@@ -319,13 +319,14 @@ std::uint16_t own_rights(const std::filesystem::path& file)
     return rights;
 }
 
-// The new file Fd of a save by a user who could not give it the earlier file's owner or group
-// (Earlier: the earlier file's status, Now: the new file's) gets an ACL with which everyone keeps
-// the rights they had: the earlier owner and group a named entry each with the rights they had,
-// the saver, its owner now, its own rights, the saver's group, its group now, what it had (the
-// others' rights, or its own named entry's), every other entry its rights as the earlier mask
-// left them, and a mask that adds to none. Set-user-ID and set-group-ID go where their owner or
-// group does not stay, as a write in place drops them. Gives the bits the file is to have.
+// The new file Fd could not be given the earlier file's owner or group (Earlier: the earlier
+// file's status, Now: the new one's): its ACL keeps everyone's rights. The earlier owner and group
+// get a named entry each with the rights they had; the saver, the owner now, keeps its own; the
+// saver's group, the group now, gets what its members had (the others' rights, or its named
+// entry's); every other entry keeps what the earlier mask let it have, and the new mask lets
+// none have more. Set-user-ID and set-group-ID go with an owner or group that goes, as a write
+// in place drops them. Gives the bits the file is to have. Where the folder keeps no ACL, the
+// save is refused unless owner, group and others had the same rights.
 mode_t keep_rights(const std::filesystem::path& file, const std::filesystem::path& earlier_file,
                    const struct stat& earlier, const struct stat& now, int fd, mode_t keep)
 {
