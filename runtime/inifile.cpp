@@ -182,10 +182,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         text += l;
         text += "\r\n";
     }
+    // Saved whole or not at all: a full disk or a kill mid-save leaves the earlier settings.
     try {
         runtime::write_text_file_1252(m_file, text);
-    } catch (const std::exception&) {
-        throw std::runtime_error("Unable to write to " + m_file.string());
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Unable to write to " + m_file.string() + ". " + e.what());
     }
 }
 

@@ -25,7 +25,9 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool default_value) const;
 
     // An existing key keeps its line's place; a new key goes after the last line of its section,
-    // a new section at the end of the file. Throws "Unable to write to <file>" on failure.
+    // a new section at the end of the file. Each write saves the whole file through
+    // runtime::replace_file (the earlier file stays whole when it fails, and keeps its
+    // permissions, ACL and attributes). Throws "Unable to write to <file>. <cause>" on failure.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"

@@ -2,12 +2,23 @@
 
 #include "runtime/program.h"
 #include "runtime/text.h"
+#include "tests/support/other_process.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +145,74 @@ TEST_F(IniFile, WriteFailureSaysWhichFile)
         ini.WriteString("S", "k", "v");
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (dir / "missing" / "x.ini").string());
+        const std::string x = (dir / "missing" / "x.ini").string();
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + x + ". Cannot open file \"" + x +
+                                             "\". The system cannot find the file specified");
     }
+}
+
+// A disk that fills during a save leaves the earlier settings whole, and the error names the
+// file and the cause. The new file would not fit where the earlier one and the free space are.
+TEST_F(IniFile, AFullDiskLeavesTheEarlierSettingsWhole)
+{
+    const test_support::small_tmpfs mount(dir / "cheio", "size=64k");
+    if (!mount.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << mount.error() << "): the full disk is not tried";
+    const auto ini_file = dir / "cheio" / "Varnel.ini";
+    const std::string earlier = "[Conexao]\r\nAlias=erp\r\nSenha=" + std::string(20000, 'c') + "\r\n";
+    runtime::write_file_bytes(ini_file, earlier);
+    {
+        const int fd = ::open((dir / "cheio" / "enchimento").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    TIniFile ini(ini_file);
+    try {
+        ini.WriteString("Conexao", "Minutos", std::string(16000, '5'));
+        ADD_FAILURE() << "saved";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini_file.string() + ". Cannot write file \"" +
+                                             ini_file.string() + "\". " + std::strerror(ENOSPC));
+    }
+    EXPECT_TRUE(runtime::read_file_bytes(ini_file) == earlier) << runtime::read_file_bytes(ini_file).size() << " bytes";
+    EXPECT_EQ(test_support::names_in(dir / "cheio"), (std::vector<std::string>{"Varnel.ini", "enchimento"}));
+}
+
+// A process killed while it saves leaves the earlier settings or the new ones, never a cut or
+// empty file: killed in the middle of writing the file, and killed at whatever moment while it
+// saves again and again.
+TEST_F(IniFile, AKillDuringASaveLeavesTheEarlierOrTheNewFile)
+{
+    const auto whole = [](const std::string& value) { return "[Conexao]\r\nAlias=erp\r\nSenha=" + value + "\r\n"; };
+    const std::string a(300000, 'a'), b(200000, 'b');
+    TIniFile(file).WriteString("Conexao", "Alias", "erp");
+    TIniFile(file).WriteString("Conexao", "Senha", "antiga");
+    {
+        test_support::paused_save writing([&] { TIniFile(file).WriteString("Conexao", "Senha", a); });
+        ASSERT_TRUE(writing.paused());
+        writing.kill();
+    }
+    std::string earlier = bytes();
+    EXPECT_TRUE(earlier == whole("antiga")) << earlier.size() << " bytes";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            TIniFile ini(file);
+            for (int i = 0;; ++i) ini.WriteString("Conexao", "Senha", i % 2 ? a : b);
+        }
+        ASSERT_GT(saver, 0);
+        ::usleep(static_cast<useconds_t>(1000 + round * 1000));
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+        const std::string now = bytes();
+        ASSERT_TRUE(now == earlier || now == whole(a) || now == whole(b)) << now.size() << " bytes";
+        earlier = now;
+    }
+    // The next save removes what the killed ones left.
+    TIniFile(file).WriteString("Conexao", "Alias", "erp");
+    EXPECT_EQ(test_support::names_in(dir), std::vector<std::string>{"Varnel.ini"});
 }
