@@ -94,6 +94,12 @@ TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
     return tiOutro;
 }
 
+TTipoInscricao inscricao_lida(const cut& v, std::string_view fisica, std::string_view juridica)
+{
+    numero_do_codigo(v);
+    return inscricao_lida(v.bytes(), fisica, juridica);
+}
+
 bool zeros_ou_brancos(const cut& v)
 {
     return blank_or_zeros(v.bytes());
