@@ -747,14 +747,15 @@ const return_layout<TgbTitulo> segmento_t_retorno{"033 CNAB 240 retorno segmento
       } },
 }};
 
+// The bank may write the amounts of U among blanks.
 const return_layout<TgbTitulo> segmento_u_retorno{"033 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    {  93,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents(); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents(); } },
+    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents_trimmed(); } },
+    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents_trimmed(); } },
+    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents_trimmed(); } },
+    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents_trimmed(); } },
+    {  93,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents_trimmed(); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents_trimmed(); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ou_zero(v); } },
     { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
 }};

@@ -964,7 +964,11 @@ TEST(ReturnReaders, ABlankInADigitColumnRefusesTheFileOrReadsTheSameAmountsAndDa
         };
         const std::string banco = nome.substr(3, 3);
         std::vector<campo> aparados{{400, 0, 280, 292}};
-        if (banco == "033") aparados.push_back({400, 0, 254, 266});
+        if (banco == "033") {
+            aparados.push_back({400, 0, 254, 266});
+            aparados.push_back({240, 'U', 18, 77});
+            aparados.push_back({240, 'U', 93, 107});
+        }
         if (banco == "001" || banco == "041") aparados.push_back({240, 'U', 78, 92});
         aparados.push_back({240, 'U', 108, 122});
         aparados.push_back({240, 'U', 123, 137});
