@@ -405,7 +405,7 @@ TEST_F(Pagto001, ReturnRefusals)
     const TStringList remessa = lista({linha(240, {{8, "0"}, {143, "1"}})});
     EXPECT_EQ(mensagem([&] { Tgbpagto001::LerRetpagto(run, remessa); }),
               "ret.txt não é um arquivo de retorno de cobrança com layout CNAB240");
-    const TStringList sem_lote = lista({linha(240, {{8, "0"}, {143, "2"}, {144, "09032026"}, {158, "1"}}),
+    const TStringList sem_lote = lista({linha(240, {{8, "0"}, {18, "2"}, {143, "2"}, {144, "09032026"}, {158, "1"}}),
                                         linha(240, {{9, "T"}})});
     EXPECT_EQ(mensagem([&] { Tgbpagto001::LerRetpagto(run, sem_lote); }),
               "Este não é um lote de retorno de cobrança");

@@ -129,7 +129,7 @@ TEST_F(Pagto356, ReturnRefusals)
                                            linha(240, {}), linha(240, {})});
     EXPECT_EQ(mensagem([&] { TgbPagto356::LerRetpagto(run, outro_banco); }),
               "Este não é um retorno de cobrança do banco 356 ");
-    const TStringList sem_lote = lista({linha(240, {{1, "356"}, {8, "0"}, {143, "2"}, {158, "1"}}),
+    const TStringList sem_lote = lista({linha(240, {{1, "356"}, {8, "0"}, {18, "2"}, {143, "2"}, {158, "1"}}),
                                         linha(240, {{9, "D"}}), linha(240, {}), linha(240, {})});
     EXPECT_EQ(mensagem([&] { TgbPagto356::LerRetpagto(run, sem_lote); }),
               "Este não é um lote de retorno de pagamento");

@@ -166,7 +166,7 @@ TEST_F(Pagto399, OccurrenceCodesByNumberOrText)
 
 TEST_F(Pagto399, ReturnsWithoutDetailsOrRefused)
 {
-    const std::string header = linha(240, {{1, "399"}, {8, "0"}, {143, "2"}, {144, "10032026"}, {158, "28"}});
+    const std::string header = linha(240, {{1, "399"}, {8, "0"}, {18, "2"}, {143, "2"}, {144, "10032026"}, {158, "28"}});
     const TStringList quatro = lista({header, linha(240, {{8, "1"}, {9, "C"}}), linha(240, {{8, "5"}}), linha(240, {{8, "9"}})});
     bool resultado = false;
     EXPECT_EQ(mensagem([&] { resultado = TgbPagto399::LerRetpagto(run, quatro); }), "");
