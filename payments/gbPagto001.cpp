@@ -637,7 +637,7 @@ const return_layout<TgbTitulo> segmento_a_retorno{"001 pagamento CNAB 240 retorn
 std::vector<return_field<TgbTitulo>> campos_segmento_b_retorno()
 {
     return {
-    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_conferida(v, "1", "2"); } },
+    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     {  19,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 151,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = centavos_ou_branco(v); } },
     { 166,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = centavos_ou_branco(v); } },
@@ -681,7 +681,7 @@ const return_layout<TgbTitulo> segmento_z_retorno{"001 pagamento CNAB 240 retorn
 std::vector<return_field<TgbTitulo>> campos_detalhe_400_retorno()
 {
     return {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_conferida(v, "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.CodigoCedente = v.text(); } },
     {  29,   7, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },

@@ -228,7 +228,7 @@ int numero_ou_zero(std::string_view codigo)
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"422 pagamento CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_conferida(v, "02", "01"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "02", "01"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.CodigoCedente = v.text(); } },
     {  29,   7, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },

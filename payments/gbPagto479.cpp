@@ -81,7 +81,7 @@ const return_layout<TgbTitulo> segmento_a_retorno{"479 pagamento CNAB 240 retorn
 const return_layout<TgbTitulo> segmento_b_retorno{"479 pagamento CNAB 240 retorno segmento B", 240,
     com_diferencas(pagto001::campos_segmento_b_retorno(), {
     {  18,   1, [](TgbTitulo& t, const cut& v) {
-          t.Sacado.TipoInscricao = v.bytes() == " " ? tiOutro : inscricao_conferida(v, "1", "2");
+          t.Sacado.TipoInscricao = v.bytes() == " " ? tiOutro : inscricao_lida(v, "1", "2");
       } },
 })};
 const return_layout<TgbTitulo> segmento_j_retorno{"479 pagamento CNAB 240 retorno segmento J", 240,

@@ -189,7 +189,7 @@ void conferir_ocorrencias(const record& r)
 const std::vector<return_field<TgbCedente>>& header_retorno_240()
 {
     static const auto c = com_diferencas(cob001::retorno_240().header_arquivo, {
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_conferida(v, "1", "2"); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     });
     return c;
 }
@@ -238,7 +238,7 @@ const return_layout<TgbTitulo> segmento_a_273{"273 retorno de pagamento CNAB 240
 })};
 
 const return_layout<TgbTitulo> segmento_b{"033 retorno de pagamento CNAB 240 segmento B", 240, {
-    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_conferida(v, "1", "2"); } },
+    {  18,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     {  19,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
 }};
 

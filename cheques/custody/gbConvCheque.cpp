@@ -379,7 +379,7 @@ namespace {
 
 const cnab::return_layout<TgbCedente> header_240_retorno{"custódia CNAB 240 retorno header de arquivo", 240, {
     {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = cnab::inscricao_lida(v.text(), "1", "2"); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = cnab::inscricao_lida(v, "1", "2"); } },
     {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
     {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
     {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },

@@ -914,7 +914,7 @@ bool entrada(const TgbTitulo& t)
 // CNAB 400 return: the columns both detail variants share. The occurrence comes before the fee
 // columns, which depend on it.
 const return_layout<TgbTitulo> detalhe_400_retorno{"001 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
@@ -948,8 +948,9 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 CNAB 400 retorno detalhe
       } },
     { 306,  13, [](TgbTitulo& t, const cut& v) { t.ValorLancamento = entrada(t) ? v.cents() : Currency(); } },
     { 319,   1, [](TgbTitulo& t, const cut& v) {
-          const std::string tipo = v.text();
-          t.TipoLancamentoCobranca = std::string(!entrada(t) ? "" : tipo == "1" ? "D" : tipo == "2" ? "C" : "");
+          // A code, or a blank where the bank gives no kind.
+          const int tipo = !entrada(t) || v.bytes() == " " ? 0 : cnab::numero_do_codigo(v);
+          t.TipoLancamentoCobranca = tipo == 1 ? "D" : tipo == 2 ? "C" : "";
       } },
     { 107,   2, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
     { 189,  13, [](TgbTitulo& t, const cut& v) { if (!entrada(t)) t.ValorDespesaCobranca = v.cents(); } },
@@ -980,7 +981,7 @@ campos_retorno_240 retorno_240()
     return {
     .header_arquivo = {
     {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
     {  33,  16, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
     {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
@@ -998,7 +999,7 @@ campos_retorno_240 retorno_240()
     {  38,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 106,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 149,  30, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },

@@ -92,7 +92,7 @@ const record_layout<P> detalhe{"021 CNAB 400 detalhe", 400, {
 }};
 
 const return_layout<TgbTitulo> detalhe_retorno{"021 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,  11, [](TgbTitulo& t, const cut& v) {
           t.Cedente.CodigoCedente = v.text();

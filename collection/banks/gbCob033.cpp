@@ -713,7 +713,7 @@ const std::array<const char*, 64> motivos_240{
 
 // The remitter of every title of a CNAB 240 return, from the file header.
 const return_layout<TgbCedente> header_arquivo_240_retorno{"033 CNAB 240 retorno header de arquivo", 240, {
-    {  17,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  17,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     {  18,  15, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
     {  33,   4, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.trimmed(); } },
     {  37,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.trimmed(); } },
@@ -734,7 +734,7 @@ const return_layout<TgbTitulo> segmento_t_retorno{"033 CNAB 240 retorno segmento
     {  41,  13, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  55,  15, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  78,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
-    { 128,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    { 128,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     { 129,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 144,  40, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     { 194,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
@@ -747,21 +747,22 @@ const return_layout<TgbTitulo> segmento_t_retorno{"033 CNAB 240 retorno segmento
       } },
 }};
 
+// The bank may write the amounts of U among blanks.
 const return_layout<TgbTitulo> segmento_u_retorno{"033 CNAB 240 retorno segmento U", 240, {
-    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
-    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
-    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents(); } },
-    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents(); } },
-    {  93,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
-    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents(); } },
-    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents(); } },
+    {  18,  15, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents_trimmed(); } },
+    {  33,  15, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents_trimmed(); } },
+    {  48,  15, [](TgbTitulo& t, const cut& v) { t.ValorAbatimento = v.cents_trimmed(); } },
+    {  63,  15, [](TgbTitulo& t, const cut& v) { t.ValorIOF = v.cents_trimmed(); } },
+    {  93,  15, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents_trimmed(); } },
+    { 108,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrasDespesas = v.cents_trimmed(); } },
+    { 123,  15, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 138,   8, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = data_ou_zero(v); } },
     { 146,   8, [](TgbTitulo& t, const cut& v) { t.DataCredito = data_ou_zero(v); } },
 }};
 
 // The abatement comes before the discount, which adds it.
 const return_layout<TgbTitulo> detalhe_400_retorno{"033 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
     {  63,   8, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },

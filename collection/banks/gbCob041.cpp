@@ -376,7 +376,7 @@ TTipoOcorrencia ocorrencia_400(int codigo)
 
 // Every line between the header and the trailer is a detail, whatever its first character.
 const return_layout<TgbTitulo> detalhe_400_retorno{"041 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.trimmed(); } },

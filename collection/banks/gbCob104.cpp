@@ -809,7 +809,7 @@ TDateTime data_400(const cut& v)
 // sets the account, which the header does not hold.
 const return_layout<TgbCedente> header_arquivo_retorno{"104 CNAB 240 retorno header de arquivo", 240, {
     {   1,   3, [](TgbCedente& c, const cut& v) { c.ContaBancaria.Banco.SetCodigo(v.text()); } },
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     {  19,  14, [](TgbCedente& c, const cut& v) { c.NumeroCPFCGC = v.text(); } },
     {  53,   5, [](TgbCedente& c, const cut& v) { c.ContaBancaria.CodigoAgencia = v.text(); } },
     {  58,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoAgencia = v.text(); } },
@@ -838,7 +838,7 @@ const return_layout<TgbCobranca> header_lote_retorno{"104 CNAB 240 retorno heade
 const return_layout<TgbTitulo> segmento_t_retorno{"104 CNAB 240 retorno segmento T", 240, {
     {  74,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_ddmmyyyy_ou_zero(v); } },
     {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor_ou_zero(v); } },
-    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 149,  40, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor_ou_zero(v); } },
@@ -1008,7 +1008,7 @@ TTipoOcorrencia ocorrencia_400(int codigo)
 }
 
 const return_layout<TgbTitulo> detalhe_400_retorno{"104 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
     {  25,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.NumeroConta = v.text(); } },

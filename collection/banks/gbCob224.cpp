@@ -201,7 +201,7 @@ void dividir_conta(TgbContaBancaria& conta, const std::string& texto, int agenci
 std::vector<return_field<TgbTitulo>> detalhe_retorno()
 {
     return {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     // The account code the remittance writes, or a shorter account without its digit.
     {  18,  20, [](TgbTitulo& t, const cut& v) { dividir_conta(t.Cedente.ContaBancaria, TrimRight(v.text()), 4); } },

@@ -268,7 +268,7 @@ const std::array<texto_ocorrencia, 28> ocorrencias{{
 
 // The columns the three readers share; the reasons and the credit date follow.
 const return_layout<TgbTitulo> detalhe_retorno{"237 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  22,   3, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
     {  25,   5, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },

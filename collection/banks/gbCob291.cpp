@@ -135,7 +135,7 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"291 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },

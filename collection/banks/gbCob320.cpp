@@ -155,7 +155,7 @@ bool TgbBanco320::GerarRemessaCNAB400(TgbCobranca& ACobranca, TStringList& Remes
 std::vector<return_field<TgbTitulo>> cob320::retorno()
 {
     return {
-        {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+        {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
         {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
         {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
         { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },

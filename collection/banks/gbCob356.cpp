@@ -365,7 +365,7 @@ namespace cob356 {
 std::vector<return_field<TgbTitulo>> retorno()
 {
     return {
-        {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.bytes(), "01", "02"); } },
+        {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
         {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
         {  19,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.text(); } },
         {  24,   7, [](TgbTitulo& t, const cut& v) {

@@ -186,7 +186,7 @@ TTipoOcorrencia tipo_ocorrencia(int codigo)
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"389 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {
           t.OcorrenciaOriginal = v.text();

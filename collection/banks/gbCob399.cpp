@@ -401,7 +401,7 @@ TDateTime data_do_detalhe(const cut& v)
 
 // What both detail variants read in the same places.
 const return_layout<TgbTitulo> detalhe_retorno{"399 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },
     { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = t.DataCredito = data_do_detalhe(v); } },

@@ -478,7 +478,7 @@ const std::array<const char*, 11> motivos{
 };
 
 const return_layout<TgbTitulo> detalhe_retorno{"409 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.NumeroDocumento = v.text(); } },

@@ -362,7 +362,7 @@ const return_layout<TgbTitulo> segmento_t_retorno{"453 CNAB 240 retorno segmento
     {  59,  15, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  74,   8, [](TgbTitulo& t, const cut& v) { t.DataVencimento = data_ddmmyyyy_ou_zero(v); } },
     {  82,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = valor_ou_zero(v); } },
-    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    { 133,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     { 134,  15, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 149,  40, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     { 199,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = valor_ou_zero(v); } },

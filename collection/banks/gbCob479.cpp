@@ -288,7 +288,7 @@ void conta_e_agencia(const record& r, TgbTitulo& t)
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"479 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 117,  10, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.trimmed(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) {

@@ -263,7 +263,7 @@ const auto motivos_400 = std::to_array<const char*>({
 });
 
 const return_layout<TgbTitulo> detalhe_400_retorno{"756 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     {  18,   4, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.CodigoAgencia = v.trimmed(); } },
     {  23,   8, [](TgbTitulo& t, const cut& v) { t.Cedente.ContaBancaria.NumeroConta = v.trimmed(); } },
@@ -621,7 +621,7 @@ const return_layout<TgbTitulo> segmento_t_bb{"756 BB CNAB 240 retorno segmento T
     {  38,  20, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     {  83,  15, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 107,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
-    { 134,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v.text(), "1", "2"); } },
+    { 134,   1, [](TgbTitulo& t, const cut& v) { t.Sacado.TipoInscricao = inscricao_lida(v, "1", "2"); } },
     { 136,  14, [](TgbTitulo& t, const cut& v) { t.Sacado.NumeroCPFCGC = v.text(); } },
     { 150,  40, [](TgbTitulo& t, const cut& v) { t.Sacado.Nome = v.trimmed(); } },
     { 200,  15, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },

@@ -389,7 +389,7 @@ bool campo_zerado(const cut& v)
 }
 
 const return_layout<TgbTitulo> detalhe_retorno{"999 CNAB 400 retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 109,   2, ler_ocorrencia },
     { 378,  10, ler_motivos },
@@ -416,7 +416,7 @@ TDateTime data_credito(const record& r)
 }
 
 const return_layout<TgbTitulo> detalhe_net_retorno{"999 NETFACTOR retorno detalhe", 400, {
-    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v.text(), "01", "02"); } },
+    {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 109,   2, ler_ocorrencia },
     { 111,   6, [](TgbTitulo& t, const cut& v) {

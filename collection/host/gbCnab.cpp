@@ -94,6 +94,12 @@ TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
     return tiOutro;
 }
 
+TTipoInscricao inscricao_lida(const cut& v, std::string_view fisica, std::string_view juridica)
+{
+    numero_do_codigo(v);
+    return inscricao_lida(v.bytes(), fisica, juridica);
+}
+
 bool zeros_ou_brancos(const cut& v)
 {
     return blank_or_zeros(v.bytes());
@@ -504,12 +510,6 @@ void codigos_conferidos(const cut& v, std::size_t largura, bool letras)
         if (letras ? codigo_alfanumerico(codigo) : numero_do_codigo(codigo, n)) continue;
         v.refuse("'" + cut(codigo).text() + "' is not a valid code");
     }
-}
-
-TTipoInscricao inscricao_conferida(const cut& v, std::string_view fisica, std::string_view juridica)
-{
-    numero_do_codigo(v);
-    return inscricao_lida(v.bytes(), fisica, juridica);
 }
 
 }  // namespace cnab

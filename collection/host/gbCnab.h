@@ -181,6 +181,10 @@ inline std::string inscricao(TTipoInscricao t, const char* fisica, const char* j
 // The inscription kind read from a return: the person's code, the company's, anything else.
 TTipoInscricao inscricao_lida(std::string_view codigo, std::string_view fisica,
                               std::string_view juridica);
+// The same from its field, which is a code: digits only (a blank or any other byte there is a
+// digit lost, never "anything else"), refused naming the line and positions; a number that is
+// neither code is anything else.
+TTipoInscricao inscricao_lida(const cut& v, std::string_view fisica, std::string_view juridica);
 
 // A field of blanks, or of zeros with only blanks before them: a return's way of giving no
 // amount, date or number. The others convert as they stand, and raise the platform's
@@ -675,8 +679,5 @@ bool codigo_alfanumerico(std::string_view codigo);
 // (numero_do_codigo's test), or capital letters and digits where Letras holds. The first damaged
 // one refuses the field naming its line and positions.
 void codigos_conferidos(const cut& v, std::size_t largura, bool letras);
-// An inscription kind read from a return: a code of digits (numero_do_codigo refuses a blank, a
-// sign or a letter naming the line and positions), then inscricao_lida.
-TTipoInscricao inscricao_conferida(const cut& v, std::string_view fisica, std::string_view juridica);
 
 }  // namespace cnab

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cheques/custody/gbConvCheque.h"
@@ -614,6 +615,40 @@ TEST(CustodyReaders, AmountsDatesCodesAndNumbersAreRightAlignedDigits)
         // The line's cheque: the first detail of each file.
         ASSERT_GT(run.Cheques.Count(), 0);
         EXPECT_EQ(run.Cheques[0].ValorCheque, Currency::from_cents(c.centavos));
+    }
+}
+
+// The cedente's inscription kind of a CNAB 240 custody header is a code: a blank or another
+// byte over its digit refuses the file naming the line and position, never "another kind"; 1 is
+// a person, 2 a company, another number another kind, given to every cheque.
+TEST(CustodyReaders, TheCedentesInscriptionKindIsACode)
+{
+    register_custody_plugins();
+    const struct {
+        const char* banco;
+        const char* arquivo;
+        const char* codigo;
+        TTipoInscricao tipo;  // when read
+    } casos[] = {
+        {"341", "cust341.ret", " ", tiOutro},      {"356", "segmento K", "X", tiOutro},
+        {"634", "segmento D", " ", tiOutro},       {"001", "segmentos N e O", "+", tiOutro},
+        {"341", "cust341.ret", "1", tiPessoaFisica}, {"341", "cust341.ret", "2", tiPessoaJuridica},
+        {"341", "cust341.ret", "3", tiOutro},      {"356", "segmento K", "0", tiOutro},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + " '" + c.codigo + "'");
+        TStringList l = modelo(c.banco, c.arquivo);
+        l[0].replace(17, 1, c.codigo);
+        TgbCobranca run;
+        auto* ler = runtime::FindClass(std::string("TgbConvCheque") + c.banco)->method<gb_op_ler>("LerRetDeposito");
+        if (c.codigo[0] < '0' || c.codigo[0] > '9') {
+            EXPECT_EQ(mensagem(ler, run, l), std::string("Linha 1 do retorno, posições 18-18: '") + c.codigo +
+                                                 "' is not a valid integer value");
+            continue;
+        }
+        ASSERT_TRUE(ler(run, l));
+        ASSERT_GT(run.Cheques.Count(), 0);
+        for (int i = 0; i < run.Cheques.Count(); ++i) EXPECT_EQ(run.Cheques[i].Cedente.TipoInscricao, c.tipo);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "collection/banks/gbCob001.h"
 #include "collection/host/gbCobranca.h"
@@ -383,7 +384,7 @@ TEST_F(Bank001, Cnab400TitleOfAnotherBankStopsTheRemittance)
 
 namespace {
 
-const std::string header_240 = linha(240, {{1, "001"}, {8, "0"}, {143, "2"}});
+const std::string header_240 = linha(240, {{1, "001"}, {8, "0"}, {18, "2"}, {143, "2"}});
 const std::string lote_240 =
     linha(240, {{1, "001"}, {8, "1"}, {9, "T01"}, {184, "00000003"}, {192, "10032026"}});
 const std::string trailer_240 = linha(240, {{1, "001"}, {8, "9"}});
@@ -392,7 +393,7 @@ const std::string trailer_240 = linha(240, {{1, "001"}, {8, "9"}});
 std::string segmento_t(const std::string& movimento, const std::string& nosso,
                        const std::string& motivo)
 {
-    return segmento('T', {{16, movimento}, {38, nosso}, {82, "000000000000100"},
+    return segmento('T', {{16, movimento}, {38, nosso}, {82, "000000000000100"}, {133, "1"},
                           {199, "000000000000000"}, {214, motivo}});
 }
 std::string segmento_u(const std::string& ocorrencia)
@@ -538,7 +539,7 @@ TEST_F(Bank001, Cnab240ReturnWithASecondBatchIsReadToTheEnd)
 
     // Bad money in a second group: the first title stays, the error is the conversion's.
     TStringList ruim = l;
-    ruim[6] = segmento('T', {{16, "09"}, {82, "00000000000x200"}});
+    ruim[6] = segmento('T', {{16, "09"}, {82, "00000000000x200"}, {133, "1"}});
     EXPECT_THROW(TgbBanco001::LerRetornoCNAB240(run, ruim), runtime::EConvertError);
     EXPECT_EQ(run.Titulos.Count(), 1);
 }
@@ -664,6 +665,36 @@ TEST_F(Bank001, Cnab400ReturnOfType1Details)
     EXPECT_EQ(d.DescricaoMotivoRejeicaoComando, "66-Título/carne rejeitado");
 }
 
+// The kind of an entry's posting (319) is a code: 1 a debit, 2 a credit, another number none,
+// and a blank none, as the bank leaves it; a byte that is no digit is damage, never "none".
+// Another occurrence has no posting, whatever stands there.
+TEST_F(Bank001, Cnab400ReturnPostingKindIsACode)
+{
+    const TStringList bom = carregar("cob001_400.ret");
+    const struct {
+        int linha;  // 2: an entry; 3: a settlement
+        const char* tipo;
+        const char* lido;  // or the error
+    } casos[] = {
+        {2, "1", "D"}, {2, "2", "C"}, {2, "3", ""}, {2, "0", ""}, {2, " ", ""},
+        {2, "X", "Linha 2 do retorno, posições 319-319: 'X' is not a valid integer value"},
+        {2, "+", "Linha 2 do retorno, posições 319-319: '+' is not a valid integer value"},
+        {3, "X", ""}, {3, "1", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.linha) + " '" + c.tipo + "'");
+        TStringList l = bom;
+        l[c.linha - 1].replace(318, 1, c.tipo);
+        const std::string erro = mensagem([&] { TgbBanco001::LerRetorno(run, l); });
+        if (std::string_view(c.lido).rfind("Linha", 0) == 0) {
+            EXPECT_EQ(erro, c.lido);
+            continue;
+        }
+        ASSERT_EQ(erro, "");
+        EXPECT_EQ(run.Titulos[c.linha - 2].TipoLancamentoCobranca, c.lido);
+    }
+}
+
 TEST_F(Bank001, Cnab400ReturnOfType7DetailsAndTwoDigitYears)
 {
     run.NomeArquivo = dados("cob001_400esp.ret");
@@ -700,7 +731,7 @@ TEST_F(Bank001, Cnab400ReturnOfType7DetailsAndTwoDigitYears)
 TEST_F(Bank001, Cnab400ReturnHeaderRule)
 {
     run.NomeArquivo = "retorno.ret";
-    const std::string detalhe = linha(400, {{1, "1"}, {109, "06"}, {111, "010426"},
+    const std::string detalhe = linha(400, {{1, "1"}, {2, "02"}, {109, "06"}, {111, "010426"},
                                             {153, "0000000000100"}, {182, std::string(111, '0')},
                                             {306, "0000000000000"}});
     const std::string trailer = linha(400, {{1, "9"}});

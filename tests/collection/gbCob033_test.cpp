@@ -2,9 +2,11 @@
 // files in data/, and the CNAB 240 and 400 returns read back into titles.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "collection/banks/gbCob033.h"
 #include "collection/host/gbCobranca.h"
@@ -454,6 +456,47 @@ TEST_F(Bank033, Cnab240ReturnReadsPairsAndReasons)
     EXPECT_EQ(c.ValorDocumento, centavos(999));
     EXPECT_EQ(c.ValorMoraJuros, Currency());
     EXPECT_EQ(c.Valorpagamento, Currency());
+}
+
+// The amounts of segment U are read trimmed: among blanks when the field starts with a blank,
+// zero-filled when it starts with a digit (a blank after its digits is a digit lost).
+TEST_F(Bank033, Cnab240ReturnReadsTheAmountsOfSegmentUTrimmed)
+{
+    const TStringList bom = carregar("cob033_240.ret");
+    const std::pair<int, Currency TgbTitulo::*> campos[] = {
+        {18, &TgbTitulo::ValorMoraJuros},       {33, &TgbTitulo::ValorDesconto},
+        {48, &TgbTitulo::ValorAbatimento},      {63, &TgbTitulo::ValorIOF},
+        {93, &TgbTitulo::Valorpagamento},       {108, &TgbTitulo::ValorOutrasDespesas},
+        {123, &TgbTitulo::ValorOutrosCreditos},
+    };
+    const struct {
+        const char* campo;
+        std::int64_t centavos;  // -1: refused
+    } casos[] = {
+        {"     150       ", 150},
+        {"            150", 150},
+        {"150            ", -1},
+        {"000000000000150", 150},
+        {"000000000010   ", -1},
+        {"0000000 0000150", -1},
+        {"     1 50      ", -1},
+        {"               ", -1},
+        {"    -150       ", -1},
+    };
+    for (const auto& [de, valor] : campos)
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::to_string(de) + " '" + c.campo + "'");
+            TStringList l = bom;
+            l[3].replace(static_cast<std::size_t>(de - 1), 15, c.campo);
+            const std::string erro = mensagem([&] { TgbBanco033::LerRetornoCNAB240(run, l); });
+            if (c.centavos < 0) {
+                EXPECT_EQ(erro, "Linha 4 do retorno, posições " + std::to_string(de) + "-" + std::to_string(de + 14) +
+                                    ": '" + c.campo + "' is not a valid floating point value");
+                continue;
+            }
+            ASSERT_EQ(erro, "");
+            EXPECT_EQ(run.Titulos[0].*valor, centavos(c.centavos));
+        }
 }
 
 TEST_F(Bank033, Cnab240ReturnChecksItsHeadersInOrder)

@@ -541,7 +541,7 @@ TEST_F(Bank104, Cnab240SigcbReturn)
 
 TEST_F(Bank104, Cnab240ReturnCodeTables)
 {
-    const std::string header = linha(240, {{1, "104"}, {8, "0"}, {143, "2"}});
+    const std::string header = linha(240, {{1, "104"}, {8, "0"}, {18, "2"}, {143, "2"}});
     const std::string lote = linha(240, {{1, "104"}, {8, "1"}, {9, "T01"}});
     const std::string u = linha(240, {{8, "3"}, {14, "U"}});
     const std::string trailers[] = {linha(240, {{1, "104"}, {8, "5"}}), linha(240, {{1, "104"}, {8, "9"}})};
@@ -572,7 +572,7 @@ TEST_F(Bank104, Cnab240ReturnCodeTables)
         SCOPED_TRACE(std::string(c.ocorrencia) + "/" + c.motivo + (c.sigcb ? " SIGCB" : ""));
         TStringList l;
         for (const auto& s : {header, lote,
-                              linha(240, {{8, "3"}, {14, "T"}, {16, c.ocorrencia}, {214, c.motivo}}),
+                              linha(240, {{8, "3"}, {14, "T"}, {16, c.ocorrencia}, {133, "1"}, {214, c.motivo}}),
                               u, trailers[0], trailers[1]})
             l.Add(s);
         TgbCobranca r;
@@ -586,7 +586,7 @@ TEST_F(Bank104, Cnab240ReturnCodeTables)
 TEST_F(Bank104, Cnab240ReturnChecksAndHeaders)
 {
     run.NomeArquivo = "retorno.ret";
-    const std::string header = linha(240, {{1, "104"}, {8, "0"}, {143, "2"}});
+    const std::string header = linha(240, {{1, "104"}, {8, "0"}, {18, "2"}, {143, "2"}});
     const std::string lote = linha(240, {{1, "104"}, {8, "1"}, {9, "T01"}, {184, "00000003"}, {192, "10032026"}});
     const std::string trailer_lote = linha(240, {{1, "104"}, {8, "5"}});
     const std::string trailer = linha(240, {{1, "104"}, {8, "9"}});
@@ -650,7 +650,7 @@ TEST_F(Bank104, Cnab240ReturnChecksAndHeaders)
     for (const auto& c : codigos) {
         SCOPED_TRACE(c.campo);
         TStringList r;
-        for (const auto& s : {linha(240, {{1, "104"}, {8, "0"}, {33, c.campo}, {59, "654321"}, {143, "2"}}),
+        for (const auto& s : {linha(240, {{1, "104"}, {8, "0"}, {18, "2"}, {33, c.campo}, {59, "654321"}, {143, "2"}}),
                               lote, linha(240, {{8, "3"}, {14, "W"}, {16, "02"}}), trailer_lote, trailer})
             r.Add(s);
         ASSERT_TRUE(c.sigcb ? TgbBanco104::LerRetornoCNAB240SIGCB(run, r) : TgbBanco104::LerRetornoCNAB240(run, r));
@@ -841,7 +841,7 @@ TEST_F(Bank104, Cnab400ReturnChecksAndCodes)
         linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "104"}, {95, "000000"}, {390, "00000"}});
     const std::string trailer = linha(400, {{1, "9"}});
     auto detalhe = [](const char* ocorrencia, const char* motivo) {
-        return linha(400, {{1, "1"}, {80, motivo}, {109, ocorrencia}, {111, "010426"}});
+        return linha(400, {{1, "1"}, {2, "02"}, {80, motivo}, {109, ocorrencia}, {111, "010426"}});
     };
     auto ler = [&](std::initializer_list<std::string> linhas) {
         TStringList l;

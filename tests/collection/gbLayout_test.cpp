@@ -8,10 +8,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "collection/banks/gbCob341.h"
 #include "collection/host/gbCnab.h"
@@ -778,7 +783,7 @@ std::vector<std::string> retorno_valido(const std::string& banco, bool cnab240)
         for (int g = 0; g < 3; ++g) {
             l.push_back(linha(240, {{1, banco + "00013" + numero(2 * g + 1, 5) + "T 06"},
                                     {38, "NN" + std::to_string(g)}, {82, numero(12345 + g, 15)},
-                                    {149, "PAGADOR " + std::to_string(g)},
+                                    {133, "1"}, {149, "PAGADOR " + std::to_string(g)},
                                     {199, "000000000000150"}, {214, "01"}}));
             l.push_back(linha(240, {{1, banco + "00013" + numero(2 * g + 2, 5) + "U 06"},
                                     {18, std::string(60, '0') + numero(12345 + g, 15)},
@@ -959,7 +964,11 @@ TEST(ReturnReaders, ABlankInADigitColumnRefusesTheFileOrReadsTheSameAmountsAndDa
         };
         const std::string banco = nome.substr(3, 3);
         std::vector<campo> aparados{{400, 0, 280, 292}};
-        if (banco == "033") aparados.push_back({400, 0, 254, 266});
+        if (banco == "033") {
+            aparados.push_back({400, 0, 254, 266});
+            aparados.push_back({240, 'U', 18, 77});
+            aparados.push_back({240, 'U', 93, 107});
+        }
         if (banco == "001" || banco == "041") aparados.push_back({240, 'U', 78, 92});
         aparados.push_back({240, 'U', 108, 122});
         aparados.push_back({240, 'U', 123, 137});
@@ -981,13 +990,22 @@ TEST(ReturnReaders, ABlankInADigitColumnRefusesTheFileOrReadsTheSameAmountsAndDa
     EXPECT_GT(comparados, 10000);
 }
 
-// Every collection reader on its files: a blank over the first digit of a detail's occurrence
-// code (109-110 of CNAB 400, 16-17 of a CNAB 240 segment T) refuses the file, never another
-// occurrence (a layout that reads no occurrence there reads the same titles).
-TEST(ReturnReaders, ABlankOverAnOccurrencesFirstDigitRefusesTheFile)
+namespace {
+
+std::vector<gb_titulo_fields> titulos_lidos(const TgbCobranca& run)
+{
+    std::vector<gb_titulo_fields> t;
+    for (int i = 0; i < run.Titulos.Count(); ++i) t.push_back(run.Titulos[i]);
+    return t;
+}
+
+// Every collection reader of the registration list on each of its files in data/ that it reads
+// into titles: Ver(reader, the file's lines, the titles read). The number of files.
+int cada_retorno_lido(const std::function<void(gb_op_ler*, const TStringList&,
+                                               const std::vector<gb_titulo_fields>&)>& ver)
 {
     register_collection_plugins();
-    int leitores = 0;
+    int lidos = 0;
     for (const auto& e : fs::directory_iterator(std::string(TEST_DATA_DIR))) {
         const std::string nome = e.path().filename().string();
         if (e.path().extension() != ".ret" || nome.rfind("cob", 0) != 0) continue;
@@ -998,9 +1016,22 @@ TEST(ReturnReaders, ABlankOverAnOccurrencesFirstDigitRefusesTheFile)
         TgbCobranca run;
         if (!mensagem([&] { ler(run, original); }).empty() || run.Titulos.Count() == 0) continue;
         SCOPED_TRACE(nome);
-        std::vector<gb_titulo_fields> lidos;
-        for (int i = 0; i < run.Titulos.Count(); ++i) lidos.push_back(run.Titulos[i]);
-        ++leitores;
+        ++lidos;
+        ver(ler, original, titulos_lidos(run));
+    }
+    return lidos;
+}
+
+}  // namespace
+
+// Every collection reader on its files: a blank over the first digit of a detail's occurrence
+// code (109-110 of CNAB 400, 16-17 of a CNAB 240 segment T) refuses the file, never another
+// occurrence (a layout that reads no occurrence there reads the same titles).
+TEST(ReturnReaders, ABlankOverAnOccurrencesFirstDigitRefusesTheFile)
+{
+    const int leitores = cada_retorno_lido([](gb_op_ler* ler, const TStringList& original,
+                                              const std::vector<gb_titulo_fields>& lidos) {
+        TgbCobranca run;
         for (int i = 1; i + 1 < original.Count(); ++i) {
             const std::string& l = original[i];
             const bool cnab400 = l.size() == 400 && l[0] == '1';
@@ -1011,12 +1042,110 @@ TEST(ReturnReaders, ABlankOverAnOccurrencesFirstDigitRefusesTheFile)
             TStringList danificado = original;
             danificado[i][coluna] = ' ';
             if (!mensagem([&] { ler(run, danificado); }).empty()) continue;
-            std::vector<gb_titulo_fields> mesmos;
-            for (int k = 0; k < run.Titulos.Count(); ++k) mesmos.push_back(run.Titulos[k]);
-            EXPECT_TRUE(mesmos == lidos) << "line " << i + 1 << " read another occurrence";
+            EXPECT_TRUE(titulos_lidos(run) == lidos) << "line " << i + 1 << " read another occurrence";
         }
-    }
+    });
     EXPECT_GT(leitores, 30);
+}
+
+// Every collection reader on its files: the inscription kind of the remitter and of the payer
+// is a code, so a blank or a letter over its digit (2-3 of a CNAB 400 detail, 17 or 18 of a
+// CNAB 240 file header, 128, 133 or 134 of a segment T, where the layouts keep it) refuses the
+// file naming the line, never reads as "another kind" (a layout that keeps no kind there reads
+// the same kinds).
+TEST(ReturnReaders, ABlankOrALetterOverAnInscriptionKindRefusesTheFile)
+{
+    const auto tipos = [](const TgbCobranca& run) {
+        std::vector<std::pair<TTipoInscricao, TTipoInscricao>> t;
+        for (int i = 0; i < run.Titulos.Count(); ++i)
+            t.emplace_back(run.Titulos[i].Cedente.TipoInscricao, run.Titulos[i].Sacado.TipoInscricao);
+        return t;
+    };
+    int recusados = 0;
+    const int leitores = cada_retorno_lido([&](gb_op_ler* ler, const TStringList& original,
+                                               const std::vector<gb_titulo_fields>&) {
+        TgbCobranca run;
+        ler(run, original);
+        const auto lidos = tipos(run);
+        for (int i = 0; i + 1 < original.Count(); ++i) {
+            const std::string& l = original[i];
+            std::vector<std::size_t> colunas;
+            if (l.size() == 400 && l[0] == '1') colunas = {2, 3};
+            if (l.size() == 240 && i == 0) colunas = {17, 18};
+            if (l.size() == 240 && l[7] == '3' && l[13] == 'T') colunas = {128, 133, 134};
+            for (const std::size_t coluna : colunas) {
+                if (l[coluna - 1] < '0' || l[coluna - 1] > '9') continue;
+                for (const char dano : {' ', 'X'}) {
+                    SCOPED_TRACE("line " + std::to_string(i + 1) + " column " + std::to_string(coluna) +
+                                 " '" + dano + "'");
+                    TStringList danificado = original;
+                    danificado[i][coluna - 1] = dano;
+                    const std::string erro = mensagem([&] { ler(run, danificado); });
+                    if (erro.empty()) {
+                        EXPECT_TRUE(tipos(run) == lidos) << "read another kind";
+                        continue;
+                    }
+                    EXPECT_NE(erro.find("Linha " + std::to_string(i + 1) + " do retorno"), std::string::npos)
+                        << erro;
+                    ++recusados;
+                }
+            }
+        }
+    });
+    EXPECT_GT(leitores, 30);
+    EXPECT_GT(recusados, 100);
+}
+
+// An inscription kind read as the layouts give it: a blank or another byte over a digit of it
+// refuses the file naming the line and positions (bank 394's "02" as "0 " read "another kind");
+// a number that is neither the person's nor the company's code is another kind.
+TEST(ReturnReaders, AnInscriptionKindIsACodeAndAnotherNumberIsAnotherKind)
+{
+    register_collection_plugins();
+    const char* numero = "is not a valid integer value";
+    const test_support::campo_danificado recusados[] = {
+        {"TgbBanco394", "cob394_400.ret", 3, 2, 2, " ", numero, 3},
+        {"TgbBanco394", "cob394_400.ret", 3, 2, 2, "  ", numero},
+        {"TgbBanco001", "cob001_400.ret", 2, 2, 2, "X", numero},
+        {"TgbBanco237", "cob237_400.ret", 2, 2, 2, "-", numero, 3},
+        {"TgbBanco001", "cob001_240.ret", 1, 18, 1, " ", numero},
+        {"TgbBanco001", "cob001_240.ret", 3, 133, 1, "+", numero},
+        {"TgbBanco033", "cob033_240.ret", 1, 17, 1, " ", numero},
+        {"TgbBanco033", "cob033_240.ret", 3, 128, 1, "A", numero},
+        {"TgbBanco104", "cob104_240.ret", 1, 18, 1, " ", numero},
+    };
+    for (const auto& c : recusados) {
+        SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + std::to_string(c.de));
+        test_support::espera_campo_recusado<TgbCobranca>(
+            runtime::FindClass(c.classe)->method<gb_op_ler>("LerRetorno"), carregar(c.arquivo), c);
+    }
+    const struct {
+        const char* classe;
+        const char* arquivo;
+        int linha, de;
+        const char* codigo;
+        int titulo;
+        bool do_sacado;  // the payer's kind, or the remitter's
+        TTipoInscricao lido;
+    } lidos[] = {
+        {"TgbBanco394", "cob394_400.ret", 3, 2, "09", 1, false, tiOutro},
+        {"TgbBanco394", "cob394_400.ret", 3, 2, "02", 1, false, tiPessoaJuridica},
+        {"TgbBanco001", "cob001_240.ret", 1, 18, "3", 0, false, tiOutro},
+        {"TgbBanco001", "cob001_240.ret", 3, 133, "9", 0, true, tiOutro},
+        {"TgbBanco033", "cob033_240.ret", 1, 17, "7", 2, false, tiOutro},
+        {"TgbBanco033", "cob033_240.ret", 3, 128, "0", 0, true, tiOutro},
+        {"TgbBanco033", "cob033_240.ret", 3, 128, "2", 0, true, tiPessoaJuridica},
+    };
+    for (const auto& c : lidos) {
+        SCOPED_TRACE(std::string(c.arquivo) + " " + std::to_string(c.linha) + ":" + c.codigo);
+        TStringList l = carregar(c.arquivo);
+        l[c.linha - 1].replace(static_cast<std::size_t>(c.de - 1), std::strlen(c.codigo), c.codigo);
+        TgbCobranca run;
+        ASSERT_TRUE(runtime::FindClass(c.classe)->method<gb_op_ler>("LerRetorno")(run, l));
+        ASSERT_GT(run.Titulos.Count(), c.titulo);
+        const TgbTitulo& t = run.Titulos[c.titulo];
+        EXPECT_EQ(c.do_sacado ? t.Sacado.TipoInscricao : t.Cedente.TipoInscricao, c.lido);
+    }
 }
 
 // One rule for every CNAB 240 collection reader: a T that no U follows is never dropped without

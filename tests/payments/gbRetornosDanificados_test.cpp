@@ -49,7 +49,7 @@ linhas retorno_237_240()
 {
     linhas l = linhas_de(runtime::read_file_bytes(dados("ret033_pagamentos.ret")));
     for (auto& s : l) s.replace(0, 3, "237");
-    l[0][17] = '2';
+    l[0][17] = '2';  // bank 237's header gives the company's inscription kind, which 033's leaves blank
     return l;
 }
 
