@@ -10,7 +10,6 @@
 #include "collection/host/gbCnab.h"
 #include "collection/host/gbLayout.h"
 #include "payments/gbPagto.h"
-#include "payments/gbPagtoRet240.h"
 #include "runtime/format.h"
 #include "runtime/text_format.h"
 #include "runtime/strutils.h"
@@ -799,7 +798,7 @@ void pagto001::cabecalho_240(TgbCobranca& ACobranca, const TStringList& Retorno,
 {
     const cnab::record header = header_retorno(ACobranca, Retorno, laCNAB240, 143, 8);
     static const return_layout<TgbCedente> header_arquivo_retorno{
-        "001 pagamento CNAB 240 retorno header de arquivo", 240, pagto::header_retorno_240()};
+        "001 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = header.field(144, 8).date_ddmmyyyy();
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(158, 6));

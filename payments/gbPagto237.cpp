@@ -179,7 +179,7 @@ TTipoOcorrencia status_237(std::string_view codigo)
 }
 
 const return_layout<TgbCedente> cedente_240{"237 retorno de pagamento CNAB 240 header de arquivo", 240,
-                                            pagto::header_retorno_240()};
+                                            cob001::retorno_240().header_arquivo};
 
 const return_layout<TgbTitulo> retorno_a{"237 retorno de pagamento CNAB 240 segmento A", 240,
     com_diferencas(gbPagto033::campos_retorno_a(), {

@@ -628,7 +628,7 @@ void ler_ocorrencias(const record& r, TgbTitulo& t, const pagto::descricao_de& d
 const std::vector<return_field<TgbCedente>>& campos_retorno_header()
 {
     // The collection return's company, its account digit one place on.
-    static const std::vector<return_field<TgbCedente>> c = com_diferencas(pagto::header_retorno_240(), {
+    static const std::vector<return_field<TgbCedente>> c = com_diferencas(cob001::retorno_240().header_arquivo, {
     {  71,   1, nullptr },
     {  72,   1, [](TgbCedente& c, const cut& v) { c.ContaBancaria.DigitoConta = v.text(); } },
     });

@@ -6,7 +6,6 @@
 #include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
 #include "payments/gbPagto.h"
-#include "payments/gbPagtoRet240.h"
 #include "payments/gbPagto001.h"
 #include "payments/gbPagto479.h"
 #include "runtime/format.h"
@@ -244,7 +243,7 @@ bool TgbPagto356::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
         throw std::runtime_error("Este não é um registro HEADER válido para arquivo de retorno de "
                                  "cobrança com layout CNAB240");
     static const return_layout<TgbCedente> header_arquivo_retorno{
-        "356 pagamento CNAB 240 retorno header de arquivo", 240, pagto::header_retorno_240()};
+        "356 pagamento CNAB 240 retorno header de arquivo", 240, cob001::retorno_240().header_arquivo};
     TgbCedente cedente;
     header_arquivo_retorno.read(header, cedente);
     ACobranca.DataArquivo = data_ou_zero(header.field(144, 8));

@@ -209,7 +209,7 @@ bool GerarPagtoCNAB240(TgbCobranca& ACobranca, TStringList& Remessa)
 
 const std::vector<return_field<TgbCedente>>& campos_retorno_header()
 {
-    static const auto c = com_diferencas(pagto::header_retorno_240(), {
+    static const auto c = com_diferencas(cob001::retorno_240().header_arquivo, {
     {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
     });
     return c;

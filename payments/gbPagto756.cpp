@@ -273,7 +273,7 @@ const pagto::tabela_ocorrencias& ocorrencias()
 // The company as bank 001's collection returns carry it in their file header, its inscription
 // kind a code.
 const return_layout<TgbCedente> header_retorno{"756 retorno de pagamento CNAB 240 header de arquivo", 240,
-                                               pagto::header_retorno_240()};
+                                               cob001::retorno_240().header_arquivo};
 
 // 341's segments A and J with 20 positions for the numbers and the bill's payment date also as
 // its occurrence date; segment O is the bank's own.

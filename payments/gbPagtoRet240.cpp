@@ -186,14 +186,6 @@ void conferir_ocorrencias(const record& r)
     codigos_conferidos(r.field(231, 10), 2, true);
 }
 
-const std::vector<return_field<TgbCedente>>& header_retorno_240()
-{
-    static const auto c = com_diferencas(cob001::retorno_240().header_arquivo, {
-    {  18,   1, [](TgbCedente& c, const cut& v) { c.TipoInscricao = inscricao_lida(v, "1", "2"); } },
-    });
-    return c;
-}
-
 void ler_ocorrencias(const record& r, TgbTitulo& t, const descricao_de& descricao)
 {
     conferir_ocorrencias(r);
@@ -224,7 +216,7 @@ Currency zero_se_branco(const cut& v)
 // The company as the collection returns' headers carry it, with the agreement's 20 positions;
 // the bank is the file header's.
 const return_layout<TgbCedente> header_lote{"033 retorno de pagamento CNAB 240 header de lote", 240,
-    com_diferencas(pagto::header_retorno_240(), {
+    com_diferencas(cob001::retorno_240().header_arquivo, {
     {   1,   3, nullptr },
     {  33,  20, [](TgbCedente& c, const cut& v) { c.CodigoCedente = v.text(); } },
 })};

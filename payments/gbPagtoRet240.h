@@ -55,9 +55,6 @@ void conferir_ocorrencias(const cnab::record& r);
 void ler_ocorrencias(const cnab::record& r, TgbTitulo& t,
                      const descricao_de& descricao = DescricaoOcorrenciaPgto);
 
-// The company of a CNAB 240 payment return's file header, as the collection returns' headers
-// carry it, its inscription kind (18) a code: a blank or a letter there refuses the file.
-const std::vector<cnab::return_field<TgbCedente>>& header_retorno_240();
 
 }  // namespace pagto
 
