@@ -679,5 +679,12 @@ bool codigo_alfanumerico(std::string_view codigo);
 // (numero_do_codigo's test), or capital letters and digits where Letras holds. The first damaged
 // one refuses the field naming its line and positions.
 void codigos_conferidos(const cut& v, std::size_t largura, bool letras);
+// A mark: a field a reader compares with the values its layout writes to choose what a record or
+// a title is (a record mark, an operation letter, a debit/credit flag). It must be capital letters
+// and digits, or bytes of Tambem (a blank where the layout may leave the field empty, lower-case
+// letters a layout itself reads); a field all blanks is valid only where Tambem holds a blank.
+// Anything else (a lower-case letter the layout does not read, a sign, a stray byte, a blank
+// beside a value) refuses the field naming its line and positions. Gives the field's bytes.
+std::string_view marca_conferida(const cut& v, std::string_view tambem = {});
 
 }  // namespace cnab
