@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <initializer_list>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -121,29 +121,43 @@ std::string beside_error(const std::filesystem::path& file, const std::filesyste
            "\" cannot be written: " + std::strerror(err);
 }
 
-// The new file of replace_file, beside the target: the first of its temporaries (n from 0) that
-// is free, or that no one holds, so that a save looks at as many names as there are saves of
-// that name running, however many other files the folder holds. The save holds a lock on it
-// until it is renamed over the target; those it finds left over, there and just beyond, it
-// removes. Removed again unless it was renamed. Errors name File.
+// The files a save makes beside its target: the hidden new file that is renamed over it, or the
+// copy of the new bytes that a save writing into the file itself leaves where a person finds it
+// should the save die mid-write ("x.novo", then "x.novo.1"...).
+enum class beside_kind { renamed, copy };
+
+// A file of replace_file beside the target: the first of its names (n from 0) that is free, or
+// that no one holds, so that a save looks at as many names as there are saves of that name
+// running, however many other files the folder holds. The save holds a lock on it until it is
+// done with it; those it finds left over it removes (a copy's only once the target is whole
+// again: until then it may be the one whole copy of a save that died). Removed again unless it
+// was renamed. Errors name File; a copy that the folder cannot hold (no rights, a read-only or
+// full disk) is not made, and valid() says so.
 class temporary_beside {
 public:
-    temporary_beside(const std::filesystem::path& file, const std::filesystem::path& target, mode_t mode)
+    temporary_beside(const std::filesystem::path& file, const std::filesystem::path& target, mode_t mode,
+                     beside_kind kind = beside_kind::renamed)
     {
         const std::filesystem::path folder = target.parent_path();
         const std::string stem = temporary_stem(folder, target.filename().string());
-        const auto slot = [&](unsigned n) {
-            const std::string name = "." + stem + "." + std::to_string(n) + ".tmp";
+        m_slot = [folder, stem, kind](unsigned n) {
+            const std::string name = kind == beside_kind::copy
+                                         ? stem + ".novo" + (n ? "." + std::to_string(n) : std::string())
+                                         : "." + stem + "." + std::to_string(n) + ".tmp";
             return folder.empty() ? std::filesystem::path(name) : folder / name;
         };
         unsigned n = 0;
         for (int attempt = 0;; ++attempt) {
             if (attempt == 1000) throw std::runtime_error(open_error(file, EEXIST));
-            m_path = slot(n);
-            m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            m_path = m_slot(n);
+            m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (m_fd < 0) {
-                if (errno != EEXIST) throw std::runtime_error(beside_error(file, folder, errno));
-                if (!remove_if_left_over(m_path)) ++n;
+                const int err = errno;
+                if (kind == beside_kind::copy && (err == EACCES || err == EPERM || err == EROFS || err == ENOSPC ||
+                                                  err == EDQUOT || err == ENAMETOOLONG))
+                    return;
+                if (err != EEXIST) throw std::runtime_error(beside_error(file, folder, err));
+                if (kind == beside_kind::copy || !remove_if_left_over(m_path)) ++n;
                 continue;
             }
             // Where the filesystem takes no locks no save can tell a held temporary, and none
@@ -157,27 +171,18 @@ public:
             m_fd = -1;
             if (lock == lock_result::held) ++n;
         }
-        // Past free names too: a save that died may have had others of the name below it, which
-        // have ended since. Saves at once take the first names, so a run of free ones ends it.
-        for (unsigned k = n + 1, free = 0; free < 16 && k <= n + 1000; ++k) {
-            struct stat st{};
-            if (::lstat(slot(k).c_str(), &st) != 0) {
-                ++free;
-                continue;
-            }
-            free = 0;
-            remove_if_left_over(slot(k));
-        }
+        if (kind == beside_kind::renamed) remove_left_over(n + 1);
     }
     ~temporary_beside()
     {
         // Removed while still locked: once unlocked, the name may be another save's.
-        if (!m_renamed) ::unlink(m_path.c_str());
+        if (m_fd >= 0 && !m_renamed && !m_kept) ::unlink(m_path.c_str());
         if (m_fd >= 0) ::close(m_fd);
     }
     temporary_beside(const temporary_beside&) = delete;
     temporary_beside& operator=(const temporary_beside&) = delete;
 
+    bool valid() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     const std::filesystem::path& path() const { return m_path; }
     // Closes the file, its lock kept by another descriptor until the rename; false (errno set)
@@ -191,11 +196,37 @@ public:
         return closed;
     }
     void renamed() { m_renamed = true; }
+    // Left where it is: a copy that holds the only whole new bytes.
+    void keep() { m_kept = true; }
+    // Removed at once: a copy the folder could not hold whole.
+    void drop()
+    {
+        if (m_fd < 0) return;
+        ::unlink(m_path.c_str());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    // The names of this kind left over by saves that died, from the N-th on: a save that died
+    // may have had others of the name below it, which have ended since. Saves at once take the
+    // first names, so a run of free ones ends it.
+    void remove_left_over(unsigned n = 0) const
+    {
+        for (unsigned k = n, free = 0; free < 16 && k <= n + 1000; ++k) {
+            struct stat st{};
+            if (::lstat(m_slot(k).c_str(), &st) != 0) {
+                ++free;
+                continue;
+            }
+            free = 0;
+            if (m_slot(k) != m_path || m_fd < 0) remove_if_left_over(m_slot(k));
+        }
+    }
 
 private:
+    std::function<std::filesystem::path(unsigned)> m_slot;
     std::filesystem::path m_path;
     int m_fd = -1;
-    bool m_renamed = false;
+    bool m_renamed = false, m_kept = false;
 };
 
 // What Get (an extended attribute call given a buffer and its size) gives, sized as it asks;
@@ -265,137 +296,6 @@ void carry_attributes(const std::filesystem::path& file, const std::filesystem::
         if (name.starts_with("security.") || std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
         if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) attribute_error(file, name, errno);
     }
-}
-
-// One entry of a POSIX ACL as the system keeps it in system.posix_acl_access.
-struct acl_entry {
-    std::uint16_t tag;
-    std::uint16_t perm;
-    std::uint32_t id;
-};
-constexpr std::uint16_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_group = 0x08,
-                        acl_mask = 0x10, acl_other = 0x20;
-constexpr std::uint32_t acl_version = 2, acl_no_id = 0xFFFFFFFF;
-constexpr const char* access_acl = "system.posix_acl_access";
-
-// The entries of an access ACL (little endian: a version, then tag, rights and id per entry);
-// nullopt when the bytes are not one.
-std::optional<std::vector<acl_entry>> parse_acl(std::string_view bytes)
-{
-    const auto number = [&](std::size_t at, int size) {
-        std::uint32_t v = 0;
-        for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-        return v;
-    };
-    if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || number(0, 4) != acl_version) return std::nullopt;
-    std::vector<acl_entry> entries;
-    for (std::size_t at = 4; at < bytes.size(); at += 8)
-        entries.push_back({static_cast<std::uint16_t>(number(at, 2)), static_cast<std::uint16_t>(number(at + 2, 2)),
-                           number(at + 4, 4)});
-    return entries;
-}
-
-std::string acl_text(const std::vector<acl_entry>& entries)
-{
-    std::string b;
-    const auto put = [&](std::uint32_t v, int size) {
-        for (int i = 0; i < size; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
-    };
-    put(acl_version, 4);
-    for (const acl_entry& e : entries) {
-        put(e.tag, 2);
-        put(e.perm, 2);
-        put(e.id, 4);
-    }
-    return b;
-}
-
-// The rights (4 read, 2 write, 1 execute) this process has on File.
-std::uint16_t own_rights(const std::filesystem::path& file)
-{
-    std::uint16_t rights = 0;
-    for (const auto& [bit, mode] : {std::pair{4, R_OK}, std::pair{2, W_OK}, std::pair{1, X_OK}})
-        if (::faccessat(AT_FDCWD, file.c_str(), mode, AT_EACCESS) == 0) rights |= static_cast<std::uint16_t>(bit);
-    return rights;
-}
-
-// The new file Fd could not be given the earlier file's owner or group (Earlier: the earlier
-// file's status, Now: the new one's): its ACL keeps everyone's rights. The earlier owner and group
-// get a named entry each with the rights they had; the saver, the owner now, keeps its own; the
-// saver's group, the group now, gets what its members had (the others' rights, or its named
-// entry's); every other entry keeps what the earlier mask let it have, and the new mask lets
-// none have more. Set-user-ID and set-group-ID go with an owner or group that goes, as a write
-// in place drops them. Gives the bits the file is to have. Where the folder keeps no ACL, the
-// save is refused unless owner, group and others had the same rights.
-mode_t keep_rights(const std::filesystem::path& file, const std::filesystem::path& earlier_file,
-                   const struct stat& earlier, const struct stat& now, int fd, mode_t keep)
-{
-    const bool owner_kept = now.st_uid == earlier.st_uid, group_kept = now.st_gid == earlier.st_gid;
-    std::vector<acl_entry> was;
-    const std::optional<std::string> bytes =
-        sized([&](char* b, std::size_t n) { return ::lgetxattr(earlier_file.c_str(), access_acl, b, n); });
-    if (bytes) {
-        const auto parsed = parse_acl(*bytes);
-        if (!parsed) attribute_error(file, access_acl, EINVAL);
-        was = *parsed;
-    } else if (errno == ENODATA || errno == ENOTSUP) {
-        // The bits are an ACL of three entries.
-        was = {{acl_user_obj, static_cast<std::uint16_t>(earlier.st_mode >> 6 & 7), acl_no_id},
-               {acl_group_obj, static_cast<std::uint16_t>(earlier.st_mode >> 3 & 7), acl_no_id},
-               {acl_other, static_cast<std::uint16_t>(earlier.st_mode & 7), acl_no_id}};
-    } else {
-        attribute_error(file, access_acl, errno);
-    }
-    std::uint16_t user_obj = 0, group_obj = 0, other = 0, mask = 7;
-    for (const acl_entry& e : was) {
-        if (e.tag == acl_user_obj) user_obj = e.perm;
-        if (e.tag == acl_group_obj) group_obj = e.perm;
-        if (e.tag == acl_other) other = e.perm;
-        if (e.tag == acl_mask) mask = e.perm;
-    }
-    // The members of a group have the rights of its entries together.
-    std::optional<std::uint16_t> saver_group;
-    std::uint16_t earlier_group = group_obj;
-    for (const acl_entry& e : was) {
-        if (e.tag == acl_group && e.id == now.st_gid) saver_group = static_cast<std::uint16_t>(e.perm & mask);
-        if (e.tag == acl_group && e.id == earlier.st_gid) earlier_group |= e.perm;
-    }
-    const std::uint16_t saver = owner_kept ? user_obj : own_rights(earlier_file);
-    std::vector<acl_entry> acl{{acl_user_obj, saver, acl_no_id},
-                               {acl_group_obj,
-                                static_cast<std::uint16_t>(group_kept ? group_obj & mask : saver_group.value_or(other)),
-                                acl_no_id},
-                               {acl_other, other, acl_no_id}};
-    if (!owner_kept) acl.push_back({acl_user, user_obj, earlier.st_uid});
-    if (!group_kept) acl.push_back({acl_group, static_cast<std::uint16_t>(earlier_group & mask), earlier.st_gid});
-    for (const acl_entry& e : was) {
-        // The new owner's and group's entries are theirs as owner and group now.
-        if (e.tag == acl_user && e.id != now.st_uid && (owner_kept || e.id != earlier.st_uid))
-            acl.push_back({e.tag, static_cast<std::uint16_t>(e.perm & mask), e.id});
-        if (e.tag == acl_group && e.id != now.st_gid && (group_kept || e.id != earlier.st_gid))
-            acl.push_back({e.tag, static_cast<std::uint16_t>(e.perm & mask), e.id});
-    }
-    std::uint16_t new_mask = 0;
-    for (const acl_entry& e : acl)
-        if (e.tag == acl_user || e.tag == acl_group || e.tag == acl_group_obj) new_mask |= e.perm;
-    acl.push_back({acl_mask, new_mask, acl_no_id});
-    std::sort(acl.begin(), acl.end(),
-              [](const acl_entry& a, const acl_entry& b) { return a.tag != b.tag ? a.tag < b.tag : a.id < b.id; });
-    const mode_t kept_ids = (keep & S_ISVTX) | (owner_kept ? keep & S_ISUID : 0) | (group_kept ? keep & S_ISGID : 0);
-    const std::string text = acl_text(acl);
-    if (::fsetxattr(fd, access_acl, text.data(), text.size(), 0) != 0) {
-        const int err = errno;
-        if (err != ENOTSUP) attribute_error(file, access_acl, err);
-        // Where owner, group and others have the same rights, whose the file is changes nothing.
-        if (!bytes && user_obj == group_obj && group_obj == other && saver == user_obj)
-            return kept_ids | (keep & 0777);
-        const std::string user = "user " + std::to_string(earlier.st_uid),
-                          group = "group " + std::to_string(earlier.st_gid);
-        throw std::runtime_error("Cannot write file \"" + file.string() + "\". Saved by this user it would no "
-                                 "longer be of " + (owner_kept ? group : group_kept ? user : user + " and " + group) +
-                                 ", and the folder keeps no ACL that would keep their rights: " + std::strerror(err));
-    }
-    return kept_ids | static_cast<mode_t>(saver << 6 | new_mask << 3 | other);
 }
 
 // A regular file opened for reading, or -1 (errno set); what is not a regular file is refused at
@@ -505,54 +405,181 @@ void append_file_bytes(const std::filesystem::path& file, std::string_view bytes
 
 namespace {
 
-// Writes Bytes whole into a new file beside Target, created with Mode (less the umask) and then
-// given Earlier's group (and owner, for root) where the process may, Earlier's extended
-// attributes and Keep's bits where they are set, all before the first byte; renames it over
-// Target and syncs the folder; errors name File. Nothing but the complete file ever has Target's
-// name.
-void write_beside_and_rename(const std::filesystem::path& file, const std::filesystem::path& target,
-                             std::string_view bytes, mode_t mode, std::optional<mode_t> keep,
-                             const struct stat* earlier = nullptr)
+// Writes Bytes at At of Fd; gives 0, or the error of the write that failed.
+int write_at(int fd, std::string_view bytes, off_t at)
 {
-    temporary_beside tmp(file, target, mode);
-    // Before the bits: a change of owner clears the set-id ones. A group the user is not in
-    // cannot be given, and the file takes the user's.
-    if (earlier) {
-        [[maybe_unused]] const int given =
-            ::fchown(tmp.fd(), ::geteuid() == 0 ? earlier->st_uid : static_cast<uid_t>(-1), earlier->st_gid);
-        // Before the bits too: an ACL sets the bits from its entries (and may clear set-group-ID),
-        // while the bits set after it change only its mask, which the earlier bits show already.
-        carry_attributes(file, target, tmp.fd());
-        // A file that is now another user's or group's keeps who may read and write it in its ACL.
-        struct stat now{};
-        if (::fstat(tmp.fd(), &now) != 0) write_error(file, errno);
-        if (now.st_uid != earlier->st_uid || now.st_gid != earlier->st_gid)
-            keep = keep_rights(file, target, *earlier, now, tmp.fd(), keep.value_or(0));
-    }
-    if (keep && ::fchmod(tmp.fd(), *keep) != 0)
-        write_error(file, errno);
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(tmp.fd(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            write_error(file, errno);
-        }
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(tmp.fd()) != 0 || !tmp.close())
-        write_error(file, errno);
-    // rename replaces whatever has the name, a link included, without following it.
-    if (::rename(tmp.path().c_str(), target.c_str()) != 0)
-        write_error(file, errno);
-    tmp.renamed();
-    // The rename itself reaches the disk with the folder; a folder that cannot be synced (some
-    // network shares) still holds the complete file under its name.
+    return 0;
+}
+
+void sync_folder(const std::filesystem::path& target)
+{
+    // A folder that cannot be synced (some network shares) still holds the file under its name.
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+// Writes Bytes whole into a new file beside Target, created with Mode (less the umask) and then
+// given Earlier's owner and group, Earlier's extended attributes and Keep's bits where they are
+// set, all before the first byte; renames it over Target and syncs the folder; errors name File.
+// Nothing but the complete file ever has Target's name. False, with nothing written, when the new
+// file cannot be given Earlier's owner and group (a user not in the file's group, a root whom the
+// share squashes): a rename would change who may read or write it.
+bool write_beside_and_rename(const std::filesystem::path& file, const std::filesystem::path& target,
+                             std::string_view bytes, mode_t mode, std::optional<mode_t> keep,
+                             const struct stat* earlier = nullptr)
+{
+    temporary_beside tmp(file, target, mode);
+    // Before the bits: a change of owner clears the set-id ones.
+    if (earlier) {
+        [[maybe_unused]] const int given =
+            ::fchown(tmp.fd(), ::geteuid() == 0 ? earlier->st_uid : static_cast<uid_t>(-1), earlier->st_gid);
+        struct stat now{};
+        if (::fstat(tmp.fd(), &now) != 0) write_error(file, errno);
+        if (now.st_uid != earlier->st_uid || now.st_gid != earlier->st_gid) return false;
+        // Before the bits too: an ACL sets the bits from its entries (and may clear set-group-ID),
+        // while the bits set after it change only its mask, which the earlier bits show already.
+        carry_attributes(file, target, tmp.fd());
+    }
+    if (keep && ::fchmod(tmp.fd(), *keep) != 0)
+        write_error(file, errno);
+    if (const int err = write_at(tmp.fd(), bytes, 0)) write_error(file, err);
+    if (::fsync(tmp.fd()) != 0 || !tmp.close())
+        write_error(file, errno);
+    // rename replaces whatever has the name, a link included, without following it.
+    if (::rename(tmp.path().c_str(), target.c_str()) != 0)
+        write_error(file, errno);
+    tmp.renamed();
+    sync_folder(target);
+    return true;
+}
+
+// The groups this process is in.
+bool in_group(gid_t gid)
+{
+    if (::getegid() == gid) return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
+}
+
+// Opens the regular file Target for writing into it (and for reading, where the user may), or
+// gives -1 when the name no longer holds the file Earlier looked at; Readable tells which.
+int open_in_place(const std::filesystem::path& file, const std::filesystem::path& target, const struct stat& earlier,
+                  bool& readable)
+{
+    for (;;) {
+        readable = true;
+        // Without waiting: a pipe that took the name since would wait for a reader for good.
+        int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            readable = false;
+            fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+        // A lease (a file server's, a sync agent's) is waited for, as any open waits for it.
+        if (fd < 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+            ::usleep(10000);
+            continue;
+        }
+        if (fd < 0 && (errno == ELOOP || errno == ENXIO || errno == ENOENT)) return -1;
+        if (fd < 0) throw std::runtime_error(open_error(file, errno));
+        struct stat opened{};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == earlier.st_dev &&
+            opened.st_ino == earlier.st_ino)
+            return fd;
+        ::close(fd);
+        return -1;
+    }
+}
+
+// Writes Bytes into the file Target itself, for a save that a rename would give to another owner
+// or group, or that would part the file from its other hard links: being the same file, it keeps
+// its owner, group, bits, ACL, attributes and links. The bytes go first, whole and synced, to a
+// copy beside it that a person finds ("x.novo"), where the folder can hold one, so that a save
+// that dies mid-write leaves the new bytes whole there; the space is reserved before the first
+// byte of the file changes, so a full disk refuses with the earlier file whole; a write that
+// fails later puts the earlier bytes back where it can, or names the copy. The file is locked
+// while it is written. False when the name no longer holds the file Earlier looked at.
+bool write_in_place(const std::filesystem::path& file, const std::filesystem::path& target, std::string_view bytes,
+                    const struct stat& earlier)
+{
+    bool readable = false;
+    const int fd = open_in_place(file, target, earlier, readable);
+    if (fd < 0) return false;
+    const fd_closer closing{fd};
+    // One writer at a time; a lock no filesystem here supports is gone without.
+    struct flock whole{};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLKW, &whole) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;
+        write_error(file, errno);
+    }
+    // Another save may have renamed its file over the name meanwhile.
+    if (!names_open_file(target, fd)) return false;
+    struct stat now{};
+    if (::fstat(fd, &now) != 0) write_error(file, errno);
+    std::optional<std::string> before;
+    if (readable) {
+        before = std::string(static_cast<std::size_t>(now.st_size), '\0');
+        std::size_t done = 0;
+        while (done < before->size()) {
+            const ssize_t n = ::pread(fd, before->data() + done, before->size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        before->resize(done);
+    }
+
+    temporary_beside copy(file, target, 0600, beside_kind::copy);
+    if (copy.valid()) {
+        int err = write_at(copy.fd(), bytes, 0);
+        if (!err && (::fsync(copy.fd()) != 0 || !copy.close())) err = errno;
+        // A copy the folder has no room for is gone without; the file's own space is tried.
+        if (err == ENOSPC || err == EDQUOT || err == EFBIG) copy.drop();
+        else if (err) write_error(file, err);
+        else sync_folder(target);
+    }
+
+    const off_t old_size = now.st_size, new_size = static_cast<off_t>(bytes.size());
+    std::string_view head = bytes;
+    if (new_size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) write_error(file, errno);
+        // Where space cannot be reserved, the bytes past the earlier end go first, and are cut
+        // off again when they do not fit.
+        if (const int err = write_at(fd, bytes.substr(static_cast<std::size_t>(old_size)), old_size)) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, old_size);
+            write_error(file, err);
+        }
+        head = bytes.substr(0, static_cast<std::size_t>(old_size));
+    }
+    int err = write_at(fd, head, 0);
+    if (!err && new_size < old_size && ::ftruncate(fd, new_size) != 0) err = errno;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (err) {
+        const bool restored = before && write_at(fd, *before, 0) == 0 && ::ftruncate(fd, old_size) == 0 &&
+                              ::fsync(fd) == 0;
+        if (restored || !copy.valid()) write_error(file, err);
+        copy.keep();
+        throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err) +
+                                 ". Its new contents are whole in \"" + copy.path().string() + "\"");
+    }
+    // The file is whole again: a copy left by a save that died is no longer needed.
+    copy.remove_left_over();
+    return true;
 }
 
 // The name File leads to: through each symbolic link in turn to the file the last one names,
@@ -583,23 +610,33 @@ void write_private_file(const std::filesystem::path& file, std::string_view byte
 
 void replace_file(const std::filesystem::path& file, std::string_view bytes)
 {
-    // Through a symbolic link the file it names is replaced (or made), not the link.
-    const std::filesystem::path target = followed(file);
-    struct stat st{};
-    const bool existed = ::lstat(target.c_str(), &st) == 0;
-    // What is not a regular file (a pipe, a device, a socket, a folder) is never replaced by one:
-    // a save through a link to /dev/null would make the null device a file.
-    if (existed && !S_ISREG(st.st_mode)) throw not_regular(file);
-    // A file the user may not write stays as it is, as an in-place write would leave it; one
-    // without any write bit is kept as sent, from root too, whom the access check lets through.
-    if (existed && ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
-        throw std::runtime_error(open_error(file, (st.st_mode & 0222) == 0 ? EACCES : errno));
-    // A new file gets what the umask (or the folder's default ACL) allows, as any other. The new
-    // file of one in place is made for its user alone, and has the earlier one's bits, owner,
-    // group and attributes before any byte goes into it.
-    write_beside_and_rename(file, target, bytes, existed ? 0600 : 0666,
-                            existed ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt,
-                            existed ? &st : nullptr);
+    // Looked at again when another save renamed its file over the name meanwhile.
+    for (int tries = 0; tries < 100; ++tries) {
+        // Through a symbolic link the file it names is replaced (or made), not the link.
+        const std::filesystem::path target = followed(file);
+        struct stat st{};
+        const bool existed = ::lstat(target.c_str(), &st) == 0;
+        // What is not a regular file (a pipe, a device, a socket, a folder) is never replaced by
+        // one: a save through a link to /dev/null would make the null device a file.
+        if (existed && !S_ISREG(st.st_mode)) throw not_regular(file);
+        // A file the user may not write stays as it is, as an in-place write would leave it; one
+        // without any write bit is kept as sent, from root too, whom the access check lets through.
+        if (existed && ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+            throw std::runtime_error(open_error(file, (st.st_mode & 0222) == 0 ? EACCES : errno));
+        // A new file gets what the umask (or the folder's default ACL) allows, as any other.
+        if (!existed) {
+            write_beside_and_rename(file, target, bytes, 0666, std::nullopt);
+            return;
+        }
+        // The new file of one in place is made for its user alone, and has the earlier one's
+        // bits, owner, group and attributes before any byte goes into it. Where it could not have
+        // them, or the file has other links, the file itself is written.
+        const bool own = ::geteuid() == 0 || (::geteuid() == st.st_uid && in_group(st.st_gid));
+        if (st.st_nlink == 1 && own && write_beside_and_rename(file, target, bytes, 0600, st.st_mode & 07777, &st))
+            return;
+        if (write_in_place(file, target, bytes, st)) return;
+    }
+    throw std::runtime_error(open_error(file, EAGAIN));
 }
 
 }  // namespace runtime

@@ -27,23 +27,16 @@ void append_file_bytes(const std::filesystem::path& file, std::string_view bytes
 // A failure throws with the platform's text and leaves the old file as it was.
 void write_private_file(const std::filesystem::path& file, std::string_view bytes);
 
-// A file replaced whole or not at all: the bytes go to a new file beside it, are synced to disk
-// and the new file is renamed over the name, so a reader, or a crash, sees the earlier file or
-// the new one, never a cut one. On any failure the new file is removed, an earlier file of that
-// name stays as it was, and the error names File. A file in place keeps its permissions and
-// group (and owner, when root saves), its ACL and extended attributes, all given to the new file
-// (made for its user alone) before its first byte; an attribute that cannot be carried over
-// refuses the save, naming it. A save never changes who may read or write the file: one that
-// becomes the saver's, or the saver's group's, as a user who is not its owner or not in its group
-// saves it, keeps the earlier owner's and group's rights in named ACL entries and gives the
-// saver's group no more than the others had; where the folder keeps no ACL such a save is
-// refused, naming the cause, unless owner, group and others have the same rights. One the user may not write, or that has no write bit at all
-// (kept as sent), is refused as an in-place write would refuse it: Cannot open file "x".
-// Permission denied. A symbolic link keeps pointing where it did and the file it names is
-// replaced, or made when it does not exist; what is not a regular file there (a pipe, a device,
-// a socket, a folder) is refused: O arquivo "x" não é um arquivo regular e foi recusado. The
-// new file's writer holds a lock on it; one no writer holds, left by a save that died (in any
-// process, container or machine), is removed at the name's next save.
+// A file replaced whole or not at all: the bytes go to a new file beside it, synced, that is
+// renamed over the name, with the earlier file's owner, group, bits, ACL and attributes given to
+// it before its first byte; a reader or a crash sees the earlier file or the new one. Where the
+// new file could not have the earlier owner and group (a save by a user who is not the owner or
+// not in its group) or the file has other hard links, the file itself is written, so that nothing
+// changes who may read or write it: the bytes go whole and synced to "x.novo" beside it first
+// (where the folder holds them), the space is reserved, and a kill mid-write leaves them there.
+// Failures name File and leave the earlier file whole. What is not a regular file is refused:
+// O arquivo "x" não é um arquivo regular e foi recusado; one the user may not write, or without
+// any write bit: Cannot open file "x". Permission denied. A link keeps pointing where it did.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace runtime

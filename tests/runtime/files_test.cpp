@@ -231,8 +231,7 @@ TEST(ReplaceFile, AFileWithoutWriteBitsIsRefused)
 }
 
 // A user who may replace the folder's entries but not write the file itself is refused too;
-// a group the user is in is kept, one the user is not in gives way to the user's, its rights kept
-// in the ACL.
+// a group the user is in is kept, and so is one the user is not in: the file itself is written.
 TEST(ReplaceFile, AsAnotherUserTheFilesAccessAndGroupCount)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
@@ -254,16 +253,19 @@ TEST(ReplaceFile, AsAnotherUserTheFilesAccessAndGroupCount)
 
     const struct {
         gid_t earlier, kept;
-    } groups[] = {{other, other}, {foreign, own}};
+    } groups[] = {{other, other}, {foreign, foreign}};
     for (const auto& g : groups) {
         SCOPED_TRACE(g.earlier);
         const auto file = folder / "lista.txt";
         write_file_bytes(file, "um");
         ASSERT_EQ(::chown(file.c_str(), nobody, g.earlier), 0);
         ::chmod(file.c_str(), 0664);
+        const ino_t inode = stat_of(file).st_ino;
         EXPECT_EQ(as_nobody(own, other, [&] { return refused_with(file, ""); }), 1);
         EXPECT_EQ(read_file_bytes(file), "novo");
         EXPECT_EQ(stat_of(file).st_gid, g.kept);
+        EXPECT_EQ(stat_of(file).st_ino == inode, g.earlier == foreign);
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"lista.txt", "remessa.rem"}));
         EXPECT_EQ(stat_of(file).st_mode & 07777, 0664u);
     }
 }
@@ -399,7 +401,8 @@ TEST(ReplaceFile, LeftOverTemporariesPastFreeNamesGo)
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"remessa.rem"});
 }
 
-// A save refused because the folder cannot be written names the folder.
+// The owner's save, refused because the folder cannot be written, names the folder; another
+// user's writes the file itself, without a copy beside it where the folder cannot hold one.
 TEST(ReplaceFile, AFolderThatCannotBeWrittenIsNamed)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
@@ -408,10 +411,17 @@ TEST(ReplaceFile, AFolderThatCannotBeWrittenIsNamed)
     const auto file = dir.path / "Varnel.ini";
     write_file_bytes(file, "anterior");
     ::chmod(file.c_str(), 0666);
+    ASSERT_EQ(::chown(file.c_str(), nobody_uid(), 65534), 0);
     const std::string message = "Cannot open file \"" + file.string() + "\". The folder \"" + dir.path.string() +
                                 "\" cannot be written: " + std::strerror(EACCES);
     EXPECT_EQ(as_nobody(65534, 65534, [&] { return refused_with(file, message); }), 0);
     EXPECT_EQ(read_file_bytes(file), "anterior");
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Varnel.ini"});
+
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+    EXPECT_EQ(as_nobody(65534, 65534, [&] { return refused_with(file, ""); }), 1);
+    EXPECT_EQ(read_file_bytes(file), "novo");
+    EXPECT_EQ(stat_of(file).st_uid, 0u);
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Varnel.ini"});
 }
 
@@ -633,9 +643,8 @@ struct shared_folder {
 
 // A file keeps its ACL and its extended attributes: a 0600 file of another user that grants
 // nobody rw as well keeps that grant and its mask (the group bits do not become the group's
-// rights), whether root or nobody saves it. Saved by root it keeps its very ACL; saved by nobody,
-// whom it cannot be given to, its earlier owner reads it still, nobody too, and neither the
-// earlier group nor nobody's nor anyone else does.
+// rights), whether root or nobody saves it: its very ACL, so its owner reads it still, nobody
+// too, and neither its group nor nobody's nor anyone else does.
 TEST(ReplaceFile, KeepsTheAclAndExtendedAttributes)
 {
     const uid_t nobody = nobody_uid(), owner = 4000;
@@ -665,9 +674,7 @@ TEST(ReplaceFile, KeepsTheAclAndExtendedAttributes)
         else
             replace_file(s.file, "novo");
         EXPECT_EQ(read_file_bytes(s.file), "novo");
-        if (!by_nobody) {
-            EXPECT_EQ(attribute(s.file, "system.posix_acl_access"), acl);
-        }
+        EXPECT_EQ(attribute(s.file, "system.posix_acl_access"), acl);
         EXPECT_EQ(attribute(s.file, "user.origem"), "banco");
         if (trusted) {
             EXPECT_EQ(attribute(s.file, "trusted.varnel"), std::string("\0\1", 2));
@@ -712,11 +719,45 @@ int rights_of(const std::filesystem::path& file, const person& someone)
     });
 }
 
+// The rights of each of People on File, then after each of Savers saved it in turn: every one
+// has exactly what they had, and the file is still the one it was, of the same owner, group,
+// bits and ACL.
+void expect_saves_keep_everyones_rights(const std::filesystem::path& file, const std::vector<person>& people,
+                                        const std::vector<person>& savers)
+{
+    std::vector<int> before;
+    for (const person& p : people) before.push_back(rights_of(file, p));
+    const struct stat was = stat_of(file);
+    const auto acl = attribute(file, "system.posix_acl_access");
+    int n = 0;
+    for (const person& saver : savers) {
+        SCOPED_TRACE(std::string("saved by ") + saver.who);
+        const std::string bytes = "novo " + std::to_string(++n);
+        EXPECT_EQ(as_user(saver.user, saver.first, saver.second, [&] {
+                      try {
+                          replace_file(file, bytes);
+                          return 0;
+                      } catch (const std::runtime_error& e) {
+                          std::fprintf(stderr, "%s\n", e.what());
+                          return 1;
+                      }
+                  }),
+                  0);
+        EXPECT_EQ(read_file_bytes(file), bytes);
+        const struct stat now = stat_of(file);
+        EXPECT_EQ(now.st_uid, was.st_uid);
+        EXPECT_EQ(now.st_gid, was.st_gid);
+        EXPECT_EQ(now.st_mode, was.st_mode);
+        EXPECT_EQ(attribute(file, "system.posix_acl_access"), acl);
+        for (std::size_t i = 0; i < people.size(); ++i) EXPECT_EQ(rights_of(file, people[i]), before[i]) << people[i].who;
+    }
+}
+
 }  // namespace
 
-// A save by a user whom the file cannot be given to, who may write it through an ACL entry or
-// a group, never changes who may read or write it: the earlier owner and the earlier group's
-// members keep what they had, the saver's own group gains nothing, the others stay as they were.
+// A save by a user whom the file cannot be given to, who may write it through an ACL entry, a
+// group or the others' bits, never changes who may read or write it, for anyone: the owner, the
+// group's members, the saver's group, a group an entry shuts out, and those in two of them.
 TEST(ReplaceFile, ASaveByAnotherUserKeepsWhoMayReadAndWriteTheFile)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver and the others as other users";
@@ -739,6 +780,21 @@ TEST(ReplaceFile, ASaveByAnotherUserKeepsWhoMayReadAndWriteTheFile)
          {"a member of 2000", 5000, 3000, 2000}},
         {"the group's bits", 1000, 1000, 0664, "", {"a member of 1000", 5000, 3000, 1000}},
         {"its owner, not of its group", 5000, 1000, 0640, "", {"the owner", 5000, 3000, 3000}},
+        // The others may read what the file's group may not.
+        {"a user entry over the others' read", 1000, 1000, 0604,
+         acl_bytes({{acl_user_obj, 6, acl_no_id}, {acl_user, 6, 5000}, {acl_group_obj, 0, acl_no_id},
+                    {acl_mask, 6, acl_no_id}, {acl_other, 4, acl_no_id}}),
+         {"a user of its entry", 5000, 3000, 3000}},
+        {"its owner, a group shut out", 5000, 1000, 0644,
+         acl_bytes({{acl_user_obj, 6, acl_no_id}, {acl_group_obj, 4, acl_no_id}, {acl_group, 0, 2000},
+                    {acl_mask, 4, acl_no_id}, {acl_other, 4, acl_no_id}}),
+         {"the owner", 5000, 3000, 3000}},
+        {"the others' bits", 1000, 1000, 0646, "", {"an outsider", 5000, 3000, 3000}},
+        // Every user's own group is one shared group, a directory's "users".
+        {"a shared own group, a group shut out", 1000, 100, 0660,
+         acl_bytes({{acl_user_obj, 6, acl_no_id}, {acl_group_obj, 6, acl_no_id}, {acl_group, 0, 2000},
+                    {acl_mask, 6, acl_no_id}, {acl_other, 0, acl_no_id}}),
+         {"a colleague", 5000, 100, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -753,28 +809,70 @@ TEST(ReplaceFile, ASaveByAnotherUserKeepsWhoMayReadAndWriteTheFile)
         ::chmod(file.c_str(), c.mode);
         if (!c.acl.empty() && !set_attribute(file, "system.posix_acl_access", c.acl))
             GTEST_SKIP() << "no ACL can be set here: " << std::strerror(errno);
-        const person people[] = {
+        const gid_t owners = c.owner == 5000 ? 3000u : c.group == 100 ? 100u : 1100u;
+        const std::vector<person> people = {
             // In a group of their own, not the file's: the owner's rights are the owner's alone.
-            {"the owner", c.owner, c.owner == 5000 ? 3000u : 1100u, c.owner == 5000 ? 3000u : 1100u},
+            {"the owner", c.owner, owners, owners},
             {"a member of the file's group", 4242, c.group, c.group},
             {"a member of the saver's group", 4343, c.saver.first, c.saver.first},
             {"a member of 2000", 4444, 2000, 2000},
             {"an outsider", 4545, 4545, 4545},
+            {"in the saver's group and 2000", 4646, c.saver.first, 2000},
+            {"in the saver's group and the file's", 4747, c.saver.first, c.group},
             c.saver,
         };
-        std::vector<int> before;
-        for (const person& p : people) before.push_back(rights_of(file, p));
-        EXPECT_EQ(as_user(c.saver.user, c.saver.first, c.saver.second, [&] { return refused_with(file, ""); }), 1);
-        EXPECT_EQ(read_file_bytes(file), "novo");
-        for (std::size_t i = 0; i < std::size(people); ++i)
-            EXPECT_EQ(rights_of(file, people[i]), before[i]) << people[i].who;
+        expect_saves_keep_everyones_rights(file, people, {c.saver, c.saver});
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
     }
 }
 
-// Where the filesystem keeps no ACL, a save that would change who may read or write the file is
-// refused, naming the file and the cause, and the file stays; one whose owner, group and others
-// have the same rights is saved.
-TEST(ReplaceFile, WhereNoAclCanKeepTheRightsASaveThatWouldChangeThemIsRefused)
+// The usual team share: a folder of root's and the team's, set-group-ID, whose ACL and default
+// ACL give the team rwx. A file one member makes is the team's; every member's save, in any
+// order, keeps every member's rights, and the next member's save goes through. Then, a file of
+// the owner's group that a member saved and the owner saved again: a member taken out of the
+// group has the rights of the others, no more.
+TEST(ReplaceFile, OnATeamShareEveryMembersSaveKeepsEveryonesRights)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const gid_t team = 6000;
+    const person own{"own", 5001, 5001, team}, mem{"mem", 5002, 5002, team}, both{"both", 5003, 5003, team},
+        outsider{"an outsider", 5004, 5004, 5004};
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const auto folder = dir.path / "equipe";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
+    ::chmod(folder.c_str(), 02750);
+    const std::string grant = acl_bytes({{acl_user_obj, 7, acl_no_id},
+                                         {acl_group_obj, 5, acl_no_id},
+                                         {acl_group, 7, team},
+                                         {acl_mask, 7, acl_no_id},
+                                         {acl_other, 0, acl_no_id}});
+    if (!set_attribute(folder, "system.posix_acl_access", grant) ||
+        !set_attribute(folder, "system.posix_acl_default", grant))
+        GTEST_SKIP() << "no ACL can be set here: " << std::strerror(errno);
+    const auto file = folder / "remessa.rem";
+    ASSERT_EQ(as_user(own.user, own.first, own.second, [&] { return refused_with(file, ""); }), 1);
+    EXPECT_EQ(stat_of(file).st_gid, team);
+    EXPECT_EQ(rights_of(file, both), 6);
+    expect_saves_keep_everyones_rights(file, {own, mem, both, outsider}, {mem, both, own, mem});
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
+
+    const auto of_group = folder / "lista.txt";
+    write_file_bytes(of_group, "anterior");
+    ASSERT_EQ(::chown(of_group.c_str(), own.user, 7000), 0);
+    ASSERT_EQ(::removexattr(of_group.c_str(), "system.posix_acl_access"), 0);
+    ::chmod(of_group.c_str(), 0664);
+    const person in_g0{"mem in 7000", mem.user, 7000, team}, out_of_g0{"mem out of 7000", mem.user, mem.first, team};
+    expect_saves_keep_everyones_rights(of_group, {own, in_g0, out_of_g0, outsider},
+                                       {in_g0, {"own in 7000", own.user, 7000, team}});
+    EXPECT_EQ(rights_of(of_group, out_of_g0), 4);
+    EXPECT_EQ(attribute(of_group, "system.posix_acl_access"), std::nullopt);
+}
+
+// Where the folder keeps no ACL (ramfs), every save that a rename would give to another owner or
+// group writes the file itself: it is saved, and whose it is and who may write it stay.
+TEST(ReplaceFile, WhereTheFolderKeepsNoAclASaveByAnotherUserKeepsTheRightsToo)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver as another user";
     scratch_dir dir;
@@ -787,33 +885,187 @@ TEST(ReplaceFile, WhereNoAclCanKeepTheRightsASaveThatWouldChangeThemIsRefused)
         uid_t owner;
         mode_t mode;
         gid_t saver_second;
-        const char* lost;  // none: saved
     } cases[] = {
-        {1000, 0660, 1000, "user 1000"},           // saved by a member of its group
-        {5000, 0640, 3000, "group 1000"},          // by its owner, who is not in its group
-        {1000, 0602, 3000, "user 1000 and group 1000"},  // by another, through the others' bits
-        {1000, 0666, 3000, nullptr},               // everyone may write it alike
+        {1000, 0660, 1000},  // saved by a member of its group
+        {5000, 0640, 3000},  // by its owner, who is not in its group
+        {1000, 0602, 3000},  // by another, through the others' bits
+        {1000, 0666, 3000},  // everyone may write it alike
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lost ? c.lost : "saved");
+        SCOPED_TRACE(std::to_string(c.owner) + " " + std::to_string(c.mode));
         const auto file = folder / "Varnel.ini";
         write_file_bytes(file, "anterior");
         ASSERT_EQ(::chown(file.c_str(), c.owner, 1000), 0);
         ::chmod(file.c_str(), c.mode);
-        const std::string message = c.lost ? "Cannot write file \"" + file.string() +
-                                                  "\". Saved by this user it would no longer be of " + c.lost +
-                                                  ", and the folder keeps no ACL that would keep their rights: " +
-                                                  std::strerror(ENOTSUP)
-                                            : "";
-        const mode_t mode = stat_of(file).st_mode & 07777;
-        const auto before = names_in(folder);
-        EXPECT_EQ(as_user(5000, 3000, c.saver_second, [&] { return refused_with(file, message); }), c.lost ? 0 : 1);
-        EXPECT_EQ(read_file_bytes(file), c.lost ? "anterior" : "novo");
-        EXPECT_EQ(stat_of(file).st_uid, c.lost ? c.owner : 5000u);
-        EXPECT_EQ(stat_of(file).st_mode & 07777, mode);
-        EXPECT_EQ(names_in(folder), before);
+        const person saver{"the saver", 5000, 3000, c.saver_second};
+        expect_saves_keep_everyones_rights(file,
+                                           {{"the owner", c.owner, 1100, 1100},
+                                            {"a member of 1000", 4242, 1000, 1000},
+                                            {"a member of 3000", 4343, 3000, 3000},
+                                            {"in 3000 and 1000", 4444, 3000, 1000},
+                                            saver},
+                                           {saver});
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
         std::filesystem::remove(file);
     }
+}
+
+// In a sticky folder (as /tmp) only a file's owner may rename over it: another user's save writes
+// the file itself, as any write its rights allow.
+TEST(ReplaceFile, InAStickyFolderAnotherUsersSaveWritesTheFile)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver as another user";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const auto folder = dir.path / "publica";
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 01777);
+    const auto file = folder / "Varnel.ini";
+    write_file_bytes(file, "anterior");
+    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+    ::chmod(file.c_str(), 0664);
+    const ino_t inode = stat_of(file).st_ino;
+    expect_saves_keep_everyones_rights(file, {{"the owner", 1000, 1100, 1100}, {"an outsider", 4545, 4545, 4545}},
+                                       {{"a member of 1000", 5000, 3000, 1000}});
+    EXPECT_EQ(stat_of(file).st_ino, inode);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
+    // Its owner's own save still goes through a new file.
+    ASSERT_EQ(as_user(1000, 1000, 1000, [&] { return refused_with(file, ""); }), 1);
+    EXPECT_NE(stat_of(file).st_ino, inode);
+}
+
+// A file of several names is written in place, by its owner and by root alike: every name shows
+// the new bytes, and the links stay.
+TEST(ReplaceFile, AFileWithOtherLinksIsWrittenInPlace)
+{
+    scratch_dir dir;
+    const auto file = dir.path / "remessa.rem", other = dir.path / "copia.rem";
+    write_file_bytes(file, "anterior, mais longo");
+    std::filesystem::create_hard_link(file, other);
+    const ino_t inode = stat_of(file).st_ino;
+    for (const std::string& bytes : {std::string("novo"), std::string(100 * 1024, 'x'), std::string("curto")}) {
+        replace_file(file, bytes);
+        EXPECT_EQ(read_file_bytes(file), bytes);
+        EXPECT_EQ(read_file_bytes(other), bytes);
+        EXPECT_EQ(stat_of(file).st_ino, inode);
+        EXPECT_EQ(stat_of(file).st_nlink, 2u);
+    }
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"copia.rem", "remessa.rem"}));
+}
+
+// A full disk refuses a save written in place before the file changes: the earlier file stays
+// whole and no copy is left.
+TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the small disk and run the saver as another user";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const small_tmpfs mount(dir.path / "full", "size=64k");
+    if (!mount.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (" << mount.error() << ")";
+    const auto folder = dir.path / "full";
+    ::chmod(folder.c_str(), 0777);
+    const auto file = folder / "remessa.rem";
+    const std::string earlier(20 * 1024, 'a');
+    write_file_bytes(file, earlier);
+    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+    ::chmod(file.c_str(), 0666);
+    for (const std::size_t size : {40u * 1024, 200u * 1024}) {
+        SCOPED_TRACE(size);
+        const std::string message = "Cannot write file \"" + file.string() + "\". " + std::strerror(ENOSPC);
+        EXPECT_EQ(as_user(5000, 3000, 3000, [&] {
+                      try {
+                          replace_file(file, std::string(size, 'n'));
+                          return 1;
+                      } catch (const std::runtime_error& e) {
+                          if (e.what() == message) return 0;
+                          std::fprintf(stderr, "%s\n", e.what());
+                          return 2;
+                      }
+                  }),
+                  0);
+        EXPECT_EQ(read_file_bytes(file), earlier);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
+    }
+}
+
+// A save written in place that is killed at any moment leaves the earlier bytes or the new ones
+// whole: in the file, or in the copy beside it that a person finds, which the next save removes.
+TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver as another user";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const auto folder = dir.path / "compartilhada";
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0777);
+    const auto file = folder / "Varnel.ini", copy = folder / "Varnel.ini.novo";
+    const std::string earlier(8 * 1024 * 1024, 'a'), fresh(8 * 1024 * 1024, 'n');
+    const auto save_as_another = [&] {
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            // Behind the watcher, whose every wake-up takes the processor at once, on one core too.
+            const sched_param idle{};
+            if (::sched_setscheduler(0, SCHED_IDLE, &idle) != 0 || !become(5000, 3000, 3000)) ::_exit(100);
+            try {
+                replace_file(file, fresh);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        return saver;
+    };
+    const auto reset = [&] {
+        write_file_bytes(file, earlier);
+        ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+        ::chmod(file.c_str(), 0666);
+    };
+    // Kills spread over the time a whole save takes.
+    reset();
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(save_as_another(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    int cut = 0, kills = 0;
+    // A few at any moment, the others as the write into the file begins; on until some came in
+    // the middle of it, within bounds.
+    const int tries = 24;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    for (int i = 0; (i < tries || cut < 3) && i < 4 * tries && std::chrono::steady_clock::now() < deadline; ++i) {
+        reset();
+        const pid_t saver = save_as_another();
+        if (i % 4 == 0) {
+            std::this_thread::sleep_for(whole * (i % tries) / tries);
+        } else {
+            // The moment the file's own first byte changes: the write into it has begun.
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            char first = 'a';
+            for (const auto until = std::chrono::steady_clock::now() + whole * 4;
+                 first == 'a' && std::chrono::steady_clock::now() < until;) {
+                if (::pread(fd, &first, 1, 0) != 1) break;
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            ::close(fd);
+        }
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, &status, 0);
+        if (WIFSIGNALED(status)) ++kills;
+        const std::string now = read_file_bytes(file);
+        if (now != earlier && now != fresh) {
+            ++cut;
+            EXPECT_EQ(read_file_bytes(copy), fresh) << "kill " << i;
+        }
+        for (const std::string& name : names_in(folder))
+            EXPECT_TRUE(name == "Varnel.ini" || name.starts_with("Varnel.ini.novo")) << name;
+        // The next save makes the file whole and takes the copies away.
+        ASSERT_EQ(as_user(5000, 3000, 3000, [&] { return refused_with(file, ""); }), 1);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
+    }
+    EXPECT_GT(kills, 0);
+    EXPECT_GT(cut, 0) << "no kill came in the middle of the write";
+    std::printf("%d kills in a save of %lld ms, %d of them left the file cut\n", kills,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(whole).count()), cut);
 }
 
 // A folder's default ACL is for the files made in it: an earlier file without an ACL gets none
@@ -844,14 +1096,16 @@ TEST(ReplaceFile, AFoldersDefaultAclGoesOnlyToNewFiles)
     }
 }
 
-// An attribute that cannot be carried over refuses the save, naming it and the file: nobody may
-// write a file of mode 0622 but not read its user attributes.
+// An attribute that cannot be carried over refuses the save, naming it and the file: the owner
+// of a file of mode 0200 may write it but not read its user attributes.
 TEST(ReplaceFile, AnAttributeThatCannotBeKeptRefusesTheSave)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
-    shared_folder s("remessa.rem", "enviado\r\n", 0622);
+    shared_folder s("remessa.rem", "enviado\r\n", 0600);
+    ASSERT_EQ(::chown(s.file.c_str(), nobody_uid(), 65534), 0);
     if (!set_attribute(s.file, "user.origem", "banco"))
         GTEST_SKIP() << "no user attribute can be set here: " << std::strerror(errno);
+    ::chmod(s.file.c_str(), 0200);
     const auto before = names_in(s.folder);
     const std::string message = "Cannot write file \"" + s.file.string() +
                                 "\". The attribute user.origem cannot be kept: " + std::strerror(EACCES);
