@@ -123,7 +123,7 @@ std::string beside_error(const std::filesystem::path& file, const std::filesyste
 
 // The files a save makes beside its target: the hidden new file that is renamed over it, or the
 // copy of the new bytes that a save writing into the file itself leaves where a person finds it
-// should the save die mid-write ("x.novo", then "x.novo.1"...).
+// should the save die mid-write ("x.gravando", then "x.gravando.1"...).
 enum class beside_kind { renamed, copy };
 
 // A file of replace_file beside the target: the first of its names (n from 0) that is free, or
@@ -142,7 +142,7 @@ public:
         const std::string stem = temporary_stem(folder, target.filename().string());
         m_slot = [folder, stem, kind](unsigned n) {
             const std::string name = kind == beside_kind::copy
-                                         ? stem + ".novo" + (n ? "." + std::to_string(n) : std::string())
+                                         ? stem + ".gravando" + (n ? "." + std::to_string(n) : std::string())
                                          : "." + stem + "." + std::to_string(n) + ".tmp";
             return folder.empty() ? std::filesystem::path(name) : folder / name;
         };
@@ -505,7 +505,7 @@ int open_in_place(const std::filesystem::path& file, const std::filesystem::path
 // Writes Bytes into the file Target itself, for a save that a rename would give to another owner
 // or group, or that would part the file from its other hard links: being the same file, it keeps
 // its owner, group, bits, ACL, attributes and links. The bytes go first, whole and synced, to a
-// copy beside it that a person finds ("x.novo"), where the folder can hold one, so that a save
+// copy beside it that a person finds ("x.gravando"), where the folder can hold one, so that a save
 // that dies mid-write leaves the new bytes whole there; the space is reserved before the first
 // byte of the file changes, so a full disk refuses with the earlier file whole; a write that
 // fails later puts the earlier bytes back where it can, or names the copy. The file is locked

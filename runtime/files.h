@@ -32,11 +32,13 @@ void write_private_file(const std::filesystem::path& file, std::string_view byte
 // it before its first byte; a reader or a crash sees the earlier file or the new one. Where the
 // new file could not have the earlier owner and group (a save by a user who is not the owner or
 // not in its group) or the file has other hard links, the file itself is written, so that nothing
-// changes who may read or write it: the bytes go whole and synced to "x.novo" beside it first
-// (where the folder holds them), the space is reserved, and a kill mid-write leaves them there.
-// Failures name File and leave the earlier file whole. What is not a regular file is refused:
-// O arquivo "x" não é um arquivo regular e foi recusado; one the user may not write, or without
-// any write bit: Cannot open file "x". Permission denied. A link keeps pointing where it did.
+// changes who may read or write it: the bytes go whole and synced to "x.gravando" beside it first
+// (where the folder holds them) and the space is reserved; a kill mid-write leaves them there.
+// A failure names File and leaves the earlier file whole (a write in place that fails past its
+// first byte puts the earlier bytes back, or names the copy). What is not a regular file is
+// refused (O arquivo "x" não é um arquivo regular e foi recusado), and so is one the user may not
+// write or without any write bit (Cannot open file "x". Permission denied). A link keeps pointing
+// where it did.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace runtime

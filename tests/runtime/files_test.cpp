@@ -998,7 +998,7 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
     const auto folder = dir.path / "compartilhada";
     std::filesystem::create_directory(folder);
     ::chmod(folder.c_str(), 0777);
-    const auto file = folder / "Varnel.ini", copy = folder / "Varnel.ini.novo";
+    const auto file = folder / "Varnel.ini", copy = folder / "Varnel.ini.gravando";
     const std::string earlier(8 * 1024 * 1024, 'a'), fresh(8 * 1024 * 1024, 'n');
     const auto save_as_another = [&] {
         const pid_t saver = ::fork();
@@ -1057,7 +1057,7 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
             EXPECT_EQ(read_file_bytes(copy), fresh) << "kill " << i;
         }
         for (const std::string& name : names_in(folder))
-            EXPECT_TRUE(name == "Varnel.ini" || name.starts_with("Varnel.ini.novo")) << name;
+            EXPECT_TRUE(name == "Varnel.ini" || name.starts_with("Varnel.ini.gravando")) << name;
         // The next save makes the file whole and takes the copies away.
         ASSERT_EQ(as_user(5000, 3000, 3000, [&] { return refused_with(file, ""); }), 1);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
