@@ -328,6 +328,38 @@ ler_t leitor_de(const std::string& classe)
     return danos::leitor<gb_titulo_fields>(c->method<gb_op_ler>("LerRetpagto"), &TgbCobranca::Titulos);
 }
 
+// A return read by a reader as it is, and with Texto written at Coluna of Linha.
+struct antes_e_depois {
+    danos::leitura<gb_titulo_fields> antes, depois;
+};
+antes_e_depois lido_com(const std::string& leitor, const std::string& arquivo, int linha, int coluna,
+                        const std::string& texto)
+{
+    const ler_t ler = leitor_de(leitor);
+    if (!ler) return {{"no reader " + leitor, {}}, {}};
+    linhas l = retorno(arquivo);
+    antes_e_depois r{ler(danos::bytes_de(l)), {}};
+    l[static_cast<std::size_t>(linha - 1)].replace(static_cast<std::size_t>(coluna - 1), texto.size(), texto);
+    r.depois = ler(danos::bytes_de(l));
+    return r;
+}
+
+// Original read with each of Danos put at Coluna of Linha, one at a time: each refuses the file
+// naming the line and the positions De-Ate.
+void danos_recusados(const ler_t& ler, const linhas& original, int linha, int de, int ate, int coluna,
+                     const std::vector<std::string>& danos, int& danificados)
+{
+    const std::string erro = "erro: Linha " + std::to_string(linha) + " do retorno, posições " +
+                             std::to_string(de) + "-" + std::to_string(ate) + ": ";
+    for (const std::string& dano : danos) {
+        linhas d = original;
+        d[static_cast<std::size_t>(linha - 1)].replace(static_cast<std::size_t>(coluna - 1), dano.size(), dano);
+        const auto r = ler(danos::bytes_de(d));
+        EXPECT_EQ(r.erro.substr(0, erro.size()), erro) << "'" << dano << "' read: " << r.erro;
+        ++danificados;
+    }
+}
+
 // Where a reader takes a code: the field it names when it refuses it (line, first and last
 // positions) and the code's own columns in it, digits only or letters and digits.
 struct codigo_lido {
@@ -440,15 +472,7 @@ TEST(DamagedPaymentReturns, ACodeWithABlankASignOrAStrayByteRefusesTheFile)
         const std::string& l = original[static_cast<std::size_t>(c.linha - 1)];
         const std::string codigo = l.substr(static_cast<std::size_t>(c.coluna - 1), static_cast<std::size_t>(c.largura));
         ASSERT_EQ(codigo.find(' '), std::string::npos) << "'" << codigo << "'";
-        const std::string erro = "erro: Linha " + std::to_string(c.linha) + " do retorno, posições " +
-                                 std::to_string(c.de) + "-" + std::to_string(c.ate) + ": ";
-        for (const std::string& dano : danos_do_codigo(codigo, c.letras)) {
-            linhas d = original;
-            d[static_cast<std::size_t>(c.linha - 1)].replace(static_cast<std::size_t>(c.coluna - 1), dano.size(), dano);
-            const auto r = ler(danos::bytes_de(d));
-            EXPECT_EQ(r.erro.substr(0, erro.size()), erro) << "'" << dano << "' read: " << r.erro;
-            ++danificados;
-        }
+        danos_recusados(ler, original, c.linha, c.de, c.ate, c.coluna, danos_do_codigo(codigo, c.letras), danificados);
         cobertos.insert(c.leitor);
     }
     for (const auto& m : pagto::membros()) EXPECT_TRUE(cobertos.count(m.classe)) << m.classe << " has no code tested";
@@ -495,14 +519,8 @@ TEST(PaymentReturns, AWellFormedUnknownCodeKeepsTheStatusOfAnyOtherCode)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.leitor) + " " + c.arquivo + " line " + std::to_string(c.linha));
-        const ler_t ler = leitor_de(c.leitor);
-        ASSERT_TRUE(ler);
-        linhas l = retorno(c.arquivo);
-        const auto antes = ler(danos::bytes_de(l));
+        const auto [antes, r] = lido_com(c.leitor, c.arquivo, c.linha, c.coluna, c.codigo);
         ASSERT_EQ(antes.erro, "");
-        const std::string codigo(c.codigo);
-        l[static_cast<std::size_t>(c.linha - 1)].replace(static_cast<std::size_t>(c.coluna - 1), codigo.size(), codigo);
-        const auto r = ler(danos::bytes_de(l));
         ASSERT_EQ(r.erro, "");
         ASSERT_EQ(r.itens.size(), antes.itens.size());
         const gb_titulo_fields& t = r.itens[static_cast<std::size_t>(c.titulo)];
@@ -603,19 +621,12 @@ TEST(DamagedPaymentReturns, AMarkWithABlankALowerCaseLetterOrAStrayByteRefusesTh
         ASSERT_EQ(lido.erro, "");
         ASSERT_FALSE(lido.itens.empty());
         const char era = original[static_cast<std::size_t>(m.linha - 1)][static_cast<std::size_t>(m.coluna - 1)];
-        std::string danos = std::string("\xFF+*") + m.outros;
-        if (m.branco) danos += ' ';
-        if (m.minuscula) danos += era >= 'A' && era <= 'Z' ? static_cast<char>(era - 'A' + 'a') : 'a';
-        const std::string erro = "erro: Linha " + std::to_string(m.linha) + " do retorno, posições " +
-                                 std::to_string(m.de) + "-" + std::to_string(m.ate) + ": ";
-        for (const char dano : danos) {
-            ASSERT_NE(dano, era);
-            linhas d = original;
-            d[static_cast<std::size_t>(m.linha - 1)][static_cast<std::size_t>(m.coluna - 1)] = dano;
-            const auto r = ler(danos::bytes_de(d));
-            EXPECT_EQ(r.erro.substr(0, erro.size()), erro) << "'" << dano << "' read: " << r.erro;
-            ++danificados;
-        }
+        std::vector<std::string> danos{"\xFF", "+", "*"};
+        for (const char* o = m.outros; *o; ++o) danos.emplace_back(1, *o);
+        if (m.branco) danos.emplace_back(" ");
+        if (m.minuscula) danos.emplace_back(1, era >= 'A' && era <= 'Z' ? static_cast<char>(era - 'A' + 'a') : 'a');
+        for (const auto& d : danos) ASSERT_NE(d[0], era);
+        danos_recusados(ler, original, m.linha, m.de, m.ate, m.coluna, danos, danificados);
     }
     for (const auto& m : pagto::membros()) EXPECT_TRUE(cobertos.count(m.classe)) << m.classe << " has no row";
     EXPECT_GT(danificados, 60);
@@ -667,14 +678,8 @@ TEST(PaymentReturns, AWellFormedOtherMarkReadsAsAnyOtherValue)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.leitor) + " " + c.arquivo + " line " + std::to_string(c.linha) + " '" + c.marca + "'");
-        const ler_t ler = leitor_de(c.leitor);
-        ASSERT_TRUE(ler);
-        linhas l = retorno(c.arquivo);
-        const auto antes = ler(danos::bytes_de(l));
+        const auto [antes, r] = lido_com(c.leitor, c.arquivo, c.linha, c.coluna, c.marca);
         ASSERT_EQ(antes.erro, "");
-        const std::string marca(c.marca);
-        l[static_cast<std::size_t>(c.linha - 1)].replace(static_cast<std::size_t>(c.coluna - 1), marca.size(), marca);
-        const auto r = ler(danos::bytes_de(l));
         ASSERT_EQ(r.erro, "");
         c.conferir(antes.itens, r.itens);
     }
