@@ -262,6 +262,14 @@ cnab::record linha_retorno(const TStringList& Retorno, int i)
     return cnab::record(i < Retorno.Count() ? std::string_view(Retorno[i]) : std::string_view(), i + 1);
 }
 
+bool e_j52(const cnab::record& r)
+{
+    if (r.at(14) != 'J') return false;
+    const cnab::cut v = r.field(18, 2);
+    cnab::codigos_conferidos(v, 2, false);
+    return v.bytes() == "52";
+}
+
 void ler_pagamentos_240(TgbCobranca& ACobranca, const TStringList& Retorno, const leitor& a,
                         const leitor& b, const leitor& j,
                         const std::function<bool(const cnab::record&)>& detalhe,

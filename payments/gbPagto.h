@@ -200,6 +200,11 @@ std::string campo_livre_codigo_barra(const TgbTitulo& ATitulo);
 
 // A line of the return, or a line of blanks past its end.
 cnab::record linha_retorno(const TStringList& Retorno, int i);
+// A segment J-52: "J" at 14 and "52" at 18-19, where a segment J begins its bar code (blanks
+// where the bank leaves it out). Those two positions are digits or both blanks: any other byte,
+// or a blank beside a digit, refuses the file naming the line and positions, never reads a J-52
+// as a payment.
+bool e_j52(const cnab::record& r);
 // What a reader does with one line of a payment return: fills the title from it.
 using leitor = std::function<void(const cnab::record& linha, TgbTitulo& titulo)>;
 // The payments of a CNAB 240 return, from the third line to the third-last: a new title for each

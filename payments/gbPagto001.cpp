@@ -733,10 +733,6 @@ cnab::record header_retorno(TgbCobranca& ACobranca, const TStringList& Retorno, 
     return header;
 }
 
-bool e_segmento_j52(const cnab::record& r)
-{
-    return r.at(14) == 'J' && r.text(18, 2) == "52";
-}
 }  // namespace pagto001
 
 using namespace pagto001;
@@ -820,7 +816,7 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
         const return_layout<TgbTitulo>* segmento = nullptr;
         switch (r.at(14)) {
         case 'A': segmento = &segmento_a_retorno; break;
-        case 'J': segmento = e_segmento_j52(r) ? nullptr : &segmento_j_retorno; break;
+        case 'J': segmento = pagto::e_j52(r) ? nullptr : &segmento_j_retorno; break;
         case 'O': segmento = &segmento_o_retorno; break;
         default: break;
         }
@@ -832,7 +828,7 @@ bool Tgbpagto001::LerRetPagtoCNAB240(TgbCobranca& ACobranca, const TStringList& 
             segmento_b_retorno.read(f.line(++i), *titulo);
         if (f.line(i + 1).at(14) == 'Z')
             i += 1;
-        else if (e_segmento_j52(f.line(i + 1)) &&
+        else if (pagto::e_j52(f.line(i + 1)) &&
                  f.line(i + 2).at(14) == 'Z')
             i += 2;
         const cnab::record z = f.line(i);

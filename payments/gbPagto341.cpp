@@ -361,11 +361,6 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"341 retorno de pagamento CNA
       } },
 })};
 
-bool e_j52(const record& r)
-{
-    return r.at(14) == 'J' && r.text(18, 2) == "52";
-}
-
 void exigir_linhas(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
     ACobranca.Titulos.Clear();
@@ -696,7 +691,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
     // The records of one payment share its number; a record that opens a payment takes a new one.
     check_structure_240(f, {.numbers = numbering::per_item, .opens_item = [](const record& r) {
                                 const char letra = r.at(14);
-                                return letra == 'A' || letra == 'O' || (letra == 'J' && !e_j52(r));
+                                return letra == 'A' || letra == 'O' || (letra == 'J' && !pagto::e_j52(r));
                             }});
 
     // The last two lines are the last batch's trailer and the file's.
@@ -706,7 +701,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         const return_layout<TgbTitulo>* segmento = nullptr;
         switch (r.at(14)) {
         case 'A': segmento = &v.segmento_a; break;
-        case 'J': segmento = e_j52(r) ? nullptr : &v.segmento_j; break;
+        case 'J': segmento = pagto::e_j52(r) ? nullptr : &v.segmento_j; break;
         case 'O': segmento = &v.segmento_o; break;
         default: break;  // a batch header or trailer, a segment B or J-52 on its own
         }
@@ -749,10 +744,12 @@ bool LerRetPagtoCNAB400(TgbCobranca& ACobranca, const TStringList& Retorno)
     ACobranca.NumeroArquivo = cnab::inteiro_aparado(header.field(389, 6));
     check_structure(f, {});
 
-    // A detail has "A" at 14 and the line after it is passed over.
+    // A detail has "A" at 14 and the line after it is passed over. The bank's other lines are
+    // passed over too, but a position 14 that can only be a damaged "A" (a lower-case letter, a
+    // sign, a stray byte) refuses the file.
     for (int i = 2; i <= f.count() - 3; ++i) {
         const record r = f.line(i);
-        if (r.at(14) != 'A') continue;
+        if (marca_conferida(r.field(14, 1), " ") != "A") continue;
         auto titulo = std::make_unique<TgbTitulo>();
         titulo->Cedente.ContaBancaria.Banco.SetCodigo(banco);
         titulo->Cedente.Nome = nome;

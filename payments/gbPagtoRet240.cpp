@@ -6,6 +6,7 @@
 
 #include "collection/banks/gbCob001.h"
 #include "collection/host/gbCnab.h"
+#include "payments/gbPagto.h"
 #include "runtime/format.h"
 #include "runtime/strutils.h"
 
@@ -283,11 +284,6 @@ void ocorrencias_e_status(const leitura& v, const record& r, TgbTitulo& t, bool 
     if (status) t.TipoOcorrencia = v.status(t.CodOcorrenciaPgto1);
 }
 
-bool e_j52(const record& r)
-{
-    return r.at(14) == 'J' && r.text(18, 2) == "52";
-}
-
 }  // namespace
 
 const std::vector<return_field<TgbTitulo>>& campos_retorno_a()
@@ -357,7 +353,8 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         t.Cedente.Assign(cedente);
         auto ler_b = [&](const record& b) {
             segmento_b.read(b, t);
-            if (!v.valores_b_so_sem_pix || b.text(15, 2) == "  ")
+            // A PIX segment B gives its kind at 15-16, any other leaves them blank.
+            if (!v.valores_b_so_sem_pix || marca_conferida(b.field(15, 2), " ") == "  ")
                 (v.outras_despesas_aparadas ? valores_b_aparados : valores_b).read(b, t);
         };
         bool pagamento = true;
@@ -370,7 +367,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
             break;
         case 'B': ler_b(r); break;
         case 'J':
-            pagamento = !e_j52(r);
+            pagamento = !pagto::e_j52(r);
             if (pagamento) {
                 (v.segmento_j ? *v.segmento_j : segmento_j).read(r, t);
                 ocorrencias_e_status(v, r, t, true);
@@ -388,7 +385,7 @@ bool LerRetPagtoCNAB240(const leitura& v, TgbCobranca& ACobranca, const TStringL
         default: continue;  // a segment the bank's payments do not use
         }
         // The authentication: the next line, or the one after a J-52.
-        const int z = detalhe(i + 1, 'Z') ? i + 1 : e_j52(f.line(i + 1)) && detalhe(i + 2, 'Z') ? i + 2 : -1;
+        const int z = detalhe(i + 1, 'Z') ? i + 1 : pagto::e_j52(f.line(i + 1)) && detalhe(i + 2, 'Z') ? i + 2 : -1;
         if (z > 0) {
             i = z;
             segmento_z.read(f.line(i), t);

@@ -115,11 +115,15 @@ Currency valor(const std::string& linha)
     }
 }
 
-TTipoLancamento tipo(const std::string& linha)
+// A letter, or a blank where the bank gives no debit or credit: a lower-case "d" is any other
+// letter, a credit, but a digit, a sign or a stray byte is a "D" or a "C" damaged.
+TTipoLancamento tipo(const cnab::record& r)
 {
-    const std::string t = campo(linha, 169, 1);
-    if (Trim(t).empty()) return tlNaoInformado;
-    return t == "D" ? tlDebito : tlCredito;
+    const cnab::cut v = r.field(169, 1);
+    const char c = cnab::marca_conferida(v, " abcdefghijklmnopqrstuvwxyz").front();
+    if (c >= '0' && c <= '9') v.refuse("'" + v.text() + "' is not a valid code");
+    if (c == ' ') return tlNaoInformado;
+    return c == 'D' ? tlDebito : tlCredito;
 }
 
 std::string sem_zeros_a_esquerda(const std::string& t)
@@ -162,17 +166,24 @@ bool contem(const std::vector<int>& v, int x)
     return std::find(v.begin(), v.end(), x) != v.end();
 }
 
-bool ignorado(const std::string& linha, const perfil_extrato& p)
+// The mark is read trimmed: capital letters and digits among blanks. A lower-case letter, a sign,
+// a stray byte or a blank among them is a mark damaged, which would read the detail it should
+// leave out, or leave out one it should read.
+bool ignorado(const cnab::record& r, const perfil_extrato& p)
 {
     if (p.ignorar.vazia()) return false;
-    const std::string t = Trim(campo(linha, p.ignorar));
+    const cnab::cut v = r.field(p.ignorar.de, p.ignorar.tamanho);
+    std::string_view t = v.bytes();
+    t.remove_prefix(std::min(t.size(), t.find_first_not_of(' ')));
+    t = t.substr(0, t.find_last_not_of(' ') + 1);
+    if (!t.empty() && !cnab::codigo_alfanumerico(t)) v.refuse("'" + v.text() + "' is not a valid code");
     return std::find(p.ignorar_valores.begin(), p.ignorar_valores.end(), t) !=
            p.ignorar_valores.end();
 }
 
 // A detail record, in the order its fields lie in the record.
-void ler_detalhe(const std::string& l, const perfil_extrato& p, const std::string& versao,
-                 TMovimento& m)
+void ler_detalhe(const std::string& l, const cnab::record& r, const perfil_extrato& p,
+                 const std::string& versao, TMovimento& m)
 {
     m.CodBanco = static_cast<int>(numero(l, 1, 3));
     m.NumRegistroLote = static_cast<int>(numero(l, 9, 5));
@@ -196,9 +207,10 @@ void ler_detalhe(const std::string& l, const perfil_extrato& p, const std::strin
         break;
     }
     m.ValorMovimento = valor(l);
-    m.TipoLancamento = tipo(l);
+    m.TipoLancamento = tipo(r);
     const std::string codigo_categoria = campo(l, 170, 3);
-    const int categoria = static_cast<int>(numero(l, 170, 3));
+    // A code: " 01" is a digit lost, never category 1.
+    const int categoria = cnab::numero_do_codigo(r.field(170, 3));
     m.CategoriaLancamento = MapearCategoriaLancamento(categoria);
     m.CodCategoriaLancamento = codigo_categoria;
     m.CodigoHistorico = campo(l, 173, 4);
@@ -219,7 +231,7 @@ void ler_detalhe(const std::string& l, const perfil_extrato& p, const std::strin
 }
 
 // A batch trailer: the balance the batch ends with.
-void ler_saldo(const std::string& l, const perfil_extrato& p, TMovimento& m)
+void ler_saldo(const std::string& l, const cnab::record& r, const perfil_extrato& p, TMovimento& m)
 {
     m.CodBanco = static_cast<int>(numero(l, 1, 3));
     m.NumRegistroLote = static_cast<int>(numero(l, 172, 5));
@@ -231,7 +243,7 @@ void ler_saldo(const std::string& l, const perfil_extrato& p, TMovimento& m)
     m.CodigoNaturezaLancamento = "000";
     m.DataLancamento = m.DataConciliacao = data(l, 143);
     m.ValorMovimento = valor(l);
-    m.TipoLancamento = tipo(l);
+    m.TipoLancamento = tipo(r);
     m.CategoriaLancamento = clSaldo;
     m.CodCategoriaLancamento = "000";
     m.CodigoHistorico = "0000";
@@ -240,7 +252,7 @@ void ler_saldo(const std::string& l, const perfil_extrato& p, TMovimento& m)
 }
 
 void ler_cnab240(const perfil_extrato& p, TExtratoBancario& extrato, const TStringList& Retorno,
-                 TMovimentoCollection& lidos)
+                 const cnab::file_lines& f, TMovimentoCollection& lidos)
 {
     // A field that is no number names its line.
     const auto na_linha = [](int i, const auto& ler) {
@@ -257,15 +269,18 @@ void ler_cnab240(const perfil_extrato& p, TExtratoBancario& extrato, const TStri
                                                      campo(header, 154, 2) + ":" +
                                                      campo(header, 156, 2);
     const std::string versao = campo(header, 164, 3);
+    // The version chooses the dates: blanks, or a code whole ("03 " is no "030").
+    if (p.datas_detalhe == datas::por_versao) cnab::marca_conferida(f.line(0).field(164, 3), " ");
     const int ultima = p.le_ultima_linha ? Retorno.Count() - 1 : Retorno.Count() - 2;
     for (int i = 2; i <= ultima; ++i) {
         const std::string& linha = Retorno[i];
+        const cnab::record r = f.line(i);
         const std::string registro = campo(linha, 8, 1);
         if (registro == "3") {
-            if (ignorado(linha, p)) continue;
-            na_linha(i, [&] { ler_detalhe(linha, p, versao, lidos.Add().Movimento); });
+            if (ignorado(r, p)) continue;
+            na_linha(i, [&] { ler_detalhe(linha, r, p, versao, lidos.Add().Movimento); });
         } else if (registro == "5") {
-            na_linha(i, [&] { ler_saldo(linha, p, lidos.Add().Movimento); });
+            na_linha(i, [&] { ler_saldo(linha, r, p, lidos.Add().Movimento); });
         }
     }
 }
@@ -298,7 +313,7 @@ bool ler_extrato(const perfil_extrato& perfil, TExtratoBancario& AExtratoBancari
     // Read apart and handed over whole: a file that fails leaves no movement of its own behind.
     TMovimentoCollection lidos;
     try {
-        ler_cnab240(perfil, AExtratoBancario, Retorno, lidos);
+        ler_cnab240(perfil, AExtratoBancario, Retorno, f, lidos);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Erro ao processar o arquivo.\r\n") + e.what());
     }

@@ -95,6 +95,14 @@ public:
     }
 };
 
+// The one registration list of the statement readers, in the order they register: each one's
+// class as registered and its registration, which register_statement_readers runs.
+struct membro {
+    const char* classe;
+    void (*registrar)(std::string nome);
+};
+const std::vector<membro>& membros();
+
 // The profile of each bank reader, in its own unit.
 perfil_extrato perfil_001();
 perfil_extrato perfil_033();

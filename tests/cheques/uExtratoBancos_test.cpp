@@ -5,10 +5,12 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "cheques/statements/uExtratoBanco000.h"
 #include "cheques/statements/uExtratoBancario.h"
 #include "collection/host/gbCnab.h"
 #include "runtime/datetime.h"
@@ -39,6 +41,44 @@ void ler_banco(const std::string& banco, const std::function<void(TStringList&)>
     const std::string erro =
         mensagem([&] { EXPECT_TRUE(ler("TExtratoBanco" + banco, r.extrato, l)); });
     ASSERT_EQ(erro, "");
+}
+
+using ler_bytes = std::function<danos::leitura<TMovimento>(const std::string& bytes)>;
+
+// The reader of a class as the damaged-file oracle calls it: the file split as the host splits a
+// loaded one, what it raised, and the movements it left (none when it raised).
+ler_bytes leitor_de(const std::string& classe)
+{
+    register_statement_readers();
+    const runtime::registered_class* c = runtime::FindClass(classe);
+    if (!c) return {};
+    auto* op = c->method<extrato_op_ler>("LerRetorno");
+    return [op](const std::string& bytes) {
+        TStringList retorno;
+        cnab::linhas_do_retorno(runtime::cp1252_to_utf8(bytes), retorno);
+        TExtratoBancario extrato;
+        danos::leitura<TMovimento> r;
+        try {
+            if (!op(extrato, retorno)) r.erro = "false";
+        } catch (const std::exception& e) {
+            r.erro = std::string("erro: ") + e.what();
+            EXPECT_EQ(extrato.Movimentos.Count(), 0) << e.what();
+        }
+        for (int i = 0; i < extrato.Movimentos.Count(); ++i) r.itens.push_back(extrato.Movimentos[i].Movimento);
+        return r;
+    };
+}
+
+// The generic file in the bank of a reader's class, as Windows-1252 lines that it reads: bank
+// 341's reads its branch and account at positions of its own.
+std::vector<std::string> arquivo_lido(const std::string& classe, const ler_bytes& ler)
+{
+    std::vector<std::string> linhas;
+    for (const auto& s : arquivo_do_banco(classe.substr(13))) linhas.push_back(runtime::utf8_to_cp1252(s));
+    if (!ler(danos::bytes_de(linhas)).erro.empty())
+        for (auto& s : linhas)
+            if (s[7] == '3') s = com(com(com(s, 48, "CV123"), 54, "0042"), 66, "12345");
+    return linhas;
 }
 
 }  // namespace
@@ -354,50 +394,127 @@ TEST(StatementReaders, Bank041RefusesDamagedFilesItsLastLineRuleWouldHide)
 // the damages danos.h accepts.
 TEST(StatementReaders, DamagedFilesGiveTheOriginalMovementsOrAreRefused)
 {
-    register_statement_readers();
     std::mt19937 aleatorio(20261218);
     long comparados = 0;
-    int leitores = 0;
-    for (const auto* c : runtime::class_registry::instance().classes()) {
-        if (c->name().rfind("TExtratoBanco", 0) != 0 || !c->publishes<extrato_op_ler>("LerRetorno")) continue;
-        const std::string banco = c->name().substr(13);
-        // The system's readers only: the tests register stand-ins of their own.
-        if (banco != "000" && std::find(std::begin(bancos), std::end(bancos), banco) == std::end(bancos)) continue;
-        SCOPED_TRACE(c->name());
-        auto* op = c->method<extrato_op_ler>("LerRetorno");
-        const std::function<danos::leitura<TMovimento>(const std::string&)> ler = [op](const std::string& bytes) {
-            TStringList retorno;
-            cnab::linhas_do_retorno(runtime::cp1252_to_utf8(bytes), retorno);
-            TExtratoBancario extrato;
-            danos::leitura<TMovimento> r;
-            try {
-                if (!op(extrato, retorno)) r.erro = "false";
-            } catch (const std::exception& e) {
-                r.erro = std::string("erro: ") + e.what();
-                EXPECT_EQ(extrato.Movimentos.Count(), 0) << e.what();
-            }
-            for (int i = 0; i < extrato.Movimentos.Count(); ++i) r.itens.push_back(extrato.Movimentos[i].Movimento);
-            return r;
-        };
-        const TStringList l = arquivo_do_banco(c->name().substr(13));
-        std::vector<std::string> linhas;
-        for (const auto& s : l) linhas.push_back(runtime::utf8_to_cp1252(s));
-        if (!ler(danos::bytes_de(linhas)).erro.empty()) {
-            // Bank 341 reads its branch and account at positions of its own.
-            for (auto& s : linhas)
-                if (s[7] == '3') s = com(com(com(s, 48, "CV123"), 54, "0042"), 66, "12345");
-        }
-        danos::verificar<TMovimento>({.nome = c->name(), .linhas = linhas, .coluna_tipo = 8, .coluna_segmento = 14},
+    for (const auto& m : extrato::membros()) {
+        SCOPED_TRACE(m.classe);
+        const ler_bytes ler = leitor_de(m.classe);
+        ASSERT_TRUE(ler);
+        const std::vector<std::string> linhas = arquivo_lido(m.classe, ler);
+        danos::verificar<TMovimento>({.nome = m.classe, .linhas = linhas, .coluna_tipo = 8, .coluna_segmento = 14},
                                      ler, aleatorio, comparados);
         danos::verificar_brancos<TMovimento>(
-            {.nome = c->name(), .linhas = linhas}, ler,
+            {.nome = m.classe, .linhas = linhas}, ler,
             [](const TMovimento& a, const TMovimento& b) {
                 return std::tie(a.DataLancamento, a.DataConciliacao, a.ValorMovimento) ==
                        std::tie(b.DataLancamento, b.DataConciliacao, b.ValorMovimento);
             },
             comparados);
-        ++leitores;
     }
-    EXPECT_GE(leitores, 12);
+    EXPECT_GE(extrato::membros().size(), 12u);
     EXPECT_GT(comparados, 3000);
+}
+
+namespace {
+
+// Where a statement reader compares a mark with the values its layout writes to choose what an
+// entry is or where its fields lie (the debit or credit at 169, the category at 170-172, the
+// layout version at 164-166, the mark of an entry left out): the field it names when it refuses
+// one (line, first and last positions) and the byte damaged in it; Branco where a blank there is
+// damage (the layout writes a value), Minuscula where a lower-case letter is (its values are
+// capitals or digits). Every mark is damaged with the stray bytes too, and with Outros.
+struct marca_do_extrato {
+    const char* leitor;
+    int linha, de, ate, coluna;
+    bool branco, minuscula;
+    const char* outros = "";
+};
+
+// What every reader compares: a debit or credit is a letter (a lower-case "d" a credit) or a
+// blank, in an entry and in a balance; the category is a code of digits.
+std::vector<marca_do_extrato> marcas_de_todo_leitor(const char* leitor)
+{
+    return {{leitor, 3, 169, 169, 169, false, false, "1"},
+            {leitor, 6, 169, 169, 169, false, false, "0"},
+            {leitor, 3, 170, 172, 170, true, true},
+            {leitor, 5, 170, 172, 171, true, true, "A"}};
+}
+
+std::vector<marca_do_extrato> marcas_dos_extratos()
+{
+    std::vector<marca_do_extrato> m;
+    for (const auto& membro : extrato::membros())
+        for (const auto& r : marcas_de_todo_leitor(membro.classe)) m.push_back(r);
+    // The version that chooses where a detail's dates lie: a code whole, or blanks.
+    m.push_back({"TExtratoBanco033", 1, 164, 166, 165, true, true});
+    m.push_back({"TExtratoBanco237", 1, 164, 166, 164, true, true});
+    // The marks of an entry left out: 237's "1" at 15, blank in an entry read; 756's history code,
+    // read trimmed.
+    m.push_back({"TExtratoBanco237", 4, 15, 15, 15, false, true});
+    m.push_back({"TExtratoBanco756", 3, 173, 176, 174, true, true});
+    m.push_back({"TExtratoBanco756", 8, 173, 176, 175, true, true});
+    return m;
+}
+
+}  // namespace
+
+// Every statement reader on the generic file in its own bank: each mark it compares, damaged
+// with a blank where the layout writes a value, a lower-case letter where its values are
+// capitals and a stray byte, refuses the file naming the line and the positions, never reads a
+// debit as a credit, an entry of another category or an entry left out.
+TEST(StatementReaders, AMarkWithABlankALowerCaseLetterOrAStrayByteRefusesTheFile)
+{
+    const std::vector<marca_do_extrato> marcas = marcas_dos_extratos();
+    std::set<std::string> cobertos;
+    int danificados = 0;
+    for (const auto& m : marcas) {
+        SCOPED_TRACE(std::string(m.leitor) + " line " + std::to_string(m.linha) + " column " +
+                     std::to_string(m.coluna));
+        const ler_bytes ler = leitor_de(m.leitor);
+        ASSERT_TRUE(ler);
+        const std::vector<std::string> original = arquivo_lido(m.leitor, ler);
+        ASSERT_EQ(ler(danos::bytes_de(original)).erro, "");
+        const char era = original[static_cast<std::size_t>(m.linha - 1)][static_cast<std::size_t>(m.coluna - 1)];
+        std::string danos = std::string("\xFF+*") + m.outros;
+        if (m.branco) danos += ' ';
+        if (m.minuscula) danos += era >= 'A' && era <= 'Z' ? static_cast<char>(era - 'A' + 'a') : 'a';
+        const std::string erro = "erro: Erro ao processar o arquivo.\r\nLinha " + std::to_string(m.linha) +
+                                 " do retorno, posições " + std::to_string(m.de) + "-" + std::to_string(m.ate) + ": ";
+        for (const char dano : danos) {
+            ASSERT_NE(dano, era);
+            std::vector<std::string> d = original;
+            d[static_cast<std::size_t>(m.linha - 1)][static_cast<std::size_t>(m.coluna - 1)] = dano;
+            const auto r = ler(danos::bytes_de(d));
+            EXPECT_EQ(r.erro.substr(0, erro.size()), erro) << "'" << dano << "' read: " << r.erro;
+            ++danificados;
+        }
+        cobertos.insert(m.leitor);
+    }
+    for (const auto& m : extrato::membros()) EXPECT_TRUE(cobertos.count(m.classe)) << m.classe << " has no row";
+    EXPECT_GT(danificados, 200);
+}
+
+// The debit or credit as the layout reads it: "D" a debit, a blank none given, any other letter
+// a credit, a lower-case "d" too.
+TEST(StatementReaders, DebitOrCreditIsALetterOrABlank)
+{
+    const struct {
+        const char* marca;
+        TTipoLancamento tipo;
+    } casos[] = {{"D", tlDebito}, {" ", tlNaoInformado}, {"C", tlCredito}, {"d", tlCredito}, {"X", tlCredito}};
+    for (const auto& m : extrato::membros()) {
+        const ler_bytes ler = leitor_de(m.classe);
+        const std::vector<std::string> original = arquivo_lido(m.classe, ler);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(m.classe) + " '" + c.marca + "'");
+            std::vector<std::string> l = original;
+            l[2] = com(l[2], 169, c.marca);
+            l[5] = com(l[5], 169, c.marca);
+            const auto r = ler(danos::bytes_de(l));
+            ASSERT_EQ(r.erro, "");
+            ASSERT_EQ(r.itens.size(), 6u);
+            EXPECT_EQ(r.itens[0].TipoLancamento, c.tipo);
+            EXPECT_EQ(r.itens[3].TipoLancamento, c.tipo);
+        }
+    }
 }

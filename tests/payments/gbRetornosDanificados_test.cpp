@@ -79,6 +79,22 @@ linhas retorno_art301()
     return l;
 }
 
+// A 400-position return of bank 422: a liquidation and a command result.
+linhas retorno_422()
+{
+    const auto detalhe = [](char letra, const char* codigo, std::initializer_list<std::pair<int, std::string>> mais) {
+        std::string l = linha(400, {{1, "102"}, {4, "12345678000195"}, {18, "01300012"}, {29, "0001234"},
+                                    {38, "BOL 1"}, {63, "11222333000181"}, {109, codigo}, {111, "150326"},
+                                    {153, "0000000050000"}, {296, "Fornecedor Alfa Ltda"}});
+        l[107] = letra;
+        for (const auto& [pos, texto] : mais) l.replace(static_cast<std::size_t>(pos - 1), texto.size(), texto);
+        return l;
+    };
+    return {linha(400, {{1, "02RETORNO"}, {47, "COMERCIO ACAO LTDA"}, {77, "422"}, {95, "090326"}, {389, "000027"}}),
+            detalhe('I', "01", {{218, "0000000049885"}, {385, "160326"}}), detalhe('C', "11", {}),
+            linha(400, {{1, "9"}})};
+}
+
 std::string cortado(const linhas& l, int linha, int bytes)
 {
     std::string b;
@@ -226,6 +242,10 @@ TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
     std::sort(arquivos.begin(), arquivos.end());
     arquivos.emplace_back("237 500", retorno_237_500());
     arquivos.emplace_back("ART301", retorno_art301());
+    // Bank 422's return numbered at 395-400, so that a line lost or doubled shows.
+    linhas r422 = retorno_422();
+    for (std::size_t i = 0; i < r422.size(); ++i) r422[i].replace(394, 6, numero(static_cast<int>(i) + 1, 6));
+    arquivos.emplace_back("422", r422);
 
     std::mt19937 aleatorio(20261216);
     long comparados = 0;
@@ -262,22 +282,6 @@ TEST(DamagedPaymentReturns, EveryReaderGivesTheOriginalTitlesOrRefuses)
 // ---- the codes of the payment returns ----
 
 namespace {
-
-// A 400-position return of bank 422: a liquidation and a command result.
-linhas retorno_422()
-{
-    const auto detalhe = [](char letra, const char* codigo, std::initializer_list<std::pair<int, std::string>> mais) {
-        std::string l = linha(400, {{1, "102"}, {4, "12345678000195"}, {18, "01300012"}, {29, "0001234"},
-                                    {38, "BOL 1"}, {63, "11222333000181"}, {109, codigo}, {111, "150326"},
-                                    {153, "0000000050000"}, {296, "Fornecedor Alfa Ltda"}});
-        l[107] = letra;
-        for (const auto& [pos, texto] : mais) l.replace(static_cast<std::size_t>(pos - 1), texto.size(), texto);
-        return l;
-    };
-    return {linha(400, {{1, "02RETORNO"}, {47, "COMERCIO ACAO LTDA"}, {77, "422"}, {95, "090326"}, {389, "000027"}}),
-            detalhe('I', "01", {{218, "0000000049885"}, {385, "160326"}}), detalhe('C', "11", {}),
-            linha(400, {{1, "9"}})};
-}
 
 // An ART301 return whose second record the bank refused, with two codes.
 linhas retorno_art301_recusado()
@@ -322,6 +326,38 @@ ler_t leitor_de(const std::string& classe)
     const runtime::registered_class* c = runtime::FindClass(classe);
     if (c == nullptr) return {};
     return danos::leitor<gb_titulo_fields>(c->method<gb_op_ler>("LerRetpagto"), &TgbCobranca::Titulos);
+}
+
+// A return read by a reader as it is, and with Texto written at Coluna of Linha.
+struct antes_e_depois {
+    danos::leitura<gb_titulo_fields> antes, depois;
+};
+antes_e_depois lido_com(const std::string& leitor, const std::string& arquivo, int linha, int coluna,
+                        const std::string& texto)
+{
+    const ler_t ler = leitor_de(leitor);
+    if (!ler) return {{"no reader " + leitor, {}}, {}};
+    linhas l = retorno(arquivo);
+    antes_e_depois r{ler(danos::bytes_de(l)), {}};
+    l[static_cast<std::size_t>(linha - 1)].replace(static_cast<std::size_t>(coluna - 1), texto.size(), texto);
+    r.depois = ler(danos::bytes_de(l));
+    return r;
+}
+
+// Original read with each of Danos put at Coluna of Linha, one at a time: each refuses the file
+// naming the line and the positions De-Ate.
+void danos_recusados(const ler_t& ler, const linhas& original, int linha, int de, int ate, int coluna,
+                     const std::vector<std::string>& danos, int& danificados)
+{
+    const std::string erro = "erro: Linha " + std::to_string(linha) + " do retorno, posições " +
+                             std::to_string(de) + "-" + std::to_string(ate) + ": ";
+    for (const std::string& dano : danos) {
+        linhas d = original;
+        d[static_cast<std::size_t>(linha - 1)].replace(static_cast<std::size_t>(coluna - 1), dano.size(), dano);
+        const auto r = ler(danos::bytes_de(d));
+        EXPECT_EQ(r.erro.substr(0, erro.size()), erro) << "'" << dano << "' read: " << r.erro;
+        ++danificados;
+    }
 }
 
 // Where a reader takes a code: the field it names when it refuses it (line, first and last
@@ -436,15 +472,7 @@ TEST(DamagedPaymentReturns, ACodeWithABlankASignOrAStrayByteRefusesTheFile)
         const std::string& l = original[static_cast<std::size_t>(c.linha - 1)];
         const std::string codigo = l.substr(static_cast<std::size_t>(c.coluna - 1), static_cast<std::size_t>(c.largura));
         ASSERT_EQ(codigo.find(' '), std::string::npos) << "'" << codigo << "'";
-        const std::string erro = "erro: Linha " + std::to_string(c.linha) + " do retorno, posições " +
-                                 std::to_string(c.de) + "-" + std::to_string(c.ate) + ": ";
-        for (const std::string& dano : danos_do_codigo(codigo, c.letras)) {
-            linhas d = original;
-            d[static_cast<std::size_t>(c.linha - 1)].replace(static_cast<std::size_t>(c.coluna - 1), dano.size(), dano);
-            const auto r = ler(danos::bytes_de(d));
-            EXPECT_EQ(r.erro.substr(0, erro.size()), erro) << "'" << dano << "' read: " << r.erro;
-            ++danificados;
-        }
+        danos_recusados(ler, original, c.linha, c.de, c.ate, c.coluna, danos_do_codigo(codigo, c.letras), danificados);
         cobertos.insert(c.leitor);
     }
     for (const auto& m : pagto::membros()) EXPECT_TRUE(cobertos.count(m.classe)) << m.classe << " has no code tested";
@@ -491,14 +519,8 @@ TEST(PaymentReturns, AWellFormedUnknownCodeKeepsTheStatusOfAnyOtherCode)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.leitor) + " " + c.arquivo + " line " + std::to_string(c.linha));
-        const ler_t ler = leitor_de(c.leitor);
-        ASSERT_TRUE(ler);
-        linhas l = retorno(c.arquivo);
-        const auto antes = ler(danos::bytes_de(l));
+        const auto [antes, r] = lido_com(c.leitor, c.arquivo, c.linha, c.coluna, c.codigo);
         ASSERT_EQ(antes.erro, "");
-        const std::string codigo(c.codigo);
-        l[static_cast<std::size_t>(c.linha - 1)].replace(static_cast<std::size_t>(c.coluna - 1), codigo.size(), codigo);
-        const auto r = ler(danos::bytes_de(l));
         ASSERT_EQ(r.erro, "");
         ASSERT_EQ(r.itens.size(), antes.itens.size());
         const gb_titulo_fields& t = r.itens[static_cast<std::size_t>(c.titulo)];
@@ -523,4 +545,142 @@ TEST(PaymentReturns, Bank399ABlankAfterADigitIsNoPaidCode)
     l[5][231] = ' ';
     const auto r = ler(danos::bytes_de(l));
     EXPECT_EQ(r.erro, "erro: Linha 6 do retorno, posições 231-232: '0 ' is not a valid code");
+}
+
+// ---- the marks a payment return reader compares to choose what a line or a payment is ----
+
+namespace {
+
+// Where a reader compares a mark with the values its layout writes (the "A" of bank 341's
+// 400-position detail, bank 422's operation letter, the "52" of a segment J-52, the kind of a
+// segment B at 15-16): the field it names when it refuses one (line, first and last positions)
+// and the byte damaged in it; Branco where a blank there is damage (the layout writes a value),
+// Minuscula where a lower-case letter is (its values are capitals or digits). Every mark is
+// damaged with the stray bytes too, and with Outros. A reader whose Arquivo is null compares no
+// mark of its own: its record kinds and segment letters are the structure check's, which
+// EveryReaderGivesTheOriginalTitlesOrRefuses damages.
+struct marca_lida {
+    const char* leitor;
+    const char* arquivo;
+    int linha = 0, de = 0, ate = 0, coluna = 0;
+    bool branco = false, minuscula = false;
+    const char* outros = "";
+};
+
+const marca_lida marcas_lidas[] = {
+    // the "A" at 14 of bank 341's 400-position detail: another line the bank sends may hold a
+    // blank, a capital or a digit there, which is passed over
+    {"Tgbpagto341", "ret341_400.ret", 3, 14, 14, 14, false, true},
+    {"Tgbpagto341", "ret341_400.ret", 5, 14, 14, 14, false, true},
+    // bank 422's operation letter at 108: a capital or the table's "k", never a digit
+    {"Tgbpagto422", "422", 2, 108, 108, 108, true, true, "1"},
+    {"Tgbpagto422", "422", 3, 108, 108, 108, true, true, "1"},
+    // the "52" that tells a segment J-52 from a segment J, whose bar code begins there
+    {"Tgbpagto001", "pagto001_240.ret", 10, 18, 19, 18, true, true},
+    {"Tgbpagto001", "pagto001_240.ret", 10, 18, 19, 19, true, true, "A"},
+    {"Tgbpagto033", "ret033_pagamentos.ret", 6, 18, 19, 18, true, true},
+    {"Tgbpagto273", "ret033_pagamentos.ret@273", 6, 18, 19, 19, true, true},
+    {"Tgbpagto246", "ret033_pagamentos.ret@246", 6, 18, 19, 18, true, true},
+    {"TgbPagto237", "237 240", 6, 18, 19, 19, true, true},
+    {"Tgbpagto341", "ret341_pagamentos.ret", 6, 18, 19, 18, true, true},
+    {"Tgbpagto756", "ret756_pagamentos.ret", 4, 18, 19, 19, true, true},
+    {"Tgbpagto748", "ret756_pagamentos.ret@748", 4, 18, 19, 18, true, true, "A"},
+    // bank 033's segment B: blanks at 15-16, or the kind of a PIX B, whose amounts are not read
+    {"Tgbpagto033", "ret033_pagamentos.ret", 4, 15, 16, 15, false, true, "1"},
+    // letters of segments and kinds of records only
+    {"Tgbpagto634", nullptr},
+    {"Tgbpagto104", nullptr},
+    {"TgbPagto479", nullptr},  // reads a J-52 as a J
+    {"TgbPagto356", nullptr},
+    {"TgbPagto399", nullptr},
+    // ART301's acceptance is read whatever its case, and any other text reads the codes at
+    // 316-325, blank in an accepted record, which give the acceptance's text again
+    {"TgbpagtoDarf", nullptr},
+};
+
+}  // namespace
+
+// Every payment return reader on its returns: each mark it compares to choose what a line or a
+// payment is, damaged with a blank where the layout writes a value, a lower-case letter where
+// its values are capitals and a stray byte, refuses the file naming the line and the positions,
+// never passes a payment over or reads it as another kind.
+TEST(DamagedPaymentReturns, AMarkWithABlankALowerCaseLetterOrAStrayByteRefusesTheFile)
+{
+    register_payment_plugins();
+    std::set<std::string> cobertos;
+    int danificados = 0;
+    for (const auto& m : marcas_lidas) {
+        cobertos.insert(m.leitor);
+        if (!m.arquivo) continue;
+        SCOPED_TRACE(std::string(m.leitor) + " " + m.arquivo + " line " + std::to_string(m.linha) +
+                     " column " + std::to_string(m.coluna));
+        const ler_t ler = leitor_de(m.leitor);
+        ASSERT_TRUE(ler);
+        const linhas original = retorno(m.arquivo);
+        const auto lido = ler(danos::bytes_de(original));
+        ASSERT_EQ(lido.erro, "");
+        ASSERT_FALSE(lido.itens.empty());
+        const char era = original[static_cast<std::size_t>(m.linha - 1)][static_cast<std::size_t>(m.coluna - 1)];
+        std::vector<std::string> danos{"\xFF", "+", "*"};
+        for (const char* o = m.outros; *o; ++o) danos.emplace_back(1, *o);
+        if (m.branco) danos.emplace_back(" ");
+        if (m.minuscula) danos.emplace_back(1, era >= 'A' && era <= 'Z' ? static_cast<char>(era - 'A' + 'a') : 'a');
+        for (const auto& d : danos) ASSERT_NE(d[0], era);
+        danos_recusados(ler, original, m.linha, m.de, m.ate, m.coluna, danos, danificados);
+    }
+    for (const auto& m : pagto::membros()) EXPECT_TRUE(cobertos.count(m.classe)) << m.classe << " has no row";
+    EXPECT_GT(danificados, 60);
+}
+
+// A mark well formed that is none of the values the reader knows reads as its layout reads any
+// other value, and the file is read as before.
+TEST(PaymentReturns, AWellFormedOtherMarkReadsAsAnyOtherValue)
+{
+    register_payment_plugins();
+    const struct {
+        const char* leitor;
+        const char* arquivo;
+        int linha, coluna;
+        const char* marca;
+        std::function<void(const std::vector<gb_titulo_fields>& antes, const std::vector<gb_titulo_fields>& lidos)> conferir;
+    } casos[] = {
+        // bank 341's other lines are passed over: the second payment alone is read
+        {"Tgbpagto341", "ret341_400.ret", 3, 14, " ",
+         [](const auto& antes, const auto& lidos) {
+             ASSERT_EQ(lidos.size(), 1u);
+             EXPECT_TRUE(lidos[0] == antes[1]);
+         }},
+        {"Tgbpagto341", "ret341_400.ret", 3, 14, "Q", [](const auto&, const auto& lidos) { EXPECT_EQ(lidos.size(), 1u); }},
+        {"Tgbpagto341", "ret341_400.ret", 5, 14, "7", [](const auto&, const auto& lidos) { EXPECT_EQ(lidos.size(), 1u); }},
+        // bank 422: "k" is an entry; any other capital sets only the detail's fields
+        {"Tgbpagto422", "422", 2, 108, "k",
+         [](const auto&, const auto& lidos) {
+             ASSERT_EQ(lidos.size(), 2u);
+             EXPECT_EQ(lidos[0].TipoOcorrencia, toRetornoEntradaTitulo);
+         }},
+        {"Tgbpagto422", "422", 2, 108, "Q",
+         [](const auto& antes, const auto& lidos) {
+             ASSERT_EQ(lidos.size(), 2u);
+             EXPECT_EQ(lidos[0].TipoOcorrencia, gb_titulo_fields{}.TipoOcorrencia);
+             EXPECT_EQ(lidos[0].Valorpagamento, Currency());
+             EXPECT_EQ(lidos[0].ValorDocumento, antes[0].ValorDocumento);
+             EXPECT_TRUE(lidos[1] == antes[1]);
+         }},
+        // bank 033: a PIX segment B leaves its amounts unread
+        {"Tgbpagto033", "ret033_pagamentos.ret", 4, 15, "01",
+         [](const auto& antes, const auto& lidos) {
+             ASSERT_EQ(lidos.size(), antes.size());
+             EXPECT_EQ(antes[0].ValorAbatimento, Currency::from_cents(100));
+             EXPECT_EQ(lidos[0].ValorAbatimento, Currency());
+             EXPECT_EQ(lidos[0].SeuNumero, antes[0].SeuNumero);
+             EXPECT_TRUE(lidos[1] == antes[1]);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.leitor) + " " + c.arquivo + " line " + std::to_string(c.linha) + " '" + c.marca + "'");
+        const auto [antes, r] = lido_com(c.leitor, c.arquivo, c.linha, c.coluna, c.marca);
+        ASSERT_EQ(antes.erro, "");
+        ASSERT_EQ(r.erro, "");
+        c.conferir(antes.itens, r.itens);
+    }
 }
