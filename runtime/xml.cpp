@@ -200,8 +200,10 @@ document document::parse(std::string_view utf8_text)
     ctxt->sax->entityDecl = refuse_entity;
     ctxt->sax->unparsedEntityDecl = refuse_unparsed_entity;
     declares_entity = false;
-    // No network, no external DTD, no entity substitution, no default attributes from a DTD;
-    // errors come back to the caller instead of the standard error output.
+    // No network, no external DTD, no entity substitution, no default attributes from a DTD
+    // (but libxml2 applies the namespace declarations an internal subset defaults, whatever the
+    // options: a reader that goes by namespaces refuses a DOCTYPE itself); errors come back to
+    // the caller instead of the standard error output.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDoc* doc = xmlCtxtReadMemory(ctxt, utf8_text.data(), static_cast<int>(utf8_text.size()),
                                     nullptr, "UTF-8", options);

@@ -4,7 +4,9 @@
 // Documents come from outside (database columns, files, services), so they are parsed with
 // network access, DTD loading and entity substitution off: a DOCTYPE that names an external DTD
 // is kept as it is and never fetched. A document that declares entities, or one longer than
-// max_document_size, is refused.
+// max_document_size, is refused. A namespace declaration an internal subset defaults
+// (<!ATTLIST a xmlns:p CDATA "urn:x">) is applied all the same: readers that go by namespaces
+// refuse a document type declaration themselves.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

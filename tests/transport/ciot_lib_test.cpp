@@ -429,6 +429,16 @@ TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
          "e-Frete AdicionaOperacao: a resposta não traz o corpo SOAP"},
         {"an envelope inside the body", corpo(cortada.substr(cortada.find("<soap:Envelope"))),
          "e-Frete AdicionaOperacao: a resposta veio com um elemento SOAP Envelope dentro do corpo"},
+        // A DTD that would move the fault out of the SOAP namespace, and text beside the result.
+        {"a fault a DTD hides", test_support::lying::with_hidden_fault(soap(adicionar, aceito("FALSO-1")), "Integrador recusado"),
+         "e-Frete AdicionaOperacao: a resposta veio com a declaração de tipo de documento <!DOCTYPE soap:Envelope>, "
+         "que uma mensagem SOAP não admite"},
+        {"a DTD alone", test_support::lying::with_doctype(soap(adicionar, aceito("FALSO-1"))),
+         "e-Frete AdicionaOperacao: a resposta veio com a declaração de tipo de documento"},
+        {"text beside the response", test_support::lying::with_text(soap(adicionar, aceito("FALSO-1")), "Recusado"),
+         "e-Frete AdicionaOperacao: a resposta veio com o texto \"Recusado\" fora do lugar no corpo SOAP"},
+        {"text in the envelope", test_support::lying::with_text(soap(adicionar, aceito("FALSO-1")), "Recusado", false),
+         "e-Frete AdicionaOperacao: a resposta veio com o texto \"Recusado\" fora do lugar no envelope SOAP"},
         // An acceptance without its code has no CIOT to record.
         {"a blank CIOT", soap(adicionar, aceito(" ")),
          "e-Frete AdicionaOperacao: a resposta aceita a operação sem o código CIOT"},

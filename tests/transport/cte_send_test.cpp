@@ -366,21 +366,27 @@ TEST_F(CTeSend, EnviaKeepsEachAnswerWithItsOwnBill)
 }
 
 // A lying server's answer to a bill's authorisation, shaped around the bill's own protocol of
-// 100, authorises nothing and mails nothing: a SOAP fault beside it (in an HTTP 200 answer), an
-// envelope of no SOAP namespace, a blank protocol number.
+// 100, authorises nothing and mails nothing: a SOAP fault beside it (in an HTTP 200 answer, or
+// moved out of the SOAP namespace by a DTD), an envelope of no SOAP namespace, text beside the
+// result, a protocol number that is no 15 digits.
 TEST_F(CTeSend, EnviaTakesNothingFromAnAnswerALyingServerShapes)
 {
     namespace lying = test_support::lying;
     const std::string k12 = chave_de(12);
     const std::string autorizado = autorizacao(100, k12);
     const std::string antes = linha(12);
-    const std::string casos[] = {
+    std::vector<std::string> casos = {
         lying::with_fault(autorizado, "Lote em processamento"),
         lying::with_fault(autorizado, "Lote em processamento", false),
+        lying::with_hidden_fault(autorizado, "Lote em processamento"),
         lying::in_another_namespace(autorizado),
+        lying::with_text(autorizado, "Lote em processamento"),
+        lying::with_text(autorizado, "Lote em processamento", false),
         lying::with_protocol(autorizado, " "),
         lying::with_protocol(autorizado, ""),
     };
+    for (const std::string& nProt : lying::false_protocols())
+        casos.push_back(lying::with_protocol(autorizado, nProt));
     for (const std::string& resposta : casos) {
         SCOPED_TRACE(resposta);
         stand_ins->answer("authority", "/cte/autorizacao", {{200, resposta}});
@@ -396,8 +402,8 @@ TEST_F(CTeSend, EnviaTakesNothingFromAnAnswerALyingServerShapes)
 }
 
 // A cancellation or situation answer a lying server shapes around the bill's own registration of
-// 135 cancels nothing, and the error names what was wrong: the fault's text, the envelope, the
-// blank protocol number.
+// 135 cancels nothing, saves no answer file, and the error names what was wrong: the fault's
+// text, the DTD, the envelope, the text out of place, the protocol number that is none.
 TEST_F(CTeSend, CancelaAndConsultaTakeNothingFromAnAnswerALyingServerShapes)
 {
     namespace lying = test_support::lying;
@@ -413,13 +419,22 @@ TEST_F(CTeSend, CancelaAndConsultaTakeNothingFromAnAnswerALyingServerShapes)
     const std::string registrado = evento(135, chave_resposta, "135240000000050");
     const std::string cancelado = situacao_cancelada("135240000000050");
     const std::string falha = "falha SOAP: Lote em processamento (código soap:Receiver)";
-    const struct {
-        const char* caso;
+    struct caso {
+        std::string caso;
         bool consulta;  // Consulta(15), else Cancela(15)
         std::string resposta;
         std::string erro;
-    } casos[] = {
+    };
+    const std::string dtd = "Resposta do serviço com a declaração de tipo de documento <!DOCTYPE soap:Envelope>";
+    std::vector<caso> casos = {
         {"a fault before the registration", false, lying::with_fault(registrado, "Lote em processamento"), falha},
+        {"a fault a DTD hides", false, lying::with_hidden_fault(registrado, "Lote em processamento"), dtd},
+        {"a fault a DTD hides beside the cancelled situation", true,
+         lying::with_hidden_fault(cancelado, "Lote em processamento"), dtd},
+        {"text beside the registration", false, lying::with_text(registrado, "135"),
+         "Resposta do serviço com o texto \"135\" fora do lugar no corpo SOAP"},
+        {"text in the envelope", false, lying::with_text(registrado, "135", false),
+         "Resposta do serviço com o texto \"135\" fora do lugar no envelope SOAP"},
         {"a fault after the registration", false, lying::with_fault(registrado, "Lote em processamento", false), falha},
         {"a registration in another namespace", false, lying::in_another_namespace(registrado),
          "Resposta do serviço sem o envelope SOAP"},
@@ -434,6 +449,13 @@ TEST_F(CTeSend, CancelaAndConsultaTakeNothingFromAnAnswerALyingServerShapes)
         {"an authorised situation with a blank protocol", true, lying::with_protocol(situacao(100, "135240000000009"), " "),
          "nProt em branco em infProt"},
     };
+    for (const std::string& nProt : lying::false_protocols()) {
+        casos.push_back({"a registration with the protocol \"" + nProt + "\"", false, lying::with_protocol(registrado, nProt),
+                         "\" em infEvento do documento " + chave_resposta + " não é um protocolo de 15 dígitos"});
+        casos.push_back({"a cancelled situation with the protocols \"" + nProt + "\"", true,
+                         lying::with_protocol(cancelado, nProt),
+                         "\" em infProt do documento " + chave_resposta + " não é um protocolo de 15 dígitos"});
+    }
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         stand_ins->answer("authority", c.consulta ? "/cte/consulta" : "/cte/evento", {{200, c.resposta}});
@@ -448,6 +470,7 @@ TEST_F(CTeSend, CancelaAndConsultaTakeNothingFromAnAnswerALyingServerShapes)
         }
         EXPECT_EQ(estado(), antes);
         EXPECT_TRUE(!fs::exists(xml) || fs::is_empty(xml));
+        EXPECT_TRUE(emails.empty());
     }
 }
 

@@ -304,7 +304,8 @@ TEST(FiscalSoap, OnlyTheSoapFrameIsRead)
          {frame("<soap:Body>" + result + "</soap:Body>"),
           frame("<soap:Body>" + result + "</soap:Body>", "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""),
           "<?xml version=\"1.0\"?>\n<Envelope xmlns=\"http://www.w3.org/2003/05/soap-envelope\">\n <Header/>\n"
-          " <!-- x -->\n <Body>" + result + "</Body>\n</Envelope>\n"}) {
+          " <!-- x -->\n <Body>" + result + "</Body>\n</Envelope>\n",
+          frame("\r\n  <soap:Header/>\r\n  <soap:Body>\r\n    <!-- x -->\r\n    " + result + "\r\n\t</soap:Body>\r\n")}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parse_answer(row, text).cStat, 107);
     }
@@ -341,6 +342,28 @@ TEST(FiscalSoap, OnlyTheSoapFrameIsRead)
          frame("<soap:Body>" + StringReplace(result, "<retConsStatServCTe", "<soap:Body/><retConsStatServCTe", rfNone) +
                "</soap:Body>"),
          "Resposta do serviço com um elemento SOAP Body dentro do corpo"},
+        // Text beside the result is out of place as an element is.
+        {"text before the result", frame("<soap:Body>Serviço em Operação" + result + "</soap:Body>"),
+         "Resposta do serviço com o texto \"Serviço em Operação\" fora do lugar no corpo SOAP"},
+        {"text after the result", frame("<soap:Body>" + result + "\n  107\n</soap:Body>"),
+         "com o texto \"107\" fora do lugar no corpo SOAP"},
+        {"a CDATA section beside the result", frame("<soap:Body>" + result + "<![CDATA[ 107 ]]></soap:Body>"),
+         "com o texto \"107\" fora do lugar no corpo SOAP"},
+        {"text before the body", frame("107<soap:Body>" + result + "</soap:Body>"),
+         "Resposta do serviço com o texto \"107\" fora do lugar no envelope SOAP"},
+        {"text after the body", frame("<soap:Body>" + result + "</soap:Body>\n x \n"),
+         "com o texto \"x\" fora do lugar no envelope SOAP"},
+        // SOAP admits no DTD, with an internal subset or naming one outside.
+        {"a document type declaration", "<!DOCTYPE soap:Envelope>" + frame("<soap:Body>" + result + "</soap:Body>"),
+         "Resposta do serviço com a declaração de tipo de documento <!DOCTYPE soap:Envelope>, que uma mensagem "
+         "SOAP não admite"},
+        {"an internal subset",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE Envelope [<!ATTLIST x y CDATA \"z\">]>" +
+             frame("<soap:Body>" + result + "</soap:Body>"),
+         "com a declaração de tipo de documento <!DOCTYPE Envelope>"},
+        {"an external DTD", "<!DOCTYPE soap:Envelope SYSTEM \"http://127.0.0.1:1/soap.dtd\">" +
+                                frame("<soap:Body>" + result + "</soap:Body>"),
+         "com a declaração de tipo de documento <!DOCTYPE soap:Envelope>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,13 +414,22 @@ TEST(FiscalSoap, AFaultInTheBodyIsAFailureWhateverItHoldsBeside)
     }
     // An element merely named Fault, outside the SOAP namespaces, is no fault.
     EXPECT_EQ(parse_answer(event, insert(answer, "</soap:Body>", "<Fault>x</Fault>")).events.at(0).cStat, 135);
+
+    // A DTD that would move the Fault out of the SOAP namespace refuses the answer; the same
+    // bytes without it are the fault's.
+    const std::string hidden = test_support::lying::with_hidden_fault(answer, "Lote em processamento");
+    expect_refused(event, hidden, "Resposta do serviço com a declaração de tipo de documento <!DOCTYPE soap:Envelope>");
+    expect_refused(event, hidden.substr(hidden.find("<soap:Envelope")), "falha SOAP: Lote em processamento");
+    EXPECT_EQ(soap_fault_text(hidden), "");
 }
 
-// A protocol number written blank is no protocol: the answer is refused, never read as holding
-// the number " ". A missing one is a refusal's, read as none.
-TEST(FiscalSoap, ABlankProtocolNumberIsRefused)
+// A protocol number is the authorities' 15 digits, nothing around them. One written blank is no
+// protocol: the answer is refused, never read as holding the number " "; any other form refuses
+// it too, naming the field and the document. A missing one is a refusal's, read as none.
+TEST(FiscalSoap, AProtocolNumberIsFifteenDigits)
 {
     const std::string key = "35240111222333000181570010000001231000001233";
+    const std::string manifest = "35240111222333000181580010000000451000000458";
     const auto& sent = envelope_for(document_kind::CTe, service_kind::authorisation);
     const auto& event = envelope_for(document_kind::CTe, service_kind::event);
     const auto& situation = envelope_for(document_kind::MDFe, service_kind::situation);
@@ -413,7 +445,9 @@ TEST(FiscalSoap, ABlankProtocolNumberIsRefused)
     const std::string voided = fixture("cte_voiding_answer.xml");
     ASSERT_EQ(parse_answer(sent, authorised).protocols.at(0).nProt, "135240000000001");
     ASSERT_EQ(parse_answer(event, registered).events.at(0).nProt, "135240000000050");
-    const auto blank_event = [&](const std::string& nProt) {
+    ASSERT_EQ(parse_answer(situation, with_events).events.at(1).nProt, "935240000000030");
+    ASSERT_EQ(parse_answer(voiding, voided).voiding.nProt, "135240000000099");
+    const auto one_event = [&](const std::string& nProt) {
         return StringReplace(with_events, "<nProt>935240000000030</nProt>", "<nProt>" + nProt + "</nProt>", rfNone);
     };
     const refusal cases[] = {
@@ -424,7 +458,7 @@ TEST(FiscalSoap, ABlankProtocolNumberIsRefused)
          "nProt em branco em infProt"},
         {"an event's blank", event, test_support::lying::with_protocol(registered, " "),
          "nProt em branco em infEvento do documento " + key},
-        {"a situation's event's blank", situation, blank_event(" "),
+        {"a situation's event's blank", situation, one_event(" "),
          "nProt em branco em infEvento do documento 35240111222333000181580010000000451000000458"},
         {"a voiding's blank", voiding, test_support::lying::with_protocol(voided, "  "), "nProt em branco em infInut"},
     };
@@ -432,6 +466,27 @@ TEST(FiscalSoap, ABlankProtocolNumberIsRefused)
         SCOPED_TRACE(c.name);
         expect_refused(c.row, c.text, c.expected);
     }
+    const std::string not_one = " não é um protocolo de 15 dígitos";
+    for (const std::string& nProt : test_support::lying::false_protocols()) {
+        SCOPED_TRACE("nProt \"" + nProt + "\"");
+        const refusal forms[] = {
+            {"an authorisation's", sent, test_support::lying::with_protocol(authorised, nProt),
+             " em infProt do documento " + key + not_one},
+            {"an event's", event, test_support::lying::with_protocol(registered, nProt),
+             " em infEvento do documento " + key + not_one},
+            {"a situation's event's", situation, one_event(nProt), " em infEvento do documento " + manifest + not_one},
+            {"a voiding's", voiding, test_support::lying::with_protocol(voided, nProt), " em infInut" + not_one},
+        };
+        for (const auto& c : forms) {
+            SCOPED_TRACE(c.name);
+            expect_refused(c.row, c.text, c.expected);
+            expect_refused(c.row, c.text, "Resposta do serviço malformada: nProt \"");
+        }
+    }
+    // The message shows what was written, line breaks and all.
+    expect_refused(sent, test_support::lying::with_protocol(authorised, "\n  135240000000001\n"),
+                   "Resposta do serviço malformada: nProt \"\\n  135240000000001\\n\" em infProt do documento " + key +
+                       not_one);
 }
 
 TEST(FiscalMessages, EventAndVoiding)

@@ -192,6 +192,28 @@ std::string with_protocol(const std::string& answer, const std::string& nProt)
     return std::regex_replace(answer, protocol, "<nProt>" + nProt + "</nProt>");
 }
 
+std::vector<std::string> false_protocols()
+{
+    return {" 135240000000051 ", "\n          135240000000051\n        ", "135240000000051\t",
+            "135 240000000051", "13524000000005A", "1352400000000510", "13524"};
+}
+
+std::string with_doctype(std::string answer, const std::string& internal_subset)
+{
+    return answer.insert(at(answer, "<soap:Envelope"),
+                         "<!DOCTYPE soap:Envelope" + (internal_subset.empty() ? "" : " [" + internal_subset + "]") + ">");
+}
+
+std::string with_hidden_fault(const std::string& answer, const std::string& reason)
+{
+    return with_doctype(with_fault(answer, reason), "<!ATTLIST soap:Fault xmlns:soap CDATA \"urn:x\">");
+}
+
+std::string with_text(std::string answer, const std::string& text, bool in_body)
+{
+    return answer.insert(at(answer, "<soap:Body>") + (in_body ? 11 : 0), text);
+}
+
 }  // namespace lying
 
 }  // namespace test_support

@@ -69,6 +69,16 @@ std::string in_another_namespace(std::string answer);
 std::string with_second_body(std::string answer, const std::string& inside);
 // Every nProt written with the text.
 std::string with_protocol(const std::string& answer, const std::string& nProt);
+// Protocol numbers that are none, for with_protocol: blanks or line breaks around the 15 digits
+// (a pretty-printed nProt), a blank inside, a letter, 16 and 5 digits.
+std::vector<std::string> false_protocols();
+// A document type declaration before the envelope, with the internal subset given.
+std::string with_doctype(std::string answer, const std::string& internal_subset = "");
+// with_fault, first in the body, under a document type declaration that gives the Fault a
+// namespace of its own by a defaulted attribute: read past the DTD, the body holds no SOAP fault.
+std::string with_hidden_fault(const std::string& answer, const std::string& reason);
+// The text beside the result in the body, before it; or in the envelope, before the body.
+std::string with_text(std::string answer, const std::string& text, bool in_body = true);
 }  // namespace lying
 
 }  // namespace test_support

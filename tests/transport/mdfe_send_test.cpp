@@ -480,8 +480,9 @@ TEST_F(MDFeSend, CancelaAndEncerraTakeOnlyTheAnswerToTheirOwnEvent)
 }
 
 // Whatever a lying server shapes around a manifest's own answer (a SOAP fault beside it in an
-// HTTP 200 answer, an envelope of no SOAP namespace, a blank protocol number), nothing is
-// authorised, cancelled or closed, and the error names what was wrong.
+// HTTP 200 answer or hidden by a DTD, an envelope of no SOAP namespace, text beside the result,
+// a protocol number that is no 15 digits), nothing is authorised, cancelled or closed, and the
+// error names what was wrong.
 TEST_F(MDFeSend, NothingIsTakenFromAnAnswerALyingServerShapes)
 {
     namespace lying = test_support::lying;
@@ -490,14 +491,21 @@ TEST_F(MDFeSend, NothingIsTakenFromAnAnswerALyingServerShapes)
     const std::string k12 = key_of(12);
     const std::string autorizado = authorisation(protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00"));
     const std::string pendente = row(12, "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(num_protocolo_aut, '-')");
-    const struct {
+    const std::string dtd = "Resposta do serviço com a declaração de tipo de documento <!DOCTYPE soap:Envelope>";
+    const std::string nao_e = " não é um protocolo de 15 dígitos";
+    struct envio {
         std::string resposta, erro;
-    } envios[] = {
+    };
+    std::vector<envio> envios = {
         {lying::with_fault(autorizado, "Lote em processamento"), falha},
         {lying::with_fault(autorizado, "Lote em processamento", false), falha},
+        {lying::with_hidden_fault(autorizado, "Lote em processamento"), dtd},
         {lying::in_another_namespace(autorizado), fora},
+        {lying::with_text(autorizado, "100"), "Resposta do serviço com o texto \"100\" fora do lugar no corpo SOAP"},
         {lying::with_protocol(autorizado, " "), "nProt em branco em infProt do documento " + k12},
     };
+    for (const std::string& nProt : lying::false_protocols())
+        envios.push_back({lying::with_protocol(autorizado, nProt), "\" em infProt do documento " + k12 + nao_e});
     for (const auto& c : envios) {
         SCOPED_TRACE(c.resposta);
         stand_ins->answer("authority", "/mdfe/autorizacao", {{200, c.resposta}});
@@ -529,12 +537,19 @@ TEST_F(MDFeSend, NothingIsTakenFromAnAnswerALyingServerShapes)
                            event_answer(k12, "110112", 135, "935000000000200", "2024-03-11T10:00:00-03:00") +
                            "</procEventoMDFe>");
     enum { encerra, cancela, consulta };
-    const struct {
-        const char* caso;
+    struct caso {
+        std::string caso;
         int operacao;
         std::string resposta, erro;
-    } casos[] = {
+    };
+    std::vector<caso> casos = {
         {"a fault before the closing", encerra, lying::with_fault(encerrado, "Lote em processamento"), falha},
+        {"a fault a DTD hides before the closing", encerra, lying::with_hidden_fault(encerrado, "Lote em processamento"),
+         dtd},
+        {"a fault a DTD hides before the cancellation", cancela,
+         lying::with_hidden_fault(cancelado, "Lote em processamento"), dtd},
+        {"text in the envelope of the closing", encerra, lying::with_text(encerrado, "135", false),
+         "Resposta do serviço com o texto \"135\" fora do lugar no envelope SOAP"},
         {"a fault after the closing", encerra, lying::with_fault(encerrado, "Lote em processamento", false), falha},
         {"a closing in another namespace", encerra, lying::in_another_namespace(encerrado), fora},
         {"a closing with a blank protocol", encerra, lying::with_protocol(encerrado, " "),
@@ -549,6 +564,15 @@ TEST_F(MDFeSend, NothingIsTakenFromAnAnswerALyingServerShapes)
         {"a closed situation with blank protocols", consulta, lying::with_protocol(situacao_encerrada, " "),
          "nProt em branco em infProt do documento " + k12},
     };
+    for (const std::string& nProt : lying::false_protocols()) {
+        const std::string com = " with the protocol \"" + nProt + "\"";
+        casos.push_back({"a closing" + com, encerra, lying::with_protocol(encerrado, nProt),
+                         "\" em infEvento do documento " + k12 + nao_e});
+        casos.push_back({"a cancellation" + com, cancela, lying::with_protocol(cancelado, nProt),
+                         "\" em infEvento do documento " + k15 + nao_e});
+        casos.push_back({"a closed situation" + com, consulta, lying::with_protocol(situacao_encerrada, nProt),
+                         "\" em infProt do documento " + k12 + nao_e});
+    }
     const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -572,6 +596,11 @@ TEST_F(MDFeSend, NothingIsTakenFromAnAnswerALyingServerShapes)
     stand_ins->answer("authority", "/mdfe/evento", {{200, lying::with_protocol(encerrado, " ")}});
     const std::string texto = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
     EXPECT_NE(texto.find("nProt em branco"), std::string::npos) << texto;
+    for (const std::string& nProt : lying::false_protocols()) {
+        stand_ins->answer("authority", "/mdfe/evento", {{200, lying::with_protocol(encerrado, nProt)}});
+        const std::string recusado = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
+        EXPECT_NE(recusado.find("\" em infEvento do documento " + k12 + nao_e), std::string::npos) << recusado;
+    }
     stand_ins->answer("authority", "/mdfe/evento", {{200, lying::with_fault(encerrado, "Lote em processamento")}});
     const std::string falhou = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
     EXPECT_NE(falhou.find(falha), std::string::npos) << falhou;

@@ -72,8 +72,9 @@ class TRespostaEFrete {
 public:
     // Raises std::runtime_error naming the operation when the answer is no well-formed XML (an
     // error text of the transport included, which the message then carries), has no SOAP body,
-    // has a frame out of place (two bodies, an envelope, header or body inside the body), or
-    // answers twice (two responses of the operation, or two results in its response).
+    // has a frame out of place (a document type declaration, two bodies, text beside them or
+    // beside the response, an envelope, header or body inside the body), or answers twice (two
+    // responses of the operation, or two results in its response).
     TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta);
 
     // The result's own Sucesso says exactly "true" and the body holds no SOAP fault.

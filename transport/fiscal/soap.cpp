@@ -119,6 +119,25 @@ std::string text_of(const xmlNode* n)
 
 std::string child_text(const xmlNode* n, const char* name) { return text_of(child(n, name)); }
 
+// The characters of a text a message quotes, its line breaks and other controls made visible.
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text.substr(0, 40)) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (static_cast<unsigned char>(c) < 0x20)
+            out += "?";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
 // A status code: 0 when the element is missing; otherwise its text must be digits only (no
 // sign, blank or fraction), or the answer is refused: "102abc" is no 102.
 int code_of(const xmlNode* parent, const char* name)
@@ -130,8 +149,8 @@ int code_of(const xmlNode* parent, const char* name)
     const bool digits = !text.empty() && text.size() <= 9
                         && text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits)
-        throw std::runtime_error("Resposta do serviço malformada: " + std::string(name) + " \""
-                                 + text.substr(0, 40) + "\" não é um código numérico");
+        throw std::runtime_error("Resposta do serviço malformada: " + std::string(name) + " " + quoted(text)
+                                 + " não é um código numérico");
     return std::stoi(text);
 }
 
@@ -149,17 +168,21 @@ std::string xml_of(const xmlNode* n)
     return reinterpret_cast<const char*>(xmlBufferContent(buf.get()));
 }
 
-// The protocol number: empty when the element is missing (a refusal has none); one written
-// but blank is no number, and the answer is refused rather than a blank taken for one.
+// The protocol number: empty when the element is missing (a refusal has none). One written is
+// the authorities' 15 digits exactly, nothing around them, or the answer is refused before any
+// of it is taken: a blank is no number, and "13524" or " 135240000000051 " is none either.
 std::string protocol_number(const xmlNode* info, const std::string& chave)
 {
     const xmlNode* n = child(info, "nProt");
     if (!n)
         return {};
     std::string text = text_of(n);
+    const std::string where = " em " + local_name(info) + (chave.empty() ? "" : " do documento " + chave.substr(0, 60));
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw std::runtime_error("Resposta do serviço malformada: nProt em branco em " + local_name(info)
-                                 + (chave.empty() ? "" : " do documento " + chave.substr(0, 60)));
+        throw std::runtime_error("Resposta do serviço malformada: nProt em branco" + where);
+    if (text.size() != 15 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw std::runtime_error("Resposta do serviço malformada: nProt " + quoted(text) + where
+                                 + " não é um protocolo de 15 dígitos");
     return text;
 }
 

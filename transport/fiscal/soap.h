@@ -88,7 +88,8 @@ struct service_answer {
 // read_soap_frame takes it, or holds no such answer there; when the body holds a SOAP fault
 // (the text then carries the fault's reason and code), more than one result or more than one
 // answer root (one request has one answer); when a cStat is anything but digits, and when an
-// nProt is written blank.
+// nProt is written but is not exactly 15 digits (blank, blanks or line breaks around the digits,
+// a letter, more or fewer digits), naming the field and the document of the protocol.
 service_answer parse_answer(const envelope_row& row, std::string_view soap_text);
 
 // The SOAP fault of an answer as the errors name it, "reason (código code)"; empty when the

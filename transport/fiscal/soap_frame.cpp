@@ -25,17 +25,21 @@ bool soap_element(const xmlNode* n, const char* name)
            && is_soap_namespace(namespace_of(n));
 }
 
-std::string trimmed_text(const xmlNode* n)
+std::string trimmed(const std::string& s)
 {
-    if (!n)
-        return {};
-    std::unique_ptr<xmlChar, decltype(xmlFree)> t{xmlNodeGetContent(n), xmlFree};
-    std::string s = t ? reinterpret_cast<const char*>(t.get()) : "";
     const char* blanks = " \t\r\n";
     const auto first = s.find_first_not_of(blanks);
     if (first == std::string::npos)
         return {};
     return s.substr(first, s.find_last_not_of(blanks) + 1 - first);
+}
+
+std::string trimmed_text(const xmlNode* n)
+{
+    if (!n)
+        return {};
+    std::unique_ptr<xmlChar, decltype(xmlFree)> t{xmlNodeGetContent(n), xmlFree};
+    return trimmed(t ? reinterpret_cast<const char*>(t.get()) : "");
 }
 
 // The child element with the local name, whatever its namespace: the parts of a fault are
@@ -68,6 +72,15 @@ soap_fault fault_of(const xmlNode* fault)
     return f;
 }
 
+// Character data standing in the frame that is more than the blanks between its elements,
+// trimmed and cut short for a message; empty when there is none.
+std::string loose_text(const xmlNode* n)
+{
+    if ((n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE) || !n->content)
+        return {};
+    return trimmed(reinterpret_cast<const char*>(n->content)).substr(0, 60);
+}
+
 // Inside the body: the first Fault in document order, and no frame element of a SOAP
 // namespace, which would stand for a second envelope, header or body.
 void walk_body(const xmlNode* n, std::optional<soap_fault>& fault)
@@ -94,12 +107,22 @@ std::string soap_fault::description() const
 soap_frame read_soap_frame(const runtime::xml::document& answer)
 {
     const xmlNode* envelope = answer.root().raw();
+    // A SOAP message carries no document type declaration: one could default attributes, a
+    // namespace declaration among them, and so move a Fault out of the SOAP namespace.
+    if (const xmlDtd* dtd = envelope ? xmlGetIntSubset(envelope->doc) : nullptr) {
+        const std::string name = dtd->name ? reinterpret_cast<const char*>(dtd->name) : "";
+        throw soap_frame_error("com a declaração de tipo de documento <!DOCTYPE " + name.substr(0, 60)
+                                   + ">, que uma mensagem SOAP não admite",
+                               false);
+    }
     if (!soap_element(envelope, "Envelope"))
         throw soap_frame_error("sem o envelope SOAP", true);
     const std::string_view ns = namespace_of(envelope);
     const xmlNode* header = nullptr;
     const xmlNode* body = nullptr;
     for (const xmlNode* c = envelope->children; c; c = c->next) {
+        if (const std::string text = loose_text(c); !text.empty())
+            throw soap_frame_error("com o texto \"" + text + "\" fora do lugar no envelope SOAP", false);
         if (c->type != XML_ELEMENT_NODE)
             continue;
         const bool own = namespace_of(c) == ns;
@@ -120,6 +143,9 @@ soap_frame read_soap_frame(const runtime::xml::document& answer)
     }
     if (!body)
         throw soap_frame_error("sem o corpo SOAP", true);
+    for (const xmlNode* c = body->children; c; c = c->next)
+        if (const std::string text = loose_text(c); !text.empty())
+            throw soap_frame_error("com o texto \"" + text + "\" fora do lugar no corpo SOAP", false);
     soap_frame frame;
     frame.body = runtime::xml::element(const_cast<xmlNode*>(body));
     walk_body(body->children, frame.fault);

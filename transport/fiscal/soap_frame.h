@@ -14,7 +14,8 @@ inline constexpr const char* soap11_namespace = "http://schemas.xmlsoap.org/soap
 inline constexpr const char* soap12_namespace = "http://www.w3.org/2003/05/soap-envelope";
 
 // An answer whose frame is not a SOAP envelope's. what() completes "Resposta do serviço ...":
-// "sem o envelope SOAP", "com mais de um corpo SOAP".
+// "sem o envelope SOAP", "com mais de um corpo SOAP", "com o texto "x" fora do lugar no corpo
+// SOAP".
 class soap_frame_error : public std::runtime_error {
 public:
     soap_frame_error(const std::string& what, bool no_body)
@@ -39,8 +40,10 @@ struct soap_frame {
     std::optional<soap_fault> fault;  // the first Fault anywhere in the body
 };
 
-// The root must be an Envelope of one of the SOAP namespaces whose element children are an
-// optional Header and then one Body, both of the envelope's namespace, and nothing else; no
+// The document must declare no document type (SOAP forbids a DTD in a message), and its root
+// must be an Envelope of one of the SOAP namespaces whose element children are an optional
+// Header and then one Body, both of the envelope's namespace, and nothing else; no text but
+// blanks may stand beside them in the envelope, nor beside the result in the body, and no
 // Envelope, Header or Body of a SOAP namespace may stand inside the body. Throws
 // soap_frame_error naming what is out of place otherwise.
 soap_frame read_soap_frame(const runtime::xml::document& answer);
