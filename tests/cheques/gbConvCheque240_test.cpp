@@ -20,6 +20,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/cheques/custody_test.h"
+#include "tests/collection/test_marcas.h"
 #include "tests/collection/test_temp_dir.h"
 #include "tests/support/danos_cobranca.h"
 #include "tests/support/fim_de_arquivo.h"
@@ -817,16 +818,14 @@ TEST(CustodyReaders, AMarkWithABlankALowerCaseLetterOrAStrayByteRefusesTheFile)
         ASSERT_FALSE(lido.itens.empty());
         const auto l = static_cast<std::size_t>(m.linha - 1);
         const auto de = static_cast<std::size_t>(m.de - 1);
-        const char byte = original[l][de];
         const std::string inicio = "erro: Linha " + std::to_string(m.linha) + " do retorno" +
                                    (m.como == conferida::campo ? ", posições " + std::to_string(m.de) + "-" +
                                                                      std::to_string(m.de) + ": '"
                                                                : std::string(": "));
-        const char minuscula = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : 'a';
-        for (const char dano : {' ', minuscula, '\xFF', '+'}) {
-            SCOPED_TRACE(std::string("'") + dano + "'");
+        for (const std::string& dano : danos_da_marca(original[l].substr(de, 1))) {
+            SCOPED_TRACE("'" + dano + "'");
             std::vector<std::string> d = original;
-            d[l][de] = dano;
+            d[l].replace(de, 1, dano);
             const auto r = ler(danos::bytes_de(d));
             if (m.como == conferida::nenhuma) {
                 EXPECT_EQ(r.erro, "");

@@ -5,7 +5,6 @@
 // the reading its layout gives it.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "runtime/class_registry.h"
 #include "runtime/text.h"
 #include "tests/collection/test_bank_files.h"
+#include "tests/collection/test_marcas.h"
 
 namespace {
 
@@ -100,6 +100,7 @@ struct marca {
     int linha, de, ate;
     conferida como;
     const char* por_que;  // what the field chooses, or why there is nothing to check
+    bool brancos = false;  // the layout may leave the field all blank: no value, read as such
 };
 
 const marca marcas[] = {
@@ -171,29 +172,14 @@ const marca marcas[] = {
     {"TgbBanco237", "", "cob237_400.ret", 3, 22, 24, conferida::campo, "wallet 6: SeuNumero from the our-number"},
     {"TgbBanco044", "", "cob237_400.ret@044", 3, 22, 24, conferida::campo, "wallet 6: SeuNumero from the our-number"},
     {"TgbBanco074", "", "cob237_400.ret@074", 3, 22, 24, conferida::nenhuma, "the wallet chooses nothing"},
+    // Bank 001's debit or credit of an entry.
+    {"TgbBanco001", "", "cob001_400.ret", 2, 319, 319, conferida::campo, "1 a debit, 2 a credit", true},
     // Classes that read no return.
     {"TgbBanco038", "", "cob237_400.ret", 0, 0, 0, conferida::sem_leitor, "no return reader"},
     {"TgbBanco151", "", "cob237_400.ret", 0, 0, 0, conferida::sem_leitor, "no return reader"},
     {"TgbBanco244", "", "cob237_400.ret", 0, 0, 0, conferida::sem_leitor, "no return reader"},
     {"TgbBanco347", "", "cob237_400.ret", 0, 0, 0, conferida::sem_leitor, "no return reader"},
 };
-
-// Each byte of the field in turn made a blank, a lower-case letter (its own where it is a capital),
-// a stray byte and a sign.
-std::vector<std::string> danos(const std::string& campo)
-{
-    std::vector<std::string> d;
-    for (std::size_t k = 0; k < campo.size(); ++k) {
-        const char c = campo[k];
-        const char minuscula = c >= 'A' && c <= 'Z' ? static_cast<char>(std::tolower(c)) : 'a';
-        for (const char x : {' ', minuscula, '\xFF', '+'}) {
-            std::string s = campo;
-            s[k] = x;
-            if (s != campo) d.push_back(s);
-        }
-    }
-    return d;
-}
 
 }  // namespace
 
@@ -227,11 +213,15 @@ TEST(DamagedMarks, AMarkWithABlankALowerCaseLetterOrAStrayByteRefusesTheFile)
                                    (m.como == conferida::campo ? ", posições " + std::to_string(m.de) + "-" +
                                                                      std::to_string(m.ate) + ": '"
                                                                : std::string(": "));
-        for (const std::string& dano : danos(campo)) {
+        for (const std::string& dano : danos_da_marca(campo)) {
             SCOPED_TRACE("'" + dano + "'");
             linhas d = original;
             d[l].replace(de, dano.size(), dano);
             const leitura r = ler(m.leitor, m.ajuste, bytes_de(d));
+            if (m.brancos && dano.find_first_not_of(' ') == std::string::npos) {
+                EXPECT_EQ(r.erro, "");
+                continue;
+            }
             if (m.como == conferida::nenhuma) {
                 EXPECT_EQ(r.erro, "");
                 ASSERT_EQ(r.titulos.size(), lida.titulos.size());
