@@ -949,7 +949,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 CNAB 400 retorno detalhe
     { 306,  13, [](TgbTitulo& t, const cut& v) { t.ValorLancamento = entrada(t) ? v.cents() : Currency(); } },
     { 319,   1, [](TgbTitulo& t, const cut& v) {
           // A code, or a blank where the bank gives no kind.
-          const int tipo = !entrada(t) || v.bytes() == " " ? 0 : cnab::numero_do_codigo(v);
+          const int tipo = entrada(t) ? cnab::numero_do_codigo_ou_brancos(v, 0) : 0;
           t.TipoLancamentoCobranca = tipo == 1 ? "D" : tipo == 2 ? "C" : "";
       } },
     { 107,   2, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },

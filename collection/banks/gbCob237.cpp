@@ -302,7 +302,8 @@ bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l)
                           t.Cedente.ContaBancaria.Banco.SetCodigo(c.banco);
                           detalhe_retorno.read(r, t);
                           l.motivos(r, t);
-                          if (l.carteira_6 && StrToIntDef(Trim(t.Carteira), 0) == 6)
+                          // The wallet is a code: a damaged 6 refuses the file.
+                          if (l.carteira_6 && cnab::numero_do_codigo_ou_brancos(r.field(22, 3), 0) == 6)
                               t.SeuNumero = Copy(t.NossoNumero, 1, Length(t.NossoNumero) - 1);
                           const cut credito = r.field(296, 6);
                           const cut ocorrida = r.field(111, 6);

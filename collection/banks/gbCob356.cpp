@@ -401,9 +401,11 @@ bool ler(TgbCobranca& run, const TStringList& Retorno, const cob7::banco& b,
 bool TgbBanco356::LerRetorno(TgbCobranca& ACobranca, const TStringList& Retorno)
 {
     // Fields that share positions with others: the number of wallet 57 is the digits of 47-59,
-    // and the rejection text's field begins at the code's second character.
+    // and the rejection text's field begins at the code's second character. The wallet is a
+    // code, blank for the others: a damaged 57 refuses the file, never reads another number.
     return cob356::ler(ACobranca, Retorno, banco, detalhe_retorno, [](const record& r, TgbTitulo& t) {
-        t.NossoNumero = r.text(174, 2) == "57" ? ExtrairDigitos(r.text(47, 13)) : r.text(65, 7);
+        const bool carteira_57 = cnab::numero_do_codigo_ou_brancos(r.field(174, 2), 0) == 57;
+        t.NossoNumero = carteira_57 ? ExtrairDigitos(r.text(47, 13)) : r.text(65, 7);
         t.MotivoRejeicaoComando = cnab::codigo_aparado(r.field(341, 2));
         t.DescricaoMotivoRejeicaoComando = t.MotivoRejeicaoComando.empty() ? std::string{} : r.field(342, 50).trimmed();
     });

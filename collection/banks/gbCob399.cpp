@@ -468,6 +468,8 @@ bool TgbBanco399::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     ACobranca.LayoutArquivo = especial ? laCNAB400Esp : laCNAB400;
     static const std::string outros_de_1 = tipos_exceto('7'), outros_de_7 = tipos_exceto('1');
     check_structure_400(f, especial ? '7' : '1', especial ? outros_de_7 : outros_de_1);
+    // The kind that chose the variant is a mark: one that can only be damage refuses the file.
+    marca_conferida(f.line(1).field(1, 1));
 
     const return_layout<TgbTitulo>& variante = especial ? detalhe_retorno_esp : detalhe_retorno_400;
     for (int i = 1; i < f.count() - 1; ++i) {

@@ -175,6 +175,12 @@ int numero_do_codigo_ou(std::string_view codigo, int def)
     return numero_do_codigo(codigo, n) ? n : def;
 }
 
+int numero_do_codigo_ou_brancos(const cut& v, int brancos)
+{
+    if (v.bytes().find_first_not_of(' ') == std::string_view::npos) return brancos;
+    return numero_do_codigo(v);
+}
+
 int inteiro_aparado(const cut& v)
 {
     std::string_view b = v.bytes();

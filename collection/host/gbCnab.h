@@ -153,6 +153,10 @@ int numero_do_codigo(std::string_view codigo);
 int numero_do_codigo(const cut& v);
 bool numero_do_codigo(std::string_view codigo, int& numero);
 int numero_do_codigo_ou(std::string_view codigo, int def);
+// A code field a layout leaves all blank where it gives no code (a wallet that chooses where a
+// title's number is read): Brancos for blanks only, else its number by numero_do_codigo's test,
+// refused naming the line and positions.
+int numero_do_codigo_ou_brancos(const cut& v, int brancos);
 // A code that a layout may also write as letters ("A4") or leave blank, in a field that may be
 // wider than the code: true with its number when it is digits (blanks after them are the
 // field's), false when it is blank or no number; digits with a blank before or among them are

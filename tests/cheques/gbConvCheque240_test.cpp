@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/cheques/custody_test.h"
+#include "tests/collection/test_marcas.h"
 #include "tests/collection/test_temp_dir.h"
 #include "tests/support/danos_cobranca.h"
 #include "tests/support/fim_de_arquivo.h"
@@ -757,4 +759,86 @@ TEST(CustodyReturns, DosEndOfFileByteAndCrCrLfReadAsTheFileWritten)
             EXPECT_TRUE(lidos == escritos);
         }
     }
+}
+
+// Every custody reader of the registration list, for each mark it compares to choose what a
+// record is (the record kind at 8 that makes a line a detail, the segment letter at 14 that
+// chooses a detail's reading, the entry form at 20 that chooses where the band is read): a
+// blank, a lower-case letter or a stray byte over it refuses the file naming the line (and, for
+// a field the reader checks itself, the positions), never another kind of record. A reader that
+// compares no such field says so in its row.
+TEST(CustodyReaders, AMarkWithABlankALowerCaseLetterOrAStrayByteRefusesTheFile)
+{
+    register_custody_plugins();
+    enum class conferida { estrutura, campo, nenhuma, sem_leitura };
+    const struct {
+        const char* banco;
+        const char* arquivo;
+        int linha, de;
+        conferida como;
+        const char* por_que;
+    } marcas[] = {
+        {"341", "cust341.ret", 3, 8, conferida::estrutura, "record kind"},
+        {"341", "cust341.ret", 3, 14, conferida::estrutura, "segment D"},
+        {"341", "cust341.ret", 3, 20, conferida::campo, "entry form: band or line 1"},
+        {"356", "segmento K", 3, 8, conferida::estrutura, "record kind"},
+        {"356", "segmento K", 3, 14, conferida::estrutura, "segment K"},
+        {"356", "segmento K", 3, 20, conferida::campo, "entry form: band or line 1"},
+        {"399", "segmento D", 3, 14, conferida::estrutura, "segment D"},
+        {"399", "segmento D", 3, 20, conferida::campo, "entry form: band or line 1"},
+        {"001", "segmentos N e O", 3, 8, conferida::estrutura, "record kind 3: a detail"},
+        {"001", "segmentos N e O", 3, 14, conferida::estrutura, "segment N: the band"},
+        {"001", "segmentos N e O", 4, 14, conferida::estrutura, "segment O: the cheque's parts"},
+        {"033", "segmento D", 3, 8, conferida::estrutura, "record kind 3: a detail"},
+        {"634", "segmento D", 3, 8, conferida::estrutura, "record kind 3: a detail"},
+        // Bank 237's 160 positions: every line between header and trailer is a cheque.
+        {"237", "cust237.ret", 2, 8, conferida::nenhuma, "details carry no kind"},
+        // Bank 041's layout gives nothing to read: every return is refused.
+        {"041", "cust341.ret", 0, 0, conferida::sem_leitura, "reads no return"},
+    };
+    std::set<std::string> cobertos;
+    int danificados = 0;
+    for (const auto& m : marcas) {
+        SCOPED_TRACE(std::string(m.banco) + " " + m.arquivo + " line " + std::to_string(m.linha) + " column " +
+                     std::to_string(m.de) + ": " + m.por_que);
+        const auto* c = runtime::FindClass(std::string("TgbConvCheque") + m.banco);
+        ASSERT_NE(c, nullptr);
+        const auto ler = danos::leitor<gb_cheque_fields>(c->method<gb_op_ler>("LerRetDeposito"), &TgbCobranca::Cheques);
+        const TStringList modelado = modelo(m.banco, m.arquivo);
+        std::vector<std::string> original(modelado.begin(), modelado.end());
+        if (original[0].size() == 240)
+            for (auto& s : original) s.replace(0, 3, m.banco);
+        const auto lido = ler(danos::bytes_de(original));
+        cobertos.insert(m.banco);
+        if (m.como == conferida::sem_leitura) {
+            EXPECT_NE(lido.erro, "");
+            continue;
+        }
+        ASSERT_EQ(lido.erro, "");
+        ASSERT_FALSE(lido.itens.empty());
+        const auto l = static_cast<std::size_t>(m.linha - 1);
+        const auto de = static_cast<std::size_t>(m.de - 1);
+        const std::string inicio = "erro: Linha " + std::to_string(m.linha) + " do retorno" +
+                                   (m.como == conferida::campo ? ", posições " + std::to_string(m.de) + "-" +
+                                                                     std::to_string(m.de) + ": '"
+                                                               : std::string(": "));
+        for (const std::string& dano : danos_da_marca(original[l].substr(de, 1))) {
+            SCOPED_TRACE("'" + dano + "'");
+            std::vector<std::string> d = original;
+            d[l].replace(de, 1, dano);
+            const auto r = ler(danos::bytes_de(d));
+            if (m.como == conferida::nenhuma) {
+                EXPECT_EQ(r.erro, "");
+                EXPECT_EQ(r.itens.size(), lido.itens.size());
+                continue;
+            }
+            EXPECT_EQ(r.erro.substr(0, inicio.size()), inicio) << r.erro;
+            ++danificados;
+        }
+    }
+    for (const auto& m : custodia::membros())
+        if (m.publica_retorno) {
+            EXPECT_TRUE(cobertos.count(m.banco)) << m.banco << " has no row: which marks does it compare?";
+        }
+    EXPECT_GE(danificados, 40);
 }
