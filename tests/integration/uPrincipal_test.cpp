@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "base/logger.h"
 #include "base/uCriptografia.h"
@@ -480,4 +481,41 @@ TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised
         EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 1);
     });
     GTEST_FLAG_SET(death_test_style, estilo);
+}
+
+// The window restored by a double click on its icon and hidden there again: each time the tray
+// program ends with the window in it, the window comes back the same way, minimised.
+TEST_F(Principal, EachTimeTheNotificationAreaGoesTheWindowComesBackMinimised)
+{
+    TfrmPrincipal w;
+    bool bandeja = true;
+    w.BandejaDisponivel = [&] { return bandeja; };
+    w.tmBandeja->setInterval(20);
+    inicia_com_o_mouse(w);
+    ASSERT_FALSE(w.isVisible());
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        Q_EMIT w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_FALSE(w.isMinimized());
+        // Minimised from its title bar.
+        w.windowHandle()->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
+        EXPECT_TRUE(w.TryWMS->isVisible());
+
+        bandeja = false;
+        ASSERT_TRUE(espera([&] { return w.isVisible(); }, std::chrono::seconds(10)))
+            << "the window is still hidden in an icon no one can see";
+        EXPECT_TRUE(w.isMinimized());
+        EXPECT_EQ(w.windowHandle()->visibility(), QWindow::Minimized);
+        EXPECT_FALSE(w.TryWMS->isVisible());
+
+        // The tray back, the window goes into its icon again.
+        bandeja = true;
+        w.showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
+    }
+    clica(w.btnStop);
 }
