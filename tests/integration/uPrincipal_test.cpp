@@ -433,8 +433,9 @@ TEST_F(Principal, WithoutANotificationAreaMinimisingIsSaidOnceInTheProgramsLog)
 }
 
 // The tray program ends while the window is hidden in its icon: the window comes back on screen,
-// minimised, where "Parar" can be clicked, and the program's log says so once. A new run of the
-// tests, so that no other case has said it already.
+// minimised, where "Parar" can be clicked, and the program's log says so once; so each time,
+// also after a double click on the icon restored it. A new run of the tests, so that no other
+// case has said it already.
 TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised)
 {
     const std::string estilo = GTEST_FLAG_GET(death_test_style);
@@ -472,6 +473,31 @@ TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(w.isMinimized());
 
+        // The tray back: into the icon, restored from it by a double click, minimised into it
+        // again, and the tray gone once more: back minimised, the same way each time.
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(vez);
+            const auto escondida = [&] { return !w.isVisible(); };
+            bandeja = true;
+            w.showNormal();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.showMinimized();
+            ASSERT_TRUE(espera(escondida, std::chrono::seconds(10)));
+            Q_EMIT w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            EXPECT_FALSE(w.isMinimized());
+            w.windowHandle()->showMinimized();  // from its title bar
+            ASSERT_TRUE(espera(escondida, std::chrono::seconds(10)));
+            EXPECT_TRUE(w.TryWMS->isVisible());
+
+            bandeja = false;
+            ASSERT_TRUE(espera([&] { return w.isVisible(); }, std::chrono::seconds(10)))
+                << "the window is still hidden in an icon no one can see";
+            EXPECT_TRUE(w.isMinimized());
+            EXPECT_EQ(w.windowHandle()->visibility(), QWindow::Minimized);
+            EXPECT_FALSE(w.TryWMS->isVisible());
+        }
+
         w.showNormal();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         clica(w.btnStop);
@@ -481,41 +507,4 @@ TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised
         EXPECT_EQ(linhas_com(integration::aviso_sem_bandeja), 1);
     });
     GTEST_FLAG_SET(death_test_style, estilo);
-}
-
-// The window restored by a double click on its icon and hidden there again: each time the tray
-// program ends with the window in it, the window comes back the same way, minimised.
-TEST_F(Principal, EachTimeTheNotificationAreaGoesTheWindowComesBackMinimised)
-{
-    TfrmPrincipal w;
-    bool bandeja = true;
-    w.BandejaDisponivel = [&] { return bandeja; };
-    w.tmBandeja->setInterval(20);
-    inicia_com_o_mouse(w);
-    ASSERT_FALSE(w.isVisible());
-    for (int vez = 0; vez < 2; ++vez) {
-        SCOPED_TRACE(vez);
-        Q_EMIT w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        EXPECT_FALSE(w.isMinimized());
-        // Minimised from its title bar.
-        w.windowHandle()->showMinimized();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
-        EXPECT_TRUE(w.TryWMS->isVisible());
-
-        bandeja = false;
-        ASSERT_TRUE(espera([&] { return w.isVisible(); }, std::chrono::seconds(10)))
-            << "the window is still hidden in an icon no one can see";
-        EXPECT_TRUE(w.isMinimized());
-        EXPECT_EQ(w.windowHandle()->visibility(), QWindow::Minimized);
-        EXPECT_FALSE(w.TryWMS->isVisible());
-
-        // The tray back, the window goes into its icon again.
-        bandeja = true;
-        w.showNormal();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w.showMinimized();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
-    }
-    clica(w.btnStop);
 }
