@@ -151,6 +151,7 @@ TFrmAguarde::TFrmAguarde(QWidget* parent) : TFrmPadrao3(parent)
     lbMensagem = new rotulo_mensagem("(MENSAGEM)", GroupBox1);
     lbMensagem->setObjectName("lbMensagem");
     lbMensagem->setAlignment(Qt::AlignCenter);
+    lbMensagem->setTextFormat(Qt::PlainText);  // as it draws it
     lbMensagem->setWordWrap(true);
     QFont negrito("Tahoma");
     negrito.setPixelSize(11);
