@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "base/Gauges.h"
@@ -14,6 +16,7 @@
 #include "runtime/resources.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +46,87 @@ void bombeia_mensagens()
     QCoreApplication::processEvents();
 }
 
+// The message's label: lines break between words as a label's do, and a word wider than the
+// line (a run of digits, a path) breaks where the line ends, so that no letter is cut off.
+class rotulo_mensagem : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int largura) const override
+    {
+        if (largura < 0)
+            return QLabel::heightForWidth(largura);
+        const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+        QTextLayout disposto(texto(), font());
+        return static_cast<int>(std::ceil(dispoe(disposto, largura - m.left() - m.right()))) +
+               m.top() + m.bottom();
+    }
+
+    // The lines as drawn at the label's present width.
+    QStringList linhas() const
+    {
+        QTextLayout disposto(texto(), font());
+        dispoe(disposto, area().width());
+        QStringList r;
+        for (int i = 0; i < disposto.lineCount(); ++i) {
+            const QTextLine l = disposto.lineAt(i);
+            r << disposto.text().mid(l.textStart(), l.textLength());
+        }
+        return r;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect r = area();
+        QTextLayout disposto(texto(), font());
+        const qreal altura = dispoe(disposto, r.width());
+        qreal y = r.top();
+        if (alignment() & Qt::AlignVCenter)
+            y += (r.height() - altura) / 2;
+        else if (alignment() & Qt::AlignBottom)
+            y += r.height() - altura;
+        QPainter pintor(this);
+        pintor.setPen(palette().color(foregroundRole()));
+        disposto.draw(&pintor, QPointF(r.left(), y));
+    }
+
+private:
+    QRect area() const { return contentsRect().adjusted(margin(), margin(), -margin(), -margin()); }
+
+    // A line break starts a line; tabs and carriage returns show as blanks, as a label's do.
+    QString texto() const
+    {
+        QString t = text();
+        for (QChar& c : t) {
+            if (c == u'\n')
+                c = QChar::LineSeparator;
+            else if (c == u'\r' || c == u'\t')
+                c = u' ';
+        }
+        return t;
+    }
+
+    // Lays the text out in lines of Width, each placed on a whole pixel; the height they take.
+    qreal dispoe(QTextLayout& disposto, int largura) const
+    {
+        QTextOption opcao(alignment() & Qt::AlignHorizontal_Mask);
+        opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        disposto.setTextOption(opcao);
+        const qreal entrelinha = QFontMetricsF(font()).leading();
+        qreal altura = -entrelinha;
+        disposto.beginLayout();
+        for (QTextLine l = disposto.createLine(); l.isValid(); l = disposto.createLine()) {
+            l.setLineWidth(std::max(0, largura));
+            altura = std::ceil(altura + entrelinha);
+            l.setPosition(QPointF(0, altura));
+            altura += l.height();
+        }
+        disposto.endLayout();
+        return std::max<qreal>(altura, 0);
+    }
+};
+
 }  // namespace
 
 TFrmAguarde::TFrmAguarde(QWidget* parent) : TFrmPadrao3(parent)
@@ -64,9 +148,10 @@ TFrmAguarde::TFrmAguarde(QWidget* parent) : TFrmPadrao3(parent)
     GroupBox1 = new QGroupBox(pnPrincipal);
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(janela_largura - 5 - caixa_largura, 5, caixa_largura, caixa_altura);
-    lbMensagem = new QLabel("(MENSAGEM)", GroupBox1);
+    lbMensagem = new rotulo_mensagem("(MENSAGEM)", GroupBox1);
     lbMensagem->setObjectName("lbMensagem");
     lbMensagem->setAlignment(Qt::AlignCenter);
+    lbMensagem->setTextFormat(Qt::PlainText);  // as it draws it
     lbMensagem->setWordWrap(true);
     QFont negrito("Tahoma");
     negrito.setPixelSize(11);
@@ -157,6 +242,11 @@ void TFrmAguarde::AjustaAMensagem()
         move(x() - mudou.width() / 2, y() - mudou.height() / 2);
         runtime::keep_on_screen(*this);
     }
+}
+
+QStringList TFrmAguarde::LinhasDaMensagem() const
+{
+    return static_cast<const rotulo_mensagem*>(lbMensagem)->linhas();
 }
 
 void TFrmAguarde::CloseMsg()

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 
 #include "base/uFrmPadrao3.h"
 
@@ -25,6 +26,9 @@ public:
     static QPointer<TFrmAguarde> ShowMsg(const std::string& Mensagem, int Tipo, int MaxValue);
 
     void SetMsg(const std::string& Mensagem);
+    // The message's lines as the window draws them at its label's width; a word wider than the
+    // label breaks where the line ends.
+    QStringList LinhasDaMensagem() const;
     void CloseMsg();
     void Init(const std::string& Mensagem, int ValorMaximo);
     void InicializaBarraProgresso(int ValorMaximo);
@@ -55,7 +59,8 @@ public:
 private:
     // Sizes the window to its message: as drawn where the message fits in its box; otherwise
     // the box grows taller and, where the screen has no more height or a word is wider than
-    // the box, wider, never beyond the available area of the screen.
+    // the box, wider, never beyond the available area of the screen (a word wider than that
+    // breaks where the line ends).
     void AjustaAMensagem();
     // What the box took beyond its drawn size.
     QSize m_excesso;

@@ -20,6 +20,8 @@
 #include "runtime/inifile.h"
 #include "runtime/program.h"
 
+#include <vector>
+
 TFrmConfiguracoes* FrmConfiguracoes = nullptr;
 
 std::filesystem::path ArquivoConfiguracoes()
@@ -314,15 +316,17 @@ void TFrmConfiguracoes::CarregaConfiguracoes()
 void TFrmConfiguracoes::btnGravarConfClick()
 {
     setResult(0);
-    TIniFile arquivo(ArquivoConfiguracoes());
+    // Every key in one save: a full disk or a kill leaves the earlier settings whole, never a
+    // new server beside the old password.
+    std::vector<TIniFile::Entry> chaves;
     auto texto = [&](const char* secao, const char* chave, const std::string& valor) {
-        arquivo.WriteString(secao, chave, em_uma_linha(valor));
+        chaves.push_back({secao, chave, em_uma_linha(valor)});
     };
     auto porta = [&](const char* secao, const char* chave, const TDBIEditNumber* e) {
-        arquivo.WriteString(secao, chave, IntToStr(e->AsInteger()));
+        chaves.push_back({secao, chave, IntToStr(e->AsInteger())});
     };
     auto senha = [&](const char* secao, const char* chave, const std::string& valor) {
-        arquivo.WriteString(secao, chave, CriptografaSenha(valor));
+        chaves.push_back({secao, chave, CriptografaSenha(valor)});
     };
     const char* s = ini::secao_integracao;
     texto(s, "AliasTorvik", edsBaseTorvik->GetValue());
@@ -346,6 +350,7 @@ void TFrmConfiguracoes::btnGravarConfClick()
 
     for (std::size_t i = 0; i < flags_parada.size(); ++i)
         texto(s, flags_parada[i].chave, m_caixas[i]->GetValue());
+    TIniFile(ArquivoConfiguracoes()).WriteStrings(chaves);
 
     done(QDialog::Accepted);
 }

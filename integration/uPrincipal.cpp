@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include "base/logger.h"
 #include "controls/Dbi.h"
@@ -284,11 +285,15 @@ void TfrmPrincipal::tmBandejaTimer()
     if (BandejaDisponivel())
         return;
     // The tray program ended with the window in it: on screen again, minimised, as where there
-    // never was one.
+    // never was one, however it was hidden or restored before: the window system's own state is
+    // set too, where it no longer agrees with the window's (a restore from the icon clears it).
     tmBandeja->stop();
     TryWMS->setVisible(false);
     AvisaSemBandeja();
-    showMinimized();
+    setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+    if (QWindow* janela = windowHandle())
+        janela->setWindowStates(janela->windowStates() | Qt::WindowMinimized);
+    show();
 }
 
 void TfrmPrincipal::TryWMSDblClick()

@@ -12,18 +12,34 @@
 
 namespace {
 
+std::vector<std::string> split(std::string_view text)
+{
+    TStringList list;
+    list.Text(text);
+    return {list.begin(), list.end()};
+}
+
 std::vector<std::string> load(const std::filesystem::path& file)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return {};
-    TStringList list;
     try {
-        list.Text(runtime::cp1252_to_utf8(runtime::read_file_bytes(file)));
+        return split(runtime::cp1252_to_utf8(runtime::read_file_bytes(file)));
     } catch (const std::exception&) {
         return {};  // an unreadable file reads as empty, as the profile routines do
     }
-    return {list.begin(), list.end()};
+}
+
+// The file's bytes: Windows-1252, each line ended by CR LF.
+std::string as_saved(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& l : lines) {
+        text += l;
+        text += "\r\n";
+    }
+    return runtime::utf8_to_cp1252(text);
 }
 
 // "[name]" -> name; nullopt for any other line.
@@ -81,6 +97,26 @@ std::size_t find_key(const std::vector<std::string>& lines, span s, std::string_
             return i;
     }
     return std::string::npos;
+}
+
+void put_key(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+             std::string_view value)
+{
+    const std::string entry = Trim(key) + "=" + std::string(value);
+    span s = find_section(lines, section);
+    if (s.header == std::string::npos) {
+        lines.push_back(std::string("[").append(section).append("]"));
+        lines.push_back(entry);
+    } else if (std::size_t at = find_key(lines, s, key); at != std::string::npos) {
+        lines[at] = *key_name(lines[at]) + "=" + std::string(value);
+    } else {
+        // After the section's last line that is not blank, so blank separators stay below it.
+        std::size_t pos = s.header + 1;
+        for (std::size_t i = s.header + 1; i < s.end; ++i)
+            if (!Trim(lines[i]).empty())
+                pos = i + 1;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos), entry);
+    }
 }
 
 bool parse_int(std::string s, int& out)
@@ -161,30 +197,25 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
+    WriteStrings({{std::string(section), std::string(key), std::string(value)}});
+}
+
+void TIniFile::WriteStrings(const std::vector<Entry>& entries)
+{
+    if (entries.empty())
+        return;
     auto lines = load(m_file);
-    const std::string entry = Trim(key) + "=" + std::string(value);
-    span s = find_section(lines, section);
-    if (s.header == std::string::npos) {
-        lines.push_back(std::string("[").append(section).append("]"));
-        lines.push_back(entry);
-    } else if (std::size_t at = find_key(lines, s, key); at != std::string::npos) {
-        lines[at] = *key_name(lines[at]) + "=" + std::string(value);
-    } else {
-        // After the section's last line that is not blank, so blank separators stay below it.
-        std::size_t pos = s.header + 1;
-        for (std::size_t i = s.header + 1; i < s.end; ++i)
-            if (!Trim(lines[i]).empty())
-                pos = i + 1;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos), entry);
-    }
-    std::string text;
-    for (const auto& l : lines) {
-        text += l;
-        text += "\r\n";
+    std::string bytes;
+    for (const auto& e : entries) {
+        put_key(lines, e.section, e.key, e.value);
+        bytes = as_saved(lines);
+        // The next key sees the file as this one left it on disk: a line break in a value
+        // starts a line of its own, a letter Windows-1252 lacks reads back as "?".
+        lines = split(runtime::cp1252_to_utf8(bytes));
     }
     // Saved whole or not at all: a full disk or a kill mid-save leaves the earlier settings.
     try {
-        runtime::write_text_file_1252(m_file, text);
+        runtime::replace_file(m_file, bytes);
     } catch (const std::exception& e) {
         throw std::runtime_error("Unable to write to " + m_file.string() + ". " + e.what());
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TIniFile {
 public:
@@ -29,6 +30,13 @@ public:
     // runtime::replace_file (the earlier file stays whole when it fails, and keeps its
     // permissions, ACL and attributes). Throws "Unable to write to <file>. <cause>" on failure.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    struct Entry {
+        std::string section, key, value;
+    };
+    // The keys in their order, saved in one save: the file holds all of them or, when the save
+    // fails, none, and then reads as before. It is byte for byte what WriteString of each key
+    // in turn would leave.
+    void WriteStrings(const std::vector<Entry>& entries);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"
 

@@ -282,7 +282,11 @@ bool on_gui_thread()
 
 void run_on_gui_thread(const std::function<void()>& work, const std::string& what)
 {
-    if (on_gui_thread()) {
+    // Without an application object nothing can build the window: Qt would abort the process.
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (!app)
+        throw gui_gone(what);
+    if (QThread::currentThread() == app->thread()) {
         work();
         return;
     }
@@ -294,7 +298,7 @@ void run_on_gui_thread(const std::function<void()>& work, const std::string& wha
         if (g_loop_left)
             throw gui_gone(what);
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [call, &work] {
+    QMetaObject::invokeMethod(app, [call, &work] {
         {
             const std::lock_guard lock(g_loop_mutex);
             if (call->now == gui_call::state::dropped)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
@@ -186,5 +187,46 @@ TEST(AguardeNaTela, ALongMessageShowsWholeWithinTheScreenAndAShortOneKeepsTheSiz
         mostra_inteira(*f);
         EXPECT_GT(f->height(), 150);
         f->CloseMsg();
+    });
+}
+
+// A word wider than the screen (a run of digits, a path) breaks where the line ends: every
+// letter shows, and the window stays within the screen's area.
+TEST(AguardeNaTela, AWordWiderThanTheScreenWrapsAnywhere)
+{
+    test_support::on_a_screen(800, 600, [] {
+        DMBiblioteca = nullptr;
+        QString digitos;
+        for (int i = 0; i < 132; ++i)
+            digitos += QChar(u'0' + i % 10);
+        for (const QString& mensagem : {digitos, "Lendo o arquivo " + digitos + " do banco"}) {
+            SCOPED_TRACE(mensagem.toStdString());
+            QPointer<TFrmAguarde> f = TFrmAguarde::ShowMsg(mensagem.toStdString(), 3, 0);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(f.data()));
+            const QLabel& l = *f->lbMensagem;
+            const QStringList linhas = f->LinhasDaMensagem();
+            EXPECT_GT(linhas.size(), 1);
+            EXPECT_EQ(linhas.join(""), mensagem) << "a letter left out";
+            for (const QString& linha : linhas)
+                EXPECT_LE(l.fontMetrics().horizontalAdvance(linha.trimmed()), l.contentsRect().width())
+                    << linha.toStdString() << " cut at the side";
+            EXPECT_GE(l.height(), l.heightForWidth(l.width())) << "lines cut below";
+            EXPECT_GE(l.height(), static_cast<int>(linhas.size()) * l.fontMetrics().height());
+            // And drawn so: the ink runs from the first line down to the last.
+            const QImage imagem = f->lbMensagem->grab().toImage();
+            int topo = -1, fundo = -1;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x)
+                    if (qGray(imagem.pixel(x, y)) < 100) {
+                        topo = topo < 0 ? y : topo;
+                        fundo = y;
+                    }
+            EXPECT_GE(fundo - topo, (static_cast<int>(linhas.size()) - 1) * l.fontMetrics().lineSpacing());
+            EXPECT_TRUE(f->screen()->availableGeometry().contains(f->frameGeometry()))
+                << f->frameGeometry().x() << "," << f->frameGeometry().y() << " "
+                << f->frameGeometry().width() << "x" << f->frameGeometry().height();
+            EXPECT_TRUE(f->rect().contains(f->pnPrincipal->geometry()));
+            delete f.data();
+        }
     });
 }

@@ -10,7 +10,14 @@
 #include "integration/smtp.h"
 #include "runtime/inifile.h"
 #include "tests/integration/program_folder_fixture.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/smtp_server.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +71,89 @@ std::string arquivo_novo(const std::string& senha_torvik, const std::string& sen
 bool hexadecimal(const std::string& s)
 {
     return s.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+// What a person types into every field of the dialog.
+struct na_tela {
+    std::string base_torvik, servidor_torvik;
+    int porta_torvik;
+    std::string usuario_torvik, senha_torvik, base_wms, servidor_wms;
+    int porta_wms;
+    std::string usuario_wms, senha_wms, host, tipo, usuario_email, senha_email, enviar;
+    int porta_email;
+    bool pedidos, inventario;
+
+    void preenche(TFrmConfiguracoes& f) const
+    {
+        f.edsBaseTorvik->SetValue(base_torvik);
+        f.edsServidorTorvik->SetValue(servidor_torvik);
+        f.ednPortaTorvik->SetValue(porta_torvik);
+        f.edsUsuarioTorvik->SetValue(usuario_torvik);
+        f.edsSenhaTorvik->SetValue(senha_torvik);
+        f.edsBaseWMS->SetValue(base_wms);
+        f.edsServidorWMS->SetValue(servidor_wms);
+        f.ednPortaWMS->SetValue(porta_wms);
+        f.edsUsuarioWMS->SetValue(usuario_wms);
+        f.edsSenhaWMS->SetValue(senha_wms);
+        f.edsHostServidorSMTP->SetValue(host);
+        f.ednPortaServidorSMTP->SetValue(porta_email);
+        f.cbTipoAutenticacao->SetValue(tipo);
+        f.edsUsuarioEmail->SetValue(usuario_email);
+        f.edsSenhaEmail->SetValue(senha_email);
+        f.edsEnviaEmail->setText(QString::fromStdString(enviar));
+        f.chkPedidos->setChecked(pedidos);
+        f.chkInventario->setChecked(inventario);
+    }
+
+    // The keys "Gravar" writes, in the order it has always written them, one save each.
+    void grava_chave_a_chave(const std::filesystem::path& arquivo) const
+    {
+        TIniFile ini(arquivo);
+        const char* s = "Torvik_Integracao_WMS";
+        const char* e = "Email_Torvik_Integracao_WMS";
+        ini.WriteString(s, "AliasTorvik", base_torvik);
+        ini.WriteString(s, "ServidorTorvik", servidor_torvik);
+        ini.WriteString(s, "portaTorvik", std::to_string(porta_torvik));
+        ini.WriteString(s, "usuarioTorvik", usuario_torvik);
+        ini.WriteString(s, "senhaTorvik", CriptografaSenha(senha_torvik));
+        ini.WriteString(s, "AliasWMS", base_wms);
+        ini.WriteString(s, "ServidorWMS", servidor_wms);
+        ini.WriteString(s, "portaWMS", std::to_string(porta_wms));
+        ini.WriteString(s, "usuarioWMS", usuario_wms);
+        ini.WriteString(s, "senhaWMS", CriptografaSenha(senha_wms));
+        ini.WriteString(e, "Host", host);
+        ini.WriteString(e, "Porta", std::to_string(porta_email));
+        ini.WriteString(e, "TipoAutenticacao", tipo);
+        ini.WriteString(e, "Usuario", usuario_email);
+        ini.WriteString(e, "Senha", CriptografaSenha(senha_email));
+        ini.WriteString(e, "Enviar", enviar);
+        for (const char* chave : {"PararProcessoCadItem", "PararProcessoCadTransportadora",
+                                  "PararProcessoCodBarra", "PararProcessoQtdEstoque"})
+            ini.WriteString(s, chave, "N");
+        ini.WriteString(s, "PararProcessoPedidos", pedidos ? "S" : "N");
+        ini.WriteString(s, "PararProcessoEntradas", "N");
+        ini.WriteString(s, "PararProcessoTransfAlmoarifado", "N");
+        ini.WriteString(s, "PararProcessoInventario", inventario ? "S" : "N");
+    }
+};
+
+const na_tela digitado = {"torvik", "erp.local", 5432, "joão", "senha erp", "wms", "wms.local",
+                          5433, "wms_user", "çã", "smtp.local", "1", "robo@local", "smtp!",
+                          "a@local,b@local", 587, true, false};
+
+// The disk of the file's folder filled but for one page: a file that fits in a page still
+// saves there, one longer does not.
+void enche_deixando_uma_pagina(const std::filesystem::path& enchimento)
+{
+    const int fd = ::open(enchimento.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string bloco(4096, 'x');
+    off_t tamanho = 0;
+    for (ssize_t n; (n = ::write(fd, bloco.data(), bloco.size())) > 0;)
+        tamanho += n;
+    EXPECT_GE(tamanho, 4096);
+    EXPECT_EQ(::ftruncate(fd, tamanho - 4096), 0);
+    ::close(fd);
 }
 
 }  // namespace
@@ -424,4 +514,86 @@ TEST_F(Configuracoes, EachPressOfTheTestButtonSendsOneMessage)
 
     EXPECT_EQ(servidor.messages(3).size(), 3u);
     EXPECT_EQ(servidor.messages(4, 500).size(), 3u) << "a press sent more than one message";
+}
+
+// One click on "Gravar" leaves the file byte for byte as a save per key did, whatever an earlier
+// version or a person's editor left in it.
+TEST_F(Configuracoes, GravarLeavesTheFileAsASavePerKeyDid)
+{
+    const char* antes[] = {
+        nullptr,
+        "; editado à mão\n[torvik_integracao_wms]\n  ALIASTORVIK = velho \nsenhaWMS=\n\n"
+        "[Outra]\nHost=nao_e_esta\n\n[Email_Torvik_Integracao_WMS]\nEnviar=adm@local\n",
+        "[Email_Torvik_Integracao_WMS]\r\nHost=x\r\n[Torvik_Integracao_WMS]\r\n"
+        "PararProcessoInventario=S\r\nPararProcessoInventario=S\r\n",
+    };
+    for (const char* texto : antes) {
+        SCOPED_TRACE(texto ? texto : "(sem arquivo)");
+        const auto esperado = folder / "chave_a_chave.ini";
+        std::filesystem::remove(ini());
+        std::filesystem::remove(esperado);
+        if (texto) {
+            write_ini(texto);
+            std::filesystem::copy_file(ini(), esperado);
+        }
+        digitado.grava_chave_a_chave(esperado);
+
+        TFrmConfiguracoes f;
+        f.FormShow();
+        digitado.preenche(f);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QTest::mouseClick(f.btnGravarConf, Qt::LeftButton);
+        EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(ini_bytes(), runtime::read_file_bytes(esperado));
+    }
+}
+
+// "Gravar" on a full disk: the file keeps every earlier key (not a new server beside the old
+// password, as a save per key left it), the dialog stays open and says which file it could not
+// write and why; with room again the next click saves them all.
+TEST_F(Configuracoes, GravarOnAFullDiskKeepsEveryEarlierKey)
+{
+    const test_support::small_tmpfs disco(folder, "size=64k");
+    if (!disco.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disco.error() << "): the full disk is not tried";
+    {
+        TFrmConfiguracoes f;
+        f.FormShow();
+        f.edsServidorTorvik->SetValue("antigo");
+        f.edsSenhaTorvik->SetValue("antiga");
+        f.edsEnviaEmail->setText(QString(2500, 'e'));
+        f.btnGravarConfClick();
+    }
+    const std::string antes = ini_bytes();
+    // The new password's cipher text makes the file longer than the page left.
+    const std::string senha(1000, 'n');
+    ASSERT_LT(antes.size(), 4096u);
+    ASSERT_GT(antes.size() + 2 * senha.size(), 4096u);
+    enche_deixando_uma_pagina(folder / "enchimento");
+
+    TFrmConfiguracoes f;
+    f.FormShow();
+    f.edsServidorTorvik->SetValue("novo");
+    f.edsSenhaTorvik->SetValue(senha);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTest::mouseClick(f.btnGravarConf, Qt::LeftButton);
+    const auto erros = messages();
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].rfind("Unable to write to " + ini().string() + ". ", 0), 0u) << erros[0];
+    EXPECT_NE(erros[0].find(std::strerror(ENOSPC)), std::string::npos) << erros[0];
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(ini_bytes() == antes) << runtime::cp1252_to_utf8(ini_bytes());
+    EXPECT_EQ(test_support::names_in(folder), (std::vector<std::string>{"Varnel.ini", "enchimento"}));
+
+    std::filesystem::remove(folder / "enchimento");
+    dialogs.clear();
+    QTest::mouseClick(f.btnGravarConf, Qt::LeftButton);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(le().ServidorTorvik, "novo");
+    EXPECT_EQ(le().senhaTorvik, senha);
 }

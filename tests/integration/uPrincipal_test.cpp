@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "base/logger.h"
 #include "base/uCriptografia.h"
@@ -432,8 +433,9 @@ TEST_F(Principal, WithoutANotificationAreaMinimisingIsSaidOnceInTheProgramsLog)
 }
 
 // The tray program ends while the window is hidden in its icon: the window comes back on screen,
-// minimised, where "Parar" can be clicked, and the program's log says so once. A new run of the
-// tests, so that no other case has said it already.
+// minimised, where "Parar" can be clicked, and the program's log says so once; so each time,
+// also after a double click on the icon restored it. A new run of the tests, so that no other
+// case has said it already.
 TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised)
 {
     const std::string estilo = GTEST_FLAG_GET(death_test_style);
@@ -470,6 +472,31 @@ TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised
         QTest::qWait(100);
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(w.isMinimized());
+
+        // The tray back: into the icon, restored from it by a double click, minimised into it
+        // again, and the tray gone once more: back minimised, the same way each time.
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(vez);
+            const auto escondida = [&] { return !w.isVisible(); };
+            bandeja = true;
+            w.showNormal();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.showMinimized();
+            ASSERT_TRUE(espera(escondida, std::chrono::seconds(10)));
+            Q_EMIT w.TryWMS->activated(QSystemTrayIcon::DoubleClick);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            EXPECT_FALSE(w.isMinimized());
+            w.windowHandle()->showMinimized();  // from its title bar
+            ASSERT_TRUE(espera(escondida, std::chrono::seconds(10)));
+            EXPECT_TRUE(w.TryWMS->isVisible());
+
+            bandeja = false;
+            ASSERT_TRUE(espera([&] { return w.isVisible(); }, std::chrono::seconds(10)))
+                << "the window is still hidden in an icon no one can see";
+            EXPECT_TRUE(w.isMinimized());
+            EXPECT_EQ(w.windowHandle()->visibility(), QWindow::Minimized);
+            EXPECT_FALSE(w.TryWMS->isVisible());
+        }
 
         w.showNormal();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -216,3 +216,61 @@ TEST_F(IniFile, AKillDuringASaveLeavesTheEarlierOrTheNewFile)
     TIniFile(file).WriteString("Conexao", "Alias", "erp");
     EXPECT_EQ(test_support::names_in(dir), std::vector<std::string>{"Varnel.ini"});
 }
+
+// Several keys in one save leave the file byte for byte as a save per key does, whatever the
+// file held and whatever the values hold (a line break, a letter Windows-1252 lacks).
+TEST_F(IniFile, KeysSavedTogetherLeaveWhatASavePerKeyLeaves)
+{
+    const std::vector<TIniFile::Entry> keys = {
+        {"A", "x", "10"},
+        {"B", "novo", "n"},
+        {"a", "y", "linha\r\nz=injetada"},
+        {"A", "z", "segunda"},  // the line the break made, as a save per key finds it
+        {"B", "z", "depois"},
+        {"C", "c", "\xE2\x82\xAC \xE2\x80\xA2 \xE4\xB8\xAD"},  // € • and one 1252 lacks
+        {"c", "C", ""},
+        {"Nova", "k", "fim"},
+    };
+    const char* files[] = {
+        nullptr,  // no file yet
+        "",
+        "; settings\r\n[A]\r\n x = 1\r\n; about y\r\ny=2\r\n\r\n[B]\r\nz=3\r\n",
+        "[b]\nz=1\nz=2\n[A]\n[C]\r\nc=velho\r\n\xE9=\xE9",
+    };
+    for (const char* earlier : files) {
+        SCOPED_TRACE(earlier ? earlier : "(none)");
+        const auto other = dir / "per_key.ini";
+        std::filesystem::remove(file);
+        std::filesystem::remove(other);
+        if (earlier) {
+            put(earlier);
+            runtime::write_file_bytes(other, earlier);
+        }
+        TIniFile per_key(other);
+        for (const auto& k : keys)
+            per_key.WriteString(k.section, k.key, k.value);
+        TIniFile(file).WriteStrings(keys);
+        EXPECT_EQ(bytes(), runtime::read_file_bytes(other));
+    }
+}
+
+// One save for them all: where it fails none of the keys is in the file, and the error names it.
+TEST_F(IniFile, KeysSavedTogetherAreAllSavedOrNone)
+{
+    const std::string earlier = "[Conexao]\r\nServidor=antigo\r\nSenha=antiga\r\n";
+    put(earlier);
+    const std::vector<TIniFile::Entry> keys = {{"Conexao", "Servidor", "novo"},
+                                               {"Conexao", "Senha", std::string(8000, 'n')}};
+    {
+        // A kill part-way through the save.
+        test_support::paused_save writing([&] { TIniFile(file).WriteStrings(keys); });
+        ASSERT_TRUE(writing.paused());
+        writing.kill();
+    }
+    EXPECT_EQ(bytes(), earlier);
+    TIniFile(file).WriteStrings({});
+    EXPECT_EQ(bytes(), earlier) << "nothing to save writes nothing";
+    TIniFile(file).WriteStrings(keys);
+    EXPECT_EQ(bytes(), "[Conexao]\r\nServidor=novo\r\nSenha=" + std::string(8000, 'n') + "\r\n");
+    EXPECT_EQ(test_support::names_in(dir), std::vector<std::string>{"Varnel.ini"});
+}
