@@ -281,8 +281,7 @@ bool ler_operacao(const record& r, TgbTitulo& t)
     // A capital letter or the table's "k": a blank, another lower-case letter, a digit or any
     // other byte is a letter damaged, never "any other letter".
     const cut campo_letra = r.field(108, 1);
-    const char letra = marca_conferida(campo_letra, "k").front();
-    if (letra >= '0' && letra <= '9') campo_letra.refuse("'" + campo_letra.text() + "' is not a valid code");
+    const char letra = marca_conferida(campo_letra, "k", false).front();
     const std::string codigo = r.text(109, 2);
     // The operations that take the code take it as digits: " 1" is no code 01.
     if (std::string_view("IkKC").find(letra) != std::string_view::npos) numero_do_codigo(r.field(109, 2));

@@ -120,8 +120,7 @@ Currency valor(const std::string& linha)
 TTipoLancamento tipo(const cnab::record& r)
 {
     const cnab::cut v = r.field(169, 1);
-    const char c = cnab::marca_conferida(v, " abcdefghijklmnopqrstuvwxyz").front();
-    if (c >= '0' && c <= '9') v.refuse("'" + v.text() + "' is not a valid code");
+    const char c = cnab::marca_conferida(v, " abcdefghijklmnopqrstuvwxyz", false).front();
     if (c == ' ') return tlNaoInformado;
     return c == 'D' ? tlDebito : tlCredito;
 }

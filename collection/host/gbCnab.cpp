@@ -518,14 +518,15 @@ void codigos_conferidos(const cut& v, std::size_t largura, bool letras)
     }
 }
 
-std::string_view marca_conferida(const cut& v, std::string_view tambem)
+std::string_view marca_conferida(const cut& v, std::string_view tambem, bool digitos)
 {
     const std::string_view b = v.bytes();
     const bool blank = b.find_first_not_of(' ') == std::string_view::npos;
     bool valida = blank ? tambem.find(' ') != std::string_view::npos : true;
     for (std::size_t i = 0; valida && !blank && i < b.size(); ++i) {
         const char c = b[i];
-        valida = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c != ' ' && tambem.find(c) != std::string_view::npos);
+        valida = (digitos && c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                 (c != ' ' && tambem.find(c) != std::string_view::npos);
     }
     if (!valida || b.empty()) v.refuse("'" + v.text() + "' is not a valid code");
     return b;

@@ -685,10 +685,11 @@ bool codigo_alfanumerico(std::string_view codigo);
 void codigos_conferidos(const cut& v, std::size_t largura, bool letras);
 // A mark: a field a reader compares with the values its layout writes to choose what a record or
 // a title is (a record mark, an operation letter, a debit/credit flag). It must be capital letters
-// and digits, or bytes of Tambem (a blank where the layout may leave the field empty, lower-case
-// letters a layout itself reads); a field all blanks is valid only where Tambem holds a blank.
-// Anything else (a lower-case letter the layout does not read, a sign, a stray byte, a blank
-// beside a value) refuses the field naming its line and positions. Gives the field's bytes.
-std::string_view marca_conferida(const cut& v, std::string_view tambem = {});
+// (and digits, unless Digitos is false), or bytes of Tambem (a blank where the layout may leave the
+// field empty, lower-case letters a layout itself reads); a field all blanks is valid only where
+// Tambem holds a blank. Anything else (a lower-case letter the layout does not read, a sign, a
+// stray byte, a blank beside a value) refuses the field naming its line and positions. Gives the
+// field's bytes.
+std::string_view marca_conferida(const cut& v, std::string_view tambem = {}, bool digitos = true);
 
 }  // namespace cnab
