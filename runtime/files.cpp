@@ -556,15 +556,24 @@ bool write_in_place(const std::filesystem::path& file, const std::filesystem::pa
 
     const off_t old_size = now.st_size, new_size = static_cast<off_t>(bytes.size());
     std::string_view head = bytes;
-    if (new_size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size) != 0) {
+    // The whole range, not just past the earlier end: a sparse file's holes take space when
+    // written too.
+    int reserved = new_size > 0 ? -1 : 0;
+    while (reserved != 0) {
+        reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size);
+        if (reserved != 0 && errno != EINTR) break;
+    }
+    if (reserved != 0) {
         if (errno != EOPNOTSUPP && errno != ENOSYS) write_error(file, errno);
         // Where space cannot be reserved, the bytes past the earlier end go first, and are cut
         // off again when they do not fit.
-        if (const int err = write_at(fd, bytes.substr(static_cast<std::size_t>(old_size)), old_size)) {
-            [[maybe_unused]] const int cut = ::ftruncate(fd, old_size);
-            write_error(file, err);
+        if (new_size > old_size) {
+            if (const int err = write_at(fd, bytes.substr(static_cast<std::size_t>(old_size)), old_size)) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, old_size);
+                write_error(file, err);
+            }
+            head = bytes.substr(0, static_cast<std::size_t>(old_size));
         }
-        head = bytes.substr(0, static_cast<std::size_t>(old_size));
     }
     int err = write_at(fd, head, 0);
     if (!err && new_size < old_size && ::ftruncate(fd, new_size) != 0) err = errno;

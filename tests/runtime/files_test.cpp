@@ -986,6 +986,32 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
         EXPECT_EQ(read_file_bytes(file), earlier);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
     }
+    // A sparse file of the same length: its holes take space only once they are written.
+    std::filesystem::remove(file);
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "a", 1, 0), 1);
+        ASSERT_EQ(::ftruncate(fd, 48 * 1024), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+    ::chmod(file.c_str(), 0666);
+    const std::string sparse = read_file_bytes(file);
+    const std::string message = "Cannot write file \"" + file.string() + "\". " + std::strerror(ENOSPC);
+    EXPECT_EQ(as_user(5000, 3000, 3000, [&] {
+                  try {
+                      replace_file(file, std::string(sparse.size(), 'n'));
+                      return 1;
+                  } catch (const std::runtime_error& e) {
+                      if (e.what() == message) return 0;
+                      std::fprintf(stderr, "%s\n", e.what());
+                      return 2;
+                  }
+              }),
+              0);
+    EXPECT_EQ(read_file_bytes(file), sparse);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
 }
 
 // A save written in place that is killed at any moment leaves the earlier bytes or the new ones
