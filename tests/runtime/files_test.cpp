@@ -965,12 +965,9 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
     const auto folder = dir.path / "full";
     ::chmod(folder.c_str(), 0777);
     const auto file = folder / "remessa.rem";
-    const std::string earlier(20 * 1024, 'a');
-    write_file_bytes(file, earlier);
-    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
-    ::chmod(file.c_str(), 0666);
-    for (const std::size_t size : {40u * 1024, 200u * 1024}) {
-        SCOPED_TRACE(size);
+    // Another user's save of Size bytes, refused for want of room with the file as it was.
+    const auto refused_whole = [&](std::size_t size) {
+        const std::string earlier = read_file_bytes(file);
         const std::string message = "Cannot write file \"" + file.string() + "\". " + std::strerror(ENOSPC);
         EXPECT_EQ(as_user(5000, 3000, 3000, [&] {
                       try {
@@ -985,6 +982,13 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
                   0);
         EXPECT_EQ(read_file_bytes(file), earlier);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
+    };
+    write_file_bytes(file, std::string(20 * 1024, 'a'));
+    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+    ::chmod(file.c_str(), 0666);
+    for (const std::size_t size : {40u * 1024, 200u * 1024}) {
+        SCOPED_TRACE(size);
+        refused_whole(size);
     }
     // A sparse file of the same length: its holes take space only once they are written.
     std::filesystem::remove(file);
@@ -997,21 +1001,8 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
     }
     ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
     ::chmod(file.c_str(), 0666);
-    const std::string sparse = read_file_bytes(file);
-    const std::string message = "Cannot write file \"" + file.string() + "\". " + std::strerror(ENOSPC);
-    EXPECT_EQ(as_user(5000, 3000, 3000, [&] {
-                  try {
-                      replace_file(file, std::string(sparse.size(), 'n'));
-                      return 1;
-                  } catch (const std::runtime_error& e) {
-                      if (e.what() == message) return 0;
-                      std::fprintf(stderr, "%s\n", e.what());
-                      return 2;
-                  }
-              }),
-              0);
-    EXPECT_EQ(read_file_bytes(file), sparse);
-    EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
+    SCOPED_TRACE("sparse");
+    refused_whole(48 * 1024);
 }
 
 // A save written in place that is killed at any moment leaves the earlier bytes or the new ones
