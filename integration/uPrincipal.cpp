@@ -272,6 +272,11 @@ void TfrmPrincipal::ApplicationEvents1Minimize()
     }
     hide();
     setWindowState(windowState() | Qt::WindowMinimized);
+    // Without its native window while in the icon: the one made when it shows again starts in
+    // the state asked for. X11 maps a withdrawn window again as soon as its state leaves
+    // minimised, before it says the new state, and the window manager then maps it minimised.
+    if (QWindow* janela = windowHandle())
+        janela->destroy();
     TryWMS->setVisible(true);
     tmBandeja->start();
 }
@@ -300,6 +305,9 @@ void TfrmPrincipal::TryWMSDblClick()
 {
     tmBandeja->stop();
     TryWMS->setVisible(false);
+    // The window's own state first: the native window made for it is made in that state.
+    if (QWindow* janela = windowHandle())
+        janela->setWindowStates(janela->windowStates() & ~Qt::WindowMinimized);
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

@@ -489,6 +489,9 @@ TEST_F(Principal, TheNotificationAreaGoneWhileHiddenBringsTheWindowBackMinimised
             w.windowHandle()->showMinimized();  // from its title bar
             ASSERT_TRUE(espera(escondida, std::chrono::seconds(10)));
             EXPECT_TRUE(w.TryWMS->isVisible());
+            // In the icon it keeps no native window: on X11 the one it had would be mapped
+            // minimised again on its way back, and the window would go back into the icon.
+            EXPECT_EQ(w.windowHandle()->handle(), nullptr);
 
             bandeja = false;
             ASSERT_TRUE(espera([&] { return w.isVisible(); }, std::chrono::seconds(10)))
