@@ -290,14 +290,12 @@ void TfrmPrincipal::tmBandejaTimer()
     if (BandejaDisponivel())
         return;
     // The tray program ended with the window in it: on screen again, minimised, as where there
-    // never was one, however it was hidden or restored before: the window system's own state is
-    // set too, where it no longer agrees with the window's (a restore from the icon clears it).
+    // never was one, however it was hidden or restored before (the native window made for it
+    // starts in the window's state).
     tmBandeja->stop();
     TryWMS->setVisible(false);
     AvisaSemBandeja();
     setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
-    if (QWindow* janela = windowHandle())
-        janela->setWindowStates(janela->windowStates() | Qt::WindowMinimized);
     show();
 }
 
