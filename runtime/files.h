@@ -3,10 +3,27 @@
 // save that leaves the earlier file or the new one, never a cut one.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace runtime {
+
+// Every read and save below takes the file's lock, as SQLite does its database's: shared while a
+// read reads, exclusive while a save reads what it changes, writes and syncs. Another program's
+// lock held past a few seconds refuses the read or save with this, naming the file as in use.
+class file_in_use : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// A save that wrote into the file itself died and left its copy, another user's: the file may be
+// cut. The error names the copy and its user, whose next read or save of the file finishes the
+// save from the copy (this user's own copy is finished from at once).
+class interrupted_save : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Raw bytes of a file, and a file written whole from bytes (replacing it).
 std::string read_file_bytes(const std::filesystem::path& file);
@@ -31,14 +48,21 @@ void write_private_file(const std::filesystem::path& file, std::string_view byte
 // renamed over the name, with the earlier file's owner, group, bits, ACL and attributes given to
 // it before its first byte; a reader or a crash sees the earlier file or the new one. Where the
 // new file could not have the earlier owner and group (a save by a user who is not the owner or
-// not in its group) or the file has other hard links, the file itself is written, so that nothing
-// changes who may read or write it: the bytes go whole and synced to "x.gravando" beside it first
-// (where the folder holds them) and the space is reserved; a kill mid-write leaves them there.
-// A failure names File and leaves the earlier file whole (a write in place that fails past its
-// first byte puts the earlier bytes back, or names the copy). What is not a regular file is
-// refused (O arquivo "x" não é um arquivo regular e foi recusado), and so is one the user may not
-// write or without any write bit (Cannot open file "x". Permission denied). A link keeps pointing
-// where it did.
+// not in its group), the file has other hard links or the folder takes no new file, the file
+// itself is written, so that nothing changes who may read or write it: the bytes go whole and
+// synced to a copy first, "x.gravando" beside it (or, where the user may not make files there,
+// in the user's own folder, ~/.local/state/varnel/gravando), and the file is changed only then;
+// a kill mid-write leaves the copy, from which the next read or save finishes (see
+// interrupted_save). No room for the copy refuses the save with the earlier file whole. A failure
+// names File (and the copy, once the file has changed). What is not a regular file is refused
+// (O arquivo "x" não é um arquivo regular e foi recusado), and so is one the user may not write or
+// without any write bit (Cannot open file "x". Permission denied). A link keeps pointing where it
+// did.
 void replace_file(const std::filesystem::path& file, std::string_view bytes);
+// A file saved from what it holds: Change gets its bytes (null where there is no file, or the user
+// may not read it) and gives the new ones, the file locked against every other read and save from
+// that read to the save's last sync. Saved as replace_file saves.
+using change_function = std::function<std::string(const std::string* earlier)>;
+void update_file(const std::filesystem::path& file, const change_function& change);
 
 }  // namespace runtime

@@ -1,5 +1,6 @@
 #include "runtime/inifile.h"
 
+#include "runtime/files.h"
 #include "runtime/program.h"
 #include "runtime/stringlist.h"
 #include "runtime/strutils.h"
@@ -26,6 +27,10 @@ std::vector<std::string> load(const std::filesystem::path& file)
         return {};
     try {
         return split(runtime::cp1252_to_utf8(runtime::read_file_bytes(file)));
+    } catch (const runtime::file_in_use&) {
+        throw;  // never the defaults in place of what another program keeps from us
+    } catch (const runtime::interrupted_save&) {
+        throw;  // nor of a file that may be cut
     } catch (const std::exception&) {
         return {};  // an unreadable file reads as empty, as the profile routines do
     }
@@ -204,18 +209,22 @@ void TIniFile::WriteStrings(const std::vector<Entry>& entries)
 {
     if (entries.empty())
         return;
-    auto lines = load(m_file);
-    std::string bytes;
-    for (const auto& e : entries) {
-        put_key(lines, e.section, e.key, e.value);
-        bytes = as_saved(lines);
-        // The next key sees the file as this one left it on disk: a line break in a value
-        // starts a line of its own, a letter Windows-1252 lacks reads back as "?".
-        lines = split(runtime::cp1252_to_utf8(bytes));
-    }
+    // Read and saved under one lock: another save of the file never comes between.
+    const auto change = [&](const std::string* earlier) {
+        std::vector<std::string> lines = earlier ? split(runtime::cp1252_to_utf8(*earlier)) : std::vector<std::string>();
+        std::string bytes;
+        for (const auto& e : entries) {
+            put_key(lines, e.section, e.key, e.value);
+            bytes = as_saved(lines);
+            // The next key sees the file as this one left it on disk: a line break in a value
+            // starts a line of its own, a letter Windows-1252 lacks reads back as "?".
+            lines = split(runtime::cp1252_to_utf8(bytes));
+        }
+        return bytes;
+    };
     // Saved whole or not at all: a full disk or a kill mid-save leaves the earlier settings.
     try {
-        runtime::replace_file(m_file, bytes);
+        runtime::update_file(m_file, change);
     } catch (const std::exception& e) {
         throw std::runtime_error("Unable to write to " + m_file.string() + ". " + e.what());
     }

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -401,28 +403,50 @@ TEST(ReplaceFile, LeftOverTemporariesPastFreeNamesGo)
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"remessa.rem"});
 }
 
-// The owner's save, refused because the folder cannot be written, names the folder; another
-// user's writes the file itself, without a copy beside it where the folder cannot hold one.
-TEST(ReplaceFile, AFolderThatCannotBeWrittenIsNamed)
+// Where the folder cannot be written, the owner's save writes the file itself, as another user's
+// does (a settings file given to a service account in a folder of the administrator's): its copy
+// then goes to the saver's own folder, and goes again once the file is whole. Where neither
+// folder takes it, the save is refused naming both, the file as it was.
+TEST(ReplaceFile, WhereTheFolderCannotBeWrittenTheFileItselfIsWritten)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
     scratch_dir dir;
     ::chmod(dir.path.c_str(), 0755);
-    const auto file = dir.path / "Varnel.ini";
+    const auto program = dir.path / "programa", home = dir.path / "casa";
+    std::filesystem::create_directory(program);
+    std::filesystem::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), nobody_uid(), 65534), 0);
+    const auto file = program / "Varnel.ini";
     write_file_bytes(file, "anterior");
-    ::chmod(file.c_str(), 0666);
+    ::chmod(file.c_str(), 0600);
     ASSERT_EQ(::chown(file.c_str(), nobody_uid(), 65534), 0);
-    const std::string message = "Cannot open file \"" + file.string() + "\". The folder \"" + dir.path.string() +
-                                "\" cannot be written: " + std::strerror(EACCES);
-    EXPECT_EQ(as_nobody(65534, 65534, [&] { return refused_with(file, message); }), 0);
+    const auto save_with_home = [&](const std::filesystem::path& h, const std::string& message) {
+        return as_nobody(65534, 65534, [&] {
+            ::setenv("HOME", h.c_str(), 1);
+            ::unsetenv("XDG_STATE_HOME");
+            return refused_with(file, message);
+        });
+    };
+    const std::string nowhere = "Cannot open file \"" + file.string() + "\". The folder \"" + program.string() +
+                                "\" cannot be written: " + std::strerror(EACCES) + "; nor can \"" +
+                                (dir.path / ".local/state/varnel/gravando").string() + "\": " + std::strerror(EACCES);
+    EXPECT_EQ(save_with_home(dir.path, nowhere), 0);
     EXPECT_EQ(read_file_bytes(file), "anterior");
-    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Varnel.ini"});
+    EXPECT_EQ(names_in(program), std::vector<std::string>{"Varnel.ini"});
 
-    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
-    EXPECT_EQ(as_nobody(65534, 65534, [&] { return refused_with(file, ""); }), 1);
+    EXPECT_EQ(save_with_home(home, ""), 1);
     EXPECT_EQ(read_file_bytes(file), "novo");
-    EXPECT_EQ(stat_of(file).st_uid, 0u);
-    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Varnel.ini"});
+    EXPECT_EQ(stat_of(file).st_uid, nobody_uid());
+    EXPECT_EQ(stat_of(file).st_mode & 07777, 0600u);
+    EXPECT_EQ(names_in(program), std::vector<std::string>{"Varnel.ini"});
+    EXPECT_TRUE(names_in(home / ".local/state/varnel/gravando").empty());
+    EXPECT_EQ(stat_of(home / ".local/state/varnel/gravando").st_mode & 07777, 0700u);
+
+    // A new file still needs the folder, and says so.
+    const auto fresh = program / "novo.ini";
+    const std::string message = "Cannot open file \"" + fresh.string() + "\". The folder \"" + program.string() +
+                                "\" cannot be written: " + std::strerror(EACCES);
+    EXPECT_EQ(as_nobody(65534, 65534, [&] { return refused_with(fresh, message); }), 0);
 }
 
 namespace {
@@ -1006,7 +1030,9 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
 }
 
 // A save written in place that is killed at any moment leaves the earlier bytes or the new ones
-// whole: in the file, or in the copy beside it that a person finds, which the next save removes.
+// whole: in the file, or in the copy beside it that a person finds. No one else reads the file
+// while that copy is there: the read is refused naming it, and the saver's next read finishes the
+// save from it. A copy is never half written under its name.
 TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver as another user";
@@ -1068,14 +1094,44 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
         ::kill(saver, SIGKILL);
         ::waitpid(saver, &status, 0);
         if (WIFSIGNALED(status)) ++kills;
-        const std::string now = read_file_bytes(file);
+        // What the file holds, read past the file layer.
+        std::string now;
+        {
+            std::ifstream in(file, std::ios::binary);
+            now.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const bool copied = std::filesystem::exists(copy);
         if (now != earlier && now != fresh) {
             ++cut;
-            EXPECT_EQ(read_file_bytes(copy), fresh) << "kill " << i;
+            EXPECT_TRUE(copied) << "kill " << i << " left the file cut without its copy";
+        }
+        if (copied) {
+            std::ifstream in(copy, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == fresh) << "kill " << i;
         }
         for (const std::string& name : names_in(folder))
-            EXPECT_TRUE(name == "Varnel.ini" || name.starts_with("Varnel.ini.gravando")) << name;
-        // The next save makes the file whole and takes the copies away.
+            EXPECT_TRUE(name == "Varnel.ini" || name == "Varnel.ini.gravando" ||
+                        (name.starts_with(".Varnel.ini.gravando.") && name.ends_with(".tmp")))
+                << name;
+        // Another user never reads a cut file as whole.
+        try {
+            const std::string read = read_file_bytes(file);
+            EXPECT_FALSE(copied) << "kill " << i;
+            EXPECT_TRUE(read == earlier || read == fresh) << "kill " << i;
+        } catch (const interrupted_save& e) {
+            EXPECT_TRUE(copied) << "kill " << i;
+            EXPECT_NE(std::string(e.what()).find("\"" + copy.string() + "\""), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("usuário 5000 "), std::string::npos) << e.what();
+        }
+        // The saver's next read finishes the save and takes the copy away; its next save leaves
+        // nothing beside.
+        EXPECT_EQ(as_user(5000, 3000, 3000,
+                          [&] {
+                              const std::string read = read_file_bytes(file);
+                              return read == fresh ? 0 : read == earlier ? 1 : 2;
+                          }),
+                  copied ? 0 : now == fresh ? 0 : 1);
+        EXPECT_FALSE(std::filesystem::exists(copy));
         ASSERT_EQ(as_user(5000, 3000, 3000, [&] { return refused_with(file, ""); }), 1);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
     }
@@ -1134,7 +1190,8 @@ TEST(ReplaceFile, AnAttributeThatCannotBeKeptRefusesTheSave)
 
 // A temporary that is being written stays, whoever writes it and in whatever PID namespace
 // (another container, another machine on the share); once its writer is gone, the next save of
-// the name removes it. Saves go on meanwhile.
+// the name removes it. A save meanwhile waits for the writer, and is refused as the file in use
+// when the writer does not finish.
 TEST(ReplaceFile, ATemporaryBeingWrittenStaysAndOneLeftOverGoes)
 {
     const uid_t nobody = nobody_uid();
@@ -1150,6 +1207,7 @@ TEST(ReplaceFile, ATemporaryBeingWrittenStaysAndOneLeftOverGoes)
         {nobody, nobody, true},
     };
     for (const auto& c : cases) {
+        const bool waits = &c == &cases[0] || &c == &cases[2];
         SCOPED_TRACE(std::to_string(c.writer) + " then " + std::to_string(c.next) +
                      (c.own_namespace ? " from another PID namespace" : ""));
         if (!root && (c.writer || c.next || c.own_namespace)) continue;
@@ -1173,10 +1231,14 @@ TEST(ReplaceFile, ATemporaryBeingWrittenStaysAndOneLeftOverGoes)
         ASSERT_TRUE(writing.paused());
         ASSERT_EQ(names_in(s.folder).size(), 2u);
         const auto live = names_in(s.folder);
-        EXPECT_EQ(save("segundo"), 0);
-        EXPECT_EQ(read_file_bytes(s.file), "segundo");
-        EXPECT_EQ(names_in(s.folder), live);
+        if (waits) {
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(save("segundo"), 1);
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+            EXPECT_EQ(names_in(s.folder), live);
+        }
         writing.kill();
+        EXPECT_EQ(read_file_bytes(s.file), "anterior");
         EXPECT_EQ(save("terceiro"), 0);
         EXPECT_EQ(read_file_bytes(s.file), "terceiro");
         EXPECT_EQ(names_in(s.folder), std::vector<std::string>{"remessa.rem"});
