@@ -18,6 +18,9 @@
 #include <string_view>
 #include <thread>
 #include <linux/fs.h>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -360,26 +363,65 @@ constexpr std::chrono::milliseconds busy_timeout{5000};
 
 enum class lock_kind { shared, exclusive };
 
-// Lock Type over Len bytes of Fd from Start (0: to the end), asked again with SQLite's busy
-// handler's pauses until Deadline.
+extern "C" void lock_wait_cut(int) {}
+
+// The signal that cuts a wait for a lock short: a timer sends it to the waiting thread.
+int lock_wait_signal()
+{
+    static const int signo = [] {
+        struct sigaction cut{};
+        cut.sa_handler = lock_wait_cut;
+        sigemptyset(&cut.sa_mask);
+        cut.sa_flags = 0;  // no restart: the wait ends with EINTR
+        ::sigaction(SIGRTMAX - 1, &cut, nullptr);
+        return SIGRTMAX - 1;
+    }();
+    return signo;
+}
+
+// Lock Type over Len bytes of Fd from Start (0: to the end), waited for until Deadline. The kernel
+// queues the waiters and gives the lock to one of them as soon as it is free, so that saves one
+// after another never keep a read out, nor reads a save; a timer cuts the wait short now and then
+// to look at the deadline (also when one of its signals came just before the wait began).
 lock_result lock_range(int fd, short type, off_t start, off_t len, std::chrono::steady_clock::time_point deadline)
 {
-    static constexpr int pauses_ms[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    for (std::size_t i = 0;; ++i) {
-        struct flock range{};
-        range.l_type = type;
-        range.l_whence = SEEK_SET;
-        range.l_start = start;
-        range.l_len = len;
-        if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return lock_result::taken;
+    struct flock range{};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = len;
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return lock_result::taken;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return lock_result::unsupported;
+    const int signo = lock_wait_signal();
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = signo;
+    ev._sigev_un._tid = ::gettid();
+    timer_t timer{};
+    const bool timed = ::timer_create(CLOCK_MONOTONIC, &ev, &timer) == 0;
+    sigset_t only{}, before{};
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, &before);
+    itimerspec every{};
+    every.it_value.tv_nsec = every.it_interval.tv_nsec = 50'000'000;
+    if (timed) ::timer_settime(timer, 0, &every, nullptr);
+    lock_result got = lock_result::held;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::fcntl(fd, timed ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) {
+            got = lock_result::taken;
+            break;
+        }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EACCES) return lock_result::unsupported;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return lock_result::held;
-        const std::chrono::steady_clock::duration pause =
-            std::chrono::milliseconds(pauses_ms[std::min(i, std::size(pauses_ms) - 1)]);
-        std::this_thread::sleep_for(std::min(pause, deadline - now));
+        if (errno != EAGAIN && errno != EACCES) {
+            got = lock_result::unsupported;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no timer: asked again
     }
+    if (timed) ::timer_delete(timer);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return got;
 }
 
 void unlock_range(int fd, off_t start, off_t len)

@@ -1,0 +1,658 @@
+// A file that several people use at once, on a team share: reads and saves that wait for each
+// other, another program that holds the file, saves that died, a copy someone else left, and a
+// full disk that copies on write.
+#include "runtime/files.h"
+#include "runtime/inifile.h"
+#include "tests/support/other_process.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace runtime;
+using test_support::become;
+using test_support::names_in;
+using test_support::scratch_dir;
+using test_support::small_tmpfs;
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+const gid_t team = 6000;
+// The file's owner, two members of its group, someone outside.
+struct person {
+    uid_t user;
+    gid_t group;
+};
+const person own{5001, team}, mem{5002, team}, both{5003, team}, outsider{5004, 5004};
+
+// The bytes on disk, read past the file layer.
+std::string on_disk(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put_on_disk(const fs::path& file, const std::string& bytes, uid_t user, gid_t group, mode_t mode)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(::chown(file.c_str(), user, group), 0);
+    ::chmod(file.c_str(), mode);
+}
+
+// A child process as Who, started at once; wait() gives Body's result (100: could not become
+// Who, -1: killed).
+class as {
+public:
+    as(const person& who, const std::function<int()>& body)
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (!become(who.user, who.user, who.group)) ::_exit(100);
+            int rc = 3;
+            try {
+                rc = body();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+            ::_exit(rc);
+        }
+    }
+    ~as() { wait(); }
+    as(const as&) = delete;
+    as& operator=(const as&) = delete;
+    pid_t pid() const { return m_pid; }
+    int wait()
+    {
+        if (m_pid > 0) {
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            m_pid = -1;
+        }
+        return m_rc;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_rc = -1;
+};
+
+int run_as(const person& who, const std::function<int()>& body) { return as(who, body).wait(); }
+
+// The usual team share: a folder of root's and the team's, set-group-ID, writable by the team,
+// on a tmpfs of its own where one can be mounted (no disk time hides a race there); the file
+// Varnel.ini of own's and the team's, 0664, in it.
+struct team_share {
+    scratch_dir dir;
+    fs::path folder = dir.path / "equipe";
+    std::optional<small_tmpfs> mount;
+    fs::path file = folder / "Varnel.ini";
+    explicit team_share(const std::string& bytes = "[Servidor]\r\nHost=erp.example\r\n")
+    {
+        ::chmod(dir.path.c_str(), 0755);
+        mount.emplace(folder, "size=64m");
+        EXPECT_EQ(::chown(folder.c_str(), 0, team), 0);
+        ::chmod(folder.c_str(), 02775);
+        put_on_disk(file, bytes, own.user, team, 0664);
+    }
+};
+
+// How a call ended: 0 saved or read, 1 refused as the file in use, 2 refused otherwise.
+int outcome(const std::function<void()>& call, const std::string& expected_refusal = {})
+{
+    try {
+        call();
+        return 0;
+    } catch (const file_in_use& e) {
+        return expected_refusal.empty() || e.what() == expected_refusal ? 1 : 2;
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        if (!expected_refusal.empty() && what.find(expected_refusal) != std::string::npos) return 1;
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+}
+
+std::string in_use(const fs::path& file)
+{
+    return "Cannot open file \"" + file.string() +
+           "\". The process cannot access the file because it is being used by another process";
+}
+
+// Another program holding a POSIX lock on File (as lockf, or an office suite on what it has
+// open) until it is gone.
+class other_program_lock {
+public:
+    other_program_lock(const fs::path& file, short type)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(file.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+            struct flock whole{};
+            whole.l_type = type;
+            whole.l_whence = SEEK_SET;
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char ok = 'n';
+        m_held = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~other_program_lock()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+}  // namespace
+
+// While another program holds a lock on the file, what it keeps out waits a few seconds and is
+// refused naming the file as in use, never hangs, and writes nothing; what it lets through goes.
+// Every way the file is read or saved: the owner's save (a rename), a member's (the file itself),
+// the settings' read and save, a file from outside.
+TEST(SharedFile, AnotherProgramsLockRefusesWhatItKeepsOutWithinTheBound)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share;
+    const std::string earlier = on_disk(share.file);
+    const fs::path f = share.file;
+    struct attempt {
+        const char* what;
+        person who;
+        std::function<void()> call;
+        std::string refusal;
+    };
+    const std::vector<attempt> saves{
+        {"the owner's save", own, [&] { replace_file(f, "novo"); }, in_use(f)},
+        {"a member's save", mem, [&] { replace_file(f, "novo"); }, in_use(f)},
+        {"a member's settings save", mem, [&] { TIniFile(f).WriteString("Servidor", "Host", "x"); },
+         "Unable to write to " + f.string() + ". " + in_use(f)},
+    };
+    const std::vector<attempt> reads{
+        {"a read", own, [&] { read_file_bytes(f); }, in_use(f)},
+        {"a read from outside", mem, [&] { read_regular_file(f); }, in_use(f)},
+        {"a settings read", mem, [&] { TIniFile(f).ReadString("Servidor", "Host", ""); }, in_use(f)},
+    };
+    for (const short type : {F_RDLCK, F_WRLCK}) {
+        SCOPED_TRACE(type == F_RDLCK ? "another program reading" : "another program writing");
+        const other_program_lock holder(f, type);
+        ASSERT_TRUE(holder.held());
+        // All at once: each waits the bound on its own.
+        std::vector<std::unique_ptr<as>> running;
+        std::vector<const attempt*> tried;
+        const auto started = steady_clock::now();
+        for (const auto* list : {&saves, &reads})
+            for (const attempt& a : *list) {
+                const bool kept_out = type == F_WRLCK || list == &saves;
+                tried.push_back(&a);
+                running.push_back(std::make_unique<as>(a.who, [&a, kept_out] {
+                    const auto began = steady_clock::now();
+                    const int got = outcome(a.call, kept_out ? a.refusal : std::string());
+                    const auto waited = steady_clock::now() - began;
+                    if (kept_out && got == 1 && (waited < std::chrono::seconds(3) || waited > std::chrono::seconds(8)))
+                        return 4;
+                    return got;
+                }));
+            }
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            const bool kept_out = type == F_WRLCK || i < saves.size();
+            EXPECT_EQ(running[i]->wait(), kept_out ? 1 : 0) << tried[i]->what;
+        }
+        EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(12));
+        EXPECT_EQ(on_disk(f), earlier);
+        EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+    }
+    // Once it lets go, all goes through.
+    EXPECT_EQ(run_as(mem, [&] { return outcome([&] { replace_file(f, "novo"); }); }), 0);
+    EXPECT_EQ(run_as(own, [&] { return read_file_bytes(f) == "novo" ? 0 : 1; }), 0);
+}
+
+// Reads by the owner while a member saves two versions in turn, writing the file itself: every
+// read gets one version whole, never one's length with the other's bytes.
+TEST(SharedFile, ReadsDuringSavesInPlaceAreNeverMixed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string one(3000, '1'), two(7000, '2');
+    team_share share(one);
+    auto* done = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(done, MAP_FAILED);
+    new (done) std::atomic<int>(0);
+    as saver(mem, [&] {
+        for (int i = 0; i < 200000 && done->load() == 0; ++i) replace_file(share.file, i % 2 ? one : two);
+        done->store(1);
+        return 0;
+    });
+    const int mixed = run_as(own, [&] {
+        int reads = 0, wrong = 0;
+        for (; reads < 20000 && done->load() == 0; ++reads) {
+            const std::string got = read_file_bytes(share.file);
+            if (got != one && got != two) ++wrong;
+        }
+        done->store(1);
+        std::printf("%d reads during the saves, %d mixed\n", reads, wrong);
+        std::fflush(stdout);
+        return std::min(wrong, 99);
+    });
+    EXPECT_EQ(saver.wait(), 0);
+    EXPECT_EQ(mixed, 0);
+    ::munmap(done, sizeof(std::atomic<int>));
+}
+
+// Two members and the owner change one settings file at once, each its own keys and one key they
+// share: the file is whole, every key holds the last value its writer wrote, the shared one the
+// last value of one of them, and nothing else is lost.
+TEST(SharedFile, SettingsSavedByMembersAtOnceLoseNoKey)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share("[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n");
+    const auto writer = [&](const char* name, int keys) {
+        return [&share, name, keys] {
+            TIniFile ini(share.file);
+            for (int i = 0; i < keys; ++i) {
+                ini.WriteString(name, "k" + std::to_string(i), std::to_string(i));
+                ini.WriteString("Servidor", "Ultimo", std::string(name) + std::to_string(i));
+            }
+            return 0;
+        };
+    };
+    {
+        as a(mem, writer("mem", 150)), b(both, writer("both", 150)), c(own, writer("own", 50));
+        EXPECT_EQ(a.wait(), 0);
+        EXPECT_EQ(b.wait(), 0);
+        EXPECT_EQ(c.wait(), 0);
+    }
+    const TIniFile ini(share.file);
+    EXPECT_EQ(ini.ReadString("Servidor", "Host", ""), "erp.example");
+    EXPECT_EQ(ini.ReadString("Servidor", "Senha", ""), "segredo");
+    const std::string last = ini.ReadString("Servidor", "Ultimo", "");
+    EXPECT_TRUE(last == "mem149" || last == "both149" || last == "own49") << last;
+    for (const auto& [name, keys] : std::map<std::string, int>{{"mem", 150}, {"both", 150}, {"own", 50}})
+        for (int i = 0; i < keys; ++i) EXPECT_EQ(ini.ReadString(name, "k" + std::to_string(i), "?"), std::to_string(i));
+    // Nothing but sections and keys, each key once in its section.
+    const std::string text = on_disk(share.file);
+    std::map<std::string, int> lines;
+    std::string section;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a line cut at the end";
+        const std::string line = text.substr(at, end - at);
+        at = end + 2;
+        ASSERT_FALSE(line.empty());
+        if (line.front() == '[' && line.back() == ']') {
+            EXPECT_EQ(++lines[line], 1) << line;
+            section = line;
+            continue;
+        }
+        EXPECT_NE(line.find('='), std::string::npos) << line;
+        EXPECT_EQ(++lines[section + line.substr(0, line.find('='))], 1) << line;
+    }
+    EXPECT_EQ(lines.size(), 4u + 150 + 150 + 50 + 3);
+    EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+}
+
+// A member's save of the file itself and the owner's save (a rename) that come together: the one
+// that says saved last is what the file holds, whichever starts first.
+TEST(SharedFile, OverlappingSavesLeaveTheLastToSaySaved)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share;
+    const std::string members(8 * 1024 * 1024, 'm'), owners = "do dono";
+    auto* order = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, 3 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(order, MAP_FAILED);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 3; ++i) new (order + i) std::atomic<int>(0);
+        const auto saves = [&](const std::string& bytes, int slot) {
+            return [&, slot] {
+                replace_file(share.file, bytes);
+                order[slot] = ++order[2];
+                return 0;
+            };
+        };
+        std::optional<as> first, second;
+        if (round % 2 == 0) {
+            first.emplace(mem, saves(members, 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(round));
+            second.emplace(own, saves(owners, 1));
+        } else {
+            first.emplace(own, saves(owners, 1));
+            second.emplace(mem, saves(members, 0));
+        }
+        EXPECT_EQ(first->wait(), 0);
+        EXPECT_EQ(second->wait(), 0);
+        const std::string now = on_disk(share.file);
+        EXPECT_EQ(now.size(), order[0] > order[1] ? members.size() : owners.size());
+        EXPECT_TRUE(now == (order[0] > order[1] ? members : owners));
+        EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+    }
+    ::munmap(order, 3 * sizeof(std::atomic<int>));
+}
+
+// A member's save that died writing the file itself, its copy beside the cut file: the owner's
+// read or save is refused naming the copy and its user, the file and copy left as they are; the
+// member's next read gets the whole file, as does the member's next save, which keeps every key;
+// then the copy is gone.
+TEST(SharedFile, ASaveThatDiedIsFinishedByItsUserAndNamedToOthers)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n[Opcoes]\r\nVersao=9\r\n";
+    const struct {
+        const char* what;
+        std::string after;
+    } cases[] = {
+        {"the member reads", whole},
+        {"the member saves", "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n[Opcoes]\r\nVersao=10\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        team_share share(whole);
+        const fs::path copy = share.folder / "Varnel.ini.gravando";
+        put_on_disk(copy, whole, mem.user, mem.user, 0600);
+        ASSERT_EQ(::truncate(share.file.c_str(), 30), 0);
+        const std::string cut = on_disk(share.file);
+        const std::string named = "\"" + share.file.string() + "\" pode estar incompleto: uma gravação do usuário " +
+                                  std::to_string(mem.user) + " foi interrompida e o conteúdo novo está inteiro em \"" +
+                                  copy.string() + "\"";
+        const auto f = share.file;
+        for (const person& who : {own, both}) {
+            EXPECT_EQ(run_as(who, [&] { return outcome([&] { TIniFile(f).ReadString("Servidor", "Senha", "padrao"); }, named); }), 1);
+            EXPECT_EQ(run_as(who, [&] { return outcome([&] { read_regular_file(f); }, named); }), 1);
+            EXPECT_EQ(run_as(who, [&] { return outcome([&] { TIniFile(f).WriteString("Opcoes", "Versao", "11"); }, named); }), 1);
+            EXPECT_EQ(run_as(who, [&] { return outcome([&] { replace_file(f, "novo"); }, named); }), 1);
+        }
+        EXPECT_EQ(on_disk(share.file), cut);
+        EXPECT_EQ(on_disk(copy), whole);
+        const bool saves = c.after != whole;
+        EXPECT_EQ(run_as(mem,
+                         [&] {
+                             TIniFile ini(f);
+                             if (saves) ini.WriteString("Opcoes", "Versao", "10");
+                             return ini.ReadString("Servidor", "Senha", "padrao") == "segredo" ? 0 : 1;
+                         }),
+                  0);
+        EXPECT_EQ(on_disk(share.file), c.after);
+        EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+        struct stat st{};
+        ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, own.user);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(run_as(own, [&] { return TIniFile(f).ReadString("Opcoes", "Versao", "") == (saves ? "10" : "9") ? 0 : 1; }), 0);
+    }
+}
+
+// A copy under the name a save gives its copy, left by someone who may not write the file (in a
+// sticky folder such as /tmp anyone can): never read as the file, never used nor removed, and no
+// one's reads or saves change for it. A save that writes the file itself keeps its own copy in
+// the saver's folder meanwhile.
+TEST(SharedFile, ACopyPlantedByAnotherUserChangesNothing)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path folder = dir.path / "tmp", home = dir.path / "casa";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 01777);
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), own.user, own.user), 0);
+    const fs::path file = folder / "lista.csv", planted = folder / "lista.csv.gravando";
+    // The owner in the file's group saves by a rename; out of it, into the file itself.
+    for (const gid_t group : {static_cast<gid_t>(own.user), static_cast<gid_t>(7000)}) {
+        SCOPED_TRACE(group);
+        put_on_disk(file, "meu", own.user, group, 0644);
+        put_on_disk(planted, "plantado", outsider.user, outsider.group, 0644);
+        EXPECT_EQ(run_as(own,
+                         [&] {
+                             ::setenv("HOME", home.c_str(), 1);
+                             if (read_file_bytes(file) != "meu") return 1;
+                             replace_file(file, "novo");
+                             return read_file_bytes(file) == "novo" ? 0 : 2;
+                         }),
+                  0);
+        EXPECT_EQ(on_disk(file), "novo");
+        EXPECT_EQ(on_disk(planted), "plantado");
+        struct stat st{};
+        ASSERT_EQ(::stat(planted.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, outsider.user);
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"lista.csv", "lista.csv.gravando"}));
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, group);
+    }
+    EXPECT_TRUE(names_in(home / ".local/state/varnel/gravando").empty());
+}
+
+namespace {
+
+// A btrfs of Size MiB on a loop device mounted on Folder, where root can make and mount one.
+class btrfs_disk {
+public:
+    btrfs_disk(const fs::path& image, const fs::path& folder, int mib) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0) {
+            m_error = "mkfs.btrfs is not installed";
+            return;
+        }
+        const std::string make = "truncate -s " + std::to_string(mib) + "M '" + image.string() +
+                                 "' && mkfs.btrfs -q -f '" + image.string() + "' >/dev/null 2>&1 && mount -o loop '" +
+                                 image.string() + "' '" + folder.string() + "' 2>/dev/null";
+        m_mounted = std::system(make.c_str()) == 0;
+        if (!m_mounted) m_error = "a btrfs image cannot be mounted here";
+    }
+    ~btrfs_disk()
+    {
+        if (m_mounted) ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& error() const { return m_error; }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+// Fills the disk of Folder with Filler until about Free bytes are left (as the disk counts them).
+void leave_free(const fs::path& folder, const fs::path& filler, std::uintmax_t free)
+{
+    fs::remove(filler);
+    ::sync();
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string block(1 << 20, 'f');
+    for (int pass = 0; pass < 4; ++pass) {
+        std::error_code ec;
+        const fs::space_info space = fs::space(folder, ec);
+        if (ec || space.available <= free + 64 * 1024) break;
+        for (std::uintmax_t left = space.available - free; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
+            const ssize_t put = ::write(fd, block.data(), n);
+            if (put <= 0) break;
+            left -= static_cast<std::uintmax_t>(put);
+        }
+        ::fsync(fd);
+        ::sync();
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+// On a disk that copies on write (btrfs, where overwriting a byte takes new room), a member's save
+// of the file itself at any fill of the disk leaves the earlier file whole with nothing beside
+// it, or the new one, or, when the write failed midway, the new bytes whole in the copy it names,
+// from which the member's next read finishes once there is room. Never a file neither earlier nor
+// new without its copy.
+TEST(SharedFile, AFullCopyOnWriteDiskNeverDestroysTheFile)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the disk and run the members as other users";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path folder = dir.path / "btrfs";
+    const btrfs_disk disk(dir.path / "disco.img", folder, 128);
+    if (!disk.mounted()) GTEST_SKIP() << disk.error();
+    const fs::path share = folder / "equipe", filler = folder / "enchimento";
+    fs::create_directory(share);
+    ASSERT_EQ(::chown(share.c_str(), 0, team), 0);
+    ::chmod(share.c_str(), 02775);
+    const fs::path file = share / "remessa.rem", copy = share / "remessa.rem.gravando";
+    int saved = 0, refused = 0, named = 0;
+    for (const std::size_t mib : {3u, 8u}) {
+        const std::string earlier(mib << 20, 'a'), fresh(mib << 20, 'n');
+        for (const double free_mib : {1.0, 1.8, 2.5, 3.0, 3.5, 4.0, 5.0, 7.0, 9.0, 12.0, 20.0}) {
+            SCOPED_TRACE(std::to_string(mib) + " MiB with " + std::to_string(free_mib) + " MiB free");
+            fs::remove(filler);
+            put_on_disk(file, earlier, own.user, team, 0664);
+            ::sync();
+            leave_free(folder, filler, static_cast<std::uintmax_t>(free_mib * (1 << 20)));
+            std::string error;
+            const int got = run_as(mem, [&] {
+                try {
+                    replace_file(file, fresh);
+                    return 0;
+                } catch (const std::exception& e) {
+                    const std::string what = e.what();
+                    return what.find("Its new contents are whole in \"" + copy.string() + "\"") != std::string::npos ? 2 : 1;
+                }
+            });
+            const std::string now = on_disk(file);
+            if (got == 0) {
+                ++saved;
+                EXPECT_TRUE(now == fresh);
+                EXPECT_EQ(names_in(share), std::vector<std::string>{"remessa.rem"});
+            } else if (got == 1) {
+                ++refused;
+                EXPECT_TRUE(now == earlier) << "refused and the file changed";
+                EXPECT_EQ(names_in(share), std::vector<std::string>{"remessa.rem"});
+            } else {
+                ++named;
+                ASSERT_EQ(got, 2);
+                EXPECT_TRUE(on_disk(copy) == fresh);
+                fs::remove(filler);
+                ::sync();
+                EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(file) == fresh ? 0 : 1; }), 0);
+                EXPECT_TRUE(on_disk(file) == fresh);
+                EXPECT_EQ(names_in(share), std::vector<std::string>{"remessa.rem"});
+            }
+        }
+    }
+    std::printf("on btrfs: %d saved, %d refused with the file whole, %d named their copy\n", saved, refused, named);
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// A member's settings save killed at any moment, then at once the owner's read and the member's
+// next save: the owner reads the whole settings or is told of the copy, never a cut file read as
+// whole; the member's next save keeps every key.
+TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n[Lista]\r\n";
+    for (int i = 0; i < 60000; ++i) whole += "item" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    team_share share(whole);
+    const auto save = [&] {
+        // Behind the test, whose every wake-up takes the processor at once, on one core too.
+        const sched_param idle{};
+        ::sched_setscheduler(0, SCHED_IDLE, &idle);
+        TIniFile(share.file).WriteString("Servidor", "Host", "outro.example");
+        return 0;
+    };
+    std::string saved = whole;
+    saved.replace(saved.find("erp.example"), 11, "outro.example");
+    // Kills spread over the time a whole save takes, from its start.
+    const auto started = steady_clock::now();
+    EXPECT_EQ(run_as(mem, save), 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - started);
+    std::mt19937 random(2026);
+    int refused = 0, cut = 0;
+    for (int kill = 0; kill < 20; ++kill) {
+        SCOPED_TRACE(kill);
+        put_on_disk(share.file, whole, own.user, team, 0664);
+        auto saver = std::make_unique<as>(mem, save);
+        if (kill % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (span.count() + 1)));
+        } else {
+            // Once the write into the file has begun, a moment later.
+            const int fd = ::open(share.file.c_str(), O_RDONLY | O_CLOEXEC);
+            char head[64] = {};
+            for (const auto until = steady_clock::now() + span * 4;
+                 steady_clock::now() < until && ::pread(fd, head, sizeof head, 0) == sizeof head &&
+                 std::string_view(head, sizeof head) == std::string_view(whole).substr(0, sizeof head);)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+        }
+        ::kill(saver->pid(), SIGKILL);
+        saver->wait();
+        const std::string now = on_disk(share.file);
+        if (now != whole && now != saved) ++cut;
+        const int read = run_as(own, [&] {
+            try {
+                const TIniFile ini(share.file);
+                const std::string host = ini.ReadString("Servidor", "Host", "");
+                const bool keys = ini.ReadString("Servidor", "Senha", "") == "segredo" &&
+                                  ini.ReadString("Lista", "item59999", "") == std::string(20, 'v');
+                return keys && (host == "erp.example" || host == "outro.example") ? 0 : 1;
+            } catch (const interrupted_save&) {
+                return 2;
+            }
+        });
+        EXPECT_NE(read, 1) << "a cut file read as whole";
+        refused += read == 2;
+        EXPECT_EQ(run_as(mem,
+                         [&] {
+                             TIniFile ini(share.file);
+                             ini.WriteString("Servidor", "Porta", "5432");
+                             return ini.ReadString("Servidor", "Senha", "") == "segredo" &&
+                                            ini.ReadString("Lista", "item59999", "") == std::string(20, 'v')
+                                        ? 0
+                                        : 1;
+                         }),
+                  0);
+        EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+    }
+    std::printf("20 kills in a save of %lld us: %d left the file cut, %d reads by the owner refused naming the copy\n",
+                static_cast<long long>(span.count()), cut, refused);
+}
