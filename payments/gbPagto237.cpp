@@ -725,7 +725,7 @@ bool LerRetPagtoCNAB500(TgbCobranca& ACobranca, const TStringList& Retorno)
     c.Nome = empresa;
 
     const file_lines f(Retorno, 500);
-    check_structure(f, {.number_from = 495});
+    check_structure(f, {.passed_over = other_digits_400, .number_from = 495});
     std::string conta_de_referencia;
     bool com_referencia = false;
     for (int i = 1; i < f.count(); ++i) {

@@ -251,9 +251,7 @@ bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l)
                           if (l.pagamento) t.Valorpagamento = r.field(254, 13).cents();
                           t.ValorOutrasDespesas = Currency();
                           const cut credito = r.field(l.credito, 6);
-                          t.DataCredito = PreencherCampo(credito.text(), 6, false, '0') != "000000"
-                                              ? credito.date_ddmmyy(ano)
-                                              : 0;
+                          t.DataCredito = zeros_ou_brancos(credito) ? 0 : credito.date_ddmmyy(ano);
                       }}},
         .passed_over = "02345678",
     }.read(run, lines);

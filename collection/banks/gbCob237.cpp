@@ -307,7 +307,7 @@ bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l)
                               t.SeuNumero = Copy(t.NossoNumero, 1, Length(t.NossoNumero) - 1);
                           const cut credito = r.field(296, 6);
                           const cut ocorrida = r.field(111, 6);
-                          if (PreencherCampo(credito.text(), 6, false, '0') != "000000")
+                          if (!zeros_ou_brancos(credito))
                               t.DataCredito = credito.date_ddmmyy();
                           else if (l.credito_da_ocorrencia && ocorrida.text() != "000000")
                               t.DataCredito = ocorrida.date_ddmmyy(99);

@@ -441,8 +441,9 @@ const return_layout<TgbTitulo> detalhe_retorno{"341 CNAB 400 retorno detalhe", 4
     { 267,  13, [](TgbTitulo& t, const cut& v) { t.ValorMoraJuros = v.cents(); } },
     { 280,  13, [](TgbTitulo& t, const cut& v) { t.ValorOutrosCreditos = v.cents_trimmed(); } },
     { 296,   6, [](TgbTitulo& t, const cut& v) {
-          const bool tem_ano = StrToIntDef(Copy(v.text(), 5, 2), 0) != 0;
-          t.DataCredito = tem_ano ? v.date_ddmmyy() : 0;
+          // Year 00 is no credit yet; a year that is no number is damage, never "no credit".
+          data_so_digitos(v);
+          t.DataCredito = zeros_ou_brancos(v) || v.bytes().substr(4) == "00" ? 0 : v.date_ddmmyy();
       } },
     { 325,  30, [](TgbTitulo& t, const cut& v) {
           t.Sacado.TipoInscricao = tiOutro;

@@ -381,13 +381,6 @@ void ler_motivos(TgbTitulo& t, const cut& v)
     }
 }
 
-// All zeros once formatted as a number: blanks count as zeros.
-bool campo_zerado(const cut& v)
-{
-    const int largura = static_cast<int>(v.bytes().size());
-    return PreencherCampo(v.text(), largura, false, '0') == std::string(static_cast<std::size_t>(largura), '0');
-}
-
 const return_layout<TgbTitulo> detalhe_retorno{"999 CNAB 400 retorno detalhe", 400, {
     {   2,   2, [](TgbTitulo& t, const cut& v) { t.Cedente.TipoInscricao = inscricao_lida(v, "01", "02"); } },
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
@@ -410,8 +403,8 @@ const return_layout<TgbTitulo> detalhe_retorno{"999 CNAB 400 retorno detalhe", 4
 TDateTime data_credito(const record& r)
 {
     const cut credito = r.field(296, 6), ocorrida = r.field(111, 6);
-    if (!campo_zerado(credito)) return credito.date_ddmmyy();
-    if (!campo_zerado(ocorrida)) return ocorrida.date_ddmmyy(sempre_20yy);
+    if (!zeros_ou_brancos(credito)) return credito.date_ddmmyy();
+    if (!zeros_ou_brancos(ocorrida)) return ocorrida.date_ddmmyy(sempre_20yy);
     return 0;
 }
 
@@ -421,7 +414,7 @@ const return_layout<TgbTitulo> detalhe_net_retorno{"999 NETFACTOR retorno detalh
     { 109,   2, ler_ocorrencia },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
           t.DataOcorrencia = v.date_ddmmyy(sempre_20yy);
-          t.DataCredito = campo_zerado(v) ? 0 : t.DataOcorrencia;
+          t.DataCredito = zeros_ou_brancos(v) ? 0 : t.DataOcorrencia;
       } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },

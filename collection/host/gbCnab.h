@@ -497,8 +497,8 @@ void check_structure(const file_lines& f, const layout_records& layout);
 void check_structure_400(const file_lines& f, char kind, std::string_view passed_over,
                          bool header_numbered = true);
 
-// The kinds a CNAB 400 reader passes over where its layout reads only its own: the header's and
-// the other digits.
+// The kinds a CNAB 400 reader (and bank 237's 500-position payment reader) passes over where its
+// layout reads only its own: the header's and the other digits.
 inline constexpr std::string_view other_digits_400 = "02345678";
 
 // One segment of a CNAB 240 group, by its letter; null Read only passes it. With Adds, the item

@@ -320,6 +320,7 @@ TEST_F(Bank341, ReturnReadBack)
     EXPECT_EQ(c.TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(c.DescricaoOcorrenciaOriginal, "99- OUTRAS OCORRÊNCIAS");
     EXPECT_EQ(c.EspecieDocumento, edNotaDebito);
+    EXPECT_EQ(c.DataCredito, 0);  // a blank credit date
     EXPECT_EQ(c.DescricaoMotivoRejeicaoComando,
               "FLASH INVÁLIDO - CONTA DE COBRANÇA COM FLASH CADASTRADO E SEM REGISTRO DE MENSAGEM "
               "CORRESPONDENTE");
@@ -343,6 +344,17 @@ TEST_F(Bank341, ReturnReadBack)
     // Header and trailer alone: no title, True.
     ASSERT_TRUE(TgbBanco341::LerRetorno(run, lista({arquivo[0], linha(400, {{1, "9"}, {395, "000002"}})})));
     EXPECT_EQ(run.Titulos.Count(), 0);
+
+    // Zeros or blanks are no credit date, and so is a credit in year 00.
+    for (const char* credito : {"000000", "      ", "    00", "110300"}) {
+        SCOPED_TRACE(credito);
+        TStringList l = arquivo;
+        l[1].replace(295, 6, credito);
+        ASSERT_TRUE(TgbBanco341::LerRetorno(run, l));
+        ASSERT_EQ(run.Titulos.Count(), 3);
+        EXPECT_EQ(run.Titulos[0].DataCredito, 0);
+        EXPECT_EQ(run.Titulos[0].ValorDocumento, centavos(150000));
+    }
 
     // Blanks where a due date or other credits must be are refused.
     for (const auto& [pos, largura] : {std::pair{147, 6}, std::pair{280, 13}, std::pair{109, 2}}) {

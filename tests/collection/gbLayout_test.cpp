@@ -410,6 +410,14 @@ TEST(ReturnReaders, ANumericFieldThatIsNoNumberRefusesTheFile)
         {"TgbBanco001", "cob001_240.ret", 4, 78, 15, " ", valor, 92},
         {"TgbBanco104", "cob104_400.ret", 4, 111, 6, " ", "is not a valid date", 115},
         {"TgbBanco756", "cob756_240.ret", 4, 138, 8, ",", "is not a valid date", 141},
+        // Bank 341's credit date: a year that is no number is damage, never "no credit yet".
+        {"TgbBanco341", "cob341_400.ret", 2, 296, 6, "a6", "is not a valid date", 300},
+        {"TgbBanco341", "cob341_400.ret", 2, 296, 6, "2 ", "is not a valid date", 300},
+        {"TgbBanco341", "cob341_400.ret", 2, 296, 6, "2o", "is not a valid date", 300},
+        // Zeros with blanks after them are zeros that lost a digit, never "no credit date".
+        {"TgbBanco237", "cob237_400.ret", 5, 296, 6, "  ", "is not a valid date", 300},
+        {"TgbBanco224", "cob224_400.ret", 4, 296, 6, "0000", "is not a valid date"},
+        {"TgbBanco999", "cob999_400.ret", 3, 296, 6, "  ", "is not a valid date", 300},
         // A blank over a code's first digit is a digit lost, never another code (a refused
         // instruction 16 read as 06, settled).
         {"TgbBanco604", "cob604_400.ret", 3, 109, 2, " ", numero},

@@ -652,6 +652,20 @@ TEST(PaymentReturns, AWellFormedOtherMarkReadsAsAnyOtherValue)
          }},
         {"Tgbpagto341", "ret341_400.ret", 3, 14, "Q", [](const auto&, const auto& lidos) { EXPECT_EQ(lidos.size(), 1u); }},
         {"Tgbpagto341", "ret341_400.ret", 5, 14, "7", [](const auto&, const auto& lidos) { EXPECT_EQ(lidos.size(), 1u); }},
+        // bank 237's 500 positions: a record of another digit kind is passed over, the other
+        // payments read as before
+        {"TgbPagto237", "237 500", 3, 1, "5",
+         [](const auto& antes, const auto& lidos) {
+             ASSERT_EQ(lidos.size(), 2u);
+             EXPECT_TRUE(lidos[0] == antes[0]);
+             EXPECT_TRUE(lidos[1] == antes[2]);
+         }},
+        {"TgbPagto237", "237 500", 2, 1, "0",
+         [](const auto& antes, const auto& lidos) {
+             ASSERT_EQ(lidos.size(), 2u);
+             EXPECT_TRUE(lidos[0] == antes[1]);
+             EXPECT_TRUE(lidos[1] == antes[2]);
+         }},
         // bank 422: "k" is an entry; any other capital sets only the detail's fields
         {"Tgbpagto422", "422", 2, 108, "k",
          [](const auto&, const auto& lidos) {
