@@ -650,7 +650,10 @@ void finish_from(const std::filesystem::path& file, int fd, const interrupted& i
         if (!err && ::fsync(fd) != 0) err = errno;
     }
     if (err) failed_with_copy(file, err, i.copy);
-    ::unlink(i.copy.c_str());
+    // Left there, the copy would have the file taken for cut again and again.
+    if (::unlink(i.copy.c_str()) != 0 && errno != ENOENT)
+        throw std::runtime_error("Cannot write file \"" + file.string() + "\". It is whole again, but its copy \"" +
+                                 i.copy.string() + "\" cannot be removed: " + std::strerror(errno));
     sync_folder(i.copy);
 }
 
@@ -751,7 +754,7 @@ std::string read_bytes(const std::filesystem::path& file, bool regular_only, std
                 continue;
             const std::filesystem::path target = followed(file);
             if (const std::optional<interrupted> i = find_interrupted(target, st, locked)) {
-                if (i->owner != ::geteuid()) refuse_interrupted(file, *i);
+                if (i->owner != ::geteuid() || tries >= 100) refuse_interrupted(file, *i);
                 unlock_range(fd, 0, 0);
                 finish_interrupted(file, target, *i);
                 continue;

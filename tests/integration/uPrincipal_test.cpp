@@ -13,10 +13,15 @@
 #include "base/uCriptografia.h"
 #include "controls/Dbi.h"
 #include "runtime/datetime.h"
+#include "runtime/files.h"
 #include "runtime/stringlist.h"
 #include "runtime/tasks.h"
 #include "tests/integration/program_folder_fixture.h"
 #include "tests/support/child_run.h"
+#include "tests/support/other_process.h"
+
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -306,6 +311,58 @@ TEST_F(Principal, DialogThatCannotOpenStillLetsTheFileBeRead)
     w.btnConfiguracoes->Click();
     EXPECT_EQ(messages(), std::vector<std::string>{"'' is not a valid integer value."});
     EXPECT_EQ(w.AliasTorvik, "vazia");
+}
+
+// A settings file that another user's save left cut, its new contents whole in the copy beside
+// it: "Configurações" and "Iniciar" clicked say so, naming the copy and its user, and never take
+// the keys the cut file lacks for empty; once that user's next read finished the save, both read
+// the whole file.
+TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a copy of another user's";
+    const std::string whole = "[Torvik_Integracao_WMS]\r\nAliasTorvik=torvik\r\nServidorTorvik=erp.example\r\n"
+                              "usuarioTorvik=erp\r\nsenhaTorvik=" + CriptografaSenha("segredo") + "\r\n";
+    const auto copy = folder / "Varnel.ini.gravando";
+    for (const auto& [file, mode] : {std::pair{ini(), 0664}, std::pair{copy, 0600}}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+        ::chmod(file.c_str(), static_cast<mode_t>(mode));
+    }
+    ASSERT_EQ(::chown(copy.c_str(), 5002, 5002), 0);
+    ASSERT_EQ(::chown(ini().c_str(), 0, 5002), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 0, 5002), 0);
+    ::chmod(folder.c_str(), 0775);
+    ASSERT_EQ(::truncate(ini().c_str(), 40), 0);
+    const std::string named = "\"" + ini().string() + "\" pode estar incompleto: uma gravação do usuário 5002 "
+                              "foi interrompida e o conteúdo novo está inteiro em \"" + copy.string() + "\"";
+    TfrmPrincipal w;
+    mostra(w);
+    w.ednTempoView->SetValue(2);
+    w.ednMovimentacao->SetValue(1);
+    for (TDBISpeedButton* b : {w.btnConfiguracoes, w.btnIniciarProcesso}) {
+        SCOPED_TRACE(s(b->objectName()));
+        dialogs.clear();
+        clica(b);
+        const auto m = messages();
+        ASSERT_FALSE(m.empty());
+        EXPECT_NE(m.back().find(named), std::string::npos) << m.back();
+        EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+        EXPECT_EQ(w.senhaTorvik, "");
+    }
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    // The save finished by its user: the whole settings are read.
+    ASSERT_EQ(test_support::as_user(5002, 5002, 5002, [&] {
+                  try {
+                      return runtime::read_file_bytes(ini()).size() == whole.size() ? 0 : 1;
+                  } catch (const std::exception& e) {
+                      std::fprintf(stderr, "%s\n", e.what());
+                      return 2;
+                  }
+              }),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    w.LerConfiguracoes();
+    EXPECT_EQ(w.ServidorTorvik, "erp.example");
+    EXPECT_EQ(w.senhaTorvik, "segredo");
 }
 
 // The commands as a person gives them, with the mouse on the buttons: one click, one command.

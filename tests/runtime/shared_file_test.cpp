@@ -424,6 +424,25 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByItsUserAndNamedToOthers)
     }
 }
 
+// A copy its user finished from but may no longer remove (the folder closed to the team since):
+// the file is whole, and the read says the copy stays rather than finishing again for good.
+TEST(SharedFile, ACopyThatCannotBeRemovedIsSaid)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n";
+    team_share share(whole);
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    put_on_disk(copy, whole, mem.user, mem.user, 0600);
+    ASSERT_EQ(::truncate(share.file.c_str(), 12), 0);
+    ::chmod(share.folder.c_str(), 02755);
+    const std::string said = "It is whole again, but its copy \"" + copy.string() + "\" cannot be removed";
+    const auto started = steady_clock::now();
+    EXPECT_EQ(run_as(mem, [&] { return outcome([&] { read_file_bytes(share.file); }, said); }), 1);
+    EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(on_disk(share.file), whole);
+    EXPECT_EQ(on_disk(copy), whole);
+}
+
 // A copy under the name a save gives its copy, left by someone who may not write the file (in a
 // sticky folder such as /tmp anyone can): never read as the file, never used nor removed, and no
 // one's reads or saves change for it. A save that writes the file itself keeps its own copy in
