@@ -559,7 +559,8 @@ TEST(SharedFile, AFullCopyOnWriteDiskNeverDestroysTheFile)
     const fs::path file = share / "remessa.rem", copy = share / "remessa.rem.gravando";
     int saved = 0, refused = 0, named = 0;
     for (const std::size_t mib : {3u, 8u}) {
-        const std::string earlier(mib << 20, 'a'), fresh(mib << 20, 'n');
+        // New bytes shorter and longer than the earlier ones, ending inside a block.
+        const std::string earlier(mib << 20, 'a'), fresh(mib == 3 ? (mib << 20) - 4097 : (mib << 20) + 12345, 'n');
         for (const double free_mib : {1.0, 1.8, 2.5, 3.0, 3.5, 4.0, 5.0, 7.0, 9.0, 12.0, 20.0}) {
             SCOPED_TRACE(std::to_string(mib) + " MiB with " + std::to_string(free_mib) + " MiB free");
             fs::remove(filler);
