@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -475,6 +476,128 @@ TEST_F(CIOTLibrary, AnswersThatOnlyLookAcceptedRecordNothing)
     EXPECT_FALSE(c.Sucesso);
     EXPECT_EQ(c.Mensagem, "e-Frete CancelaOperacao: a resposta veio com mais de um corpo SOAP");
     EXPECT_EQ(ciot_de("tab_tr_carregamento_cota", "seq_carregamento", 802), "PREFIXO-1");
+}
+
+// Whatever a lying server does to one field of a group of an operation's own answer (gives it
+// twice, the second time with another value; puts an element inside it; sets text beside it) or
+// beside the result in its response, no operation takes the answer: no CIOT is recorded, linked
+// or cleared, no record is listed, and the message names the operation, the field and its
+// group. The same answers with their fields written with comments, CDATA sections, character
+// references or blanks around them are taken as the plain ones.
+TEST_F(CIOTLibrary, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
+{
+    namespace lying = test_support::lying;
+    const char* const motoristas = "/Services/MotoristasService.asmx";
+    // Settlement 901 carries the CIOT AV-CIOT: a trip taken links to it, a cancellation clears it.
+    stand_ins->answer("efrete", pef, {xml(adicionar, aceito("AV-CIOT"))});
+    ASSERT_TRUE(lib->AdicionaOperacao(901, ocAcertoViagem).Sucesso);
+    const auto estado = [this] {
+        return sql("select count(*) from tab_tr_ciot") + " " + ciot_de("tab_tr_acerto_frete", "seq_acerto", 901) + " " +
+               ciot_de("tab_tr_carregamento_cota", "seq_carregamento", 801) + " " +
+               ciot_de("tab_tr_carregamento_cota", "seq_carregamento", 802) + " " +
+               sql("select count(*) from tab_tr_acerto_frete_oc") + " " +
+               sql("select string_agg(seq_conhecimento || ':' || coalesce(num_ciot, '-'), ',' order by "
+                   "seq_conhecimento) from tab_tr_conhecimento_frete");
+    };
+    const std::string antes = estado();
+    const std::string motorista =
+        "<Sucesso>true</Sucesso><Motorista><CPF>98765432100</CPF><Nome>Jos\xC3\xA9 da Silva</Nome><CNH>01234567890"
+        "</CNH><Endereco><Bairro>Centro</Bairro><Rua>Bettega</Rua><Numero>900</Numero></Endereco><Telefones><Celular>"
+        "<DDD>41</DDD><Numero>999887766</Numero></Celular><Fixo><DDD>41</DDD><Numero>32221111</Numero></Fixo>"
+        "</Telefones></Motorista>";
+    struct campo {
+        std::string nome;
+        int ocorrencia;  // which of the answer's elements of that name (-1 the last)
+        std::string grupo;
+    };
+    struct operacao {
+        std::string nome, metodo, caminho, resposta;
+        std::function<std::pair<bool, std::string>()> chama;  // Sucesso and Mensagem
+        std::vector<campo> campos;
+    };
+    const auto result = [](const std::string& metodo) { return metodo + "Result"; };
+    const std::vector<operacao> operacoes = {
+        {"AdicionaOperacao", adicionar, pef, soap(adicionar, aceito("CIOT-802")),
+         [&] {
+             const TResultCIOT r = lib->AdicionaOperacao(802, ocOrdemCarregamento);
+             return std::pair{r.Sucesso, r.Mensagem};
+         },
+         {{"Sucesso", 0, result(adicionar)}, {"CodigoIdentificacaoOperacao", 0, result(adicionar)},
+          {"Mensagem", 0, result(adicionar)}}},
+        {"AdicionaViagem", viagem, pef, soap(viagem, "<Sucesso>true</Sucesso><Mensagem>Viagem incluída</Mensagem>"),
+         [&] {
+             const TResultCIOT r = lib->AdicionaViagem(801, "AV-CIOT", ocOrdemCarregamento);
+             return std::pair{r.Sucesso, r.Mensagem};
+         },
+         {{"Sucesso", 0, result(viagem)}, {"Mensagem", 0, result(viagem)}}},
+        {"CancelaOperacao", cancelar, pef,
+         soap(cancelar, "<Sucesso>true</Sucesso><Protocolo>CANC-9</Protocolo><Data>2030-06-10T14:35:10-03:00</Data>"),
+         [&] {
+             const TCancelamentoCIOT r = lib->CancelaOperacao("AV-CIOT", "Desistência");
+             return std::pair{r.Sucesso, r.Mensagem};
+         },
+         {{"Sucesso", 0, result(cancelar)}, {"Protocolo", 0, result(cancelar)}, {"Data", 0, result(cancelar)}}},
+        {"EncerraOperacao", encerrar, pef, soap(encerrar, "<Sucesso>true</Sucesso><Protocolo>ENC-1</Protocolo>"),
+         [&] {
+             const TEncerramentoCIOT r = lib->EncerraOperacao("AV-CIOT");
+             return std::pair{r.Sucesso, r.Mensagem};
+         },
+         {{"Sucesso", 0, result(encerrar)}, {"Protocolo", 0, result(encerrar)}}},
+        {"GravaVeiculo", gravar, "/Services/VeiculosService.asmx", soap(gravar, "<Sucesso>true</Sucesso>"),
+         [&] {
+             const TResultWS r = lib->GravaVeiculo(761);
+             return std::pair{r.Sucesso, r.Mensagem};
+         },
+         {{"Sucesso", 0, result(gravar)}}},
+        {"ObtemMotorista", obter, motoristas, soap(obter, motorista),
+         [&] {
+             const TResultWS r = lib->ObtemMotorista(704);
+             return std::pair{r.Sucesso, r.Mensagem};
+         },
+         // One field of the result and of each kind of record; every field the listing takes is
+         // in eFreteResposta.EachFieldIsGivenOnceAndAsText.
+         {{"Sucesso", 0, result(obter)}, {"CPF", 0, "Motorista"}, {"Numero", -1, "Fixo"}}},
+    };
+    for (const operacao& op : operacoes) {
+        SCOPED_TRACE(op.nome);
+        std::vector<lying::field_lie> mentiras;
+        for (const campo& c : op.campos)
+            for (auto& m : lying::field_lies(op.resposta, c.nome, c.ocorrencia, "false", c.grupo, c.grupo))
+                mentiras.push_back(std::move(m));
+        mentiras.push_back({"text beside the result in its response", lying::with_text_beside(op.resposta, result(op.metodo), "true"),
+                            "texto \"true\" fora do lugar em " + op.metodo + "Response"});
+        for (const auto& m : mentiras) {
+            SCOPED_TRACE(m.name);
+            stand_ins->answer("efrete", op.caminho, {{200, m.answer, "text/xml; charset=utf-8"}});
+            const auto [sucesso, mensagem] = op.chama();
+            EXPECT_FALSE(sucesso);
+            EXPECT_EQ(mensagem, "e-Frete " + op.nome + ": a resposta veio malformada: " + m.refusal);
+            EXPECT_EQ(estado(), antes);
+        }
+    }
+
+    // Written another way that gives the same text, the answers are the plain ones: the CIOT is
+    // recorded, the driver's record listed as from the plain answer.
+    stand_ins->answer("efrete", motoristas, {xml(obter, motorista)});
+    const TResultWS registro = lib->ObtemMotorista(704);
+    ASSERT_TRUE(registro.Sucesso) << registro.Mensagem;
+    ASSERT_TRUE(has(registro.Mensagem, "Fixo (Número): 32221111")) << registro.Mensagem;
+    for (const auto& [como, resposta] : test_support::written_otherwise(soap(adicionar, aceito("CIOT-802")))) {
+        SCOPED_TRACE(como);
+        db->exec("update tab_tr_carregamento_cota set num_ciot = null where seq_carregamento = 802");
+        stand_ins->answer("efrete", pef, {{200, resposta, "text/xml; charset=utf-8"}});
+        const TResultCIOT r = lib->AdicionaOperacao(802, ocOrdemCarregamento);
+        EXPECT_TRUE(r.Sucesso) << r.Mensagem;
+        EXPECT_EQ(r.CIOT, "CIOT-802");
+        EXPECT_EQ(ciot_de("tab_tr_carregamento_cota", "seq_carregamento", 802), "CIOT-802");
+    }
+    for (const auto& [como, resposta] : test_support::written_otherwise(soap(obter, motorista))) {
+        SCOPED_TRACE(como);
+        stand_ins->answer("efrete", motoristas, {{200, resposta, "text/xml; charset=utf-8"}});
+        const TResultWS r = lib->ObtemMotorista(704);
+        EXPECT_TRUE(r.Sucesso);
+        EXPECT_EQ(r.Mensagem, registro.Mensagem);
+    }
 }
 
 TEST_F(CIOTLibrary, AFailedWriteAfterTheServiceAcceptedIsReportedWithoutTheCIOT)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <QDialog>
 #include <QLabel>
@@ -471,6 +472,138 @@ TEST_F(CTeSend, CancelaAndConsultaTakeNothingFromAnAnswerALyingServerShapes)
         EXPECT_EQ(estado(), antes);
         EXPECT_TRUE(!fs::exists(xml) || fs::is_empty(xml));
         EXPECT_TRUE(emails.empty());
+    }
+}
+
+// Whatever a lying server does to one field of a group of an operation's own answer (gives it
+// twice, the second time with another value; puts an element inside it; sets text beside it) or
+// beside the answer in its result, no operation takes the answer: Envia authorises and mails
+// nothing, Consulta and Cancela cancel, mail and save nothing, Inutiliza records no voiding, and
+// the error names the field and its group. The same answers with their fields written with
+// comments, CDATA sections, character references or blanks around them are taken as the plain
+// ones.
+TEST_F(CTeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
+{
+    namespace lying = test_support::lying;
+    const std::string k16 = chave_de(16);
+    dois_autorizados();
+    const auto estado = [this] {
+        std::string arquivos;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            arquivos += " " + e.path().lexically_relative(folder).string() +
+                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
+        return estado_dos_dois() + " " + linha(15) + " " + linha(16) + " " +
+               q("select count(*) from tab_tr_inutilizacao_numeracao") + arquivos;
+    };
+    const std::string antes = estado();
+    const std::string voiding = runtime::read_file_bytes(fs::path(TEST_DATA_DIR) / "cte_voiding_answer.xml");
+    // A second value of the field's own form, so that only its being given twice refuses it.
+    const auto outro = [&](const std::string& campo) -> std::string {
+        if (campo == "cStat") return "539";
+        if (campo == "nProt") return "999999999999999";
+        if (campo == "chCTe") return chave_12;
+        if (campo == "tpEvento") return "110110";
+        if (campo == "xMotivo") return "Rejeição";
+        return "2024-02-02T00:00:00-03:00";
+    };
+    struct campo {
+        std::string nome;
+        int ocorrencia;  // which of the answer's elements of that name (-1 the last)
+        std::string grupo;
+        std::string chave;  // the document the group names, when it names one and the field is not its key
+    };
+    struct operacao {
+        std::string nome;
+        fiscal::service_kind servico;
+        std::string caminho, resposta;
+        std::function<void()> chama;  // raises when the answer is refused
+        bool diz_o_erro;             // its error names what was wrong (Envia says only false)
+        std::vector<campo> campos;
+    };
+    const std::vector<operacao> operacoes = {
+        {"Envia", fiscal::service_kind::authorisation, "/cte/autorizacao", autorizacao(100, k16),
+         [&] {
+             if (!lib->Envia("16"))
+                 throw std::runtime_error("Envia: false");
+         },
+         false,
+         {{"cStat", 0, "retCTe", ""}, {"xMotivo", 0, "retCTe", ""}, {"chCTe", 0, "infProt", ""},
+          {"nProt", 0, "infProt", k16}, {"cStat", -1, "infProt", k16}, {"xMotivo", -1, "infProt", k16},
+          {"dhRecbto", 0, "infProt", k16}}},
+        {"Consulta", fiscal::service_kind::situation, "/cte/consulta", situacao_cancelada("135240000000050"), [&] { lib->Consulta(15); }, true,
+         {{"cStat", 0, "retConsSitCTe", ""}, {"xMotivo", 0, "retConsSitCTe", ""}, {"chCTe", 0, "infProt", ""},
+          {"nProt", 0, "infProt", chave_resposta}, {"cStat", 1, "infProt", chave_resposta},
+          {"cStat", -1, "infEvento", chave_resposta}, {"nProt", -1, "infEvento", chave_resposta},
+          {"chCTe", -1, "infEvento", ""}, {"tpEvento", 0, "infEvento", chave_resposta},
+          {"dhRegEvento", 0, "infEvento", chave_resposta}}},
+        {"Cancela", fiscal::service_kind::event, "/cte/evento", evento(135, chave_resposta, "135240000000050"),
+         [&] { lib->Cancela(15, "Valor do frete digitado errado"); }, true,
+         {{"cStat", 0, "infEvento", chave_resposta}, {"xMotivo", 0, "infEvento", chave_resposta},
+          {"chCTe", 0, "infEvento", ""}, {"tpEvento", 0, "infEvento", chave_resposta},
+          {"nProt", 0, "infEvento", chave_resposta}, {"dhRegEvento", 0, "infEvento", chave_resposta}}},
+        {"Inutiliza", fiscal::service_kind::voiding, "/cte/inutilizacao", voiding,
+         [&] { lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha"); }, true,
+         {{"cStat", 0, "infInut", ""}, {"xMotivo", 0, "infInut", ""}, {"nProt", 0, "infInut", ""},
+          {"dhRecbto", 0, "infInut", ""}}},
+    };
+    for (const operacao& op : operacoes) {
+        SCOPED_TRACE(op.nome);
+        const fiscal::envelope_row& row = fiscal::envelope_for(fiscal::document_kind::CTe, op.servico);
+        std::vector<lying::field_lie> mentiras;
+        for (const campo& c : op.campos) {
+            const std::string onde = c.grupo + (c.chave.empty() ? "" : " do documento " + c.chave);
+            for (auto& m : lying::field_lies(op.resposta, c.nome, c.ocorrencia, outro(c.nome), c.grupo, onde))
+                mentiras.push_back(std::move(m));
+        }
+        mentiras.push_back({"text beside the answer in its result", lying::with_text_beside(op.resposta, row.answer_root, "100"),
+                            std::string("texto \"100\" fora do lugar em ") + row.result_element});
+        for (const auto& m : mentiras) {
+            SCOPED_TRACE(m.name);
+            stand_ins->answer("authority", op.caminho, {{200, m.answer}});
+            try {
+                op.chama();
+                ADD_FAILURE() << "taken";
+            } catch (const std::exception& e) {
+                if (op.diz_o_erro) {
+                    EXPECT_NE(std::string(e.what()).find("Resposta do serviço malformada: " + m.refusal), std::string::npos)
+                        << e.what();
+                }
+            }
+            EXPECT_EQ(estado(), antes);
+            EXPECT_TRUE(emails.empty());
+        }
+    }
+
+    // Written another way that gives the same text, the answers are the plain ones: the bill is
+    // authorised and mailed as by the plain answer, the numbers voided under the same protocol.
+    const auto pendente = [this] {
+        db.exec("update tab_tr_conhecimento_frete set ind_status = 'P', cod_situacao_cte = '', num_chave_cte = '', "
+                "num_protocolo_aut = '' where seq_conhecimento = 16");
+        emails.clear();
+    };
+    const auto inutilizado = [this] {
+        return q("select concat_ws('|', num_inicio, num_fim, num_protocolo) from tab_tr_inutilizacao_numeracao "
+                 "order by seq_inutilizacao desc limit 1");
+    };
+    pendente();
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizacao(100, k16)}});
+    ASSERT_TRUE(lib->Envia("16"));
+    const std::string autorizado = linha(16);
+    ASSERT_EQ(autorizado.substr(0, 6), "A|100|");
+    for (const auto& [como, resposta] : test_support::written_otherwise(autorizacao(100, k16))) {
+        SCOPED_TRACE(como);
+        pendente();
+        stand_ins->answer("authority", "/cte/autorizacao", {{200, resposta}});
+        EXPECT_TRUE(lib->Envia("16"));
+        EXPECT_EQ(linha(16), autorizado);
+        EXPECT_EQ(emails, std::vector<std::string>{"16"});
+    }
+    for (const auto& [como, resposta] : test_support::written_otherwise(voiding)) {
+        SCOPED_TRACE(como);
+        db.exec("delete from tab_tr_inutilizacao_numeracao where num_inicio = 100");
+        stand_ins->answer("authority", "/cte/inutilizacao", {{200, resposta}});
+        EXPECT_TRUE(lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha"));
+        EXPECT_EQ(inutilizado(), "100|200|135240000000099");
     }
 }
 

@@ -407,6 +407,68 @@ TEST(eFreteResposta, OnlyTheResultsOwnSucessoElementSaysSuccess)
     }
 }
 
+// Each field a reader takes from a group of an answer (the result, a record inside it) is given
+// there once and is text, with nothing but blanks beside the group's elements, as in the
+// authorities' answers: a field given twice, an element inside one, text beside the fields or
+// beside the result in its response, and a record given twice refuse the answer naming the field
+// and the group. Fields written with comments, CDATA sections, character references or blanks
+// around them read as ever.
+TEST(eFreteResposta, EachFieldIsGivenOnceAndAsText)
+{
+    const auto soap = [](const std::string& result) {
+        return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><ObterResponse "
+               "xmlns=\"urn:r\"><ObterResult>" + result + "</ObterResult></ObterResponse></s:Body></s:Envelope>";
+    };
+    const std::string answer =
+        soap("<Sucesso>true</Sucesso><Mensagem>ok</Mensagem><Motorista><CPF>98765432100</CPF><Nome>Jos\xC3\xA9</Nome>"
+             "<Endereco><Bairro>Centro</Bairro><Numero>900</Numero></Endereco><Telefones><Celular><DDD>41</DDD>"
+             "<Numero>999887766</Numero></Celular></Telefones></Motorista>");
+    // Everything ObtemMotorista's reader takes.
+    const auto read = [](const std::string& text) {
+        const TRespostaEFrete r(efrete::operation::ObtemMotorista, text);
+        const runtime::xml::element m = r.Elemento("Motorista"), e = r.Elemento("Endereco"), c = r.Elemento("Celular");
+        return std::string(r.Sucesso() ? "true" : "false") + "|" + r.Valor("Mensagem") + "|" + r.Valor(m, "CPF") + "|" +
+               r.Valor(m, "Nome") + "|" + r.Valor(e, "Bairro") + "|" + r.Valor(e, "Numero") + "|" + r.Valor(c, "DDD") +
+               "|" + r.Valor(c, "Numero");
+    };
+    const auto refused = [&](const std::string& text, const std::string& expected) {
+        try {
+            ADD_FAILURE() << "read as " << read(text);
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "e-Frete ObtemMotorista: a resposta veio malformada: " + expected);
+        }
+    };
+    const std::string plain = read(answer);
+    ASSERT_EQ(plain, "true|ok|98765432100|Jos\xC3\xA9|Centro|900|41|999887766");
+    const struct {
+        const char* name;
+        int occurrence;
+        const char* group;
+    } fields[] = {
+        {"Sucesso", 0, "ObterResult"}, {"Mensagem", 0, "ObterResult"}, {"CPF", 0, "Motorista"},
+        {"Nome", 0, "Motorista"},      {"Bairro", 0, "Endereco"},      {"Numero", 0, "Endereco"},
+        {"DDD", 0, "Celular"},         {"Numero", -1, "Celular"},
+    };
+    for (const auto& f : fields)
+        for (const auto& lie : test_support::lying::field_lies(answer, f.name, f.occurrence, "false", f.group, f.group)) {
+            SCOPED_TRACE(lie.name);
+            refused(lie.answer, lie.refusal);
+        }
+    namespace lying = test_support::lying;
+    refused(lying::with_text_beside(answer, "ObterResult", "true"), "texto \"true\" fora do lugar em ObterResponse");
+    refused(lying::with_text_beside(answer, "Motorista", "true"), "texto \"true\" fora do lugar em ObterResult");
+    refused(lying::with_field_twice(answer, "Motorista", "<CPF>11122233344</CPF>"),
+            "Motorista informado 2 vezes em ObterResult");
+    // Sucesso of another prefix is Sucesso all the same, and letter case counts.
+    refused(soap("<Sucesso>false</Sucesso><a:Sucesso xmlns:a=\"urn:o\">true</a:Sucesso>"),
+            "Sucesso informado 2 vezes em ObterResult");
+    EXPECT_EQ(read(soap("<Sucesso>true</Sucesso><SUCESSO>false</SUCESSO>")), "true|||||||");
+    for (const auto& [how, text] : test_support::written_otherwise(answer)) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(read(text), plain);
+    }
+}
+
 TEST(eFrete, AjustaRequisicaoGivesTheProxyRequestThePefForm)
 {
     const std::string saved = BaseSchemasEFrete;

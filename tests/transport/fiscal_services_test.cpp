@@ -489,6 +489,169 @@ TEST(FiscalSoap, AProtocolNumberIsFifteenDigits)
                        not_one);
 }
 
+// What parse_answer read of an answer, every value but the elements' own text.
+std::string values_of(const service_answer& a)
+{
+    std::string out = std::to_string(a.cStat) + "|" + a.xMotivo + "|" + a.dhRecbto + "|" + std::to_string(a.DataRecbto);
+    for (const protocol_record& p : a.protocols)
+        out += " prot:" + p.chave + "|" + std::to_string(p.cStat) + "|" + p.xMotivo + "|" + p.nProt + "|" + p.dhRecbto;
+    for (const event_record& e : a.events)
+        out += " ev:" + e.tpEvento + "|" + e.chave + "|" + std::to_string(e.cStat) + "|" + e.xMotivo + "|" + e.nProt +
+               "|" + e.dhRegEvento;
+    const protocol_record& v = a.voiding;
+    return out + " inut:" + std::to_string(v.cStat) + "|" + v.xMotivo + "|" + v.nProt + "|" + v.dhRecbto;
+}
+
+// A group of an answer gives each field a reader takes from it once, as text, with nothing but
+// blanks beside its elements. A second cStat or nProt in one group (whose first would be read),
+// an element inside a field (whose text would be read across it), or text beside the fields or
+// beside the answer in its result refuses the answer, naming the field and the group, in every
+// operation of both documents. A cStat of the batch and another of the document, each in its
+// own group, read as ever, and so do fields whose text comes with comments, CDATA sections,
+// character references or blanks around them.
+TEST(FiscalSoap, EachGroupGivesEachFieldOnceAndAsText)
+{
+    const std::string cte = "35240111222333000181570010000001231000001233";
+    const std::string cte2 = "35240111222333000181570010000001241000001249";
+    const std::string mdfe = "35240111222333000181580010000000451000000458";
+    const auto& cte_event = envelope_for(document_kind::CTe, service_kind::event);
+    const auto& cte_situation = envelope_for(document_kind::CTe, service_kind::situation);
+    const auto& mdfe_status = envelope_for(document_kind::MDFe, service_kind::status);
+    const auto& mdfe_sent = envelope_for(document_kind::MDFe, service_kind::authorisation);
+    const auto& mdfe_event = envelope_for(document_kind::MDFe, service_kind::event);
+    const auto event_answer = [](const char* root, const char* ns, const char* key_tag, const std::string& key,
+                                 const char* type, const std::string& nProt) {
+        return std::string("<") + root + " versao=\"4.00\" xmlns=\"" + ns + "\"><infEvento><tpAmb>2</tpAmb><cStat>135"
+               "</cStat><xMotivo>Evento registrado</xMotivo><" + key_tag + ">" + key + "</" + key_tag + "><tpEvento>" +
+               type + "</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-02-01T09:00:05-03:00</dhRegEvento><nProt>" +
+               nProt + "</nProt></infEvento></" + root + ">";
+    };
+    const char* cte_ns = "http://www.portalfiscal.inf.br/cte";
+    const char* mdfe_ns = "http://www.portalfiscal.inf.br/mdfe";
+    // A second value of the field's own form, so that only its being given twice refuses it.
+    const auto other = [&](const std::string& field) -> std::string {
+        if (field == "cStat") return "539";
+        if (field == "nProt") return "999999999999999";
+        if (field == "chCTe") return cte2;
+        if (field == "chMDFe") return "35240111222333000181580010000000461000000463";
+        if (field == "tpEvento") return "110112";
+        if (field == "xMotivo") return "Rejeição";
+        return "2024-02-02T00:00:00-03:00";
+    };
+    struct field {
+        std::string name;
+        int occurrence;     // which of the answer's elements of that name (-1 the last)
+        std::string group;  // the group that holds it
+        std::string key;    // the document the group names, when it names one and the field is not its key
+    };
+    struct operation {
+        std::string name;
+        const envelope_row& row;
+        std::string answer;
+        std::vector<field> fields;
+    };
+    const std::vector<operation> operations = {
+        {"CT-e status", envelope_for(document_kind::CTe, service_kind::status), fixture("cte_status_answer.xml"),
+         {{"cStat", 0, "retConsStatServCTe", ""}, {"xMotivo", 0, "retConsStatServCTe", ""},
+          {"dhRecbto", 0, "retConsStatServCTe", ""}}},
+        {"CT-e authorisation", envelope_for(document_kind::CTe, service_kind::authorisation),
+         fixture("cte_authorisation_two_protocols.xml"),
+         {{"cStat", 0, "retCTe", ""}, {"xMotivo", 0, "retCTe", ""}, {"chCTe", 0, "infProt", ""},
+          {"nProt", 0, "infProt", cte}, {"cStat", 1, "infProt", cte}, {"xMotivo", 1, "infProt", cte},
+          {"dhRecbto", 0, "infProt", cte}, {"cStat", -1, "infProt", cte2}}},
+        {"CT-e situation", cte_situation,
+         in_body(cte_situation, std::string("<retConsSitCTe versao=\"4.00\" xmlns=\"") + cte_ns + "\"><tpAmb>2</tpAmb>"
+                 "<cStat>101</cStat><xMotivo>Cancelamento de CT-e homologado</xMotivo><protCTe versao=\"4.00\"><infProt>"
+                 "<chCTe>" + cte + "</chCTe><dhRecbto>2024-01-31T10:20:30-03:00</dhRecbto><nProt>135240000000001</nProt>"
+                 "<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo></infProt></protCTe><procEventoCTe "
+                 "versao=\"4.00\">" + event_answer("retEventoCTe", cte_ns, "chCTe", cte, "110111", "135240000000050") +
+                 "</procEventoCTe></retConsSitCTe>"),
+         {{"cStat", 0, "retConsSitCTe", ""}, {"chCTe", 0, "infProt", ""}, {"nProt", 0, "infProt", cte},
+          {"cStat", 1, "infProt", cte}, {"cStat", -1, "infEvento", cte}, {"nProt", -1, "infEvento", cte},
+          {"chCTe", -1, "infEvento", ""}, {"tpEvento", 0, "infEvento", cte}, {"dhRegEvento", 0, "infEvento", cte}}},
+        {"CT-e event", cte_event,
+         in_body(cte_event, event_answer("retEventoCTe", cte_ns, "chCTe", cte, "110111", "135240000000050")),
+         {{"cStat", 0, "infEvento", cte}, {"xMotivo", 0, "infEvento", cte}, {"chCTe", 0, "infEvento", ""},
+          {"tpEvento", 0, "infEvento", cte}, {"nProt", 0, "infEvento", cte}, {"dhRegEvento", 0, "infEvento", cte}}},
+        {"CT-e voiding", envelope_for(document_kind::CTe, service_kind::voiding), fixture("cte_voiding_answer.xml"),
+         {{"cStat", 0, "infInut", ""}, {"xMotivo", 0, "infInut", ""}, {"nProt", 0, "infInut", ""},
+          {"dhRecbto", 0, "infInut", ""}}},
+        {"MDF-e status", mdfe_status,
+         in_body(mdfe_status, std::string("<retConsStatServMDFe versao=\"3.00\" xmlns=\"") + mdfe_ns + "\"><tpAmb>2"
+                 "</tpAmb><cStat>107</cStat><xMotivo>Serviço em Operação</xMotivo><cUF>35</cUF><dhRecbto>"
+                 "2024-01-31T10:20:30-03:00</dhRecbto></retConsStatServMDFe>"),
+         {{"cStat", 0, "retConsStatServMDFe", ""}, {"xMotivo", 0, "retConsStatServMDFe", ""},
+          {"dhRecbto", 0, "retConsStatServMDFe", ""}}},
+        {"MDF-e authorisation", mdfe_sent,
+         in_body(mdfe_sent, std::string("<retMDFe versao=\"3.00\" xmlns=\"") + mdfe_ns + "\"><tpAmb>2</tpAmb><cStat>104"
+                 "</cStat><xMotivo>Lote processado</xMotivo><protMDFe versao=\"3.00\"><infProt><chMDFe>" + mdfe +
+                 "</chMDFe><dhRecbto>2024-03-10T15:00:00-03:00</dhRecbto><nProt>935000000000012</nProt><cStat>100"
+                 "</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe></retMDFe>"),
+         {{"cStat", 0, "retMDFe", ""}, {"cStat", -1, "infProt", mdfe}, {"chMDFe", 0, "infProt", ""},
+          {"nProt", 0, "infProt", mdfe}, {"xMotivo", -1, "infProt", mdfe}, {"dhRecbto", 0, "infProt", mdfe}}},
+        // The event in the situation answer carries its signed request too: only the answer's
+        // groups are read.
+        {"MDF-e situation", envelope_for(document_kind::MDFe, service_kind::situation),
+         fixture("mdfe_situation_with_events.xml"),
+         {{"cStat", 0, "retConsSitMDFe", ""}, {"xMotivo", 0, "retConsSitMDFe", ""}, {"chMDFe", 0, "infProt", ""},
+          {"nProt", 0, "infProt", mdfe}, {"cStat", 1, "infProt", mdfe}, {"nProt", 1, "infEvento", mdfe},
+          {"cStat", -1, "infEvento", mdfe}, {"nProt", -1, "infEvento", mdfe}, {"chMDFe", -1, "infEvento", ""},
+          {"tpEvento", -1, "infEvento", mdfe}, {"dhRegEvento", -1, "infEvento", mdfe}}},
+        {"MDF-e event", mdfe_event,
+         in_body(mdfe_event, event_answer("retEventoMDFe", mdfe_ns, "chMDFe", mdfe, "110112", "935000000000200")),
+         {{"cStat", 0, "infEvento", mdfe}, {"chMDFe", 0, "infEvento", ""}, {"tpEvento", 0, "infEvento", mdfe},
+          {"nProt", 0, "infEvento", mdfe}, {"dhRegEvento", 0, "infEvento", mdfe}}},
+    };
+    const std::string malformed = "Resposta do serviço malformada: ";
+    for (const auto& op : operations) {
+        SCOPED_TRACE(op.name);
+        const std::string plain = values_of(parse_answer(op.row, op.answer));
+        for (const field& f : op.fields) {
+            const std::string where = f.group + (f.key.empty() ? "" : " do documento " + f.key);
+            for (const auto& lie : test_support::lying::field_lies(op.answer, f.name, f.occurrence, other(f.name), f.group,
+                                                                   where)) {
+                SCOPED_TRACE(lie.name + " (" + std::to_string(f.occurrence) + ")");
+                expect_refused(op.row, lie.answer, malformed + lie.refusal);
+            }
+        }
+        // Text beside the answer in its result, as beside the result in the body.
+        expect_refused(op.row, test_support::lying::with_text_beside(op.answer, op.row.answer_root, "100"),
+                       malformed + "texto \"100\" fora do lugar em " + op.row.result_element);
+        for (const auto& [how, text] : test_support::written_otherwise(op.answer)) {
+            SCOPED_TRACE(how);
+            ASSERT_NE(text, op.answer);
+            EXPECT_EQ(values_of(parse_answer(op.row, text)), plain);
+        }
+    }
+    // The batch's cStat and the document's, each in its own group, are each their group's.
+    const auto two = parse_answer(envelope_for(document_kind::CTe, service_kind::authorisation),
+                                  fixture("cte_authorisation_two_protocols.xml"));
+    EXPECT_EQ(two.cStat, 104);
+    EXPECT_EQ(two.protocols.at(0).cStat, 100);
+    EXPECT_EQ(two.protocols.at(1).cStat, 204);
+
+    // The example of the manuals' lie: two protocol numbers in one infProt, the first the
+    // document's own; an element cutting a protocol number in two.
+    const auto& sent = envelope_for(document_kind::CTe, service_kind::authorisation);
+    const std::string authorised = fixture("cte_authorisation_two_protocols.xml");
+    expect_refused(sent,
+                   StringReplace(authorised, "<nProt>135240000000001</nProt>",
+                                 "<nProt>135240000000001</nProt><nProt>999999999999999</nProt>", rfNone),
+                   "Resposta do serviço malformada: nProt informado 2 vezes em infProt do documento " + cte);
+    expect_refused(sent, StringReplace(authorised, "<nProt>135240000000001</nProt>", "<nProt>1352400<b/>00000001</nProt>", rfNone),
+                   "Resposta do serviço malformada: elemento b dentro de nProt em infProt do documento " + cte);
+    // A field named in another letter case is the same field to the reader.
+    expect_refused(sent, StringReplace(authorised, "<cStat>100</cStat>", "<cStat>100</cStat><CSTAT>539</CSTAT>", rfNone),
+                   "Resposta do serviço malformada: cStat informado 2 vezes em infProt do documento " + cte);
+    // Two info groups in one event or voiding answer are two answers in one.
+    const std::string registered = in_body(cte_event, event_answer("retEventoCTe", cte_ns, "chCTe", cte, "110111", "135240000000050"));
+    expect_refused(cte_event, StringReplace(registered, "</infEvento>", "</infEvento><infEvento><cStat>573</cStat></infEvento>", rfNone),
+                   "Resposta do serviço malformada: infEvento informado 2 vezes em retEventoCTe");
+    expect_refused(envelope_for(document_kind::CTe, service_kind::voiding),
+                   StringReplace(fixture("cte_voiding_answer.xml"), "</infInut>", "</infInut><infInut/>", rfNone),
+                   "Resposta do serviço malformada: infInut informado 2 vezes em retInutCTe");
+}
+
 TEST(FiscalMessages, EventAndVoiding)
 {
     const auto ev = cancellation_event(document_kind::CTe, 2, "SP", "11222333000181",

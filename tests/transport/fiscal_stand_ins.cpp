@@ -214,6 +214,125 @@ std::string with_text(std::string answer, const std::string& text, bool in_body)
     return answer.insert(at(answer, "<soap:Body>") + (in_body ? 11 : 0), text);
 }
 
+namespace {
+
+// Where the element's occurrence-th appearance in the answer ends (0 the first, -1 the last): the
+// position of its end tag.
+std::size_t end_tag_at(const std::string& answer, const std::string& name, int occurrence)
+{
+    const std::string close = "</" + name + ">";
+    std::vector<std::size_t> ends;
+    for (auto p = answer.find(close); p != std::string::npos; p = answer.find(close, p + 1))
+        ends.push_back(p);
+    const int n = static_cast<int>(ends.size());
+    const int i = occurrence < 0 ? n + occurrence : occurrence;
+    if (i < 0 || i >= n)
+        throw std::invalid_argument("no " + close + " number " + std::to_string(occurrence) + " in the answer");
+    return ends[i];
+}
+
+}  // namespace
+
+std::string with_field_twice(std::string answer, const std::string& field, const std::string& value, int occurrence)
+{
+    return answer.insert(end_tag_at(answer, field, occurrence) + field.size() + 3,
+                         "<" + field + ">" + value + "</" + field + ">");
+}
+
+std::string with_element_in(std::string answer, const std::string& field, int occurrence)
+{
+    const std::size_t end = end_tag_at(answer, field, occurrence);
+    const std::size_t begin = answer.rfind("<" + field + ">", end) + field.size() + 2;
+    return answer.insert(begin + (end - begin) / 2, "<b/>");
+}
+
+std::string with_text_beside(std::string answer, const std::string& name, const std::string& text, int occurrence)
+{
+    return answer.insert(end_tag_at(answer, name, occurrence) + name.size() + 3, text);
+}
+
+std::vector<field_lie> field_lies(const std::string& answer, const std::string& field, int occurrence,
+                                  const std::string& second, const std::string& group, const std::string& where)
+{
+    return {
+        {field + " twice in " + group, with_field_twice(answer, field, second, occurrence),
+         field + " informado 2 vezes em " + where},
+        {"an element inside " + field + " in " + group, with_element_in(answer, field, occurrence),
+         "elemento b dentro de " + field + " em " + where},
+        {"text beside " + field + " in " + group, with_text_beside(answer, field, second, occurrence),
+         "texto \"" + second + "\" fora do lugar em " + group},
+    };
+}
+
 }  // namespace lying
+
+namespace {
+
+// Where a text may be cut in two: not inside a UTF-8 character or an entity reference.
+std::size_t cut_in(const std::string& text, std::size_t at)
+{
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    const auto amp = text.rfind('&', at == 0 ? 0 : at - 1);
+    if (amp != std::string::npos && amp < at && text.find(';', amp) >= at)
+        at = amp;
+    return at;
+}
+
+std::string as_character_references(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '&') {  // an entity reference of the answer stays as it is
+            const auto end = text.find(';', i);
+            out += text.substr(i, end + 1 - i);
+            i = end;
+        } else if (c < 0x80) {
+            out += "&#" + std::to_string(c) + ";";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> written_otherwise(const std::string& answer)
+{
+    static const std::regex field("<([A-Za-z][A-Za-z0-9_]*)>([^<]+)</\\1>");
+    const auto rewrite = [&](auto form) {
+        std::string out;
+        std::size_t last = 0;
+        for (auto m = std::sregex_iterator(answer.begin(), answer.end(), field); m != std::sregex_iterator(); ++m) {
+            out += answer.substr(last, m->position() - last);
+            out += form((*m)[1].str(), (*m)[2].str());
+            last = m->position() + m->length();
+        }
+        return out + answer.substr(last);
+    };
+    const auto element = [](const std::string& name, const std::string& inside) {
+        return "<" + name + ">" + inside + "</" + name + ">";
+    };
+    return {
+        {"a comment inside each field", rewrite([&](const std::string& name, const std::string& text) {
+             const std::size_t cut = cut_in(text, text.size() / 2);
+             return element(name, text.substr(0, cut) + "<!-- " + name + " -->" + text.substr(cut));
+         })},
+        {"a comment beside each field, another value in it", rewrite([&](const std::string& name, const std::string& text) {
+             return "<!-- " + element(name, "0") + " -->" + element(name, text);
+         })},
+        {"each field's text a CDATA section", rewrite([&](const std::string& name, const std::string& text) {
+             return element(name, text.find('&') == std::string::npos ? "<![CDATA[" + text + "]]>" : text);
+         })},
+        {"each field's text in character references", rewrite([&](const std::string& name, const std::string& text) {
+             return element(name, as_character_references(text));
+         })},
+        {"line breaks and blanks around each field", rewrite([&](const std::string& name, const std::string& text) {
+             return "\r\n    " + element(name, text) + "\n\t";
+         })},
+    };
+}
 
 }  // namespace test_support

@@ -79,6 +79,37 @@ std::string with_doctype(std::string answer, const std::string& internal_subset 
 std::string with_hidden_fault(const std::string& answer, const std::string& reason);
 // The text beside the result in the body, before it; or in the envelope, before the body.
 std::string with_text(std::string answer, const std::string& text, bool in_body = true);
+
+// The field written once more with the value right after its occurrence-th appearance in the
+// answer (0 the first, -1 the last, counting its end tags), in the same group:
+// "<cStat>100</cStat><cStat>539</cStat>".
+std::string with_field_twice(std::string answer, const std::string& field, const std::string& value,
+                             int occurrence = -1);
+// An empty element <b/> in the middle of the text of the field's occurrence-th appearance (its
+// start tag written with no attributes): "<nProt>1352400<b/>00000051</nProt>".
+std::string with_element_in(std::string answer, const std::string& field, int occurrence = -1);
+// The text right after the occurrence-th element of the name (a field or a group), beside the
+// elements of the group that holds it.
+std::string with_text_beside(std::string answer, const std::string& name, const std::string& text,
+                             int occurrence = -1);
+
+// The three lies above told of one field of one group, each with the words its refusal carries
+// after "malformada: ". second is the value given the second time and the text set beside the
+// field; group is the group's name as a refusal of text beside its fields names it ("infProt"),
+// where the group as a refusal of the field names it ("infProt do documento …").
+struct field_lie {
+    std::string name;  // what the lie is, for a test's trace
+    std::string answer;
+    std::string refusal;
+};
+std::vector<field_lie> field_lies(const std::string& answer, const std::string& field, int occurrence,
+                                  const std::string& second, const std::string& group, const std::string& where);
 }  // namespace lying
+
+// The answer with the text of every field (an element with no attributes holding text alone)
+// written another way that gives the same text, one way to an answer, named: a comment inside
+// each field, a comment beside each that holds the field with another value, each text a CDATA
+// section, each ASCII character a character reference, line breaks and blanks around each field.
+std::vector<std::pair<std::string, std::string>> written_otherwise(const std::string& answer);
 
 }  // namespace test_support

@@ -606,6 +606,142 @@ TEST_F(MDFeSend, NothingIsTakenFromAnAnswerALyingServerShapes)
     EXPECT_NE(falhou.find(falha), std::string::npos) << falhou;
 }
 
+// Whatever a lying server does to one field of a group of an operation's own answer (gives it
+// twice, the second time with another value; puts an element inside it; sets text beside it) or
+// beside the answer in its result, no operation takes the answer: nothing is authorised,
+// cancelled, closed or saved, a closing of a file alone gives no protocol, and the error names
+// the field and its group. The same answers with their fields written with comments, CDATA
+// sections, character references or blanks around them are taken as the plain ones.
+TEST_F(MDFeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
+{
+    namespace lying = test_support::lying;
+    const std::string k12 = authorise_12();
+    const std::string k15 = key_of(15);
+    const fs::path file = folder / "avulso.xml";
+    runtime::write_file_bytes(file, row(12, "xml_mdfe"));
+    const auto estado = [this] {
+        const std::string colunas = "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(nullif(num_protocolo_aut, ''), '-'),"
+                                    " coalesce(nullif(num_protocolo_can, ''), '-'), coalesce(nullif(num_protocolo_enc, ''), '-'),"
+                                    " coalesce(cod_situacao_mdfe::text, '-')";
+        std::string arquivos;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            arquivos += " " + e.path().lexically_relative(folder).string() +
+                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
+        return row(12, colunas) + " " + row(15, colunas) + arquivos;
+    };
+    const std::string antes = estado();
+    const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
+    const std::string autorizado = authorisation(protocol(k15, 100, "935000000000015", "2024-03-10T15:00:00-03:00"));
+    const std::string encerrado = event(k12, "110112", 135, "935000000000200");
+    // A second value of the field's own form, so that only its being given twice refuses it.
+    const auto outro = [&](const std::string& campo) -> std::string {
+        if (campo == "cStat") return "539";
+        if (campo == "nProt") return "999999999999999";
+        if (campo == "chMDFe") return "35240311222333000181580010000000991000000990";
+        if (campo == "tpEvento") return "110114";
+        if (campo == "xMotivo") return "Rejeição";
+        return "2024-03-12T00:00:00-03:00";
+    };
+    struct campo {
+        std::string nome;
+        int ocorrencia;  // which of the answer's elements of that name (-1 the last)
+        std::string grupo;
+        std::string chave;  // the document the group names, when it names one and the field is not its key
+    };
+    const auto do_evento = [&](const std::string& chave) {
+        return std::vector<campo>{{"cStat", 0, "infEvento", chave},  {"xMotivo", 0, "infEvento", chave},
+                                  {"chMDFe", 0, "infEvento", ""},     {"tpEvento", 0, "infEvento", chave},
+                                  {"nProt", 0, "infEvento", chave},   {"dhRegEvento", 0, "infEvento", chave}};
+    };
+    struct operacao {
+        std::string nome;
+        fiscal::service_kind servico;
+        std::string caminho, resposta;
+        std::function<void()> chama;  // raises when the answer is refused
+        std::vector<campo> campos;
+    };
+    const std::vector<operacao> operacoes = {
+        {"Envia", fiscal::service_kind::authorisation, "/mdfe/autorizacao", autorizado, [&] { lib->Envia("15"); },
+         {{"cStat", 0, "retMDFe", ""}, {"xMotivo", 0, "retMDFe", ""}, {"chMDFe", 0, "infProt", ""},
+          {"nProt", 0, "infProt", k15}, {"cStat", -1, "infProt", k15}, {"xMotivo", -1, "infProt", k15},
+          {"dhRecbto", 0, "infProt", k15}}},
+        {"Consulta", fiscal::service_kind::situation, "/mdfe/consulta",
+         situation(132, protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00") +
+                            "<procEventoMDFe versao=\"3.00\">" +
+                            event_answer(k12, "110112", 135, "935000000000200", "2024-03-11T10:00:00-03:00") +
+                            "</procEventoMDFe>"),
+         [&] { lib->Consulta(12); },
+         {{"cStat", 0, "retConsSitMDFe", ""}, {"xMotivo", 0, "retConsSitMDFe", ""}, {"chMDFe", 0, "infProt", ""},
+          {"nProt", 0, "infProt", k12}, {"cStat", 1, "infProt", k12}, {"dhRecbto", 0, "infProt", k12},
+          {"cStat", -1, "infEvento", k12}, {"nProt", -1, "infEvento", k12}, {"chMDFe", -1, "infEvento", ""},
+          {"tpEvento", 0, "infEvento", k12}, {"dhRegEvento", 0, "infEvento", k12}}},
+        {"Cancela", fiscal::service_kind::event, "/mdfe/evento", event(k12, "110111", 135, "935000000000300"),
+         [&] { lib->Cancela(12, quando, "Viagem desfeita"); }, do_evento(k12)},
+        {"Encerra", fiscal::service_kind::event, "/mdfe/evento", encerrado,
+         [&] { lib->Encerra(12, 4106902, quando, "Fim da viagem"); }, do_evento(k12)},
+        {"EncerraAvulso", fiscal::service_kind::event, "/mdfe/evento", encerrado,
+         [&] {
+             const std::string texto = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
+             if (texto.rfind("Protocolo de Encerramento:", 0) == 0)
+                 return;
+             throw std::runtime_error(texto);
+         },
+         do_evento(k12)},
+    };
+    for (const operacao& op : operacoes) {
+        SCOPED_TRACE(op.nome);
+        const fiscal::envelope_row& linha = fiscal::envelope_for(fiscal::document_kind::MDFe, op.servico);
+        std::vector<lying::field_lie> mentiras;
+        for (const campo& c : op.campos) {
+            const std::string onde = c.grupo + (c.chave.empty() ? "" : " do documento " + c.chave);
+            for (auto& m : lying::field_lies(op.resposta, c.nome, c.ocorrencia, outro(c.nome), c.grupo, onde))
+                mentiras.push_back(std::move(m));
+        }
+        mentiras.push_back({"text beside the answer in its result", lying::with_text_beside(op.resposta, linha.answer_root, "100"),
+                            std::string("texto \"100\" fora do lugar em ") + linha.result_element});
+        for (const auto& m : mentiras) {
+            SCOPED_TRACE(m.name);
+            stand_ins->answer("authority", op.caminho, {{200, m.answer}});
+            try {
+                op.chama();
+                ADD_FAILURE() << "taken";
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()).find("Resposta do serviço malformada: " + m.refusal), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(estado(), antes);
+        }
+    }
+
+    // Written another way that gives the same text, the answers are the plain ones: the
+    // manifest is authorised as by the plain answer, the closing of the file alone gives the
+    // same protocol.
+    const std::string colunas = "ind_status, cod_situacao_mdfe, des_situacao_mdfe, num_chave_mdfe, num_protocolo_aut,"
+                                " dta_autorizacao, nom_usuario_aut";
+    const auto pendente = [this] {
+        db->exec("update tab_mdfe set ind_status = 'P', cod_situacao_mdfe = null, des_situacao_mdfe = null,"
+                 " num_protocolo_aut = null, dta_autorizacao = null where seq_mdfe = 15");
+    };
+    pendente();
+    stand_ins->answer("authority", "/mdfe/autorizacao", {{200, autorizado}});
+    ASSERT_TRUE(lib->Envia("15"));
+    const std::string plain = row(15, colunas);
+    ASSERT_EQ(plain.substr(0, 6), "A|100|");
+    for (const auto& [como, resposta] : test_support::written_otherwise(autorizado)) {
+        SCOPED_TRACE(como);
+        pendente();
+        stand_ins->answer("authority", "/mdfe/autorizacao", {{200, resposta}});
+        EXPECT_TRUE(lib->Envia("15"));
+        EXPECT_EQ(row(15, colunas), plain);
+    }
+    for (const auto& [como, resposta] : test_support::written_otherwise(encerrado)) {
+        SCOPED_TRACE(como);
+        stand_ins->answer("authority", "/mdfe/evento", {{200, resposta}});
+        EXPECT_EQ(lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim"),
+                  "Protocolo de Encerramento: 935000000000200");
+    }
+}
+
 TEST_F(MDFeSend, EncerraAvulsoReturnsItsTextAndRecordsNothing)
 {
     const std::string key = authorise_12();

@@ -27,20 +27,6 @@ std::string media_type(std::string_view content_type)
     return Trim(t);
 }
 
-// The first element under n, in document order, whose local name is the name.
-xmlNode* procura(xmlNode* n, std::string_view nome)
-{
-    for (xmlNode* c = n ? n->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE)
-            continue;
-        if (c->name && std::string_view(reinterpret_cast<const char*>(c->name)) == nome)
-            return c;
-        if (xmlNode* achado = procura(c, nome))
-            return achado;
-    }
-    return nullptr;
-}
-
 runtime::xml::document LeDocumento(std::string_view operacao, const std::string& resposta)
 {
     const std::string prefixo = "e-Frete " + std::string(operacao) + ": ";
@@ -59,14 +45,30 @@ runtime::xml::document LeDocumento(std::string_view operacao, const std::string&
     }
 }
 
-// The child of n whose local name is the name.
-xmlNode* filho(xmlNode* n, std::string_view nome)
+std::string nome_de(const xmlNode* n)
 {
-    for (xmlNode* c = n ? n->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && c->name &&
-            std::string_view(reinterpret_cast<const char*>(c->name)) == nome)
-            return c;
-    return nullptr;
+    return n && n->name ? reinterpret_cast<const char*>(n->name) : "";
+}
+
+[[noreturn]] void malformada(efrete::operation operacao, const fiscal::answer_error& e)
+{
+    throw std::runtime_error("e-Frete " + std::string(efrete::name_of(operacao)) + ": a resposta veio malformada: " +
+                             e.what());
+}
+
+// What a reader takes from a group of the answer, through the check every answer reader shares
+// (fiscal::answer_field): one of the name, a field with no element inside it, no text beside the
+// group's elements; anything else refuses the answer naming the operation.
+xmlNode* parte(efrete::operation operacao, xmlNode* grupo, std::string_view nome, fiscal::field_lookup busca,
+               bool campo)
+{
+    try {
+        const std::string onde = nome_de(grupo);
+        return const_cast<xmlNode*>(campo ? fiscal::answer_field(grupo, nome, busca, onde)
+                                          : fiscal::answer_group(grupo, nome, busca, onde));
+    } catch (const fiscal::answer_error& e) {
+        malformada(operacao, e);
+    }
 }
 
 // The SOAP 1.1 result of an operation: <Body><elementResponse><elementResult>. Only the
@@ -90,13 +92,23 @@ xmlNode* resultado_da(xmlNode* corpo, efrete::operation operacao)
         }
         return achado;
     };
-    return unico(unico(corpo, elemento + "Response"), elemento + "Result");
+    xmlNode* resposta = unico(corpo, elemento + "Response");
+    xmlNode* resultado = unico(resposta, elemento + "Result");
+    // The response holds its result as the body holds the response, and the result its fields:
+    // text beside them is out of place.
+    try {
+        fiscal::check_group_text(resposta, nome_de(resposta));
+        fiscal::check_group_text(resultado, nome_de(resultado));
+    } catch (const fiscal::answer_error& e) {
+        malformada(operacao, e);
+    }
+    return resultado;
 }
 
 }  // namespace
 
 TRespostaEFrete::TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta)
-    : m_documento(LeDocumento(efrete::name_of(Operacao), Resposta))
+    : m_operacao(Operacao), m_documento(LeDocumento(efrete::name_of(Operacao), Resposta))
 {
     // The frame is read as the authorities' answers are: one body of one envelope.
     try {
@@ -112,17 +124,19 @@ TRespostaEFrete::TRespostaEFrete(efrete::operation Operacao, const std::string& 
 
 runtime::xml::element TRespostaEFrete::Elemento(std::string_view Nome) const
 {
-    return runtime::xml::element(procura(m_resultado.raw(), Nome));
+    return runtime::xml::element(parte(m_operacao, m_resultado.raw(), Nome, fiscal::field_lookup::descendant, false));
 }
 
 std::string TRespostaEFrete::Valor(runtime::xml::element Dentro, std::string_view Nome) const
 {
-    return Dentro ? Trim(runtime::xml::element(procura(Dentro.raw(), Nome)).text()) : std::string();
+    return Trim(
+        runtime::xml::element(parte(m_operacao, Dentro.raw(), Nome, fiscal::field_lookup::descendant, true)).text());
 }
 
 std::string TRespostaEFrete::Valor(std::string_view Nome) const
 {
-    return Trim(runtime::xml::element(filho(m_resultado.raw(), Nome)).text());
+    return Trim(
+        runtime::xml::element(parte(m_operacao, m_resultado.raw(), Nome, fiscal::field_lookup::child, true)).text());
 }
 
 bool TRespostaEFrete::TemFalha() const { return m_falha.has_value(); }

@@ -73,17 +73,26 @@ public:
     // Raises std::runtime_error naming the operation when the answer is no well-formed XML (an
     // error text of the transport included, which the message then carries), has no SOAP body,
     // has a frame out of place (a document type declaration, two bodies, text beside them or
-    // beside the response, an envelope, header or body inside the body), or answers twice (two
-    // responses of the operation, or two results in its response).
+    // beside the response, an envelope, header or body inside the body), answers twice (two
+    // responses of the operation, or two results in its response), or holds text other than
+    // blanks beside the elements of the response or the result ("a resposta veio malformada:
+    // texto "x" fora do lugar em GravarResult").
     TRespostaEFrete(efrete::operation Operacao, const std::string& Resposta);
 
     // The result's own Sucesso says exactly "true" and the body holds no SOAP fault.
     bool Sucesso() const;
-    // The trimmed text of the result's own child of that name, or of the first element of that
-    // name inside the element given (a null element holds nothing); empty when there is none.
+    // The trimmed text of the result's own child of that name, or of the element of that name
+    // inside the element given (a null element holds nothing); empty when there is none. Each
+    // is read as fiscal::answer_field reads the authorities' fields: a name the group gives
+    // twice ("Sucesso informado 2 vezes em GravarResult"; inside the element given, at any
+    // depth), an element inside the field, or text beside the group's elements raises
+    // std::runtime_error naming the operation ("e-Frete GravaVeiculo: a resposta veio malformada:
+    // ..."), never read at the first. Comments, CDATA and character references in a field are
+    // its text.
     std::string Valor(std::string_view Nome) const;
     std::string Valor(runtime::xml::element Dentro, std::string_view Nome) const;
-    // The first element of that name inside the result; null when there is no result.
+    // The element of that name inside the result, at any depth; null when there is none or no
+    // result. Two of them raise as Valor does.
     runtime::xml::element Elemento(std::string_view Nome) const;
     // Whether the body holds a SOAP fault (anywhere in it), and its reason (empty when there is
     // none).
@@ -91,6 +100,7 @@ public:
     std::string Falha() const;
 
 private:
+    efrete::operation m_operacao;
     runtime::xml::document m_documento;
     runtime::xml::element m_corpo;
     runtime::xml::element m_resultado;

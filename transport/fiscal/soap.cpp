@@ -117,7 +117,44 @@ std::string text_of(const xmlNode* n)
     return t ? reinterpret_cast<const char*>(t.get()) : "";
 }
 
-std::string child_text(const xmlNode* n, const char* name) { return text_of(child(n, name)); }
+// The group as the messages name it: its name, and the document whose it is when known.
+std::string group_name(const xmlNode* group, const std::string& chave = "")
+{
+    return local_name(group) + (chave.empty() ? "" : " do documento " + chave.substr(0, 60));
+}
+
+[[noreturn]] void malformed(const answer_error& e)
+{
+    throw std::runtime_error(std::string("Resposta do serviço malformada: ") + e.what());
+}
+
+// The one field of the name in the group, as the layouts name it, letter case ignored; null when
+// missing. Every field of an answer is read through here (fiscal::answer_field): a field the
+// group gives twice, an element inside one, or text beside the group's elements refuses the
+// answer before any of it is taken.
+const xmlNode* field(const xmlNode* group, const char* name, const std::string& where)
+{
+    try {
+        return answer_field(group, name, field_lookup::child_any_case, where);
+    } catch (const answer_error& e) {
+        malformed(e);
+    }
+}
+
+// The one group of the name inside the group (infEvento, infInut), likewise.
+const xmlNode* group_in(const xmlNode* group, const char* name)
+{
+    try {
+        return answer_group(group, name, field_lookup::child_any_case, group_name(group));
+    } catch (const answer_error& e) {
+        malformed(e);
+    }
+}
+
+std::string field_text(const xmlNode* group, const char* name, const std::string& where)
+{
+    return text_of(field(group, name, where));
+}
 
 // The characters of a text a message quotes, its line breaks and other controls made visible.
 std::string quoted(std::string_view text)
@@ -140,9 +177,9 @@ std::string quoted(std::string_view text)
 
 // A status code: 0 when the element is missing; otherwise its text must be digits only (no
 // sign, blank or fraction), or the answer is refused: "102abc" is no 102.
-int code_of(const xmlNode* parent, const char* name)
+int code_of(const xmlNode* parent, const char* name, const std::string& where)
 {
-    const xmlNode* n = child(parent, name);
+    const xmlNode* n = field(parent, name, where);
     if (!n)
         return 0;
     const std::string text = text_of(n);
@@ -173,11 +210,11 @@ std::string xml_of(const xmlNode* n)
 // of it is taken: a blank is no number, and "13524" or " 135240000000051 " is none either.
 std::string protocol_number(const xmlNode* info, const std::string& chave)
 {
-    const xmlNode* n = child(info, "nProt");
+    const xmlNode* n = field(info, "nProt", group_name(info, chave));
     if (!n)
         return {};
     std::string text = text_of(n);
-    const std::string where = " em " + local_name(info) + (chave.empty() ? "" : " do documento " + chave.substr(0, 60));
+    const std::string where = " em " + group_name(info, chave);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         throw std::runtime_error("Resposta do serviço malformada: nProt em branco" + where);
     if (text.size() != 15 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -189,11 +226,12 @@ std::string protocol_number(const xmlNode* info, const std::string& chave)
 protocol_record protocol_of(const xmlNode* info, const envelope_row& row)
 {
     protocol_record p;
-    p.chave = child_text(info, row.key_tag);
-    p.cStat = code_of(info, "cStat");
-    p.xMotivo = child_text(info, "xMotivo");
+    p.chave = field_text(info, row.key_tag, group_name(info));
+    const std::string where = group_name(info, p.chave);
+    p.cStat = code_of(info, "cStat", where);
+    p.xMotivo = field_text(info, "xMotivo", where);
     p.nProt = protocol_number(info, p.chave);
-    p.dhRecbto = child_text(info, "dhRecbto");
+    p.dhRecbto = field_text(info, "dhRecbto", where);
     p.DataRecbto = layout_date_time(p.dhRecbto);
     p.xml = xml_of(info->parent && info->parent->type == XML_ELEMENT_NODE ? info->parent : info);
     return p;
@@ -201,14 +239,15 @@ protocol_record protocol_of(const xmlNode* info, const envelope_row& row)
 
 event_record event_of(const xmlNode* answer, const envelope_row& row)
 {
-    const xmlNode* info = child(answer, "infEvento");
+    const xmlNode* info = group_in(answer, "infEvento");
     event_record e;
-    e.tpEvento = child_text(info, "tpEvento");
-    e.chave = child_text(info, row.key_tag);
-    e.cStat = code_of(info, "cStat");
-    e.xMotivo = child_text(info, "xMotivo");
+    e.chave = field_text(info, row.key_tag, group_name(info));
+    const std::string where = group_name(info, e.chave);
+    e.tpEvento = field_text(info, "tpEvento", where);
+    e.cStat = code_of(info, "cStat", where);
+    e.xMotivo = field_text(info, "xMotivo", where);
     e.nProt = protocol_number(info, e.chave);
-    e.dhRegEvento = child_text(info, "dhRegEvento");
+    e.dhRegEvento = field_text(info, "dhRegEvento", where);
     e.DataRegEvento = layout_date_time(e.dhRegEvento);
     e.xml = xml_of(answer);
     return e;
@@ -261,6 +300,14 @@ const xmlNode* answer_of(const runtime::xml::document& doc, const envelope_row& 
     if (!root)
         throw std::runtime_error(std::string("Resposta do serviço sem o elemento ") + row.answer_root
                                  + where);
+    // The result holds its answer as the body holds the result, and the answer its groups and
+    // fields: text beside them is out of place.
+    try {
+        check_group_text(results.front(), row.result_element);
+        check_group_text(root, local_name(root));
+    } catch (const answer_error& e) {
+        malformed(e);
+    }
     return root;
 }
 
@@ -324,13 +371,19 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
     a.xml = xml_of(root);
     // Event and voiding answers keep their status inside their info group.
     const xmlNode* status = root;
-    if (!child(status, "cStat"))
-        if (const xmlNode* info = child(root, "infEvento") ? child(root, "infEvento")
-                                                           : child(root, "infInut"))
+    std::string where = group_name(root);
+    if (!field(root, "cStat", where)) {
+        const xmlNode* info = group_in(root, "infEvento");
+        if (!info)
+            info = group_in(root, "infInut");
+        if (info) {
             status = info;
-    a.cStat = code_of(status, "cStat");
-    a.xMotivo = child_text(status, "xMotivo");
-    a.dhRecbto = child_text(status, "dhRecbto");
+            where = group_name(info, field_text(info, row.key_tag, group_name(info)));
+        }
+    }
+    a.cStat = code_of(status, "cStat", where);
+    a.xMotivo = field_text(status, "xMotivo", where);
+    a.dhRecbto = field_text(status, "dhRecbto", where);
     a.DataRecbto = layout_date_time(a.dhRecbto);
 
     std::vector<const xmlNode*> found;
@@ -350,7 +403,7 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
             a.events.push_back(event_of(answer, row));
     }
 
-    if (const xmlNode* info = row.service == service_kind::voiding ? child(root, "infInut")
+    if (const xmlNode* info = row.service == service_kind::voiding ? group_in(root, "infInut")
                                                                    : nullptr) {
         a.voiding = protocol_of(info, row);
         a.voiding.xml = a.xml;

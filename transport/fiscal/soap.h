@@ -89,7 +89,12 @@ struct service_answer {
 // (the text then carries the fault's reason and code), more than one result or more than one
 // answer root (one request has one answer); when a cStat is anything but digits, and when an
 // nProt is written but is not exactly 15 digits (blank, blanks or line breaks around the digits,
-// a letter, more or fewer digits), naming the field and the document of the protocol.
+// a letter, more or fewer digits), naming the field and the document of the protocol. Every
+// field is read through answer_field (soap_frame.h): a group of the answer (its root, an infProt,
+// infEvento or infInut) that gives a field it is read from twice ("Resposta do serviço
+// malformada: cStat informado 2 vezes em infProt do documento …"), a field holding an element,
+// and text other than blanks beside the elements of the result, the root or such a group refuse
+// the answer likewise; so do two infEvento or infInut in one answer.
 service_answer parse_answer(const envelope_row& row, std::string_view soap_text);
 
 // The SOAP fault of an answer as the errors name it, "reason (código code)"; empty when the

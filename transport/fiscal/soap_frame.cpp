@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <strings.h>
+#include <vector>
 
 namespace fiscal {
 
@@ -97,7 +99,58 @@ void walk_body(const xmlNode* n, std::optional<soap_fault>& fault)
     }
 }
 
+// The elements of the group that a reader of the name would take, in document order.
+void matches(const xmlNode* group, std::string_view name, field_lookup lookup, std::vector<const xmlNode*>& out)
+{
+    for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name)
+            continue;
+        const std::string_view local = reinterpret_cast<const char*>(c->name);
+        const bool same = lookup == field_lookup::child_any_case
+                              ? local.size() == name.size()
+                                    && strncasecmp(local.data(), name.data(), name.size()) == 0
+                              : local == name;
+        if (same)
+            out.push_back(c);
+        if (lookup == field_lookup::descendant)
+            matches(c, name, lookup, out);
+    }
+}
+
+const xmlNode* one_of(const xmlNode* group, std::string_view name, field_lookup lookup, const std::string& where)
+{
+    check_group_text(group, where);
+    std::vector<const xmlNode*> found;
+    matches(group, name, lookup, found);
+    if (found.size() > 1)
+        throw answer_error(std::string(name) + " informado " + std::to_string(found.size()) + " vezes em " + where);
+    return found.empty() ? nullptr : found.front();
+}
+
 }  // namespace
+
+void check_group_text(const xmlNode* group, const std::string& where)
+{
+    for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next)
+        if (const std::string text = loose_text(c); !text.empty())
+            throw answer_error("texto \"" + text + "\" fora do lugar em " + where);
+}
+
+const xmlNode* answer_field(const xmlNode* group, std::string_view name, field_lookup lookup, const std::string& where)
+{
+    const xmlNode* field = one_of(group, name, lookup, where);
+    for (const xmlNode* c = field ? field->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) {
+            const std::string inside = c->name ? reinterpret_cast<const char*>(c->name) : "";
+            throw answer_error("elemento " + inside.substr(0, 60) + " dentro de " + std::string(name) + " em " + where);
+        }
+    return field;
+}
+
+const xmlNode* answer_group(const xmlNode* group, std::string_view name, field_lookup lookup, const std::string& where)
+{
+    return one_of(group, name, lookup, where);
+}
 
 std::string soap_fault::description() const
 {

@@ -2,9 +2,11 @@
 // The frame of a SOAP answer, 1.1 or 1.2, as the authority and e-Frete readers both take it:
 // the one Body of the Envelope, and the Fault the body may hold. Only elements named exactly
 // "Envelope", "Header", "Body" and "Fault" in the SOAP 1.1 or 1.2 namespace are the frame's.
+// Inside the body, the fields of the answer's groups, as both read them (answer_field).
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "runtime/xml.h"
 
@@ -47,5 +49,41 @@ struct soap_frame {
 // Envelope, Header or Body of a SOAP namespace may stand inside the body. Throws
 // soap_frame_error naming what is out of place otherwise.
 soap_frame read_soap_frame(const runtime::xml::document& answer);
+
+// A group of an answer that does not give one value for a field a reader takes from it. what()
+// completes "Resposta do serviço malformada: ...": "nProt informado 2 vezes em infProt do
+// documento …", "elemento b dentro de nProt em infProt do documento …", "texto "x" fora do lugar
+// em retCTe".
+class answer_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a reader finds what it takes from a group of an answer, by local name, whatever the
+// prefix or namespace.
+enum class field_lookup {
+    child,           // an element child of that name, letter case counting (e-Frete)
+    child_any_case,  // an element child of that name, letter case ignored (the authorities)
+    descendant,      // any element of that name inside the group, however deep (e-Frete records)
+};
+
+// The one field of that name in a group of an answer (the answer's root, a protocol's infProt,
+// an event's infEvento, an e-Frete result or a record in it), as every reader of the authorities'
+// and e-Frete's answers takes it; null when the group is null or gives no such field. Throws
+// answer_error naming the field and `where` (the group as the message names it: "infProt do
+// documento …") when the group holds text beside its elements (check_group_text), when it gives
+// the field more than once, or when the field holds an element: a field is text, which would be
+// read across the element. Comments, CDATA sections and character references in a field are
+// read as the text they give.
+const _xmlNode* answer_field(const _xmlNode* group, std::string_view name, field_lookup lookup,
+                             const std::string& where);
+// The same for a group inside the group (an infEvento, an e-Frete record): one, and the group
+// around it with no text beside its elements; its own elements are its fields.
+const _xmlNode* answer_group(const _xmlNode* group, std::string_view name, field_lookup lookup,
+                             const std::string& where);
+// Throws answer_error naming the text and `where` when the group holds character data other
+// than blanks (text or CDATA) beside its elements, as the body may not beside its result;
+// comments are no text. A null group holds none.
+void check_group_text(const _xmlNode* group, const std::string& where);
 
 }  // namespace fiscal
