@@ -267,10 +267,12 @@ QString stand_in_face(const QString& face)
     return face;
 }
 
-gui_gone::gui_gone(const std::string& what)
+gui_gone::gui_gone(const std::string& what, cause why)
     : std::runtime_error("Não é possível mostrar " + what +
-                         ": a interface do programa já saiu do seu laço de mensagens "
-                         "(o programa está se encerrando).")
+                         (why == cause::loop_left
+                              ? ": a interface do programa já saiu do seu laço de mensagens "
+                                "(o programa está se encerrando)."
+                              : ": o programa não tem interface gráfica."))
 {
 }
 
@@ -282,10 +284,13 @@ bool on_gui_thread()
 
 void run_on_gui_thread(const std::function<void()>& work, const std::string& what)
 {
-    // Without an application object nothing can build the window: Qt would abort the process.
+    // Without a QApplication nothing can build the window: Qt would abort the process. Where
+    // one went, the program is ending; where none was built, it has no windows to show.
     QCoreApplication* const app = QCoreApplication::instance();
-    if (!app)
-        throw gui_gone(what);
+    if (!qobject_cast<QApplication*>(app)) {
+        const std::lock_guard lock(g_loop_mutex);
+        throw gui_gone(what, g_loop_left ? gui_gone::cause::loop_left : gui_gone::cause::no_gui);
+    }
     if (QThread::currentThread() == app->thread()) {
         work();
         return;
