@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFont>
 #include <QFontInfo>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 #include "runtime/program.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -377,6 +380,58 @@ void keep_on_screen(QWidget& window)
     dy = std::max(dy, area.top() - outer.top());
     if (dx != 0 || dy != 0)
         window.move(window.x() + dx, window.y() + dy);
+}
+
+namespace {
+
+// Fits a window again once the window system has framed it. While a window manager adds the
+// frame, Qt reports positions and margins that are not yet the frame's; a request made on them
+// is answered later, and wrong. So the window is fitted once they have been still a while.
+class frame_watch : public QObject {
+public:
+    frame_watch(QWidget& window, std::function<void()> fit)
+        : QObject(&window), m_window(window), m_fit(std::move(fit)), m_seen(frame_margins(window))
+    {
+        m_still.setSingleShot(true);
+        m_still.setInterval(100);
+        QObject::connect(&m_still, &QTimer::timeout, this, [this] {
+            if (m_window.isVisible())
+                m_fit();
+        });
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            if (watched == &m_window && m_window.isVisible() &&
+                (frame_margins(m_window) != m_seen || m_still.isActive())) {
+                m_seen = frame_margins(m_window);
+                m_still.start();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    std::function<void()> m_fit;
+    QMargins m_seen;
+    QTimer m_still;
+};
+
+}  // namespace
+
+void on_frame_change(QWidget& window, std::function<void()> fit)
+{
+    new frame_watch(window, std::move(fit));
 }
 
 void set_qt_translations_folder(const std::filesystem::path& folder)

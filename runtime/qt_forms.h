@@ -70,6 +70,11 @@ void centre_on_screen(QWidget& window);
 // Moves a window whose frame leaves the available area of its screen back inside, as far as
 // its size allows (where it is taller or wider, its top and left edges stay inside).
 void keep_on_screen(QWidget& window);
+// Calls fit whenever the window system's frame around the shown window changes, once the
+// window system is done with it: a window manager frames a window only after it is mapped, so a
+// window sized and placed to fit the frame it had as it showed is fitted again once the frame
+// is known.
+void on_frame_change(QWidget& window, std::function<void()> fit);
 
 // The width a button needs to show its caption (and icon) whole inside the style's margins.
 int caption_width(const QAbstractButton& button);
