@@ -62,17 +62,21 @@ public:
                m.top() + m.bottom();
     }
 
-    // The lines as drawn at the label's present width.
+    // The lines as drawn at the label's present size.
     QStringList linhas() const
     {
+        const QRect r = area();
         QTextLayout disposto(texto(), font());
-        dispoe(disposto, area().width());
-        QStringList r;
-        for (int i = 0; i < disposto.lineCount(); ++i) {
+        dispoe(disposto, r.width());
+        const int n = mostradas(disposto, r.height());
+        QStringList vistas;
+        for (int i = 0; i < n; ++i) {
             const QTextLine l = disposto.lineAt(i);
-            r << disposto.text().mid(l.textStart(), l.textLength());
+            vistas << disposto.text().mid(l.textStart(), l.textLength());
         }
-        return r;
+        if (n < disposto.lineCount())
+            vistas.back() = cortada(disposto, n - 1, r.width());
+        return vistas;
     }
 
 protected:
@@ -80,7 +84,11 @@ protected:
     {
         const QRect r = area();
         QTextLayout disposto(texto(), font());
-        const qreal altura = dispoe(disposto, r.width());
+        qreal altura = dispoe(disposto, r.width());
+        const int n = mostradas(disposto, r.height());
+        const bool corta = n < disposto.lineCount();
+        if (corta)
+            altura = disposto.lineAt(n - 1).rect().bottom();
         qreal y = r.top();
         if (alignment() & Qt::AlignVCenter)
             y += (r.height() - altura) / 2;
@@ -88,7 +96,16 @@ protected:
             y += r.height() - altura;
         QPainter pintor(this);
         pintor.setPen(palette().color(foregroundRole()));
-        disposto.draw(&pintor, QPointF(r.left(), y));
+        if (!corta) {
+            disposto.draw(&pintor, QPointF(r.left(), y));
+            return;
+        }
+        for (int i = 0; i + 1 < n; ++i)
+            disposto.lineAt(i).draw(&pintor, QPointF(r.left(), y));
+        const QTextLine ultima = disposto.lineAt(n - 1);
+        pintor.drawText(QRectF(r.left(), y + ultima.y(), r.width(), ultima.height()),
+                        (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop,
+                        cortada(disposto, n - 1, r.width()));
     }
 
 private:
@@ -105,6 +122,27 @@ private:
                 c = u' ';
         }
         return t;
+    }
+
+    // How many lines show in Height: all where they fit; otherwise those from the top that fit
+    // whole, so that what shows reads from the message's start.
+    static int mostradas(const QTextLayout& disposto, int altura)
+    {
+        int n = disposto.lineCount();
+        while (n > 1 && disposto.lineAt(n - 1).rect().bottom() > altura)
+            --n;
+        return n;
+    }
+
+    // Line I of the layout as the last one shown, where more follow: cut short with an ellipsis.
+    QString cortada(const QTextLayout& disposto, int i, int largura) const
+    {
+        const QString reticencias(QChar(0x2026));
+        const QTextLine l = disposto.lineAt(i);
+        QString t = disposto.text().mid(l.textStart(), l.textLength()).trimmed();
+        while (!t.isEmpty() && fontMetrics().horizontalAdvance(t + reticencias) > largura)
+            t.chop(1);
+        return t + reticencias;
     }
 
     // Lays the text out in lines of Width, each placed on a whole pixel; the height they take.
@@ -174,6 +212,7 @@ TFrmAguarde::TFrmAguarde(QWidget* parent) : TFrmPadrao3(parent)
     BarraProgresso->SetForeColor(QColor(0, 0, 128));
     BarraProgresso->SetProgress(0);
     BarraProgresso->hide();
+    runtime::on_frame_change(*this, [this] { AjustaAMensagem(); });
 }
 
 QPointer<TFrmAguarde> TFrmAguarde::ShowMsg(const std::string& Mensagem, int Tipo, int MaxValue)
@@ -295,7 +334,7 @@ void TFrmAguarde::FormCreate()
 
 void TFrmAguarde::FormShow()
 {
-    // Again with the window's frame, known only now.
+    // Again with the frame it has as it shows; a window manager's, added later, refits it too.
     AjustaAMensagem();
     bombeia_mensagens();
 }

@@ -26,8 +26,9 @@ public:
     static QPointer<TFrmAguarde> ShowMsg(const std::string& Mensagem, int Tipo, int MaxValue);
 
     void SetMsg(const std::string& Mensagem);
-    // The message's lines as the window draws them at its label's width; a word wider than the
-    // label breaks where the line ends.
+    // The message's lines as the window draws them in its label; a word wider than the label
+    // breaks where the line ends, and of a message taller than the label show the lines from
+    // the top that fit whole, the last cut short with an ellipsis.
     QStringList LinhasDaMensagem() const;
     void CloseMsg();
     void Init(const std::string& Mensagem, int ValorMaximo);
@@ -59,8 +60,8 @@ public:
 private:
     // Sizes the window to its message: as drawn where the message fits in its box; otherwise
     // the box grows taller and, where the screen has no more height or a word is wider than
-    // the box, wider, never beyond the available area of the screen (a word wider than that
-    // breaks where the line ends).
+    // the box, wider, the whole frame never beyond the available area of the screen (a word
+    // wider than that breaks where the line ends). Again once a window manager frames it.
     void AjustaAMensagem();
     // What the box took beyond its drawn size.
     QSize m_excesso;

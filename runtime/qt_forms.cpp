@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFont>
 #include <QFontInfo>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 #include "runtime/program.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -267,10 +270,12 @@ QString stand_in_face(const QString& face)
     return face;
 }
 
-gui_gone::gui_gone(const std::string& what)
+gui_gone::gui_gone(const std::string& what, cause why)
     : std::runtime_error("Não é possível mostrar " + what +
-                         ": a interface do programa já saiu do seu laço de mensagens "
-                         "(o programa está se encerrando).")
+                         (why == cause::loop_left
+                              ? ": a interface do programa já saiu do seu laço de mensagens "
+                                "(o programa está se encerrando)."
+                              : ": o programa não tem interface gráfica."))
 {
 }
 
@@ -282,10 +287,13 @@ bool on_gui_thread()
 
 void run_on_gui_thread(const std::function<void()>& work, const std::string& what)
 {
-    // Without an application object nothing can build the window: Qt would abort the process.
+    // Without a QApplication nothing can build the window: Qt would abort the process. Where
+    // one went, the program is ending; where none was built, it has no windows to show.
     QCoreApplication* const app = QCoreApplication::instance();
-    if (!app)
-        throw gui_gone(what);
+    if (!qobject_cast<QApplication*>(app)) {
+        const std::lock_guard lock(g_loop_mutex);
+        throw gui_gone(what, g_loop_left ? gui_gone::cause::loop_left : gui_gone::cause::no_gui);
+    }
     if (QThread::currentThread() == app->thread()) {
         work();
         return;
@@ -372,6 +380,58 @@ void keep_on_screen(QWidget& window)
     dy = std::max(dy, area.top() - outer.top());
     if (dx != 0 || dy != 0)
         window.move(window.x() + dx, window.y() + dy);
+}
+
+namespace {
+
+// Fits a window again once the window system has framed it. While a window manager adds the
+// frame, Qt reports positions and margins that are not yet the frame's; a request made on them
+// is answered later, and wrong. So the window is fitted once they have been still a while.
+class frame_watch : public QObject {
+public:
+    frame_watch(QWidget& window, std::function<void()> fit)
+        : QObject(&window), m_window(window), m_fit(std::move(fit)), m_seen(frame_margins(window))
+    {
+        m_still.setSingleShot(true);
+        m_still.setInterval(100);
+        QObject::connect(&m_still, &QTimer::timeout, this, [this] {
+            if (m_window.isVisible())
+                m_fit();
+        });
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            if (watched == &m_window && m_window.isVisible() &&
+                (frame_margins(m_window) != m_seen || m_still.isActive())) {
+                m_seen = frame_margins(m_window);
+                m_still.start();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    std::function<void()> m_fit;
+    QMargins m_seen;
+    QTimer m_still;
+};
+
+}  // namespace
+
+void on_frame_change(QWidget& window, std::function<void()> fit)
+{
+    new frame_watch(window, std::move(fit));
 }
 
 void set_qt_translations_folder(const std::filesystem::path& folder)

@@ -39,21 +39,23 @@ void set_qt_translations_folder(const std::filesystem::path& folder);
 
 // Whether the caller runs on the GUI thread (also true where there is no application object).
 bool on_gui_thread();
-// A worker asked for a window after the application's event loop had left (or while the
-// application object goes), or with no application object: what names the window.
+// A window asked for where none can show: what names the window. loop_left: the application's
+// event loop had left (or the application object went); no_gui: there is no QApplication (none
+// was built yet, or the program has only a QCoreApplication).
 class gui_gone : public std::runtime_error {
 public:
-    explicit gui_gone(const std::string& what);
+    enum class cause { loop_left, no_gui };
+    explicit gui_gone(const std::string& what, cause why = cause::loop_left);
 };
 // Runs work on the GUI thread and waits for it there: widgets are built, shown and read on the
 // GUI thread only, which must be turning its event loop meanwhile. What work throws is thrown
 // again to the caller. On the GUI thread it runs at once. Asked from a worker once the
 // application's loop has left (for the rest of that application object's life), or while it
-// leaves before taking the work up, or asked from any thread where there is no application
-// object (none yet, or it is gone), it throws gui_gone naming what ("o formulário FrmCalend")
-// instead of waiting for good or aborting; work the GUI thread has begun is waited for. A slot
-// on the GUI thread that joins a worker asking for a window waits for good: the work waits for
-// the loop that slot holds.
+// leaves before taking the work up, or asked from any thread where there is no QApplication
+// (none yet, only a QCoreApplication, or it is gone), it throws gui_gone naming what
+// ("o formulário FrmCalend") instead of waiting for good or aborting; work the GUI thread has
+// begun is waited for. A slot on the GUI thread that joins a worker asking for a window waits
+// for good: the work waits for the loop that slot holds.
 void run_on_gui_thread(const std::function<void()>& work,
                        const std::string& what = "o formulário pedido");
 
@@ -68,6 +70,11 @@ void centre_on_screen(QWidget& window);
 // Moves a window whose frame leaves the available area of its screen back inside, as far as
 // its size allows (where it is taller or wider, its top and left edges stay inside).
 void keep_on_screen(QWidget& window);
+// Calls fit whenever the window system's frame around the shown window changes, once the
+// window system is done with it: a window manager frames a window only after it is mapped, so a
+// window sized and placed to fit the frame it had as it showed is fitted again once the frame
+// is known.
+void on_frame_change(QWidget& window, std::function<void()> fit);
 
 // The width a button needs to show its caption (and icon) whole inside the style's margins.
 int caption_width(const QAbstractButton& button);

@@ -1,6 +1,5 @@
 #include "templates/renderer_preview.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -19,19 +18,17 @@ namespace templates {
 namespace {
 
 // Shrinks a window whose frame does not fit the available area of its screen and brings the
-// frame inside that area. Gives the frame it fitted.
-QMargins fit_to_screen(QWidget& window)
+// frame inside that area.
+void fit_to_screen(QWidget& window)
 {
     const QRect area = runtime::available_area(window);
-    const QMargins frame = runtime::frame_margins(window);
     // A maximised window is the window system's to fit.
     if (area.isEmpty() || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return frame;
-    const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+        return;
+    const QSize room = area.size().shrunkBy(runtime::frame_margins(window)).expandedTo(QSize(1, 1));
     if (window.width() > room.width() || window.height() > room.height())
         window.resize(window.size().boundedTo(room));
     runtime::keep_on_screen(window);
-    return frame;
 }
 
 }  // namespace
@@ -68,32 +65,15 @@ report_preview::report_preview(page_list pages, QWidget* parent)
     layout->addLayout(bar);
     layout->addWidget(m_scroll);
     resize(900, 1000);
-    m_fitted_frame = fit_to_screen(*this);
+    fit_to_screen(*this);
+    runtime::on_frame_change(*this, [this] { fit_to_screen(*this); });
     Repaint();
 }
 
 void report_preview::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_fitted_frame = fit_to_screen(*this);
-}
-
-bool report_preview::event(QEvent* event)
-{
-    const bool handled = QDialog::event(event);
-    // A window manager frames the window only after it is mapped, and says so by moving it:
-    // the frame is fitted again once it is known.
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::WindowActivate:
-        if (isVisible() && runtime::frame_margins(*this) != m_fitted_frame)
-            m_fitted_frame = fit_to_screen(*this);
-        break;
-    default:
-        break;
-    }
-    return handled;
+    fit_to_screen(*this);
 }
 
 void report_preview::ShowPage(int index)

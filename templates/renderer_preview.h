@@ -31,7 +31,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void Repaint();
@@ -43,7 +42,6 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_view = nullptr;
     QLabel* m_status = nullptr;
-    QMargins m_fitted_frame;  // the window system's frame when the window was last fitted
 };
 
 }  // namespace templates

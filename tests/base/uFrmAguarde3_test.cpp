@@ -1,5 +1,5 @@
-// The wait window: icons by kind, the bar and the window's height, the closing rules, and the
-// caller's guarded pointer after CloseMsg.
+// The wait window: icons by kind, the bar and the window's height, the closing rules, the caller's
+// guarded pointer after CloseMsg, and its size for its message, also under a window manager.
 #include "base/uFrmAguarde3.h"
 
 #include <QApplication>
@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "base/Gauges.h"
 #include "tests/support/child_run.h"
@@ -135,6 +137,62 @@ void mostra_inteira(const TFrmAguarde& f)
     EXPECT_TRUE(f.rect().contains(f.pnPrincipal->geometry()));
 }
 
+// Whether every letter of the message shows, lines broken where they end (a word wider than
+// the label anywhere), and the window's whole frame within the screen's area.
+void mostra_cada_letra(const TFrmAguarde& f, const QString& mensagem)
+{
+    const QLabel& l = *f.lbMensagem;
+    const QStringList linhas = f.LinhasDaMensagem();
+    EXPECT_EQ(linhas.join(""), mensagem) << "a letter left out";
+    for (const QString& linha : linhas)
+        EXPECT_LE(l.fontMetrics().horizontalAdvance(linha.trimmed()), l.contentsRect().width())
+            << linha.toStdString() << " cut at the side";
+    EXPECT_GE(l.height(), l.heightForWidth(l.width())) << "lines cut below";
+    EXPECT_GE(l.height(), static_cast<int>(linhas.size()) * l.fontMetrics().height());
+    EXPECT_TRUE(f.screen()->availableGeometry().contains(f.frameGeometry()))
+        << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width()
+        << "x" << f.frameGeometry().height() << " on " << f.screen()->availableGeometry().width()
+        << "x" << f.screen()->availableGeometry().height();
+    EXPECT_TRUE(f.rect().contains(f.pnPrincipal->geometry()));
+}
+
+// The rows of the label's picture that hold ink: the first and the last, -1 without any.
+std::pair<int, int> tinta(QLabel& l)
+{
+    const QImage imagem = l.grab().toImage();
+    int topo = -1, fundo = -1;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            if (qGray(imagem.pixel(x, y)) < 100) {
+                topo = topo < 0 ? y : topo;
+                fundo = y;
+            }
+    return {topo, fundo};
+}
+
+// Whether a message taller than the screen shows from its start: the lines that fit whole, the
+// last cut short with an ellipsis, none cut at the side or at the label's edges; and the window's
+// whole frame within the screen's area.
+void mostra_o_comeco(const TFrmAguarde& f, const QString& mensagem)
+{
+    QLabel& l = *f.lbMensagem;
+    const QStringList linhas = f.LinhasDaMensagem();
+    ASSERT_GT(linhas.size(), 1);
+    EXPECT_LE(static_cast<int>(linhas.size()) * l.fontMetrics().height(), l.height());
+    EXPECT_TRUE(linhas.back().endsWith(QChar(0x2026))) << linhas.back().toStdString();
+    const QString lido = linhas.join("").chopped(1);
+    EXPECT_TRUE(mensagem.startsWith(lido)) << lido.toStdString();
+    for (const QString& linha : linhas)
+        EXPECT_LE(l.fontMetrics().horizontalAdvance(linha.trimmed()), l.contentsRect().width());
+    const auto [topo, fundo] = tinta(l);
+    EXPECT_GT(topo, 0) << "a line cut at the top";
+    EXPECT_LT(fundo, l.height() - 1) << "a line cut at the bottom";
+    EXPECT_GE(fundo - topo, (static_cast<int>(linhas.size()) - 1) * l.fontMetrics().lineSpacing());
+    EXPECT_TRUE(f.screen()->availableGeometry().contains(f.frameGeometry()))
+        << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width()
+        << "x" << f.frameGeometry().height();
+}
+
 }  // namespace
 
 // A long message grows the window, taller and, where the screen runs out of height or a word is
@@ -162,10 +220,12 @@ TEST(AguardeNaTela, ALongMessageShowsWholeWithinTheScreenAndAShortOneKeepsTheSiz
             delete f.data();
         }
 
-        // A message longer than the screen can hold: as much as fits, the window still inside.
-        QPointer<TFrmAguarde> f = TFrmAguarde::ShowMsg(frase.repeated(200).toStdString(), 3, 0);
+        // A message longer than the screen can hold: its lines from the start, as many as fit
+        // whole, the last cut short with an ellipsis, and the window still inside.
+        const QString enorme = frase.repeated(200);
+        QPointer<TFrmAguarde> f = TFrmAguarde::ShowMsg(enorme.toStdString(), 3, 0);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.data()));
-        EXPECT_TRUE(f->screen()->availableGeometry().contains(f->frameGeometry()));
+        mostra_o_comeco(*f, enorme);
         delete f.data();
 
         // Short: as drawn; a long one later grows it while shown, a short one again brings the
@@ -203,30 +263,51 @@ TEST(AguardeNaTela, AWordWiderThanTheScreenWrapsAnywhere)
             SCOPED_TRACE(mensagem.toStdString());
             QPointer<TFrmAguarde> f = TFrmAguarde::ShowMsg(mensagem.toStdString(), 3, 0);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(f.data()));
-            const QLabel& l = *f->lbMensagem;
+            QLabel& l = *f->lbMensagem;
             const QStringList linhas = f->LinhasDaMensagem();
             EXPECT_GT(linhas.size(), 1);
-            EXPECT_EQ(linhas.join(""), mensagem) << "a letter left out";
-            for (const QString& linha : linhas)
-                EXPECT_LE(l.fontMetrics().horizontalAdvance(linha.trimmed()), l.contentsRect().width())
-                    << linha.toStdString() << " cut at the side";
-            EXPECT_GE(l.height(), l.heightForWidth(l.width())) << "lines cut below";
-            EXPECT_GE(l.height(), static_cast<int>(linhas.size()) * l.fontMetrics().height());
+            mostra_cada_letra(*f, mensagem);
             // And drawn so: the ink runs from the first line down to the last.
-            const QImage imagem = f->lbMensagem->grab().toImage();
-            int topo = -1, fundo = -1;
-            for (int y = 0; y < imagem.height(); ++y)
-                for (int x = 0; x < imagem.width(); ++x)
-                    if (qGray(imagem.pixel(x, y)) < 100) {
-                        topo = topo < 0 ? y : topo;
-                        fundo = y;
-                    }
+            const auto [topo, fundo] = tinta(l);
             EXPECT_GE(fundo - topo, (static_cast<int>(linhas.size()) - 1) * l.fontMetrics().lineSpacing());
-            EXPECT_TRUE(f->screen()->availableGeometry().contains(f->frameGeometry()))
-                << f->frameGeometry().x() << "," << f->frameGeometry().y() << " "
-                << f->frameGeometry().width() << "x" << f->frameGeometry().height();
-            EXPECT_TRUE(f->rect().contains(f->pnPrincipal->geometry()));
             delete f.data();
         }
     });
+}
+
+// Under a real window manager, which frames the window only after it shows: the whole frame lies
+// inside the screen's area, for a word as wide as the screen and for a message that needs most
+// of a large screen's height, every letter shown; one taller than a small screen shows from its
+// start.
+TEST(AguardeNaTela, TheFrameAWindowManagerAddsStaysWithinTheScreen)
+{
+    for (const QSize tela : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(tela.width());
+        test_support::under_a_window_manager(tela.width(), tela.height(), [tela] {
+            DMBiblioteca = nullptr;
+            QString palavra;
+            for (int i = 0; i < 500; ++i)
+                palavra += QChar(u'0' + i % 10);
+            const QString frase = "Gravando as notas fiscais do período e conferindo os itens. ";
+            const struct { QString mensagem; bool inteira; } casos[] = {
+                {palavra, true},
+                {frase.repeated(100), tela.height() > 600},
+            };
+            for (const auto& c : casos) {
+                SCOPED_TRACE(c.mensagem.size());
+                QPointer<TFrmAguarde> f = TFrmAguarde::ShowMsg(c.mensagem.toStdString(), 3, 0);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->frameGeometry() != f->geometry(); }, 5000))
+                    << "never framed";
+                // Refitted once the window manager is done framing it; its answer to that, too.
+                const QRect area = f->screen()->availableGeometry();
+                static_cast<void>(QTest::qWaitFor([&] { return area.contains(f->frameGeometry()); }, 3000));
+                QTest::qWait(300);
+                if (c.inteira)
+                    mostra_cada_letra(*f, c.mensagem);
+                else
+                    mostra_o_comeco(*f, c.mensagem);
+                f->CloseMsg();
+            }
+        });
+    }
 }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -623,6 +624,25 @@ TEST(Renderer, PreviewFrameFitsSmallScreens)
             EXPECT_EQ(preview.width(), std::min(900, screen.width() - 4));
         });
     }
+}
+
+// Under a real window manager, which frames the window only after it shows.
+TEST(Renderer, PreviewFrameFitsTheScreenUnderAWindowManager)
+{
+    test_support::under_a_window_manager(800, 600, [] {
+        const component report = damdfe();
+        data_set d(report, valores, "PipeMDFe", 1);
+        report_preview preview(lay_out_report(report, d.pipes));
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview.frameGeometry() != preview.geometry(); }, 5000))
+            << "never framed";
+        QTest::qWait(300);
+        const QRect area = preview.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(preview.frameGeometry()))
+            << preview.frameGeometry().x() << "," << preview.frameGeometry().y() << " "
+            << preview.frameGeometry().width() << " x " << preview.frameGeometry().height();
+        EXPECT_EQ(preview.frameGeometry().height(), area.height());
+    });
 }
 
 TEST(Renderer, DisplayFormatsFollowTheFieldType)
