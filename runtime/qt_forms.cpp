@@ -386,7 +386,9 @@ namespace {
 
 // Fits a window again once the window system has framed it. While a window manager adds the
 // frame, Qt reports positions and margins that are not yet the frame's; a request made on them
-// is answered later, and wrong. So the window is fitted once they have been still a while.
+// is answered later, and wrong. So the window is fitted once they have been still a while, and
+// looked at again a little later, since the margins may settle without an event to the window
+// (a busy machine): a frame still outside the screen's area is fitted again, a few times at most.
 class frame_watch : public QObject {
 public:
     frame_watch(QWidget& window, std::function<void()> fit)
@@ -395,8 +397,19 @@ public:
         m_still.setSingleShot(true);
         m_still.setInterval(100);
         QObject::connect(&m_still, &QTimer::timeout, this, [this] {
-            if (m_window.isVisible())
-                m_fit();
+            if (!m_window.isVisible())
+                return;
+            m_fit();
+            m_again.start();
+        });
+        m_again.setSingleShot(true);
+        m_again.setInterval(250);
+        QObject::connect(&m_again, &QTimer::timeout, this, [this] {
+            if (!m_window.isVisible() || fits() || ++m_refits > 10)
+                return;
+            m_seen = frame_margins(m_window);
+            m_fit();
+            m_again.start();
         });
         window.installEventFilter(this);
     }
@@ -405,11 +418,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
             if (watched == &m_window && m_window.isVisible() &&
-                (frame_margins(m_window) != m_seen || m_still.isActive())) {
+                (frame_margins(m_window) != m_seen || m_still.isActive() || event->type() == QEvent::Show)) {
                 m_seen = frame_margins(m_window);
                 m_still.start();
             }
@@ -421,10 +435,16 @@ protected:
     }
 
 private:
+    bool fits() const
+    {
+        const QRect area = available_area(m_window);
+        return area.isEmpty() || area.contains(m_window.frameGeometry());
+    }
     QWidget& m_window;
     std::function<void()> m_fit;
     QMargins m_seen;
-    QTimer m_still;
+    QTimer m_still, m_again;
+    int m_refits = 0;
 };
 
 }  // namespace
