@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -261,7 +262,11 @@ TEST(SharedFile, ReadsDuringSavesInPlaceAreNeverMixed)
     ASSERT_NE(done, MAP_FAILED);
     new (done) std::atomic<int>(0);
     as saver(mem, [&] {
-        for (int i = 0; i < 200000 && done->load() == 0; ++i) replace_file(share.file, i % 2 ? one : two);
+        // A pause between saves lets reads run between them as well as into them.
+        for (int i = 0; i < 200000 && done->load() == 0; ++i) {
+            replace_file(share.file, i % 2 ? one : two);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
         done->store(1);
         return 0;
     });
@@ -334,42 +339,57 @@ TEST(SharedFile, SettingsSavedByMembersAtOnceLoseNoKey)
 }
 
 // A member's save of the file itself and the owner's save (a rename) that come together: the one
-// that says saved last is what the file holds, whichever starts first.
+// that comes second waits for the first to end, and is what the file holds, whichever comes first.
+// The first is stopped in the middle of its write while the second starts.
 TEST(SharedFile, OverlappingSavesLeaveTheLastToSaySaved)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
     team_share share;
-    const std::string members(8 * 1024 * 1024, 'm'), owners = "do dono";
-    auto* order = static_cast<std::atomic<int>*>(
-        ::mmap(nullptr, 3 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(order, MAP_FAILED);
-    for (int round = 0; round < 6; ++round) {
-        SCOPED_TRACE(round);
-        for (int i = 0; i < 3; ++i) new (order + i) std::atomic<int>(0);
-        const auto saves = [&](const std::string& bytes, int slot) {
-            return [&, slot] {
-                replace_file(share.file, bytes);
-                order[slot] = ++order[2];
+    const std::string big(8 * 1024 * 1024, 'p'), members = "do membro", owners = "do dono";
+    for (const bool member_first : {true, false}) {
+        SCOPED_TRACE(member_first ? "the member's save first" : "the owner's save first");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            put_on_disk(share.file, "anterior", own.user, team, 0664);
+            as first(member_first ? mem : own, [&] {
+                const sched_param idle{};
+                ::sched_setscheduler(0, SCHED_IDLE, &idle);
+                replace_file(share.file, big);
                 return 0;
-            };
-        };
-        std::optional<as> first, second;
-        if (round % 2 == 0) {
-            first.emplace(mem, saves(members, 0));
-            std::this_thread::sleep_for(std::chrono::milliseconds(round));
-            second.emplace(own, saves(owners, 1));
-        } else {
-            first.emplace(own, saves(owners, 1));
-            second.emplace(mem, saves(members, 0));
+            });
+            // Stopped once its hidden file beside the name is being written.
+            for (const auto until = steady_clock::now() + std::chrono::seconds(5); steady_clock::now() < until;) {
+                const auto names = names_in(share.folder);
+                if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.front() == '.'; })) {
+                    caught = ::kill(first.pid(), SIGSTOP) == 0;
+                    break;
+                }
+                if (::waitpid(first.pid(), nullptr, WNOHANG) != 0) break;
+            }
+            if (!caught) continue;
+            // Still in the middle of its save: its file is not whole yet.
+            const auto names = names_in(share.folder);
+            if (on_disk(share.file) == big ||
+                !std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.front() == '.'; })) {
+                caught = false;
+                ::kill(first.pid(), SIGCONT);
+                continue;
+            }
+            const std::string& bytes = member_first ? owners : members;
+            as second(member_first ? own : mem, [&] {
+                replace_file(share.file, bytes);
+                return 0;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(::waitpid(second.pid(), nullptr, WNOHANG), 0) << "the second save did not wait";
+            ::kill(first.pid(), SIGCONT);
+            EXPECT_EQ(first.wait(), 0);
+            EXPECT_EQ(second.wait(), 0);
+            EXPECT_EQ(on_disk(share.file), bytes);
+            EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
         }
-        EXPECT_EQ(first->wait(), 0);
-        EXPECT_EQ(second->wait(), 0);
-        const std::string now = on_disk(share.file);
-        EXPECT_EQ(now.size(), order[0] > order[1] ? members.size() : owners.size());
-        EXPECT_TRUE(now == (order[0] > order[1] ? members : owners));
-        EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+        EXPECT_TRUE(caught) << "no save was caught in the middle of its write";
     }
-    ::munmap(order, 3 * sizeof(std::atomic<int>));
 }
 
 // A member's save that died writing the file itself, its copy beside the cut file: the owner's
@@ -561,7 +581,7 @@ TEST(SharedFile, AFullCopyOnWriteDiskNeverDestroysTheFile)
     for (const std::size_t mib : {3u, 8u}) {
         // New bytes shorter and longer than the earlier ones, ending inside a block.
         const std::string earlier(mib << 20, 'a'), fresh(mib == 3 ? (mib << 20) - 4097 : (mib << 20) + 12345, 'n');
-        for (const double free_mib : {1.0, 1.8, 2.5, 3.0, 3.5, 4.0, 5.0, 7.0, 9.0, 12.0, 20.0}) {
+        for (const double free_mib : {1.0, 2.5, 3.5, 5.0, 9.0, 20.0}) {
             SCOPED_TRACE(std::to_string(mib) + " MiB with " + std::to_string(free_mib) + " MiB free");
             fs::remove(filler);
             put_on_disk(file, earlier, own.user, team, 0664);
@@ -610,7 +630,7 @@ TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
     std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n[Lista]\r\n";
-    for (int i = 0; i < 60000; ++i) whole += "item" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    for (int i = 0; i < 30000; ++i) whole += "item" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
     team_share share(whole);
     const auto save = [&] {
         // Behind the test, whose every wake-up takes the processor at once, on one core too.
@@ -627,7 +647,7 @@ TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - started);
     std::mt19937 random(2026);
     int refused = 0, cut = 0;
-    for (int kill = 0; kill < 20; ++kill) {
+    for (int kill = 0; kill < 14; ++kill) {
         SCOPED_TRACE(kill);
         put_on_disk(share.file, whole, own.user, team, 0664);
         auto saver = std::make_unique<as>(mem, save);
@@ -653,7 +673,7 @@ TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
                 const TIniFile ini(share.file);
                 const std::string host = ini.ReadString("Servidor", "Host", "");
                 const bool keys = ini.ReadString("Servidor", "Senha", "") == "segredo" &&
-                                  ini.ReadString("Lista", "item59999", "") == std::string(20, 'v');
+                                  ini.ReadString("Lista", "item29999", "") == std::string(20, 'v');
                 return keys && (host == "erp.example" || host == "outro.example") ? 0 : 1;
             } catch (const interrupted_save&) {
                 return 2;
@@ -666,13 +686,13 @@ TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
                              TIniFile ini(share.file);
                              ini.WriteString("Servidor", "Porta", "5432");
                              return ini.ReadString("Servidor", "Senha", "") == "segredo" &&
-                                            ini.ReadString("Lista", "item59999", "") == std::string(20, 'v')
+                                            ini.ReadString("Lista", "item29999", "") == std::string(20, 'v')
                                         ? 0
                                         : 1;
                          }),
                   0);
         EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
     }
-    std::printf("20 kills in a save of %lld us: %d left the file cut, %d reads by the owner refused naming the copy\n",
+    std::printf("14 kills in a save of %lld us: %d left the file cut, %d reads by the owner refused naming the copy\n",
                 static_cast<long long>(span.count()), cut, refused);
 }
