@@ -474,26 +474,41 @@ int write_at(int fd, std::string_view bytes, off_t at)
     return 0;
 }
 
-// The bytes of the file open as Fd, from its start.
-std::string read_open(const std::filesystem::path& file, int fd)
+// The bytes of the file open as Fd, read on to its end from where it stands, at most Limit
+// (Too_big gives the error past it, of which no more than one byte is read); Size is what the
+// file is expected to hold. What is not a regular file (a pipe) or grows while read is read on
+// to its end.
+std::string read_to_end(const std::filesystem::path& file, int fd, std::size_t size, std::size_t limit,
+                        const std::function<std::runtime_error()>& too_big)
 {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::string bytes(size, '\0');
     std::size_t done = 0;
     char more[4096];
     for (;;) {
+        // Past the expected size, a small read tells the end from more bytes; never more than
+        // one byte past the limit.
         const bool full = done == bytes.size();
-        const ssize_t n = full ? ::pread(fd, more, sizeof more, static_cast<off_t>(done))
-                               : ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        const std::size_t left = limit - std::min(limit, done);
+        const std::size_t ask = left < sizeof more ? left + 1 : sizeof more;
+        const ssize_t n = full ? ::read(fd, more, ask) : ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
         if (n == 0) break;
         if (full) bytes.append(more, static_cast<std::size_t>(n));
         done += static_cast<std::size_t>(n);
+        if (done > limit) throw too_big();
     }
     bytes.resize(done);
     return bytes;
+}
+
+// The bytes of the file open as Fd, not read before.
+std::string read_open(const std::filesystem::path& file, int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
+    return read_to_end(file, fd, static_cast<std::size_t>(st.st_size), std::numeric_limits<std::size_t>::max(),
+                       [] { return std::runtime_error(""); });
 }
 
 // The copy of a save that writes into the file itself holds the new bytes, whole and synced. It is
@@ -762,32 +777,9 @@ std::string read_bytes(const std::filesystem::path& file, bool regular_only, std
             if (::fstat(fd, &st) != 0)
                 throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
         }
-        // Read in one piece into a buffer of the file's size; what is not a regular file (a pipe)
-        // or grows while read is read on to its end.
-        std::string bytes;
+        // Read in one piece into a buffer of the file's size.
         if (regular && static_cast<std::uintmax_t>(st.st_size) > limit) throw too_big();
-        if (regular && st.st_size > 0)
-            bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        char more[4096];
-        for (;;) {
-            // Past the expected size, a small read tells the end from more bytes; never more than
-            // one byte past the limit.
-            const bool full = done == bytes.size();
-            const std::size_t left = limit - std::min(limit, done);
-            const std::size_t ask = left < sizeof more ? left + 1 : sizeof more;
-            const ssize_t n = full ? ::read(fd, more, ask)
-                                   : ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(errno));
-            if (n == 0) break;
-            if (full) bytes.append(more, static_cast<std::size_t>(n));
-            done += static_cast<std::size_t>(n);
-            if (done > limit) throw too_big();
-        }
-        bytes.resize(done);
-        return bytes;
+        return read_to_end(file, fd, regular ? static_cast<std::size_t>(st.st_size) : 0, limit, too_big);
     }
 }
 
