@@ -560,7 +560,7 @@ struct interrupted {
     uid_t owner;
 };
 
-// A copy of the file Fd that a running save holds (on a filesystem without locks on the file).
+// Whether a running save holds Copy (asked where the filesystem takes no locks on the file).
 bool held_by_a_save(const std::filesystem::path& copy)
 {
     const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
