@@ -444,6 +444,48 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByItsUserAndNamedToOthers)
     }
 }
 
+// A member who may write the file but not make files in its folder keeps the copy in the
+// member's own folder, under the file's path and inode: a save that died there is finished by
+// the member's next read, and no copy is left anywhere.
+TEST(SharedFile, ACopyInTheSaversOwnFolderIsFinishedFromByTheSaver)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n";
+    team_share share(whole);
+    ::chmod(share.folder.c_str(), 02755);
+    const fs::path home = share.dir.path / "mem";
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), mem.user, mem.user), 0);
+    const auto as_mem = [&](const std::function<int()>& body) {
+        return run_as(mem, [&] {
+            ::setenv("HOME", home.c_str(), 1);
+            ::unsetenv("XDG_STATE_HOME");
+            return body();
+        });
+    };
+    // A whole save first: the copy went to the member's folder and is gone again.
+    EXPECT_EQ(as_mem([&] { return outcome([&] { TIniFile(share.file).WriteString("Servidor", "Porta", "5432"); }); }), 0);
+    const std::string saved = whole + "Porta=5432\r\n";
+    EXPECT_EQ(on_disk(share.file), saved);
+    const fs::path copies = home / ".local/state/varnel/gravando";
+    EXPECT_TRUE(names_in(copies).empty());
+    EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+    // As a kill would leave it: the file cut, the new bytes whole in the member's copy.
+    struct stat st{};
+    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
+    std::string name = fs::weakly_canonical(share.file).string();
+    std::replace(name.begin(), name.end(), '/', '%');
+    const fs::path copy = copies / (name + "@" + std::to_string(st.st_ino) + ".gravando");
+    put_on_disk(copy, saved, mem.user, mem.user, 0600);
+    ASSERT_EQ(::truncate(share.file.c_str(), 20), 0);
+    EXPECT_EQ(as_mem([&] { return TIniFile(share.file).ReadString("Servidor", "Porta", "") == "5432" ? 0 : 1; }), 0);
+    EXPECT_EQ(on_disk(share.file), saved);
+    EXPECT_FALSE(fs::exists(copy));
+    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, own.user);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
 // A copy its user finished from but may no longer remove (the folder closed to the team since):
 // the file is whole, and the read says the copy stays rather than finishing again for good.
 TEST(SharedFile, ACopyThatCannotBeRemovedIsSaid)
