@@ -264,6 +264,21 @@ std::vector<field_lie> field_lies(const std::string& answer, const std::string& 
     };
 }
 
+std::vector<field_lie> answer_lies(const std::string& answer, const std::vector<answer_field_at>& fields,
+                                   const std::function<std::string(const std::string&)>& second,
+                                   const std::string& root, const std::string& result)
+{
+    std::vector<field_lie> lies;
+    for (const answer_field_at& f : fields) {
+        const std::string where = f.group + (f.document.empty() ? "" : " do documento " + f.document);
+        for (field_lie& l : field_lies(answer, f.name, f.occurrence, second(f.name), f.group, where))
+            lies.push_back(std::move(l));
+    }
+    lies.push_back({"text beside the answer in its result", with_text_beside(answer, root, "100"),
+                    "texto \"100\" fora do lugar em " + result});
+    return lies;
+}
+
 }  // namespace lying
 
 namespace {

@@ -2,6 +2,7 @@
 // The loopback stand-ins of the tax-authority and e-Frete services, as scripts/test starts them
 // (tests/support/fiscal_stand_ins, whose comment lists the environment variables). They show
 // only that our client and the stand-in agree, not conformance with the real services.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,19 @@ struct field_lie {
 };
 std::vector<field_lie> field_lies(const std::string& answer, const std::string& field, int occurrence,
                                   const std::string& second, const std::string& group, const std::string& where);
+// A field of an answer that lies are told of: its name, which of its elements of that name (-1
+// the last), its group, and the document the group names, where it names one and the field is
+// not its key.
+struct answer_field_at {
+    std::string name;
+    int occurrence;
+    std::string group, document;
+};
+// The lies of field_lies told of each of Fields, the second value given by Second; then text
+// beside the answer Root in its result element Result.
+std::vector<field_lie> answer_lies(const std::string& answer, const std::vector<answer_field_at>& fields,
+                                   const std::function<std::string(const std::string&)>& second,
+                                   const std::string& root, const std::string& result);
 }  // namespace lying
 
 // The answer with the text of every field (an element with no attributes holding text alone)

@@ -642,12 +642,7 @@ TEST_F(MDFeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
         if (campo == "xMotivo") return "Rejeição";
         return "2024-03-12T00:00:00-03:00";
     };
-    struct campo {
-        std::string nome;
-        int ocorrencia;  // which of the answer's elements of that name (-1 the last)
-        std::string grupo;
-        std::string chave;  // the document the group names, when it names one and the field is not its key
-    };
+    using campo = lying::answer_field_at;
     const auto do_evento = [&](const std::string& chave) {
         return std::vector<campo>{{"cStat", 0, "infEvento", chave},  {"xMotivo", 0, "infEvento", chave},
                                   {"chMDFe", 0, "infEvento", ""},     {"tpEvento", 0, "infEvento", chave},
@@ -691,14 +686,8 @@ TEST_F(MDFeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
     for (const operacao& op : operacoes) {
         SCOPED_TRACE(op.nome);
         const fiscal::envelope_row& linha = fiscal::envelope_for(fiscal::document_kind::MDFe, op.servico);
-        std::vector<lying::field_lie> mentiras;
-        for (const campo& c : op.campos) {
-            const std::string onde = c.grupo + (c.chave.empty() ? "" : " do documento " + c.chave);
-            for (auto& m : lying::field_lies(op.resposta, c.nome, c.ocorrencia, outro(c.nome), c.grupo, onde))
-                mentiras.push_back(std::move(m));
-        }
-        mentiras.push_back({"text beside the answer in its result", lying::with_text_beside(op.resposta, linha.answer_root, "100"),
-                            std::string("texto \"100\" fora do lugar em ") + linha.result_element});
+        const std::vector<lying::field_lie> mentiras =
+            lying::answer_lies(op.resposta, op.campos, outro, linha.answer_root, linha.result_element);
         for (const auto& m : mentiras) {
             SCOPED_TRACE(m.name);
             stand_ins->answer("authority", op.caminho, {{200, m.answer}});
