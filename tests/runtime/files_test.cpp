@@ -405,8 +405,9 @@ TEST(ReplaceFile, LeftOverTemporariesPastFreeNamesGo)
 
 // Where the folder cannot be written, the owner's save writes the file itself, as another user's
 // does (a settings file given to a service account in a folder of the administrator's): its copy
-// then goes to the saver's own folder, and goes again once the file is whole. Where neither
-// folder takes it, the save is refused naming both, the file as it was.
+// then goes to the saver's own folder (its home's, else one of its own in /var/tmp or /tmp), and
+// goes again once the file is whole. Where none takes it, the save is refused naming the folder,
+// the file as it was.
 TEST(ReplaceFile, WhereTheFolderCannotBeWrittenTheFileItselfIsWritten)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
@@ -427,12 +428,41 @@ TEST(ReplaceFile, WhereTheFolderCannotBeWrittenTheFileItselfIsWritten)
             return refused_with(file, message);
         });
     };
-    const std::string nowhere = "Cannot open file \"" + file.string() + "\". The folder \"" + program.string() +
-                                "\" cannot be written: " + std::strerror(EACCES) + "; nor can \"" +
-                                (dir.path / ".local/state/varnel/gravando").string() + "\": " + std::strerror(EACCES);
-    EXPECT_EQ(save_with_home(dir.path, nowhere), 0);
-    EXPECT_EQ(read_file_bytes(file), "anterior");
-    EXPECT_EQ(names_in(program), std::vector<std::string>{"Varnel.ini"});
+    // A home that is not its own (or none): a folder of its own in /var/tmp or /tmp instead,
+    // taken only where no one else has the name.
+    const std::string mine = "varnel-gravando-" + std::to_string(nobody_uid());
+    for (const char* tmp : {"/var/tmp", "/tmp"}) std::filesystem::remove_all(std::filesystem::path(tmp) / mine);
+    const struct {
+        const char* what;
+        std::vector<std::string> taken;
+        std::string refusal;
+    } homeless[] = {
+        {"both free", {}, ""},
+        {"/var/tmp's taken", {"/var/tmp"}, ""},
+        {"both taken", {"/var/tmp", "/tmp"},
+         "Cannot open file \"" + file.string() + "\". The folder \"" + program.string() + "\" cannot be written: " +
+             std::strerror(EACCES)},
+    };
+    for (const auto& c : homeless) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& tmp : c.taken) {
+            std::filesystem::create_directory(std::filesystem::path(tmp) / mine);
+            ::chmod((std::filesystem::path(tmp) / mine).c_str(), 0777);
+        }
+        write_file_bytes(file, "anterior");
+        EXPECT_EQ(save_with_home(c.refusal.empty() ? "/nonexistent" : dir.path.string(), c.refusal),
+                  c.refusal.empty() ? 1 : 0);
+        EXPECT_EQ(read_file_bytes(file), c.refusal.empty() ? "novo" : "anterior");
+        EXPECT_EQ(names_in(program), std::vector<std::string>{"Varnel.ini"});
+        for (const char* tmp : {"/var/tmp", "/tmp"}) {
+            const auto folder = std::filesystem::path(tmp) / mine;
+            if (std::filesystem::exists(folder)) {
+                EXPECT_TRUE(names_in(folder).empty());
+            }
+            std::filesystem::remove_all(folder);
+        }
+    }
+    write_file_bytes(file, "anterior");
 
     EXPECT_EQ(save_with_home(home, ""), 1);
     EXPECT_EQ(read_file_bytes(file), "novo");
@@ -1030,9 +1060,9 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
 }
 
 // A save written in place that is killed at any moment leaves the earlier bytes or the new ones
-// whole: in the file, or in the copy beside it that a person finds. No one else reads the file
-// while that copy is there: the read is refused naming it, and the saver's next read finishes the
-// save from it. A copy is never half written under its name.
+// whole: in the file, or in the copy beside it that a person finds, the file marked as cut. The
+// next read by anyone who may write the file finishes the save from the copy. A copy is never half
+// written under its name.
 TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver as another user";
@@ -1113,25 +1143,20 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
             EXPECT_TRUE(name == "Varnel.ini" || name == "Varnel.ini.gravando" ||
                         (name.starts_with(".Varnel.ini.gravando.") && name.ends_with(".tmp")))
                 << name;
-        // Another user never reads a cut file as whole.
-        try {
-            const std::string read = read_file_bytes(file);
-            EXPECT_FALSE(copied) << "kill " << i;
-            EXPECT_TRUE(read == earlier || read == fresh) << "kill " << i;
-        } catch (const interrupted_save& e) {
-            EXPECT_TRUE(copied) << "kill " << i;
-            EXPECT_NE(std::string(e.what()).find("\"" + copy.string() + "\""), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("usuário 5000 "), std::string::npos) << e.what();
+        // Anyone who may write the file reads one version whole, never a cut file: a save that
+        // died in the middle of the file is finished from its copy, and the copy goes.
+        const bool marked = ::getxattr(file.c_str(), "user.varnel.gravando", nullptr, 0) >= 0;
+        EXPECT_TRUE(marked || now == earlier || now == fresh) << "kill " << i << " left the file cut without its mark";
+        EXPECT_TRUE(!marked || copied) << "kill " << i;
+        const std::string read = read_file_bytes(file);
+        EXPECT_TRUE(read == earlier || read == fresh) << "kill " << i;
+        if (now != earlier && now != fresh) {
+            EXPECT_TRUE(read == fresh) << "kill " << i;
         }
-        // The saver's next read finishes the save and takes the copy away; its next save leaves
-        // nothing beside.
-        EXPECT_EQ(as_user(5000, 3000, 3000,
-                          [&] {
-                              const std::string read = read_file_bytes(file);
-                              return read == fresh ? 0 : read == earlier ? 1 : 2;
-                          }),
-                  copied ? 0 : now == fresh ? 0 : 1);
-        EXPECT_FALSE(std::filesystem::exists(copy));
+        if (marked) {
+            EXPECT_FALSE(std::filesystem::exists(copy)) << "kill " << i;
+        }
+        // The saver's next save leaves nothing beside.
         ASSERT_EQ(as_user(5000, 3000, 3000, [&] { return refused_with(file, ""); }), 1);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
     }

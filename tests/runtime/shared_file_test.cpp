@@ -35,6 +35,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace runtime;
@@ -392,117 +393,374 @@ TEST(SharedFile, OverlappingSavesLeaveTheLastToSaySaved)
     }
 }
 
-// A member's save that died writing the file itself, its copy beside the cut file: the owner's
-// read or save is refused naming the copy and its user, the file and copy left as they are; the
-// member's next read gets the whole file, as does the member's next save, which keeps every key;
-// then the copy is gone.
-TEST(SharedFile, ASaveThatDiedIsFinishedByItsUserAndNamedToOthers)
+namespace {
+
+const char* const mark_name = "user.varnel.gravando";
+
+bool marked(const fs::path& file) { return ::getxattr(file.c_str(), mark_name, nullptr, 0) >= 0; }
+
+// Settings of some size, so that a save can be caught in the middle of its write.
+std::string big_settings(const std::string& host = "erp.example")
+{
+    std::string text = "[Servidor]\r\nHost=" + host + "\r\nSenha=segredo\r\n[Lista]\r\n";
+    for (int i = 0; i < 80000; ++i) text += "item" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    return text;
+}
+
+// Runs Save as Who and kills it once it has begun to write into File (whose bytes Reset puts
+// back before each try): true once a try left the file cut (neither Earlier nor Saved) and
+// marked, as a save that died in the middle leaves it.
+bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::function<void()>& reset,
+                          const std::string& earlier, const std::string& saved, const std::function<void()>& save)
+{
+    std::mt19937 random(2026);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        reset();
+        as saver(who, [&] {
+            const sched_param idle{};
+            ::sched_setscheduler(0, SCHED_IDLE, &idle);
+            save();
+            return 0;
+        });
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        char head[64] = {};
+        for (const auto until = steady_clock::now() + std::chrono::seconds(10);
+             steady_clock::now() < until && ::waitpid(saver.pid(), nullptr, WNOHANG) == 0 &&
+             ::pread(fd, head, sizeof head, 0) == sizeof head &&
+             std::string_view(head, sizeof head) == std::string_view(earlier).substr(0, sizeof head);)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+        ::kill(saver.pid(), SIGKILL);
+        saver.wait();
+        const std::string now = on_disk(file);
+        if (now != earlier && now != saved && marked(file)) return true;
+    }
+    return false;
+}
+
+// How a read or save as Who ended: 0 done, 1 refused as a save that died, 2 otherwise.
+int interrupted(const person& who, const std::function<void()>& call, const std::string& named = {})
+{
+    return run_as(who, [&] {
+        try {
+            call();
+            return 0;
+        } catch (const interrupted_save& e) {
+            if (named.empty() || std::string(e.what()).find(named) != std::string::npos) return 1;
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        }
+    });
+}
+
+}  // namespace
+
+// A member's save that died in the middle of the file, its copy beside it: anyone who may write
+// the file (its owner, another member, root) finishes the save at a read or save, whichever name
+// it uses; someone who may only read it is refused naming the copy, the file left as it is.
+TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
-    const std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n[Opcoes]\r\nVersao=9\r\n";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
     const struct {
         const char* what;
-        std::string after;
+        person who;
+        std::function<int(const fs::path&)> finish;
     } cases[] = {
-        {"the member reads", whole},
-        {"the member saves", "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n[Opcoes]\r\nVersao=10\r\n"},
+        {"the owner reads its settings", own,
+         [](const fs::path& f) { return TIniFile(f).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }},
+        {"another member saves a key", both,
+         [](const fs::path& f) {
+             TIniFile ini(f);
+             ini.WriteString("Opcoes", "Versao", "10");
+             return ini.ReadString("Servidor", "Host", "") == "outro.example" &&
+                            ini.ReadString("Servidor", "Senha", "") == "segredo" &&
+                            ini.ReadString("Lista", "item79999", "") == std::string(20, 'v')
+                        ? 0
+                        : 1;
+         }},
+        {"root reads it", {0, 0}, [&](const fs::path& f) { return read_file_bytes(f) == saved ? 0 : 1; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        team_share share(whole);
+        team_share share(earlier);
         const fs::path copy = share.folder / "Varnel.ini.gravando";
-        put_on_disk(copy, whole, mem.user, mem.user, 0600);
-        ASSERT_EQ(::truncate(share.file.c_str(), 30), 0);
+        ASSERT_TRUE(cut_by_a_killed_save(
+            mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
+            [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
         const std::string cut = on_disk(share.file);
-        const std::string named = "\"" + share.file.string() + "\" pode estar incompleto: uma gravação do usuário " +
-                                  std::to_string(mem.user) + " foi interrompida e o conteúdo novo está inteiro em \"" +
-                                  copy.string() + "\"";
-        const auto f = share.file;
-        for (const person& who : {own, both}) {
-            EXPECT_EQ(run_as(who, [&] { return outcome([&] { TIniFile(f).ReadString("Servidor", "Senha", "padrao"); }, named); }), 1);
-            EXPECT_EQ(run_as(who, [&] { return outcome([&] { read_regular_file(f); }, named); }), 1);
-            EXPECT_EQ(run_as(who, [&] { return outcome([&] { TIniFile(f).WriteString("Opcoes", "Versao", "11"); }, named); }), 1);
-            EXPECT_EQ(run_as(who, [&] { return outcome([&] { replace_file(f, "novo"); }, named); }), 1);
-        }
-        EXPECT_EQ(on_disk(share.file), cut);
-        EXPECT_EQ(on_disk(copy), whole);
-        const bool saves = c.after != whole;
-        EXPECT_EQ(run_as(mem,
-                         [&] {
-                             TIniFile ini(f);
-                             if (saves) ini.WriteString("Opcoes", "Versao", "10");
-                             return ini.ReadString("Servidor", "Senha", "padrao") == "segredo" ? 0 : 1;
-                         }),
-                  0);
-        EXPECT_EQ(on_disk(share.file), c.after);
-        EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+        // Its copy has the file's group and bits: whoever may read the file may read it.
         struct stat st{};
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, team);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        const std::string named = "uma gravação do usuário " + std::to_string(mem.user) +
+                                  " foi interrompida e o conteúdo novo está inteiro em \"" + copy.string() + "\"";
+        const fs::path f = share.file;
+        EXPECT_EQ(interrupted(outsider, [&] { TIniFile(f).ReadString("Servidor", "Senha", "padrao"); }, named), 1);
+        EXPECT_EQ(interrupted(outsider, [&] { read_regular_file(f); }, named), 1);
+        EXPECT_EQ(on_disk(share.file), cut);
+        EXPECT_EQ(run_as(c.who, [&] { return c.finish(f); }), 0);
+        EXPECT_FALSE(marked(share.file));
+        EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
         ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, own.user);
         EXPECT_EQ(st.st_mode & 07777, 0664u);
-        EXPECT_EQ(run_as(own, [&] { return TIniFile(f).ReadString("Opcoes", "Versao", "") == (saves ? "10" : "9") ? 0 : 1; }), 0);
+        EXPECT_EQ(run_as(outsider, [&] { return TIniFile(f).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }), 0);
     }
 }
 
-// A member who may write the file but not make files in its folder keeps the copy in the
-// member's own folder, under the file's path and inode: a save that died there is finished by
-// the member's next read, and no copy is left anywhere.
-TEST(SharedFile, ACopyInTheSaversOwnFolderIsFinishedFromByTheSaver)
+// The same through a second hard link: the file is cut whichever name is read, and a member's
+// save through the other name finishes the owner's save first, so that neither is lost.
+TEST(SharedFile, AHardLinkedFileIsCutThroughEveryName)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
-    const std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n";
-    team_share share(whole);
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    const fs::path other = share.folder / "f2.ini";
+    ASSERT_EQ(::link(share.file.c_str(), other.c_str()), 0);
+    // Two links: the owner's save writes the file itself.
+    ASSERT_TRUE(cut_by_a_killed_save(
+        own, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
+        [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+    EXPECT_EQ(interrupted(outsider, [&] { read_file_bytes(other); }, "foi interrompida"), 1);
+    EXPECT_EQ(run_as(mem,
+                     [&] {
+                         TIniFile ini(other);
+                         ini.WriteString("S", "K3", "by-mem");
+                         return 0;
+                     }),
+              0);
+    EXPECT_EQ(run_as(own,
+                     [&] {
+                         const TIniFile ini(share.file);
+                         return ini.ReadString("S", "K3", "") == "by-mem" &&
+                                        ini.ReadString("Servidor", "Host", "") == "outro.example" &&
+                                        ini.ReadString("Lista", "item79999", "") == std::string(20, 'v')
+                                    ? 0
+                                    : 1;
+                     }),
+              0);
+    struct stat a{}, b{};
+    ASSERT_EQ(::stat(share.file.c_str(), &a), 0);
+    ASSERT_EQ(::stat(other.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(names_in(share.folder), (std::vector<std::string>{"Varnel.ini", "f2.ini"}));
+}
+
+// A member who may write the file but not make files in its folder keeps the copy in a folder of
+// the member's own. The owner, who cannot read that copy, is refused naming who can end it; root
+// ends it. A folder for copies that others may write is never used.
+TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
     ::chmod(share.folder.c_str(), 02755);
-    const fs::path home = share.dir.path / "mem";
+    const fs::path home = share.dir.path / "mem", open_state = share.dir.path / "estado";
     fs::create_directory(home);
     ASSERT_EQ(::chown(home.c_str(), mem.user, mem.user), 0);
-    const auto as_mem = [&](const std::function<int()>& body) {
-        return run_as(mem, [&] {
-            ::setenv("HOME", home.c_str(), 1);
-            ::unsetenv("XDG_STATE_HOME");
-            return body();
-        });
-    };
-    // A whole save first: the copy went to the member's folder and is gone again.
-    EXPECT_EQ(as_mem([&] { return outcome([&] { TIniFile(share.file).WriteString("Servidor", "Porta", "5432"); }); }), 0);
-    const std::string saved = whole + "Porta=5432\r\n";
-    EXPECT_EQ(on_disk(share.file), saved);
+    fs::create_directory(open_state);
+    ::chmod(open_state.c_str(), 01777);
     const fs::path copies = home / ".local/state/varnel/gravando";
-    EXPECT_TRUE(names_in(copies).empty());
+    const auto in_home = [&] {
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_STATE_HOME");
+    };
+    // A state folder anyone may write: not taken, the save goes on elsewhere and nothing is left.
+    EXPECT_EQ(run_as(mem,
+                     [&] {
+                         ::setenv("XDG_STATE_HOME", open_state.c_str(), 1);
+                         TIniFile(share.file).WriteString("Servidor", "Porta", "5432");
+                         return 0;
+                     }),
+              0);
+    EXPECT_TRUE(names_in(open_state).empty());
     EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
-    // As a kill would leave it: the file cut, the new bytes whole in the member's copy.
-    struct stat st{};
-    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
-    std::string name = fs::weakly_canonical(share.file).string();
-    std::replace(name.begin(), name.end(), '/', '%');
-    const fs::path copy = copies / (name + "@" + std::to_string(st.st_ino) + ".gravando");
-    put_on_disk(copy, saved, mem.user, mem.user, 0600);
-    ASSERT_EQ(::truncate(share.file.c_str(), 20), 0);
-    EXPECT_EQ(as_mem([&] { return TIniFile(share.file).ReadString("Servidor", "Porta", "") == "5432" ? 0 : 1; }), 0);
-    EXPECT_EQ(on_disk(share.file), saved);
+    fs::remove_all(fs::path("/var/tmp") / ("varnel-gravando-" + std::to_string(mem.user)));
+
+    const auto reset = [&] { put_on_disk(share.file, earlier, own.user, team, 0664); };
+    const auto save = [&] {
+        in_home();
+        TIniFile(share.file).WriteString("Servidor", "Host", "outro.example");
+    };
+    ASSERT_TRUE(cut_by_a_killed_save(mem, share.file, reset, earlier, saved, save));
+    ASSERT_EQ(names_in(copies).size(), 1u);
+    const fs::path copy = copies / names_in(copies).front();
+    const std::string cut = on_disk(share.file);
+    EXPECT_EQ(interrupted(own, [&] { TIniFile(share.file).ReadString("Servidor", "Senha", ""); },
+                          "Só o usuário " + std::to_string(mem.user) + " e o administrador (root) podem ler essa cópia"),
+              1);
+    EXPECT_EQ(on_disk(share.file), cut);
+    EXPECT_EQ(read_file_bytes(share.file), saved);
     EXPECT_FALSE(fs::exists(copy));
-    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, own.user);
-    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_FALSE(marked(share.file));
+
+    // Killed again, and then another program that takes no lock writes the file: the member's
+    // next read takes the file as it now is and sets the older copy aside.
+    ASSERT_TRUE(cut_by_a_killed_save(mem, share.file, reset, earlier, saved, save));
+    const std::string other = "[Opcoes]\r\nX=1\r\n";
+    EXPECT_EQ(run_as(own,
+                     [&] {
+                         std::ofstream(share.file, std::ios::binary | std::ios::trunc) << other;
+                         return 0;
+                     }),
+              0);
+    EXPECT_EQ(run_as(mem,
+                     [&] {
+                         in_home();
+                         return TIniFile(share.file).ReadString("Opcoes", "X", "") == "1" ? 0 : 1;
+                     }),
+              0);
+    EXPECT_EQ(on_disk(share.file), other);
+    EXPECT_FALSE(marked(share.file));
+    const auto left = names_in(copies);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.front().ends_with(".gravando.antiga")) << left.front();
+    EXPECT_EQ(on_disk(copies / left.front()), saved);
 }
 
 // A copy its user finished from but may no longer remove (the folder closed to the team since):
-// the file is whole, and the read says the copy stays rather than finishing again for good.
+// the file is whole, the read says the copy stays, and the next read is an ordinary one.
 TEST(SharedFile, ACopyThatCannotBeRemovedIsSaid)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
-    const std::string whole = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n";
-    team_share share(whole);
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
     const fs::path copy = share.folder / "Varnel.ini.gravando";
-    put_on_disk(copy, whole, mem.user, mem.user, 0600);
-    ASSERT_EQ(::truncate(share.file.c_str(), 12), 0);
+    ASSERT_TRUE(cut_by_a_killed_save(
+        mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
+        [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
     ::chmod(share.folder.c_str(), 02755);
     const std::string said = "It is whole again, but its copy \"" + copy.string() + "\" cannot be removed";
     const auto started = steady_clock::now();
     EXPECT_EQ(run_as(mem, [&] { return outcome([&] { read_file_bytes(share.file); }, said); }), 1);
     EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_EQ(on_disk(share.file), whole);
-    EXPECT_EQ(on_disk(copy), whole);
+    EXPECT_EQ(on_disk(share.file), saved);
+    EXPECT_EQ(on_disk(copy), saved);
+    EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(share.file) == saved ? 0 : 1; }), 0);
+}
+
+// What lies beside a file under a copy's name, with no mark on the file, is never taken for it:
+// a bank return reads as it is. A save that died and then a file another program put in its
+// place: the new file is read, and the next save sets the older copy aside and says so.
+TEST(SharedFile, ACopyThatIsNotTheFilesIsNeverApplied)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    scratch_dir dir;
+    const fs::path ret = dir.path / "r.ret", planted = dir.path / "r.ret.gravando";
+    put_on_disk(ret, "x", 0, 0, 0644);
+    put_on_disk(planted, "lixo", 0, 0, 0644);
+    EXPECT_EQ(read_regular_file(ret), "x");
+    EXPECT_EQ(read_file_bytes(ret), "x");
+    EXPECT_EQ(on_disk(ret), "x");
+    EXPECT_EQ(on_disk(planted), "lixo");
+
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    ASSERT_TRUE(cut_by_a_killed_save(
+        mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
+        [&] { replace_file(share.file, saved); }));
+    // Another program saves by a rename.
+    const fs::path theirs = share.folder / "outro.tmp";
+    put_on_disk(theirs, "deles", own.user, team, 0664);
+    ASSERT_EQ(::rename(theirs.c_str(), share.file.c_str()), 0);
+    EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(share.file) == "deles" ? 0 : 1; }), 0);
+    EXPECT_EQ(on_disk(copy), saved);
+    EXPECT_EQ(run_as(mem, [&] { return outcome([&] { replace_file(share.file, "meu"); }); }), 0);
+    EXPECT_EQ(on_disk(share.file), "meu");
+    EXPECT_EQ(on_disk(share.folder / "Varnel.ini.gravando.antiga"), saved);
+    EXPECT_EQ(names_in(share.folder), (std::vector<std::string>{"Varnel.ini", "Varnel.ini.gravando.antiga"}));
+}
+
+// A save stopped in the middle of its write while another program, which takes no lock, gives the
+// name to a file of its own: let go, the save is refused, and the other program's file is there
+// untouched. Both paths: the owner's (a rename) and a member's (the file itself).
+TEST(SharedFile, ASaveOvertakenByAnotherProgramIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string big(8 * 1024 * 1024, 'p');
+    for (const person& who : {own, mem}) {
+        SCOPED_TRACE(who.user == own.user ? "the owner's save" : "a member's save");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            team_share share("anterior");
+            const fs::path theirs = share.folder / "documento.tmp";
+            auto* refused = static_cast<std::atomic<int>*>(
+                ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+            new (refused) std::atomic<int>(0);
+            as saver(who, [&] {
+                const sched_param idle{};
+                ::sched_setscheduler(0, SCHED_IDLE, &idle);
+                try {
+                    replace_file(share.file, big);
+                } catch (const std::exception& e) {
+                    refused->store(std::string(e.what()).find("Another program replaced the file while it was "
+                                                              "being saved") != std::string::npos ? 1 : 2);
+                }
+                return 0;
+            });
+            for (const auto until = steady_clock::now() + std::chrono::seconds(5); steady_clock::now() < until;) {
+                const auto names = names_in(share.folder);
+                if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.front() == '.'; })) {
+                    caught = ::kill(saver.pid(), SIGSTOP) == 0;
+                    break;
+                }
+                if (::waitpid(saver.pid(), nullptr, WNOHANG) != 0) break;
+            }
+            if (!caught || on_disk(share.file) == big) {
+                caught = false;
+                ::kill(saver.pid(), SIGCONT);
+                continue;
+            }
+            put_on_disk(theirs, "do outro programa", own.user, team, 0664);
+            ASSERT_EQ(::rename(theirs.c_str(), share.file.c_str()), 0);
+            ::kill(saver.pid(), SIGCONT);
+            EXPECT_EQ(saver.wait(), 0);
+            EXPECT_EQ(refused->load(), 1);
+            EXPECT_EQ(on_disk(share.file), "do outro programa");
+            EXPECT_FALSE(marked(share.file));
+            ::munmap(refused, sizeof(std::atomic<int>));
+        }
+        EXPECT_TRUE(caught) << "no save was caught in the middle of its write";
+    }
+}
+
+// Two members saving the settings key after key at once, again and again: each waits its turn,
+// none is ever refused, no key lost.
+TEST(SharedFile, MembersSavingAtOnceAreNeverRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        team_share share;
+        const auto writer = [&](const char* name) {
+            return [&share, name] {
+                TIniFile ini(share.file);
+                int refused = 0;
+                for (int i = 0; i < 300; ++i) {
+                    try {
+                        ini.WriteString(name, "k" + std::to_string(i), std::to_string(i));
+                    } catch (const std::exception&) {
+                        ++refused;
+                    }
+                }
+                return std::min(refused, 99);
+            };
+        };
+        as a(mem, writer("mem")), b(both, writer("both"));
+        EXPECT_EQ(a.wait(), 0);
+        EXPECT_EQ(b.wait(), 0);
+        const TIniFile ini(share.file);
+        for (const char* name : {"mem", "both"})
+            for (int i = 0; i < 300; ++i) EXPECT_EQ(ini.ReadString(name, "k" + std::to_string(i), "?"), std::to_string(i));
+    }
 }
 
 // A copy under the name a save gives its copy, left by someone who may not write the file (in a
@@ -602,65 +860,57 @@ void leave_free(const fs::path& folder, const fs::path& filler, std::uintmax_t f
 }  // namespace
 
 // On a disk that copies on write (btrfs, where overwriting a byte takes new room), a member's save
-// of the file itself at any fill of the disk leaves the earlier file whole with nothing beside
-// it, or the new one, or, when the write failed midway, the new bytes whole in the copy it names,
-// from which the member's next read finishes once there is room. Never a file neither earlier nor
-// new without its copy.
+// of the file itself at any fill of the disk leaves the new file, or is refused with the earlier
+// file exactly as it was and nothing beside it: never a file neither earlier nor new. New bytes
+// shorter and longer than the earlier ones, by lengths that are not whole blocks.
 TEST(SharedFile, AFullCopyOnWriteDiskNeverDestroysTheFile)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the disk and run the members as other users";
     scratch_dir dir;
     ::chmod(dir.path.c_str(), 0755);
     const fs::path folder = dir.path / "btrfs";
-    const btrfs_disk disk(dir.path / "disco.img", folder, 128);
+    const btrfs_disk disk(dir.path / "disco.img", folder, 256);
     if (!disk.mounted()) GTEST_SKIP() << disk.error();
     const fs::path share = folder / "equipe", filler = folder / "enchimento";
     fs::create_directory(share);
     ASSERT_EQ(::chown(share.c_str(), 0, team), 0);
     ::chmod(share.c_str(), 02775);
-    const fs::path file = share / "remessa.rem", copy = share / "remessa.rem.gravando";
-    int saved = 0, refused = 0, named = 0;
-    for (const std::size_t mib : {3u, 8u}) {
-        // New bytes shorter and longer than the earlier ones, ending inside a block.
-        const std::string earlier(mib << 20, 'a'), fresh(mib == 3 ? (mib << 20) - 4097 : (mib << 20) + 12345, 'n');
-        for (const double free_mib : {1.0, 2.5, 3.5, 5.0, 9.0, 20.0}) {
-            SCOPED_TRACE(std::to_string(mib) + " MiB with " + std::to_string(free_mib) + " MiB free");
+    const fs::path file = share / "remessa.rem";
+    int saved = 0, refused = 0;
+    const struct {
+        std::size_t earlier, fresh;
+    } sizes[] = {{3u << 20, (3u << 20) - 4097}, {8u << 20, (8u << 20) + 12345}, {8388608, 8388508}};
+    for (const auto& size : sizes) {
+        const std::string earlier(size.earlier, 'a'), fresh(size.fresh, 'n');
+        for (const double free_mib : {1.0, 3.5, 9.0, 12.0, 16.0, 20.0}) {
+            SCOPED_TRACE(std::to_string(size.earlier) + " to " + std::to_string(size.fresh) + " bytes with " +
+                         std::to_string(free_mib) + " MiB free");
             fs::remove(filler);
             put_on_disk(file, earlier, own.user, team, 0664);
             ::sync();
             leave_free(folder, filler, static_cast<std::uintmax_t>(free_mib * (1 << 20)));
-            std::string error;
             const int got = run_as(mem, [&] {
                 try {
                     replace_file(file, fresh);
                     return 0;
                 } catch (const std::exception& e) {
-                    const std::string what = e.what();
-                    return what.find("Its new contents are whole in \"" + copy.string() + "\"") != std::string::npos ? 2 : 1;
+                    std::fprintf(stderr, "%s\n", e.what());
+                    return 1;
                 }
             });
             const std::string now = on_disk(file);
             if (got == 0) {
                 ++saved;
                 EXPECT_TRUE(now == fresh);
-                EXPECT_EQ(names_in(share), std::vector<std::string>{"remessa.rem"});
-            } else if (got == 1) {
+            } else {
                 ++refused;
                 EXPECT_TRUE(now == earlier) << "refused and the file changed";
-                EXPECT_EQ(names_in(share), std::vector<std::string>{"remessa.rem"});
-            } else {
-                ++named;
-                ASSERT_EQ(got, 2);
-                EXPECT_TRUE(on_disk(copy) == fresh);
-                fs::remove(filler);
-                ::sync();
-                EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(file) == fresh ? 0 : 1; }), 0);
-                EXPECT_TRUE(on_disk(file) == fresh);
-                EXPECT_EQ(names_in(share), std::vector<std::string>{"remessa.rem"});
             }
+            EXPECT_FALSE(marked(file));
+            EXPECT_EQ(names_in(share), std::vector<std::string>{"remessa.rem"});
         }
     }
-    std::printf("on btrfs: %d saved, %d refused with the file whole, %d named their copy\n", saved, refused, named);
+    std::printf("on btrfs: %d saved, %d refused with the file whole\n", saved, refused);
     EXPECT_GT(saved, 0);
     EXPECT_GT(refused, 0);
 }

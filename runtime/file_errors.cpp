@@ -1,0 +1,83 @@
+#include "runtime/file_errors.h"
+
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace runtime::file_layer {
+
+std::string open_error(const std::filesystem::path& file, int err)
+{
+    const std::string reason = err == ENOENT ? "The system cannot find the file specified" : std::strerror(err);
+    return "Cannot open file \"" + file.string() + "\". " + reason;
+}
+
+void throw_open_error(const std::filesystem::path& file, int err)
+{
+    throw std::runtime_error(open_error(file, err));
+}
+
+void read_error(const std::filesystem::path& file, int err)
+{
+    throw std::runtime_error("Cannot read file \"" + file.string() + "\". " + std::strerror(err));
+}
+
+void write_error(const std::filesystem::path& file, int err)
+{
+    throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err));
+}
+
+std::runtime_error not_regular(const std::filesystem::path& file)
+{
+    return std::runtime_error("O arquivo \"" + file.string() + "\" não é um arquivo regular e foi recusado");
+}
+
+std::runtime_error too_big(const std::filesystem::path& file, std::size_t limit)
+{
+    return std::runtime_error("O arquivo \"" + file.string() + "\" passa de " + std::to_string(limit) +
+                              " bytes e foi recusado");
+}
+
+std::string beside_error(const std::filesystem::path& file, const std::filesystem::path& folder, int err)
+{
+    if (err != EACCES && err != EPERM && err != EROFS) return open_error(file, err);
+    std::error_code ec;
+    const std::filesystem::path named = folder.empty() ? std::filesystem::current_path(ec) : folder;
+    return "Cannot open file \"" + file.string() + "\". The folder \"" + named.string() +
+           "\" cannot be written: " + std::strerror(err);
+}
+
+file_in_use in_use(const std::filesystem::path& file)
+{
+    return file_in_use("Cannot open file \"" + file.string() +
+                       "\". The process cannot access the file because it is being used by another process");
+}
+
+std::runtime_error overtaken(const std::filesystem::path& file)
+{
+    return std::runtime_error("Cannot write file \"" + file.string() +
+                              "\". Another program replaced the file while it was being saved: it holds that "
+                              "program's contents, and this save is not in it");
+}
+
+void failed_with_copy(const std::filesystem::path& file, int err, const std::filesystem::path& copy)
+{
+    throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err) +
+                             ". Its new contents are whole in \"" + copy.string() + "\"");
+}
+
+void attribute_error(const std::filesystem::path& file, const std::string& name, int err)
+{
+    throw std::runtime_error("Cannot write file \"" + file.string() + "\". The attribute " + name +
+                             " cannot be kept: " + std::strerror(err));
+}
+
+std::string user_name(uid_t uid)
+{
+    passwd pw{}, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) return found->pw_name;
+    return std::to_string(uid);
+}
+
+}  // namespace runtime::file_layer
