@@ -23,6 +23,7 @@
 #include "controls/Dbi.h"
 #include "integration/application.h"
 #include "runtime/dialogs.h"
+#include "runtime/files.h"
 #include "runtime/inifile.h"
 #include "runtime/program.h"
 
@@ -314,11 +315,17 @@ void TfrmPrincipal::TryWMSDblClick()
 
 void TfrmPrincipal::btnConfiguracoesClick()
 {
-    // The file is read again however the dialog ended, even when it could not open.
+    // The file is read again however the dialog ended, even when it could not open; but not when
+    // it could not be read at all: another program holding it would keep the second read waiting
+    // as long as the first, and a save left interrupted would be refused again.
     std::exception_ptr falha;
     try {
         TFrmConfiguracoes dialogo(nullptr);
         dialogo.ShowModal();
+    } catch (const runtime::file_in_use&) {
+        throw;
+    } catch (const runtime::interrupted_save&) {
+        throw;
     } catch (...) {
         falha = std::current_exception();
     }

@@ -20,6 +20,7 @@
 #include "tests/support/child_run.h"
 #include "tests/support/other_process.h"
 
+#include <chrono>
 #include <fstream>
 #include <unistd.h>
 
@@ -363,6 +364,51 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
     w.LerConfiguracoes();
     EXPECT_EQ(w.ServidorTorvik, "erp.example");
     EXPECT_EQ(w.senhaTorvik, "segredo");
+}
+
+// Another program writing the settings file: "Configurações" clicked waits for it once, the bound
+// of one read, and says so in one box naming the file; the window keeps what it had read. Once
+// the program lets go, the dialog opens.
+TEST_F(Principal, SettingsHeldByAnotherProgramAreRefusedOnceAfterOneWait)
+{
+    const auto opened_and_cancelled = [this](TfrmPrincipal& w) {
+        dialogs.clear();
+        dialogs.push_form([](QDialog& d) {
+            mostra(d);
+            clica(static_cast<TFrmConfiguracoes&>(d).btnLimparConfg);
+        }, dialog_result::cancel);
+        clica(w.btnConfiguracoes);
+        const auto r = dialogs.requests();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].kind, runtime::dialog_kind::modal_form);
+    };
+    write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=torvik\n");
+    TfrmPrincipal w;
+    mostra(w);
+    opened_and_cancelled(w);
+    ASSERT_EQ(w.AliasTorvik, "torvik");
+    write_ini("[Torvik_Integracao_WMS]\nAliasTorvik=mudou\n");
+    {
+        const test_support::other_program_lock holder(ini(), F_WRLCK);
+        ASSERT_TRUE(holder.held());
+        dialogs.clear();
+        const auto started = std::chrono::steady_clock::now();
+        clica(w.btnConfiguracoes);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        const auto r = dialogs.requests();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].kind, runtime::dialog_kind::message);
+        EXPECT_EQ(r[0].icon, runtime::dialog_icon::error);
+        EXPECT_EQ(r[0].text, "Cannot open file \"" + ini().string() +
+                                 "\". The process cannot access the file because it is being used by "
+                                 "another process.");
+        EXPECT_GT(waited, std::chrono::milliseconds(4500)) << "refused without waiting for the program";
+        EXPECT_LT(waited, std::chrono::seconds(8)) << "waited more than once";
+        EXPECT_EQ(w.AliasTorvik, "torvik");
+        EXPECT_TRUE(ligado(w.btnConfiguracoes, w.mmConfiguracoes));
+    }
+    opened_and_cancelled(w);
+    EXPECT_EQ(w.AliasTorvik, "mudou");
 }
 
 // The commands as a person gives them, with the mouse on the buttons: one click, one command.

@@ -41,6 +41,7 @@
 using namespace runtime;
 using test_support::become;
 using test_support::names_in;
+using test_support::other_program_lock;
 using test_support::scratch_dir;
 using test_support::small_tmpfs;
 
@@ -150,43 +151,6 @@ std::string in_use(const fs::path& file)
     return "Cannot open file \"" + file.string() +
            "\". The process cannot access the file because it is being used by another process";
 }
-
-// Another program holding a POSIX lock on File (as lockf, or an office suite on what it has
-// open) until it is gone.
-class other_program_lock {
-public:
-    other_program_lock(const fs::path& file, short type)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int fd = ::open(file.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
-            struct flock whole{};
-            whole.l_type = type;
-            whole.l_whence = SEEK_SET;
-            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
-            [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        char ok = 'n';
-        m_held = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-        ::close(ready[0]);
-    }
-    ~other_program_lock()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool held() const { return m_held; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_held = false;
-};
 
 }  // namespace
 

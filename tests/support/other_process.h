@@ -1,9 +1,11 @@
 #pragma once
 // A test's code run in another process: as another user, or a save stopped in the middle of its
-// write and then killed.
+// write and then killed; another program holding a lock on a file.
 #include <csignal>
+#include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -111,6 +113,45 @@ public:
 private:
     pid_t m_child = -1, m_saver = -1;
     bool m_paused = false;
+};
+
+// Another program holding a POSIX lock on File (as lockf, or an office suite on what it has
+// open) until it is gone: Type F_RDLCK a reader's lock, F_WRLCK a writer's.
+class other_program_lock {
+public:
+    other_program_lock(const std::filesystem::path& file, short type)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(file.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+            struct flock whole{};
+            whole.l_type = type;
+            whole.l_whence = SEEK_SET;
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char ok = 'n';
+        m_held = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~other_program_lock()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    other_program_lock(const other_program_lock&) = delete;
+    other_program_lock& operator=(const other_program_lock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_held = false;
 };
 
 }  // namespace test_support
