@@ -228,7 +228,8 @@ TEST(SharedFile, ReadsDuringSavesInPlaceAreNeverMixed)
     new (done) std::atomic<int>(0);
     as saver(mem, [&] {
         // A pause between saves lets reads run between them as well as into them.
-        for (int i = 0; i < 200000 && done->load() == 0; ++i) {
+        const auto until = steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 200000 && done->load() == 0 && steady_clock::now() < until; ++i) {
             replace_file(share.file, i % 2 ? one : two);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
@@ -237,9 +238,15 @@ TEST(SharedFile, ReadsDuringSavesInPlaceAreNeverMixed)
     });
     const int mixed = run_as(own, [&] {
         int reads = 0, wrong = 0;
-        for (; reads < 20000 && done->load() == 0; ++reads) {
-            const std::string got = read_file_bytes(share.file);
-            if (got != one && got != two) ++wrong;
+        // Whatever ends the reads ends the saves too: a refused read fails the test, never hangs it.
+        try {
+            for (; reads < 20000 && done->load() == 0; ++reads) {
+                const std::string got = read_file_bytes(share.file);
+                if (got != one && got != two) ++wrong;
+            }
+        } catch (...) {
+            done->store(1);
+            throw;
         }
         done->store(1);
         std::printf("%d reads during the saves, %d mixed\n", reads, wrong);
@@ -742,11 +749,24 @@ TEST(SharedFile, ACopyPlantedByAnotherUserChangesNothing)
     fs::create_directory(home);
     ASSERT_EQ(::chown(home.c_str(), own.user, own.user), 0);
     const fs::path file = folder / "lista.csv", planted = folder / "lista.csv.gravando";
-    // The owner in the file's group saves by a rename; out of it, into the file itself.
-    for (const gid_t group : {static_cast<gid_t>(own.user), static_cast<gid_t>(7000)}) {
+    // The owner in the file's group saves by a rename; out of it, into the file itself; and a file
+    // the team may write, beside which someone outside the team left a copy no one else may read.
+    const struct {
+        gid_t group;
+        mode_t mode;
+        mode_t planted;
+    } cases[] = {{static_cast<gid_t>(own.user), 0644, 0644}, {7000, 0644, 0644}, {team, 0664, 0600}};
+    for (const auto& c : cases) {
+        const gid_t group = c.group;
         SCOPED_TRACE(group);
-        put_on_disk(file, "meu", own.user, group, 0644);
-        put_on_disk(planted, "plantado", outsider.user, outsider.group, 0644);
+        put_on_disk(file, "meu", own.user, group, c.mode);
+        put_on_disk(planted, "plantado", outsider.user, outsider.group, c.planted);
+        for (const person& who : {mem, person{0, 0}}) {
+            if (group != team) continue;
+            EXPECT_EQ(run_as(who, [&] { return read_file_bytes(file) == "meu" ? 0 : 1; }), 0);
+            EXPECT_EQ(run_as(who, [&] { return outcome([&] { TIniFile(file).WriteString("S", "K", "v"); }); }), 0);
+            put_on_disk(file, "meu", own.user, group, c.mode);
+        }
         EXPECT_EQ(run_as(own,
                          [&] {
                              ::setenv("HOME", home.c_str(), 1);
@@ -951,4 +971,39 @@ TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
     }
     std::printf("14 kills in a save of %lld us: %d left the file cut, %d reads by the owner refused naming the copy\n",
                 static_cast<long long>(span.count()), cut, refused);
+}
+
+// A list exported over a spreadsheet that an office suite has open, saved there or not (the
+// suite then holds no lock, only its lock file beside the document): the export is refused naming
+// who has it open and the lock file, nothing written, whoever saves; reads go on. Once the suite
+// closes it (or a person removes the lock file a crash left), the export goes.
+TEST(SharedFile, ADocumentOpenInAnOfficeSuiteIsNotSavedOver)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share;
+    const fs::path sheet = share.folder / "lista.csv", lock = share.folder / ".~lock.lista.csv#";
+    put_on_disk(sheet, "antes", own.user, team, 0664);
+    put_on_disk(lock, ",Maria Souza,estacao7,17.12.2026 15:49,file:///home/maria/.config/libreoffice/4;", own.user,
+                team, 0664);
+    for (const person& who : {own, mem}) {
+        EXPECT_EQ(run_as(who,
+                         [&] {
+                             try {
+                                 replace_file(sheet, "exportado");
+                                 return 1;
+                             } catch (const file_in_use& e) {
+                                 const std::string what = e.what();
+                                 return what.find("Maria Souza") != std::string::npos &&
+                                                what.find("\"" + lock.string() + "\"") != std::string::npos
+                                            ? 0
+                                            : 2;
+                             }
+                         }),
+                  0);
+        EXPECT_EQ(run_as(who, [&] { return read_file_bytes(sheet) == "antes" ? 0 : 1; }), 0);
+    }
+    EXPECT_EQ(on_disk(sheet), "antes");
+    fs::remove(lock);
+    EXPECT_EQ(run_as(mem, [&] { return outcome([&] { replace_file(sheet, "exportado"); }); }), 0);
+    EXPECT_EQ(on_disk(sheet), "exportado");
 }
