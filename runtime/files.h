@@ -17,9 +17,10 @@ class file_in_use : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// A save that wrote into the file itself died and left its copy, another user's: the file may be
-// cut. The error names the copy and its user, whose next read or save of the file finishes the
-// save from the copy (this user's own copy is finished from at once).
+// A save that wrote into the file itself died and the file may be cut, and this user cannot end
+// it: one who may not write the file, who cannot read the copy (in its saver's own folder), or
+// whose copy is gone. The error names the copy and who can end it; anyone who may write the file
+// and read the copy finishes the save at once instead.
 class interrupted_save : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -34,6 +35,7 @@ std::string read_file_bytes(const std::filesystem::path& file);
 // given back.
 std::string read_regular_file(const std::filesystem::path& file,
                               std::size_t limit = static_cast<std::size_t>(-1));
+// These two write a plain file, as logs are written: no lock, no mark, no copy.
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes);
 // Bytes added at the end of a file (made when it does not exist).
 void append_file_bytes(const std::filesystem::path& file, std::string_view bytes);
