@@ -277,7 +277,8 @@ const return_layout<TgbTitulo> detalhe_retorno{"237 CNAB 400 retorno detalhe", 4
     {  38,  25, [](TgbTitulo& t, const cut& v) { t.SeuNumero = v.text(); } },
     {  71,  12, [](TgbTitulo& t, const cut& v) { t.NossoNumero = v.text(); } },
     { 109,   2, [](TgbTitulo& t, const cut& v) { ler_ocorrencia(ocorrencias, t, v); } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(); } },
+    // A zero field is no date; bank 237's credit date then looks elsewhere.
+    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = zeros_ou_brancos(v) ? 0 : v.date_ddmmyy(); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 166,   3, [](TgbTitulo& t, const cut& v) { t.LocalPagamento = v.text(); } },
     { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },
@@ -309,7 +310,7 @@ bool ler(TgbCobranca& run, const TStringList& lines, const leitor& l)
                           const cut ocorrida = r.field(111, 6);
                           if (!zeros_ou_brancos(credito))
                               t.DataCredito = credito.date_ddmmyy();
-                          else if (l.credito_da_ocorrencia && ocorrida.text() != "000000")
+                          else if (l.credito_da_ocorrencia && !zeros_ou_brancos(ocorrida))
                               t.DataCredito = ocorrida.date_ddmmyy(99);
                           else
                               t.DataCredito = 0;

@@ -429,7 +429,8 @@ const return_layout<TgbTitulo> detalhe_retorno{"341 CNAB 400 retorno detalhe", 4
           t.MotivoRejeicaoComando = v.text();
           t.DescricaoMotivoRejeicaoComando = TgbBanco341::VerificaMotivoRejeicaoComando(t.MotivoRejeicaoComando);
       } },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(); } },
+    // A zero field is no date; the due date then looks elsewhere.
+    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = zeros_ou_brancos(v) ? 0 : v.date_ddmmyy(); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 174,   2, [](TgbTitulo& t, const cut& v) { t.EspecieDocumento = especie_lida(v); } },
     { 176,  13, [](TgbTitulo& t, const cut& v) { t.ValorDespesaCobranca = v.cents(); } },

@@ -386,7 +386,8 @@ const return_layout<TgbTitulo> detalhe_retorno{"999 CNAB 400 retorno detalhe", 4
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 109,   2, ler_ocorrencia },
     { 378,  10, ler_motivos },
-    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = v.date_ddmmyy(); } },
+    // A zero field is no date here; the credit date then looks elsewhere.
+    { 111,   6, [](TgbTitulo& t, const cut& v) { t.DataOcorrencia = zeros_ou_brancos(v) ? 0 : v.date_ddmmyy(); } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 228,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },
     { 241,  13, [](TgbTitulo& t, const cut& v) { t.ValorDesconto = v.cents(); } },
@@ -413,8 +414,10 @@ const return_layout<TgbTitulo> detalhe_net_retorno{"999 NETFACTOR retorno detalh
     {   4,  14, [](TgbTitulo& t, const cut& v) { t.Cedente.NumeroCPFCGC = v.text(); } },
     { 109,   2, ler_ocorrencia },
     { 111,   6, [](TgbTitulo& t, const cut& v) {
-          t.DataOcorrencia = v.date_ddmmyy(sempre_20yy);
-          t.DataCredito = zeros_ou_brancos(v) ? 0 : t.DataOcorrencia;
+          // A zero field is no date, for the occurrence as for the credit: tested before the
+          // date is decoded, which refuses zeros.
+          t.DataOcorrencia = zeros_ou_brancos(v) ? 0 : v.date_ddmmyy(sempre_20yy);
+          t.DataCredito = t.DataOcorrencia;
       } },
     { 153,  13, [](TgbTitulo& t, const cut& v) { t.ValorDocumento = v.cents(); } },
     { 254,  13, [](TgbTitulo& t, const cut& v) { t.Valorpagamento = v.cents(); } },

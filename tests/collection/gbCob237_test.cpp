@@ -343,6 +343,45 @@ TEST_F(Bank237, ReturnsOfTheThreeBanks)
     EXPECT_EQ(run.Titulos.Count(), 0);
 }
 
+// A zero field at 111-116 is no occurrence date, and bank 237 draws no credit date from it;
+// the same table reads banks 044 and 074. Anything else there that makes no date refuses the
+// file, naming the line and positions.
+TEST_F(Bank237, ZeroOccurrenceDateIsNoDate)
+{
+    const struct {
+        const char* campo;  // 111-116 of line 3, which has no credit date of its own
+        const char* erro;   // "": read, no occurrence and no credit date
+    } casos[] = {
+        {"000000", ""},
+        {"      ", ""},
+        {"  0000", ""},
+        {"00000 ", "Linha 3 do retorno, posições 111-116: '00000 ' is not a valid date"},
+        {"15039 ", "Linha 3 do retorno, posições 111-116: '15039 ' is not a valid date"},
+        {"1503x9", "Linha 3 do retorno, posições 111-116: '1503x9' is not a valid date"},
+        {"150099", "Linha 3 do retorno, posições 111-116: '150099' is not a valid date"},
+    };
+    const TStringList arquivo = carregar("cob237_400.ret");
+    const std::function<bool(TgbCobranca&, const TStringList&)> leitores[] = {
+        &TgbBanco237::LerRetorno, &TgbBanco044::LerRetorno, &TgbBanco074::LerRetorno};
+    const char* codigos[] = {"237", "044", "074"};
+    for (int b = 0; b < 3; ++b)
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(codigos[b]) + " '" + c.campo + "'");
+            TStringList l = arquivo;
+            l[0].replace(76, 3, codigos[b]);
+            l[2].replace(110, 6, c.campo);
+            if (*c.erro) {
+                EXPECT_EQ(mensagem([&] { leitores[b](run, l); }), c.erro);
+                continue;
+            }
+            ASSERT_EQ(mensagem([&] { EXPECT_TRUE(leitores[b](run, l)); }), "");
+            ASSERT_EQ(run.Titulos.Count(), 3);
+            EXPECT_EQ(run.Titulos[1].DataOcorrencia, 0);
+            EXPECT_EQ(run.Titulos[1].DataCredito, 0);
+            EXPECT_EQ(run.Titulos[1].TipoOcorrencia, toRetornoRegistroRecusado);
+        }
+}
+
 TEST(Bank237Texts, OccurrenceAndReasonTexts)
 {
     const struct {

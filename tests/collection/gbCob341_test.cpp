@@ -366,6 +366,39 @@ TEST_F(Bank341, ReturnReadBack)
     }
 }
 
+// A zero field at 111-116 is no occurrence date, and no due date drawn from it; anything else
+// there that makes no date refuses the file, naming the line and positions.
+TEST_F(Bank341, ZeroOccurrenceDateIsNoDate)
+{
+    const struct {
+        const char* campo;  // 111-116 of line 4, whose due date is zeros
+        const char* erro;   // "": read, no occurrence and no due date
+    } casos[] = {
+        {"000000", ""},
+        {"      ", ""},
+        {"  0000", ""},
+        {"00000 ", "Linha 4 do retorno, posições 111-116: '00000 ' is not a valid date"},
+        {"15037 ", "Linha 4 do retorno, posições 111-116: '15037 ' is not a valid date"},
+        {"15o370", "Linha 4 do retorno, posições 111-116: '15o370' is not a valid date"},
+        {"320370", "Linha 4 do retorno, posições 111-116: '320370' is not a valid date"},
+    };
+    const TStringList arquivo = carregar("cob341_400.ret");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string("'") + c.campo + "'");
+        TStringList l = arquivo;
+        l[3].replace(110, 6, c.campo);
+        if (*c.erro) {
+            EXPECT_EQ(mensagem([&] { TgbBanco341::LerRetorno(run, l); }), c.erro);
+            continue;
+        }
+        ASSERT_EQ(mensagem([&] { EXPECT_TRUE(TgbBanco341::LerRetorno(run, l)); }), "");
+        ASSERT_EQ(run.Titulos.Count(), 3);
+        EXPECT_EQ(run.Titulos[1].DataOcorrencia, 0);
+        EXPECT_EQ(run.Titulos[1].DataVencimento, 0);
+        EXPECT_EQ(run.Titulos[1].TipoOcorrencia, toRetornoRegistroRecusado);
+    }
+}
+
 TEST(Bank341Texts, OccurrenceAndReasonTexts)
 {
     const struct {

@@ -233,9 +233,11 @@ TEST_F(Factoring999, NetFactorReturnOfAnyLineLength)
     run.NumeroArquivo = 5;
     // The layout is left as it was.
     run.LayoutArquivo = laCNAB240;
-    // A zero occurrence date does not convert; the credit date of it is then never reached.
-    EXPECT_THROW(TgbBanco999::LerRetorno(run, arquivo), runtime::EConvertError);
-    EXPECT_EQ(run.Titulos.Count(), 1);
+    // A blank occurrence date is no date, and no credit date either.
+    ASSERT_TRUE(TgbBanco999::LerRetorno(run, arquivo));
+    ASSERT_EQ(run.Titulos.Count(), 2);
+    EXPECT_EQ(run.Titulos[1].DataOcorrencia, 0);
+    EXPECT_EQ(run.Titulos[1].DataCredito, 0);
     arquivo.Delete(3);
     ASSERT_TRUE(TgbBanco999::LerRetorno(run, arquivo));
     EXPECT_EQ(run.LayoutArquivo, laCNAB240);
@@ -336,6 +338,63 @@ TEST_F(Factoring999, NetFactorReturnIsCheckedForItsStructure)
         EXPECT_EQ(mensagem([&] { run.LerRetorno(); }), c.erro);
         EXPECT_EQ(run.Titulos.Count(), 0);
     }
+}
+
+// In both returns a zero field at 111-116 (zeros or blanks, blanks only before the zeros) is
+// no occurrence date and gives no credit date; anything else there that makes no date is damage
+// that refuses the file, naming the line and positions, never "no date".
+TEST_F(Factoring999, ZeroOccurrenceDateIsNoDateAndDamageThereRefusesTheFile)
+{
+    const struct {
+        const char* campo;  // 111-116 of the detail on line 3
+        const char* erro;   // "": read, no occurrence and no credit date
+    } casos[] = {
+        {"000000", ""},
+        {"      ", ""},
+        {"  0000", ""},
+        {"0000 0", "Linha 3 do retorno, posições 111-116: '0000 0' is not a valid date"},
+        {"00000 ", "Linha 3 do retorno, posições 111-116: '00000 ' is not a valid date"},
+        {"01012 ", "Linha 3 do retorno, posições 111-116: '01012 ' is not a valid date"},
+        {"0a0126", "Linha 3 do retorno, posições 111-116: '0a0126' is not a valid date"},
+        {"320126", "Linha 3 do retorno, posições 111-116: '320126' is not a valid date"},
+        {"310426", "Linha 3 do retorno, posições 111-116: '310426' is not a valid date"},
+    };
+    const TStringList cnab400 = carregar("cob999_400.ret");  // line 3 has no credit date
+    const std::string header_net = linha(400, {{1, "02RETORNO01COBRANCA"}, {47, "FACTORING NET"},
+                                               {77, "000"}, {95, "150326"}});
+    run.NomeArquivo = pasta / "retorno.ret";
+    for (const char* factory : {"", "NETFACTOR"}) {
+        run.SetNomeFactory(factory);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(factory) + " '" + c.campo + "'");
+            TStringList l = cnab400;
+            if (run.NomeFactory() == "NETFACTOR")
+                l = lista({header_net, detalhe_net("06", "010326"), detalhe_net("02", c.campo),
+                           linha(400, {{1, "9"}})});
+            else
+                l[2].replace(110, 6, c.campo);
+            l.SaveToFile(run.NomeArquivo);
+            run.Titulos.Add(TgbTitulo());
+            if (*c.erro) {
+                EXPECT_EQ(mensagem([&] { run.LerRetorno(); }), c.erro);
+                EXPECT_EQ(run.Titulos.Count(), 0);
+                continue;
+            }
+            ASSERT_EQ(mensagem([&] { EXPECT_TRUE(run.LerRetorno()); }), "");
+            ASSERT_GE(run.Titulos.Count(), 2);
+            EXPECT_EQ(run.Titulos[1].DataOcorrencia, 0);
+            EXPECT_EQ(run.Titulos[1].DataCredito, 0);
+            EXPECT_EQ(run.Titulos[1].ValorDocumento, run.NomeFactory().empty() ? centavos(15000) : centavos(10000));
+        }
+    }
+
+    // A credit date of its own still stands beside a zero occurrence date.
+    run.SetNomeFactory("");
+    TStringList l = cnab400;
+    l[1].replace(110, 6, "000000");
+    ASSERT_TRUE(TgbBanco999::LerRetorno(run, l));
+    EXPECT_EQ(run.Titulos[0].DataOcorrencia, 0);
+    EXPECT_EQ(run.Titulos[0].DataCredito, EncodeDate(2026, 3, 11));
 }
 
 TEST(Factoring999Texts, OccurrenceAndRejectionTexts)

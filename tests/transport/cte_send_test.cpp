@@ -15,6 +15,7 @@
 #include "runtime/compression.h"
 #include "runtime/dialogs.h"
 #include "runtime/program.h"
+#include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/support/erp_base_fixture.h"
 #include "tests/support/source_path.h"
@@ -594,6 +595,111 @@ TEST_F(CTeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
         EXPECT_TRUE(lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha"));
         EXPECT_EQ(inutilizado(), "100|200|135240000000099");
     }
+}
+
+// What no reader takes of an answer must say one thing too, for the answer is saved whole: a
+// field no reader takes given twice or with an element inside, and text beside the groups on the
+// way down to those read (protCTe beside its infProt, procEventoCTe beside its event answer),
+// refuse the answer: Envia authorises and mails nothing, Cancela and Consulta cancel and save
+// nothing, Inutiliza records no voiding, and the error names the field or the text.
+TEST_F(CTeSend, NoOperationTakesAnAnswerThatSaysTwoThingsWhereNoReaderLooks)
+{
+    const std::string k16 = chave_de(16);
+    dois_autorizados();
+    const auto estado = [this] {
+        std::string arquivos;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            arquivos += " " + e.path().lexically_relative(folder).string() +
+                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
+        return estado_dos_dois() + " " + linha(15) + " " + linha(16) + " " +
+               q("select count(*) from tab_tr_inutilizacao_numeracao") + arquivos;
+    };
+    const std::string antes = estado();
+    const std::string autorizado = autorizacao(100, k16);
+    const std::string registrado = evento(135, chave_resposta, "135240000000050");
+    const std::string cancelado = situacao_cancelada("135240000000050");
+    const std::string voiding = runtime::read_file_bytes(fs::path(TEST_DATA_DIR) / "cte_voiding_answer.xml");
+    const auto trocado = [](const std::string& resposta, const std::string& de, const std::string& para) {
+        return StringReplace(resposta, de, para, rfNone);
+    };
+    const std::string em_16 = " do documento " + k16, em_15 = " do documento " + chave_resposta;
+    const struct {
+        const char* operacao;  // Envia, Cancela, Consulta, Inutiliza
+        std::string resposta;
+        std::string erro;      // after "Resposta do serviço malformada: " (Envia says only false)
+    } casos[] = {
+        {"Envia", trocado(autorizado, "<protCTe versao=\"4.00\">", "<protCTe versao=\"4.00\">texto solto"),
+         "texto \"texto solto\" fora do lugar em protCTe"},
+        {"Envia", trocado(autorizado, "</infProt>", "</infProt>100"), "texto \"100\" fora do lugar em protCTe"},
+        {"Envia", trocado(autorizado, "</infProt>", "</infProt><infProt><cStat>100</cStat></infProt>"),
+         "infProt informado 2 vezes em protCTe"},
+        {"Envia", trocado(autorizado, "<tpAmb>2</tpAmb><chCTe>", "<tpAmb>2</tpAmb><tpAmb>1</tpAmb><chCTe>"),
+         "tpAmb informado 2 vezes em infProt" + em_16},
+        {"Envia", trocado(autorizado, "<tpAmb>2</tpAmb><cStat>104", "<tpAmb>2<b/></tpAmb><cStat>104"),
+         "elemento b dentro de tpAmb em retCTe"},
+        {"Cancela", trocado(registrado, "<tpAmb>2</tpAmb>", "<tpAmb>2</tpAmb><tpAmb>3</tpAmb>"),
+         "tpAmb informado 2 vezes em infEvento" + em_15},
+        {"Cancela", trocado(registrado, "<nSeqEvento>1</nSeqEvento>", "<nSeqEvento>1<b/></nSeqEvento>"),
+         "elemento b dentro de nSeqEvento em infEvento" + em_15},
+        {"Cancela", trocado(registrado, "<nSeqEvento>1</nSeqEvento>", "<nSeqEvento><b>1</b></nSeqEvento>"),
+         "elemento b dentro de nSeqEvento em infEvento" + em_15},
+        {"Cancela", trocado(registrado, "<nSeqEvento>1</nSeqEvento>", "<nSeqEvento>1</nSeqEvento><NSEQEVENTO>2</NSEQEVENTO>"),
+         "nSeqEvento informado 2 vezes em infEvento" + em_15},
+        {"Consulta", trocado(cancelado, "<procEventoCTe versao=\"4.00\">", "<procEventoCTe versao=\"4.00\">135"),
+         "texto \"135\" fora do lugar em procEventoCTe"},
+        {"Consulta", trocado(cancelado, "</infProt>", "</infProt>texto solto"), "texto \"texto solto\" fora do lugar em protCTe"},
+        {"Consulta", trocado(cancelado, "<nSeqEvento>1</nSeqEvento>", "<nSeqEvento>1</nSeqEvento><nSeqEvento>2</nSeqEvento>"),
+         "nSeqEvento informado 2 vezes em infEvento" + em_15},
+        {"Consulta", trocado(cancelado, "<tpAmb>2</tpAmb><cStat>101", "<tpAmb>2</tpAmb><tpAmb>2</tpAmb><cStat>101"),
+         "tpAmb informado 2 vezes em retConsSitCTe"},
+        {"Inutiliza", trocado(voiding, "<ano>24</ano>", "<ano>24</ano><ano>25</ano>"), "ano informado 2 vezes em infInut"},
+        {"Inutiliza", trocado(voiding, "<nCTIni>100</nCTIni>", "<nCTIni>1<b/>00</nCTIni>"),
+         "elemento b dentro de nCTIni em infInut"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.operacao) + ": " + c.erro);
+        const std::string operacao = c.operacao;
+        std::string erro;
+        try {
+            if (operacao == "Envia") {
+                ASSERT_NE(c.resposta, autorizado);
+                stand_ins->answer("authority", "/cte/autorizacao", {{200, c.resposta}});
+                EXPECT_FALSE(lib->Envia("16"));
+            } else if (operacao == "Cancela") {
+                ASSERT_NE(c.resposta, registrado);
+                stand_ins->answer("authority", "/cte/evento", {{200, c.resposta}});
+                lib->Cancela(15, "Valor do frete digitado errado");
+                ADD_FAILURE() << "taken";
+            } else if (operacao == "Consulta") {
+                ASSERT_NE(c.resposta, cancelado);
+                stand_ins->answer("authority", "/cte/consulta", {{200, c.resposta}});
+                lib->Consulta(15);
+                ADD_FAILURE() << "taken";
+            } else {
+                ASSERT_NE(c.resposta, voiding);
+                stand_ins->answer("authority", "/cte/inutilizacao", {{200, c.resposta}});
+                lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha");
+                ADD_FAILURE() << "taken";
+            }
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        if (operacao != "Envia") {
+            EXPECT_NE(erro.find("Resposta do serviço malformada: " + c.erro), std::string::npos) << erro;
+        }
+        EXPECT_EQ(estado(), antes);
+        EXPECT_TRUE(emails.empty());
+    }
+
+    // Without the lie, the same answers are taken.
+    stand_ins->answer("authority", "/cte/autorizacao", {{200, autorizado}});
+    ASSERT_TRUE(lib->Envia("16"));
+    EXPECT_EQ(linha(16).substr(0, 6), "A|100|");
+    EXPECT_EQ(emails, std::vector<std::string>{"16"});
+    stand_ins->answer("authority", "/cte/evento", {{200, registrado}});
+    lib->Cancela(15, "Valor do frete digitado errado");
+    EXPECT_EQ(linha(15).substr(0, 6), "C|101|");
+    EXPECT_TRUE(fs::exists(folder / "CTe" / "XML" / (chave_resposta + "-110111-retEventoCTe.xml")));
 }
 
 TEST_F(CTeSend, EnviaUnderFSDASendsNothing)

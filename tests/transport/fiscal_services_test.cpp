@@ -652,6 +652,132 @@ TEST(FiscalSoap, EachGroupGivesEachFieldOnceAndAsText)
                    "Resposta do serviço malformada: infInut informado 2 vezes em retInutCTe");
 }
 
+// The fields no reader takes are held to what those read are, in every group read of both
+// documents' answers: given twice (letter case ignored) or with an element inside, they refuse
+// the answer naming the field and the group; so does text beside the elements of a group on the
+// way down from the root to a group read, and a group read given twice in the group above it.
+// What legitimately stands there still reads: the protocols of a batch, the processed events of
+// a situation, a signature beside the info group, a group of the authority's own (infFisco), and
+// the signed request an event in a situation carries, which is not read.
+TEST(FiscalSoap, FieldsNoReaderTakesAndTheWayDownSayOneThing)
+{
+    const std::string cte = "35240111222333000181570010000001231000001233";
+    const std::string cte2 = "35240111222333000181570010000001241000001249";
+    const std::string mdfe = "35240111222333000181580010000000451000000458";
+    const auto& status = envelope_for(document_kind::CTe, service_kind::status);
+    const auto& sent = envelope_for(document_kind::CTe, service_kind::authorisation);
+    const auto& event = envelope_for(document_kind::CTe, service_kind::event);
+    const auto& voiding = envelope_for(document_kind::CTe, service_kind::voiding);
+    const auto& mdfe_sent = envelope_for(document_kind::MDFe, service_kind::authorisation);
+    const auto& mdfe_situation = envelope_for(document_kind::MDFe, service_kind::situation);
+    const std::string status_answer = fixture("cte_status_answer.xml");
+    const std::string two = fixture("cte_authorisation_two_protocols.xml");
+    const std::string voided = fixture("cte_voiding_answer.xml");
+    const std::string events = fixture("mdfe_situation_with_events.xml");
+    const std::string registered =
+        in_body(event, "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><tpAmb>2"
+                       "</tpAmb><verAplic>SP</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado"
+                       "</xMotivo><chCTe>" + cte + "</chCTe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento>"
+                       "<nSeqEvento>1</nSeqEvento><dhRegEvento>2024-02-01T09:00:05-03:00</dhRegEvento><nProt>"
+                       "135240000000050</nProt></infEvento></retEventoCTe>");
+    const std::string mdfe_authorised =
+        in_body(mdfe_sent, "<retMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><tpAmb>2</tpAmb>"
+                           "<cUF>35</cUF><verAplic>T</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo>"
+                           "<protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>T</verAplic><chMDFe>" + mdfe +
+                           "</chMDFe><dhRecbto>2024-03-10T15:00:00-03:00</dhRecbto><nProt>935000000000012</nProt>"
+                           "<digVal>AAAA</digVal><cStat>100</cStat><xMotivo>Autorizado</xMotivo></infProt></protMDFe>"
+                           "</retMDFe>");
+    namespace lying = test_support::lying;
+    const auto replaced = [](const std::string& text, const std::string& from, const std::string& to) {
+        return StringReplace(text, from, to, rfNone);
+    };
+    const std::string malformed = "Resposta do serviço malformada: ";
+    const std::string of_cte = " do documento " + cte, of_mdfe = " do documento " + mdfe;
+    const refusal refused[] = {
+        // In an answer's root.
+        {"tMed twice in a status", status, lying::with_field_twice(status_answer, "tMed", "2"),
+         "tMed informado 2 vezes em retConsStatServCTe"},
+        {"an element inside verAplic of a status", status, lying::with_element_in(status_answer, "verAplic"),
+         "elemento b dentro de verAplic em retConsStatServCTe"},
+        {"tpAmb twice in a batch", sent, lying::with_field_twice(two, "tpAmb", "1", 0), "tpAmb informado 2 vezes em retCTe"},
+        {"TPAMB beside tpAmb in a batch", sent, replaced(two, "<cUF>", "<TPAMB>1</TPAMB><cUF>"),
+         "tpAmb informado 2 vezes em retCTe"},
+        {"an element inside cUF of a batch", sent, lying::with_element_in(two, "cUF"), "elemento b dentro de cUF em retCTe"},
+        {"cUF twice in a situation", mdfe_situation, lying::with_field_twice(events, "cUF", "41"),
+         "cUF informado 2 vezes em retConsSitMDFe"},
+        // In an infProt, the first or the second of a batch.
+        {"digVal twice", sent, lying::with_field_twice(two, "digVal", "BBBB"), "digVal informado 2 vezes em infProt" + of_cte},
+        {"an element inside the second protocol's verAplic", sent, lying::with_element_in(two, "verAplic", -1),
+         "elemento b dentro de verAplic em infProt do documento " + cte2},
+        {"an element with text inside tpAmb", mdfe_sent, replaced(mdfe_authorised, "<infProt><tpAmb>2</tpAmb>",
+                                                                  "<infProt><tpAmb><b>2</b></tpAmb>"),
+         "elemento b dentro de tpAmb em infProt" + of_mdfe},
+        // In an infEvento, of an event answer or of a situation's.
+        {"tpAmb twice in an event", event, replaced(registered, "<tpAmb>2</tpAmb>", "<tpAmb>2</tpAmb><tpAmb>3</tpAmb>"),
+         "tpAmb informado 2 vezes em infEvento" + of_cte},
+        {"an element inside nSeqEvento", event, replaced(registered, "<nSeqEvento>1", "<nSeqEvento>1<b/>"),
+         "elemento b dentro de nSeqEvento em infEvento" + of_cte},
+        {"xEvento twice", event, lying::with_field_twice(registered, "xEvento", "Encerramento"),
+         "xEvento informado 2 vezes em infEvento" + of_cte},
+        {"an element inside the answer's cOrgao, not the request's", mdfe_situation, lying::with_element_in(events, "cOrgao", 1),
+         "elemento b dentro de cOrgao em infEvento" + of_mdfe},
+        {"xEvento twice in the second event", mdfe_situation, lying::with_field_twice(events, "xEvento", "Encerramento"),
+         "xEvento informado 2 vezes em infEvento" + of_mdfe},
+        // In an infInut.
+        {"ano twice", voiding, lying::with_field_twice(voided, "ano", "25"), "ano informado 2 vezes em infInut"},
+        {"an element inside nCTFin", voiding, lying::with_element_in(voided, "nCTFin"), "elemento b dentro de nCTFin em infInut"},
+        // On the way down to a group read.
+        {"text before an infProt", sent, replaced(two, "<protCTe versao=\"4.00\"><infProt Id",
+                                                  "<protCTe versao=\"4.00\">texto solto<infProt Id"),
+         "texto \"texto solto\" fora do lugar em protCTe"},
+        {"text after the second infProt", sent, lying::with_text_beside(two, "infProt", "100"),
+         "texto \"100\" fora do lugar em protCTe"},
+        {"a CDATA section beside an infProt", mdfe_sent, replaced(mdfe_authorised, "</infProt>", "</infProt><![CDATA[100]]>"),
+         "texto \"100\" fora do lugar em protMDFe"},
+        {"two infProt in one protCTe", sent, replaced(two, "</infProt></protCTe>", "</infProt><infProt/></protCTe>"),
+         "infProt informado 2 vezes em protCTe"},
+        {"text beside an event answer", mdfe_situation, lying::with_text_beside(events, "retEventoMDFe", "135", 0),
+         "texto \"135\" fora do lugar em procEventoMDFe"},
+        {"text beside a request echoed", mdfe_situation, lying::with_text_beside(events, "eventoMDFe", "135", -1),
+         "texto \"135\" fora do lugar em procEventoMDFe"},
+        {"two event answers in one processed event", mdfe_situation,
+         replaced(events, "</retEventoMDFe></procEventoMDFe>", "</retEventoMDFe><retEventoMDFe/></procEventoMDFe>"),
+         "retEventoMDFe informado 2 vezes em procEventoMDFe"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        expect_refused(c.row, c.text, malformed + c.expected);
+    }
+
+    // What legitimately stands beside the fields reads as the plain answer does.
+    const std::string signature =
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><Reference URI=\"#x\"><Transforms>"
+        "<Transform Algorithm=\"a\"/><Transform Algorithm=\"b\"/></Transforms><DigestValue>AA==</DigestValue>"
+        "</Reference></SignedInfo><SignatureValue>\nAA==\n</SignatureValue></Signature>";
+    const struct {
+        const char* name;
+        const envelope_row& row;
+        std::string plain, text;
+    } read[] = {
+        {"a signature beside an event's infEvento", event, registered, replaced(registered, "</infEvento>", "</infEvento>" + signature)},
+        {"a signature and the authority's note beside an infProt", mdfe_sent, mdfe_authorised,
+         replaced(mdfe_authorised, "</infProt>", "</infProt><infFisco><cMsg>1</cMsg><xMsg>Nota</xMsg></infFisco>" + signature)},
+        {"a signature beside a voiding's infInut", voiding, voided, replaced(voided, "</infInut>", "</infInut>" + signature)},
+        {"the request a situation's event carries, with a list of its own", mdfe_situation, events,
+         replaced(events, "<nSeqEvento>1</nSeqEvento></infEvento></eventoMDFe>",
+                  "<nSeqEvento>1</nSeqEvento><detEvento><infCorrecao><n>1</n></infCorrecao><infCorrecao><n>2</n>"
+                  "</infCorrecao></detEvento><nSeqEvento>2</nSeqEvento></infEvento>" + signature + "</eventoMDFe>")},
+    };
+    for (const auto& c : read) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.text, c.plain);
+        EXPECT_EQ(values_of(parse_answer(c.row, c.text)), values_of(parse_answer(c.row, c.plain)));
+    }
+    // The batch's two protocols and the situation's two events are lists, not a field twice.
+    EXPECT_EQ(parse_answer(sent, two).protocols.size(), 2u);
+    EXPECT_EQ(parse_answer(mdfe_situation, events).events.size(), 2u);
+}
+
 TEST(FiscalMessages, EventAndVoiding)
 {
     const auto ev = cancellation_event(document_kind::CTe, 2, "SP", "11222333000181",

@@ -731,6 +731,111 @@ TEST_F(MDFeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
     }
 }
 
+// What no reader takes of an answer must say one thing too, for the answer is saved whole: a
+// field no reader takes given twice or with an element inside, and text beside the groups on the
+// way down to those read (protMDFe beside its infProt, procEventoMDFe beside its event answer),
+// refuse the answer: nothing is authorised, cancelled, closed or saved, a closing of a file alone
+// gives no protocol, and the error names the field or the text.
+TEST_F(MDFeSend, NoOperationTakesAnAnswerThatSaysTwoThingsWhereNoReaderLooks)
+{
+    const std::string k12 = authorise_12();
+    const std::string k15 = key_of(15);
+    const fs::path file = folder / "avulso.xml";
+    runtime::write_file_bytes(file, row(12, "xml_mdfe"));
+    const auto estado = [this] {
+        const std::string colunas = "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(nullif(num_protocolo_aut, ''), '-'),"
+                                    " coalesce(nullif(num_protocolo_can, ''), '-'), coalesce(nullif(num_protocolo_enc, ''), '-'),"
+                                    " coalesce(cod_situacao_mdfe::text, '-')";
+        std::string arquivos;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            arquivos += " " + e.path().lexically_relative(folder).string() +
+                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
+        return row(12, colunas) + " " + row(15, colunas) + arquivos;
+    };
+    const std::string antes = estado();
+    const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
+    const std::string autorizado = authorisation(protocol(k15, 100, "935000000000015", "2024-03-10T15:00:00-03:00"));
+    const std::string cancelado = event(k12, "110111", 135, "935000000000300");
+    const std::string encerrado = event(k12, "110112", 135, "935000000000200");
+    const std::string situacao =
+        situation(132, protocol(k12, 100, "935000000000012", "2024-03-10T15:00:00-03:00") + "<procEventoMDFe versao=\"3.00\">" +
+                           event_answer(k12, "110112", 135, "935000000000200", "2024-03-11T10:00:00-03:00") +
+                           "</procEventoMDFe>");
+    const auto trocado = [](std::string resposta, const std::string& de, const std::string& para) {
+        const auto p = resposta.find(de);
+        return p == std::string::npos ? resposta : resposta.replace(p, de.size(), para);
+    };
+    const std::string em_12 = " do documento " + k12;
+    const std::function<void()> envia = [&] { lib->Envia("15"); };
+    const std::function<void()> cancela = [&] { lib->Cancela(12, quando, "Viagem desfeita"); };
+    const std::function<void()> encerra = [&] { lib->Encerra(12, 4106902, quando, "Fim da viagem"); };
+    const std::function<void()> consulta = [&] { lib->Consulta(12); };
+    const std::function<void()> avulso = [&] {
+        const std::string texto = lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim");
+        if (texto.rfind("Protocolo de Encerramento:", 0) != 0)
+            throw std::runtime_error(texto);
+    };
+    const struct {
+        const char* nome;
+        const std::function<void()>& chama;  // raises when the answer is refused
+        const char* caminho;
+        std::string plain, resposta;
+        std::string erro;  // after "Resposta do serviço malformada: "
+    } casos[] = {
+        {"Envia, text before infProt", envia, "/mdfe/autorizacao", autorizado,
+         trocado(autorizado, "<protMDFe versao=\"3.00\">", "<protMDFe versao=\"3.00\">texto solto"),
+         "texto \"texto solto\" fora do lugar em protMDFe"},
+        {"Envia, text after infProt", envia, "/mdfe/autorizacao", autorizado, trocado(autorizado, "</infProt>", "</infProt>100"),
+         "texto \"100\" fora do lugar em protMDFe"},
+        {"Envia, verAplic twice in infProt", envia, "/mdfe/autorizacao", autorizado,
+         trocado(autorizado, "<verAplic>T</verAplic><chMDFe>", "<verAplic>T</verAplic><verAplic>U</verAplic><chMDFe>"),
+         "verAplic informado 2 vezes em infProt do documento " + k15},
+        {"Envia, an element inside cUF", envia, "/mdfe/autorizacao", autorizado,
+         trocado(autorizado, "<cUF>35</cUF>", "<cUF>3<b/>5</cUF>"), "elemento b dentro de cUF em retMDFe"},
+        {"Cancela, tpAmb twice", cancela, "/mdfe/evento", cancelado,
+         trocado(cancelado, "<tpAmb>2</tpAmb>", "<tpAmb>2</tpAmb><tpAmb>3</tpAmb>"), "tpAmb informado 2 vezes em infEvento" + em_12},
+        {"Cancela, an element inside nSeqEvento", cancela, "/mdfe/evento", cancelado,
+         trocado(cancelado, "<nSeqEvento>1</nSeqEvento>", "<nSeqEvento>1<b/></nSeqEvento>"),
+         "elemento b dentro de nSeqEvento em infEvento" + em_12},
+        {"Encerra, cOrgao twice", encerra, "/mdfe/evento", encerrado,
+         trocado(encerrado, "<cOrgao>35</cOrgao>", "<cOrgao>35</cOrgao><cOrgao>41</cOrgao>"),
+         "cOrgao informado 2 vezes em infEvento" + em_12},
+        {"EncerraAvulso, an element inside verAplic", avulso, "/mdfe/evento", encerrado,
+         trocado(encerrado, "<verAplic>T</verAplic>", "<verAplic><b/></verAplic>"), "elemento b dentro de verAplic em infEvento" + em_12},
+        {"Consulta, text beside the event answer", consulta, "/mdfe/consulta", situacao,
+         trocado(situacao, "</retEventoMDFe>", "</retEventoMDFe>135"), "texto \"135\" fora do lugar em procEventoMDFe"},
+        {"Consulta, text in protMDFe", consulta, "/mdfe/consulta", situacao,
+         trocado(situacao, "<protMDFe versao=\"3.00\">", "<protMDFe versao=\"3.00\">100"), "texto \"100\" fora do lugar em protMDFe"},
+        {"Consulta, two event answers in one processed event", consulta, "/mdfe/consulta", situacao,
+         trocado(situacao, "</retEventoMDFe>", "</retEventoMDFe>" + event_answer(k12, "110111", 135, "935000000000300",
+                                                                                  "2024-03-11T11:00:00-03:00")),
+         "retEventoMDFe informado 2 vezes em procEventoMDFe"},
+        {"Consulta, nSeqEvento twice", consulta, "/mdfe/consulta", situacao,
+         trocado(situacao, "<nSeqEvento>1</nSeqEvento>", "<nSeqEvento>1</nSeqEvento><nSeqEvento>2</nSeqEvento>"),
+         "nSeqEvento informado 2 vezes em infEvento" + em_12},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NE(c.resposta, c.plain);
+        stand_ins->answer("authority", c.caminho, {{200, c.resposta}});
+        try {
+            c.chama();
+            ADD_FAILURE() << "taken";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Resposta do serviço malformada: " + c.erro), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(estado(), antes);
+    }
+
+    // Without the lie, the same answers are taken.
+    stand_ins->answer("authority", "/mdfe/evento", {{200, encerrado}});
+    EXPECT_EQ(lib->EncerraAvulso(file.string(), k12, "935000000000012", 4106902, quando, "Fim"),
+              "Protocolo de Encerramento: 935000000000200");
+    stand_ins->answer("authority", "/mdfe/autorizacao", {{200, autorizado}});
+    ASSERT_TRUE(lib->Envia("15"));
+    EXPECT_EQ(row(15, "ind_status, num_protocolo_aut"), "A|935000000000015");
+}
+
 TEST_F(MDFeSend, EncerraAvulsoReturnsItsTextAndRecordsNothing)
 {
     const std::string key = authorise_12();

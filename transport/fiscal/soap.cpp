@@ -156,6 +156,45 @@ std::string field_text(const xmlNode* group, const char* name, const std::string
     return text_of(field(group, name, where));
 }
 
+// The fields of the groups the readers take (the roots of the answers, infProt, infEvento,
+// infInut), as the layouts give them, whether a reader takes them or not; anything else in such
+// a group holding elements is a group (protCTe, procEventoCTe, a Signature).
+const std::vector<std::string_view> answer_fields = {
+    "tpAmb", "verAplic", "cUF", "cStat", "xMotivo", "dhRecbto", "tMed", "dhRetorno", "xObs",
+    "chCTe", "chMDFe", "nProt", "digVal", "cOrgao", "tpEvento", "xEvento", "nSeqEvento",
+    "dhRegEvento", "ano", "CNPJ", "mod", "serie", "nCTIni", "nCTFin"};
+// An answer's root may carry the protocols of a batch and the events of a situation; the info
+// groups give everything once.
+const record_shape root_shape{answer_fields, {"protCTe", "protMDFe", "procEventoCTe", "procEventoMDFe"}};
+const record_shape info_shape{answer_fields, {}};
+
+// Every child of a group read, as its fields are read: what no reader takes must say one thing
+// too, for the answer is saved whole.
+void check_fields(const xmlNode* group, const record_shape& shape, const std::string& where)
+{
+    try {
+        check_record(group, shape, field_lookup::child_any_case, where);
+    } catch (const answer_error& e) {
+        malformed(e);
+    }
+}
+
+// The way down from the answer's root to a group read below it (protCTe to its infProt,
+// procEventoCTe to its retEventoCTe): the group once in the group that holds it, and no text
+// beside the elements of any group on the way, which would be read as absent.
+void check_way_down(const xmlNode* root, const xmlNode* group)
+{
+    if (group == root || !group->parent || group->parent == root)
+        return;
+    group_in(group->parent, local_name(group).c_str());
+    for (const xmlNode* n = group->parent->parent; n && n != root && n->type == XML_ELEMENT_NODE; n = n->parent)
+        try {
+            check_group_text(n, local_name(n));
+        } catch (const answer_error& e) {
+            malformed(e);
+        }
+}
+
 // The characters of a text a message quotes, its line breaks and other controls made visible.
 std::string quoted(std::string_view text)
 {
@@ -233,6 +272,7 @@ protocol_record protocol_of(const xmlNode* info, const envelope_row& row)
     p.nProt = protocol_number(info, p.chave);
     p.dhRecbto = field_text(info, "dhRecbto", where);
     p.DataRecbto = layout_date_time(p.dhRecbto);
+    check_fields(info, info_shape, where);
     p.xml = xml_of(info->parent && info->parent->type == XML_ELEMENT_NODE ? info->parent : info);
     return p;
 }
@@ -249,6 +289,8 @@ event_record event_of(const xmlNode* answer, const envelope_row& row)
     e.nProt = protocol_number(info, e.chave);
     e.dhRegEvento = field_text(info, "dhRegEvento", where);
     e.DataRegEvento = layout_date_time(e.dhRegEvento);
+    check_fields(info, info_shape, where);
+    check_fields(answer, info_shape, group_name(answer));
     e.xml = xml_of(answer);
     return e;
 }
@@ -388,8 +430,10 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
 
     std::vector<const xmlNode*> found;
     find_all(root->children, "infProt", found);
-    for (const xmlNode* info : found)
+    for (const xmlNode* info : found) {
+        check_way_down(root, info);
         a.protocols.push_back(protocol_of(info, row));
+    }
 
     // The event answers: the root itself for the event service, and those inside the processed
     // events that a situation answer carries.
@@ -399,8 +443,10 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
     } else {
         found.clear();
         find_all(root->children, event_answer.c_str(), found);
-        for (const xmlNode* answer : found)
+        for (const xmlNode* answer : found) {
+            check_way_down(root, answer);
             a.events.push_back(event_of(answer, row));
+        }
     }
 
     if (const xmlNode* info = row.service == service_kind::voiding ? group_in(root, "infInut")
@@ -408,6 +454,7 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
         a.voiding = protocol_of(info, row);
         a.voiding.xml = a.xml;
     }
+    check_fields(root, root_shape, group_name(root));
     return a;
 }
 

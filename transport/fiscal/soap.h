@@ -94,7 +94,12 @@ struct service_answer {
 // infEvento or infInut) that gives a field it is read from twice ("Resposta do serviço
 // malformada: cStat informado 2 vezes em infProt do documento …"), a field holding an element,
 // and text other than blanks beside the elements of the result, the root or such a group refuse
-// the answer likewise; so do two infEvento or infInut in one answer.
+// the answer likewise; so do two infEvento or infInut in one answer. The fields no reader takes
+// are held to the same (fiscal::check_record): such a group gives none twice ("tpAmb informado
+// 2 vezes em infEvento do documento …") and no element inside one, since the answer is saved
+// whole; only a root's protocols and processed events may repeat. On the way down from the root
+// to a group read (protCTe, procEventoCTe, retEventoCTe) no text stands beside the elements
+// ("texto "x" fora do lugar em protCTe"), and the group read stands once in the group above.
 service_answer parse_answer(const envelope_row& row, std::string_view soap_text);
 
 // The SOAP fault of an answer as the errors name it, "reason (código code)"; empty when the

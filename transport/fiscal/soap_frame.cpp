@@ -2,7 +2,9 @@
 
 #include <libxml/tree.h>
 
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <strings.h>
@@ -134,6 +136,49 @@ void check_group_text(const xmlNode* group, const std::string& where)
     for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next)
         if (const std::string text = loose_text(c); !text.empty())
             throw answer_error("texto \"" + text + "\" fora do lugar em " + where);
+}
+
+void check_record(const xmlNode* group, const record_shape& shape, field_lookup lookup, const std::string& where)
+{
+    check_group_text(group, where);
+    const bool any_case = lookup == field_lookup::child_any_case;
+    const auto key = [&](std::string_view name) {
+        std::string k(name);
+        if (any_case)
+            for (char& ch : k)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return k;
+    };
+    const auto among = [&](std::string_view name, const std::vector<std::string_view>& names) {
+        for (const std::string_view n : names)
+            if (key(n) == key(name))
+                return true;
+        return false;
+    };
+    // Counted first: a group of thousands of children is checked in one pass, not one per child.
+    std::map<std::string, std::size_t> count;
+    for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && c->name)
+            ++count[key(reinterpret_cast<const char*>(c->name))];
+    for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name)
+            continue;
+        const std::string name = reinterpret_cast<const char*>(c->name);
+        if (const std::size_t n = count[key(name)]; n > 1 && !among(name, shape.lists))
+            throw answer_error(name.substr(0, 60) + " informado " + std::to_string(n) + " vezes em " + where);
+        const xmlNode* inside = c->children;
+        while (inside && inside->type != XML_ELEMENT_NODE)
+            inside = inside->next;
+        if (!inside)
+            continue;
+        bool text = false;
+        for (const xmlNode* t = c->children; t && !text; t = t->next)
+            text = !loose_text(t).empty();
+        if (text || among(name, shape.fields)) {
+            const std::string in = inside->name ? reinterpret_cast<const char*>(inside->name) : "";
+            throw answer_error("elemento " + in.substr(0, 60) + " dentro de " + name.substr(0, 60) + " em " + where);
+        }
+    }
 }
 
 const xmlNode* answer_field(const xmlNode* group, std::string_view name, field_lookup lookup, const std::string& where)

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/xml.h"
 
@@ -85,5 +86,21 @@ const _xmlNode* answer_group(const _xmlNode* group, std::string_view name, field
 // than blanks (text or CDATA) beside its elements, as the body may not beside its result;
 // comments are no text. A null group holds none.
 void check_group_text(const _xmlNode* group, const std::string& where);
+
+// What a reader knows of a record of fields (an answer's root, an infProt, an infEvento): the
+// names of its fields, and of the groups it may give more than once (the protocols of a batch,
+// the events of a situation). A child that is no field and holds elements alone is a group.
+struct record_shape {
+    std::vector<std::string_view> fields;
+    std::vector<std::string_view> lists;
+};
+
+// Every element child of a record of fields, read by a reader or not, as answer_field takes
+// those it reads: no text beside them (check_group_text); each name once, letter case counting
+// as Lookup says, but those of the lists; no element inside a field, nor inside a child that
+// holds text, which is then neither field nor group. A name given twice or an element inside
+// would make an answer that is saved say two things. Throws answer_error naming the child and
+// `where` in the words of answer_field. A null group holds none.
+void check_record(const _xmlNode* group, const record_shape& shape, field_lookup lookup, const std::string& where);
 
 }  // namespace fiscal
