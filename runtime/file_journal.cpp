@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <memory>
 #include <optional>
@@ -374,7 +375,8 @@ void own_as_file(int fd, const struct stat& st)
 // Bytes, the new contents of Target (the file St), kept whole and synced beside it or, where the
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
 // refuses the save, the file untouched and nothing left beside it.
-kept_copy keep_copy(const fs::path& file, const fs::path& target, const struct stat& st, std::string_view bytes)
+kept_copy keep_copy(const fs::path& file, const fs::path& target, const struct stat& st, std::string_view bytes,
+                    const std::function<int(const fs::path&, int)>& before_naming)
 {
     std::string refused;
     std::vector<fs::path> names{absolute_path(copy_beside(target))};
@@ -403,8 +405,14 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, const struct s
             copy->drop();
             write_error(file, err);
         }
+        // The file is marked before the copy has a name: a save that dies in between leaves a
+        // mark that says the file is untouched, never a copy no mark names.
+        if (const int e = before_naming(name, copy->fd())) {
+            copy->drop();
+            write_error(file, e);
+        }
         // Its name only once whole: a copy under it is always whole new contents. The file holds
-        // no mark now, so what has the name is no copy of it: older, set aside.
+        // no mark of an earlier save now, so what has the name is no copy of it: older, set aside.
         for (int round = 0; round < 2; ++round) {
             int moved = ::renameat2(AT_FDCWD, copy->path().c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
             if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = ::link(copy->path().c_str(), name.c_str());
@@ -444,24 +452,45 @@ bool clone_unsupported(int err)
 // what the file may hold should the save die in it.
 class stepped_write {
 public:
-    stepped_write(const fs::path& file, int fd, bool readable, int copy, const mark& base, off_t old_size)
-        : m_file(file), m_fd(fd), m_readable(readable), m_copy(copy), m_mark(base), m_old(old_size),
-          m_new(base.new_size)
+    stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size)
+        : m_file(file), m_fd(fd), m_readable(readable), m_mark(base), m_old(old_size), m_new(base.new_size)
     {
     }
 
-    // Gives 0 once the file holds the new bytes, synced, and its mark is gone; before the file
-    // changed, the error that refuses the save (the caller removes the copy); after, throws with
-    // the copy named.
-    int run()
+    // The earlier bytes' hashes, page by page; 0 or the error.
+    int prepare()
     {
-        if (m_readable) {
-            int err = 0;
-            m_grid = hashes_of(m_fd, 0, m_old, m_old, err);
-            if (err) return err;
-        }
-        if (const int err = by_clone(); err != -1) return err;
-        return by_writes();
+        if (!m_readable) return 0;
+        int err = 0;
+        m_grid = hashes_of(m_fd, 0, m_old, m_old, err);
+        return err;
+    }
+
+    // The mark of a save that has not changed the file yet, naming the copy to be Copy (open as
+    // Fd); 0 or the error (none where the filesystem keeps no marks).
+    int mark_untouched(const fs::path& copy, int fd)
+    {
+        struct stat c{};
+        if (::fstat(fd, &c) != 0) return errno;
+        m_mark.copy = copy;
+        m_mark.copy_dev = c.st_dev;
+        m_mark.copy_ino = c.st_ino;
+        return set({earlier(0, m_old)});
+    }
+
+    // A save given up before the file changed: its mark goes.
+    void abandon() { unmark_before_change(0); }
+
+    // Gives 0 once the file holds the new bytes of Copy, synced, and its mark is gone; before the
+    // file changed, the error that refuses the save (the mark removed; the caller removes the
+    // copy); after, throws with the copy named.
+    int run(int copy)
+    {
+        m_copy = copy;
+        int err = by_clone();
+        if (err == -1) err = by_writes();
+        if (err) unmark_before_change(err);
+        return err;
     }
 
 private:
@@ -653,7 +682,7 @@ private:
     const fs::path& m_file;
     int m_fd;
     bool m_readable;
-    int m_copy;
+    int m_copy = -1;
     mark m_mark;
     off_t m_old, m_new;
     std::vector<std::int64_t> m_grid;
@@ -716,6 +745,20 @@ bool copy_of_a_writer(const struct stat& c, const struct stat& st, int fd)
     return c.st_uid != st.st_uid && c.st_gid == st.st_gid && (st.st_mode & S_IWGRP) != 0;
 }
 
+// Whether the mark says the save had not changed the file yet and the file is indeed as it was.
+bool untouched(int fd, const mark& m, off_t size)
+{
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) return false;
+    for (const region& r : m.regions)
+        if (r.kind != 'O') return false;
+    if (size != m.regions.back().to) return false;
+    for (const region& r : m.regions) {
+        int err = 0;
+        if (fold(hashes_of(fd, r.from, r.to, size, err)) != r.hash || err) return false;
+    }
+    return true;
+}
+
 std::string cut_text(const fs::path& file, uid_t saver)
 {
     return "O arquivo \"" + file.string() + "\" pode estar incompleto: uma gravação do usuário " + user_name(saver) +
@@ -732,9 +775,10 @@ std::string cut_text(const fs::path& file, uid_t saver)
 // place, under the mark, then the copy goes.
 void finish_from(const fs::path& file, int fd, int copy, const mark& m, off_t size)
 {
-    mark base = m;
-    stepped_write writing(file, fd, true, copy, base, size);
-    if (const int err = writing.run()) failed_with_copy(file, err, m.copy);
+    stepped_write writing(file, fd, true, m, size);
+    int err = writing.prepare();
+    if (!err) err = writing.run(copy);
+    if (err) failed_with_copy(file, err, m.copy);
     if (::unlink(m.copy.c_str()) != 0 && errno != ENOENT)
         throw std::runtime_error("Cannot write file \"" + file.string() + "\". It is whole again, but its copy \"" +
                                  m.copy.string() + "\" cannot be removed: " + std::strerror(errno));
@@ -776,6 +820,11 @@ void settle(const fs::path& file, int fd, bool writable, purpose what)
         refuse(file, *m, "Só o usuário " + saver + " e o administrador (root) podem ler essa cópia: a próxima "
                          "leitura ou gravação do arquivo por um deles conclui a gravação; até lá o arquivo não é "
                          "lido nem gravado por outro usuário.");
+    }
+    if (!usable && untouched(fd, *m, st.st_size)) {
+        // Died before the file changed: the file is whole, the earlier one.
+        if (writable && ::fremovexattr(fd, mark_attribute) == 0) ::fsync(fd);
+        return;
     }
     if (!usable) {
         // Nothing of the file is read: a whole new file makes it whole again.
@@ -837,15 +886,21 @@ void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool 
 void save_in_place(const fs::path& file, const fs::path& target, int fd, bool readable, const struct stat& st,
                    std::string_view bytes)
 {
-    const kept_copy copy = keep_copy(file, target, st, bytes);
     mark base;
-    base.copy = copy.name;
-    base.copy_dev = copy.st.st_dev;
-    base.copy_ino = copy.st.st_ino;
     base.saver = ::geteuid();
     base.new_size = static_cast<off_t>(bytes.size());
-    stepped_write writing(file, fd, readable, copy.fd, base, st.st_size);
-    if (const int err = writing.run()) {
+    stepped_write writing(file, fd, readable, base, st.st_size);
+    if (const int err = writing.prepare()) read_error(file, err);
+    const auto mark_untouched = [&](const fs::path& name, int hidden) { return writing.mark_untouched(name, hidden); };
+    std::optional<kept_copy> kept;
+    try {
+        kept.emplace(keep_copy(file, target, st, bytes, mark_untouched));
+    } catch (...) {
+        writing.abandon();
+        throw;
+    }
+    const kept_copy& copy = *kept;
+    if (const int err = writing.run(copy.fd)) {
         copy.remove();
         write_error(file, err);
     }

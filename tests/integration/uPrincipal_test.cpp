@@ -14,6 +14,7 @@
 #include "controls/Dbi.h"
 #include "runtime/datetime.h"
 #include "runtime/files.h"
+#include "runtime/inifile.h"
 #include "runtime/stringlist.h"
 #include "runtime/tasks.h"
 #include "tests/integration/program_folder_fixture.h"
@@ -23,6 +24,12 @@
 #include <chrono>
 #include <fstream>
 #include <unistd.h>
+#include <csignal>
+#include <iterator>
+#include <thread>
+#include <sys/wait.h>
+#include <sched.h>
+#include <fcntl.h>
 
 namespace {
 
@@ -314,46 +321,87 @@ TEST_F(Principal, DialogThatCannotOpenStillLetsTheFileBeRead)
     EXPECT_EQ(w.AliasTorvik, "vazia");
 }
 
-// A settings file that another user's save left cut, its new contents whole in the copy beside
-// it: "Configurações" and "Iniciar" clicked say so, naming the copy and its user, and never take
-// the keys the cut file lacks for empty; once that user's next read finished the save, both read
-// the whole file.
+// A settings file that a member's save left cut (killed in the middle of the file), its new
+// contents whole in the copy beside it: "Configurações" and "Iniciar" clicked by someone who may
+// read the settings but not write them say so, naming the copy and its user, and never take the
+// keys the cut file lacks for empty; once someone who may write the file read it, the save is
+// finished and both read the whole file.
 TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a copy of another user's";
-    const std::string whole = "[Torvik_Integracao_WMS]\r\nAliasTorvik=torvik\r\nServidorTorvik=erp.example\r\n"
-                              "usuarioTorvik=erp\r\nsenhaTorvik=" + CriptografaSenha("segredo") + "\r\n";
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the member and the reader as other users";
+    std::string whole = "[Torvik_Integracao_WMS]\r\nAliasTorvik=torvik\r\nServidorTorvik=erp.example\r\n"
+                        "usuarioTorvik=erp\r\nsenhaTorvik=" + CriptografaSenha("segredo") + "\r\n[Lista]\r\n";
+    for (int i = 0; i < 80000; ++i) whole += "item" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    std::string saved = whole;
+    saved.replace(saved.find("erp.example"), 11, "outro.example");
     const auto copy = folder / "Varnel.ini.gravando";
-    for (const auto& [file, mode] : {std::pair{ini(), 0664}, std::pair{copy, 0600}}) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
-        ::chmod(file.c_str(), static_cast<mode_t>(mode));
-    }
-    ASSERT_EQ(::chown(copy.c_str(), 5002, 5002), 0);
-    ASSERT_EQ(::chown(ini().c_str(), 0, 5002), 0);
     ASSERT_EQ(::chown(folder.c_str(), 0, 5002), 0);
     ::chmod(folder.c_str(), 0775);
-    ASSERT_EQ(::truncate(ini().c_str(), 40), 0);
+    const auto read_back = [](const std::filesystem::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    bool cut = false;
+    for (int attempt = 0; attempt < 40 && !cut; ++attempt) {
+        std::ofstream(ini(), std::ios::binary | std::ios::trunc) << whole;
+        ASSERT_EQ(::chown(ini().c_str(), 0, 5002), 0);
+        ::chmod(ini().c_str(), 0664);
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            const sched_param idle{};
+            ::sched_setscheduler(0, SCHED_IDLE, &idle);
+            if (!test_support::become(5002, 5002, 5002)) ::_exit(100);
+            try {
+                TIniFile(ini()).WriteString("Torvik_Integracao_WMS", "ServidorTorvik", "outro.example");
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        const int fd = ::open(ini().c_str(), O_RDONLY | O_CLOEXEC);
+        char head[64] = {};
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             std::chrono::steady_clock::now() < until && ::waitpid(saver, nullptr, WNOHANG) == 0 &&
+             ::pread(fd, head, sizeof head, 0) == sizeof head && std::string(head, sizeof head) == whole.substr(0, 64);)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        ::close(fd);
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+        const std::string now = read_back(ini());
+        cut = now != whole && now != saved && std::filesystem::exists(copy);
+    }
+    ASSERT_TRUE(cut) << "no save was killed in the middle of the file";
     const std::string named = "\"" + ini().string() + "\" pode estar incompleto: uma gravação do usuário 5002 "
                               "foi interrompida e o conteúdo novo está inteiro em \"" + copy.string() + "\"";
     TfrmPrincipal w;
     mostra(w);
     w.ednTempoView->SetValue(2);
     w.ednMovimentacao->SetValue(1);
-    for (TDBISpeedButton* b : {w.btnConfiguracoes, w.btnIniciarProcesso}) {
-        SCOPED_TRACE(s(b->objectName()));
-        dialogs.clear();
-        clica(b);
-        const auto m = messages();
-        ASSERT_FALSE(m.empty());
-        EXPECT_NE(m.back().find(named), std::string::npos) << m.back();
-        EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
-        EXPECT_EQ(w.senhaTorvik, "");
+    {
+        // A reader outside the file's group: it may read the settings, not write them.
+        ASSERT_EQ(::setegid(5003), 0);
+        ASSERT_EQ(::seteuid(5003), 0);
+        struct back_to_root {
+            ~back_to_root()
+            {
+                [[maybe_unused]] const int u = ::seteuid(0), g = ::setegid(0);
+            }
+        } restored;
+        for (TDBISpeedButton* b : {w.btnConfiguracoes, w.btnIniciarProcesso}) {
+            SCOPED_TRACE(s(b->objectName()));
+            dialogs.clear();
+            clica(b);
+            const auto m = messages();
+            ASSERT_FALSE(m.empty());
+            EXPECT_NE(m.back().find(named), std::string::npos) << m.back();
+            EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
+            EXPECT_EQ(w.senhaTorvik, "");
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(copy));
-    // The save finished by its user: the whole settings are read.
+    // Read by the member (who may write it): the save is finished, the whole settings are read.
     ASSERT_EQ(test_support::as_user(5002, 5002, 5002, [&] {
                   try {
-                      return runtime::read_file_bytes(ini()).size() == whole.size() ? 0 : 1;
+                      return runtime::read_file_bytes(ini()) == saved ? 0 : 1;
                   } catch (const std::exception& e) {
                       std::fprintf(stderr, "%s\n", e.what());
                       return 2;
@@ -362,7 +410,7 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
               0);
     EXPECT_FALSE(std::filesystem::exists(copy));
     w.LerConfiguracoes();
-    EXPECT_EQ(w.ServidorTorvik, "erp.example");
+    EXPECT_EQ(w.ServidorTorvik, "outro.example");
     EXPECT_EQ(w.senhaTorvik, "segredo");
 }
 
