@@ -19,6 +19,7 @@
 #include "runtime/office_lock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
@@ -272,8 +273,11 @@ int open_in_place(const fs::path& file, const fs::path& target, const struct sta
 // exclusive lock from the read to the last sync.
 void save(const fs::path& file, std::string_view given, const change_function* change)
 {
-    // Looked at again when another save renamed its file over the name meanwhile.
-    for (int renames = 0; renames < most_renames_seen; ++renames) {
+    // Looked at again when another save renamed its file over the name meanwhile: each time another
+    // save has ended, so only a file busy past the wait's bound refuses it.
+    const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
+    for (;;) {
+        if (std::chrono::steady_clock::now() > deadline) throw in_use(file);
         // Through a symbolic link the file it names is replaced (or made), not the link.
         const fs::path target = followed(file);
         struct stat st{};
@@ -334,7 +338,6 @@ void save(const fs::path& file, std::string_view given, const change_function* c
         if (!names_open_file(target, fd.get())) throw overtaken(file);
         return;
     }
-    throw_open_error(file, EAGAIN);
 }
 
 }  // namespace
