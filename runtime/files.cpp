@@ -119,6 +119,22 @@ fs::path followed(const fs::path& file)
     return target;
 }
 
+// The Size bytes of the file open as Fd from its start, or as many as it still has.
+std::string read_exactly(const fs::path& file, int fd, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read_error(file, errno);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 // A mark found by a read, settled under the exclusive lock by a reader who may write the file, as
 // a save settles it; the shared lock taken again after. Where the filesystem keeps no marks, the
 // copy beside the name.
@@ -154,9 +170,10 @@ std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limi
         struct stat st{};
         const bool regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
         if (regular_only && !regular) throw not_regular(file);
+        bool locked = false;
         if (regular) {
             bool waited = false;
-            const bool locked = lock_file(fd.get(), lock_kind::shared, file, &waited);
+            locked = lock_file(fd.get(), lock_kind::shared, file, &waited);
             // A save renamed its file over the name while this read waited: that one is read.
             if (waited && renames < most_renames_seen) {
                 struct stat named{};
@@ -173,6 +190,8 @@ std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limi
         }
         // Read in one piece into a buffer of the file's size.
         if (regular && static_cast<std::uintmax_t>(st.st_size) > limit) throw too_big(file, limit);
+        // Under its lock no save changes the file: its size is what there is to read.
+        if (regular && locked) return read_exactly(file, fd.get(), static_cast<std::size_t>(st.st_size));
         return read_to_end(file, fd.get(), regular ? static_cast<std::size_t>(st.st_size) : 0, limit,
                            [&] { return too_big(file, limit); });
     }
