@@ -670,14 +670,30 @@ private:
         return 0;
     }
 
+    // The file holds the new bytes, synced; the mark now says so by their hash alone, so that the
+    // copy may go before the mark does (done) and a save that dies in between leaves a file whole.
     int finish()
     {
         m_changed = true;
         if (::ftruncate(m_fd, m_new) != 0 || ::fsync(m_fd) != 0) failed(errno);
-        if (m_marked && ::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
-        if (m_marked && ::fsync(m_fd) != 0) failed(errno);
+        if (!m_marked) return 0;
+        int err = 0;
+        const std::vector<std::int64_t> pages = hashes_of(m_copy, 0, m_new, m_new, err);
+        if (err) failed(err);
+        if ((err = set({{'O', 0, m_new, fold(pages), {}}}))) failed(err);
         return 0;
     }
+
+public:
+    // The copy gone, the mark goes.
+    void done()
+    {
+        if (m_marked && ::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
+        if (m_marked && ::fsync(m_fd) != 0) failed(errno);
+        m_marked = false;
+    }
+
+private:
 
     const fs::path& m_file;
     int m_fd;
@@ -779,10 +795,14 @@ void finish_from(const fs::path& file, int fd, int copy, const mark& m, off_t si
     int err = writing.prepare();
     if (!err) err = writing.run(copy);
     if (err) failed_with_copy(file, err, m.copy);
-    if (::unlink(m.copy.c_str()) != 0 && errno != ENOENT)
+    if (::unlink(m.copy.c_str()) != 0 && errno != ENOENT) {
+        const int e = errno;
+        writing.done();
         throw std::runtime_error("Cannot write file \"" + file.string() + "\". It is whole again, but its copy \"" +
-                                 m.copy.string() + "\" cannot be removed: " + std::strerror(errno));
+                                 m.copy.string() + "\" cannot be removed: " + std::strerror(e));
+    }
     sync_folder(m.copy);
+    writing.done();
 }
 
 }  // namespace
@@ -815,16 +835,16 @@ void settle(const fs::path& file, int fd, bool writable, purpose what)
     const bool usable = copy && ::fstat(copy.get(), &c) == 0 && S_ISREG(c.st_mode) && c.st_nlink == 1 &&
                         c.st_dev == m->copy_dev && c.st_ino == m->copy_ino && c.st_size == m->new_size &&
                         copy_of_a_writer(c, st, fd);
+    if (untouched(fd, *m, st.st_size) && !(usable && writable)) {
+        // Died before the file changed, or once it was whole and synced: the file is whole.
+        if (writable && ::fremovexattr(fd, mark_attribute) == 0) ::fsync(fd);
+        return;
+    }
     if (!usable && open_err == EACCES) {
         const std::string saver = user_name(m->saver);
         refuse(file, *m, "Só o usuário " + saver + " e o administrador (root) podem ler essa cópia: a próxima "
                          "leitura ou gravação do arquivo por um deles conclui a gravação; até lá o arquivo não é "
                          "lido nem gravado por outro usuário.");
-    }
-    if (!usable && untouched(fd, *m, st.st_size)) {
-        // Died before the file changed: the file is whole, the earlier one.
-        if (writable && ::fremovexattr(fd, mark_attribute) == 0) ::fsync(fd);
-        return;
     }
     if (!usable) {
         // Nothing of the file is read: a whole new file makes it whole again.
@@ -905,6 +925,7 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
         write_error(file, err);
     }
     copy.remove();
+    writing.done();
 }
 
 }  // namespace runtime::file_layer::journal

@@ -167,13 +167,18 @@ std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limi
     for (int renames = 0;; ++renames) {
         const unique_fd fd(regular_only ? open_regular(file) : ::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd) throw_open_error(file, errno);
+        // Locked before it is looked at: what it holds and its size are then what no save changes
+        // until the read ends. What is no regular file takes no lock that counts.
+        bool waited = false;
+        bool locked = lock_file(fd.get(), lock_kind::shared, file, &waited);
         struct stat st{};
         const bool regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
         if (regular_only && !regular) throw not_regular(file);
-        bool locked = false;
+        if (!regular && locked) {
+            unlock_file(fd.get());
+            locked = false;
+        }
         if (regular) {
-            bool waited = false;
-            locked = lock_file(fd.get(), lock_kind::shared, file, &waited);
             // A save renamed its file over the name while this read waited: that one is read.
             if (waited && renames < most_renames_seen) {
                 struct stat named{};
@@ -184,8 +189,6 @@ std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limi
             if (mark != journal::marked::no) {
                 settle_for_read(file, fd.get(), locked, mark);
                 if (::fstat(fd.get(), &st) != 0) read_error(file, errno);
-            } else if (waited && ::fstat(fd.get(), &st) != 0) {
-                read_error(file, errno);
             }
         }
         // Read in one piece into a buffer of the file's size.
