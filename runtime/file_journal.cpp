@@ -10,8 +10,9 @@
 // by region, what the file may hold should the save die in that step: the new bytes (N), the
 // earlier ones by their hash (O), either of them page by page or nothing past the end (P), the new
 // ones or nothing past the end (A), the earlier ones or nothing once cut (T), or what cannot be
-// told (X, a saver who may not read the file). The mark goes after the last sync,
-// then the copy.
+// told (X, a saver who may not read the file). After the last sync the mark says the file is whole
+// by its hash alone; the copy goes, then the mark. A mark of earlier bytes only (O) that the file
+// matches leaves it whole: the save died before the file changed, or once it was done.
 //
 // Every read and save looks at the mark with one call on the descriptor it holds, whatever name
 // it came through and whoever it is. A marked file whose bytes are as the mark allows was cut by
