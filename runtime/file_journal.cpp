@@ -80,9 +80,17 @@ std::uint64_t fnv(std::string_view bytes, std::uint64_t h = 14695981039346656037
     return h;
 }
 
+// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read.
 std::int64_t page_hash(std::string_view bytes)
 {
-    const std::uint64_t h = fnv(bytes);
+    std::uint64_t h = 14695981039346656037ULL;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        h = (h ^ word) * 1099511628211ULL;
+    }
+    h = fnv(bytes.substr(at), h);
     return static_cast<std::int64_t>((h ^ (h >> 32)) & 0xffffffffULL);
 }
 

@@ -338,8 +338,12 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
     ASSERT_EQ(::chown(folder.c_str(), 0, 5002), 0);
     ::chmod(folder.c_str(), 0775);
     const auto read_back = [](const std::filesystem::path& f) {
-        std::ifstream in(f, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::ifstream in(f, std::ios::binary | std::ios::ate);
+        std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        return bytes;
     };
     bool cut = false;
     for (int attempt = 0; attempt < 40 && !cut; ++attempt) {

@@ -39,18 +39,25 @@ TEST(FileLock, TheWaitIsBoundedWithoutTakingAnySignal)
     std::ofstream(file) << "[Servidor]\r\n";
     const other_program_lock holder(file, F_WRLCK);
     ASSERT_TRUE(holder.held());
-    for (const auto handler : {&count_signal, static_cast<void (*)(int)>(SIG_IGN), static_cast<void (*)(int)>(SIG_DFL)}) {
-        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) std::signal(s, handler);
-        const auto started = steady_clock::now();
-        EXPECT_THROW(read_file_bytes(file), file_in_use);
-        const auto waited = steady_clock::now() - started;
-        EXPECT_GE(waited, std::chrono::milliseconds(4990));
-        EXPECT_LT(waited, std::chrono::milliseconds(5300));
-        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
-            struct sigaction now{};
-            ::sigaction(s, nullptr, &now);
-            EXPECT_EQ(now.sa_handler, handler) << s;
+    // One wait with every kind of host at once: a signal sent to the thread would be counted,
+    // lost (and the wait unbounded), or would end the program.
+    const auto handler_of = [](int s) {
+        switch ((s - SIGRTMIN) % 3) {
+        case 0: return &count_signal;
+        case 1: return static_cast<void (*)(int)>(SIG_IGN);
+        default: return static_cast<void (*)(int)>(SIG_DFL);
         }
+    };
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) std::signal(s, handler_of(s));
+    const auto started = steady_clock::now();
+    EXPECT_THROW(read_file_bytes(file), file_in_use);
+    const auto waited = steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(4990));
+    EXPECT_LT(waited, std::chrono::milliseconds(5300));
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+        struct sigaction now{};
+        ::sigaction(s, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, handler_of(s)) << s;
     }
     EXPECT_EQ(g_signals.load(), 0);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) std::signal(s, SIG_DFL);

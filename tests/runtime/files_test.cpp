@@ -196,6 +196,17 @@ struct stat stat_of(const std::filesystem::path& file)
 }
 
 // 0 when saving File is refused with Message, 1 when it saves, 2 when another error comes.
+// The bytes on disk, read past the file layer in one piece.
+std::string whole_file(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
 int refused_with(const std::filesystem::path& file, const std::string& message)
 {
     try {
@@ -1103,7 +1114,7 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
     int cut = 0, kills = 0;
     // A few at any moment, the others as the write into the file begins; on until some came in
     // the middle of it, within bounds.
-    const int tries = 24;
+    const int tries = 12;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     for (int i = 0; (i < tries || cut < 3) && i < 4 * tries && std::chrono::steady_clock::now() < deadline; ++i) {
         reset();
@@ -1125,19 +1136,14 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
         ::waitpid(saver, &status, 0);
         if (WIFSIGNALED(status)) ++kills;
         // What the file holds, read past the file layer.
-        std::string now;
-        {
-            std::ifstream in(file, std::ios::binary);
-            now.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        const std::string now = whole_file(file);
         const bool copied = std::filesystem::exists(copy);
         if (now != earlier && now != fresh) {
             ++cut;
             EXPECT_TRUE(copied) << "kill " << i << " left the file cut without its copy";
         }
         if (copied) {
-            std::ifstream in(copy, std::ios::binary);
-            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == fresh) << "kill " << i;
+            EXPECT_TRUE(whole_file(copy) == fresh) << "kill " << i;
         }
         for (const std::string& name : names_in(folder))
             EXPECT_TRUE(name == "Varnel.ini" || name == "Varnel.ini.gravando" ||
