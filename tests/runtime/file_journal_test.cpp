@@ -8,25 +8,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 using namespace runtime;
+using test_support::bytes_on_disk;
 using test_support::names_in;
 using test_support::scratch_dir;
 
 namespace {
 
 const char* const mark = "user.varnel.gravando";
-
-std::string on_disk(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string refusal(const std::function<void()>& call)
 {
@@ -76,7 +70,7 @@ TEST(FileJournal, AMarkThatIsNotASavesIsNeverTakenAtItsWord)
         EXPECT_NE(refusal([&] { read_file_bytes(file); }).find(c.said), std::string::npos);
         EXPECT_NE(refusal([&] { update_file(file, [](const std::string*) { return std::string("y"); }); }).find(c.said),
                   std::string::npos);
-        EXPECT_EQ(on_disk(file), "[Servidor]\r\nHost=x");
+        EXPECT_EQ(bytes_on_disk(file), "[Servidor]\r\nHost=x");
         const bool damaged = std::string(c.said) == "danificada";
         if (damaged) {
             ::removexattr(file.c_str(), mark);
@@ -85,6 +79,6 @@ TEST(FileJournal, AMarkThatIsNotASavesIsNeverTakenAtItsWord)
         replace_file(file, "inteiro");
         EXPECT_EQ(read_file_bytes(file), "inteiro");
         EXPECT_LT(::getxattr(file.c_str(), mark, nullptr, 0), 0);
-        EXPECT_EQ(on_disk(other), "nao e a copia");
+        EXPECT_EQ(bytes_on_disk(other), "nao e a copia");
     }
 }

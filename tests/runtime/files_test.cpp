@@ -196,17 +196,6 @@ struct stat stat_of(const std::filesystem::path& file)
 }
 
 // 0 when saving File is refused with Message, 1 when it saves, 2 when another error comes.
-// The bytes on disk, read past the file layer in one piece.
-std::string whole_file(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
 int refused_with(const std::filesystem::path& file, const std::string& message)
 {
     try {
@@ -1136,14 +1125,14 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
         ::waitpid(saver, &status, 0);
         if (WIFSIGNALED(status)) ++kills;
         // What the file holds, read past the file layer.
-        const std::string now = whole_file(file);
+        const std::string now = test_support::bytes_on_disk(file);
         const bool copied = std::filesystem::exists(copy);
         if (now != earlier && now != fresh) {
             ++cut;
             EXPECT_TRUE(copied) << "kill " << i << " left the file cut without its copy";
         }
         if (copied) {
-            EXPECT_TRUE(whole_file(copy) == fresh) << "kill " << i;
+            EXPECT_TRUE(test_support::bytes_on_disk(copy) == fresh) << "kill " << i;
         }
         for (const std::string& name : names_in(folder))
             EXPECT_TRUE(name == "Varnel.ini" || name == "Varnel.ini.gravando" ||

@@ -40,6 +40,7 @@
 
 using namespace runtime;
 using test_support::become;
+using test_support::bytes_on_disk;
 using test_support::names_in;
 using test_support::other_program_lock;
 using test_support::scratch_dir;
@@ -57,18 +58,6 @@ struct person {
     gid_t group;
 };
 const person own{5001, team}, mem{5002, team}, both{5003, team}, outsider{5004, 5004};
-
-// The bytes on disk, read past the file layer.
-// Read in one piece: the files here run to megabytes, read again and again.
-std::string on_disk(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
 
 void put_on_disk(const fs::path& file, const std::string& bytes, uid_t user, gid_t group, mode_t mode)
 {
@@ -167,7 +156,7 @@ TEST(SharedFile, AnotherProgramsLockRefusesWhatItKeepsOutWithinTheBound)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
     team_share share;
-    const std::string earlier = on_disk(share.file);
+    const std::string earlier = bytes_on_disk(share.file);
     const fs::path f = share.file;
     struct attempt {
         const char* what;
@@ -212,7 +201,7 @@ TEST(SharedFile, AnotherProgramsLockRefusesWhatItKeepsOutWithinTheBound)
             EXPECT_EQ(running[i]->wait(), kept_out ? 1 : 0) << tried[i]->what;
         }
         EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(12));
-        EXPECT_EQ(on_disk(f), earlier);
+        EXPECT_EQ(bytes_on_disk(f), earlier);
         EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
     }
     // Once it lets go, all goes through.
@@ -294,7 +283,7 @@ TEST(SharedFile, SettingsSavedByMembersAtOnceLoseNoKey)
     for (const auto& [name, keys] : std::map<std::string, int>{{"mem", 150}, {"both", 150}, {"own", 50}})
         for (int i = 0; i < keys; ++i) EXPECT_EQ(ini.ReadString(name, "k" + std::to_string(i), "?"), std::to_string(i));
     // Nothing but sections and keys, each key once in its section.
-    const std::string text = on_disk(share.file);
+    const std::string text = bytes_on_disk(share.file);
     std::map<std::string, int> lines;
     std::string section;
     for (std::size_t at = 0; at < text.size();) {
@@ -346,7 +335,7 @@ TEST(SharedFile, OverlappingSavesLeaveTheLastToSaySaved)
             if (!caught) continue;
             // Still in the middle of its save: its file is not whole yet.
             const auto names = names_in(share.folder);
-            if (on_disk(share.file) == big ||
+            if (bytes_on_disk(share.file) == big ||
                 !std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.front() == '.'; })) {
                 caught = false;
                 ::kill(first.pid(), SIGCONT);
@@ -362,7 +351,7 @@ TEST(SharedFile, OverlappingSavesLeaveTheLastToSaySaved)
             ::kill(first.pid(), SIGCONT);
             EXPECT_EQ(first.wait(), 0);
             EXPECT_EQ(second.wait(), 0);
-            EXPECT_EQ(on_disk(share.file), bytes);
+            EXPECT_EQ(bytes_on_disk(share.file), bytes);
             EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
         }
         EXPECT_TRUE(caught) << "no save was caught in the middle of its write";
@@ -409,7 +398,7 @@ bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::fu
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
         ::kill(saver.pid(), SIGKILL);
         saver.wait();
-        const std::string now = on_disk(file);
+        const std::string now = bytes_on_disk(file);
         if (now != earlier && now != saved && marked(file)) return true;
     }
     return false;
@@ -468,7 +457,7 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
         ASSERT_TRUE(cut_by_a_killed_save(
             mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
             [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
-        const std::string cut = on_disk(share.file);
+        const std::string cut = bytes_on_disk(share.file);
         // Its copy has the file's group and bits: whoever may read the file may read it.
         struct stat st{};
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
@@ -479,7 +468,7 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
         const fs::path f = share.file;
         EXPECT_EQ(interrupted(outsider, [&] { TIniFile(f).ReadString("Servidor", "Senha", "padrao"); }, named), 1);
         EXPECT_EQ(interrupted(outsider, [&] { read_regular_file(f); }, named), 1);
-        EXPECT_EQ(on_disk(share.file), cut);
+        EXPECT_EQ(bytes_on_disk(share.file), cut);
         EXPECT_EQ(run_as(c.who, [&] { return c.finish(f); }), 0);
         EXPECT_FALSE(marked(share.file));
         EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
@@ -568,11 +557,11 @@ TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
     ASSERT_TRUE(cut_by_a_killed_save(mem, share.file, reset, earlier, saved, save));
     ASSERT_EQ(names_in(copies).size(), 1u);
     const fs::path copy = copies / names_in(copies).front();
-    const std::string cut = on_disk(share.file);
+    const std::string cut = bytes_on_disk(share.file);
     EXPECT_EQ(interrupted(own, [&] { TIniFile(share.file).ReadString("Servidor", "Senha", ""); },
                           "Só o usuário " + std::to_string(mem.user) + " e o administrador (root) podem ler essa cópia"),
               1);
-    EXPECT_EQ(on_disk(share.file), cut);
+    EXPECT_EQ(bytes_on_disk(share.file), cut);
     EXPECT_EQ(read_file_bytes(share.file), saved);
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(marked(share.file));
@@ -593,12 +582,12 @@ TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
                          return TIniFile(share.file).ReadString("Opcoes", "X", "") == "1" ? 0 : 1;
                      }),
               0);
-    EXPECT_EQ(on_disk(share.file), other);
+    EXPECT_EQ(bytes_on_disk(share.file), other);
     EXPECT_FALSE(marked(share.file));
     const auto left = names_in(copies);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left.front().ends_with(".gravando.antiga")) << left.front();
-    EXPECT_EQ(on_disk(copies / left.front()), saved);
+    EXPECT_EQ(bytes_on_disk(copies / left.front()), saved);
 }
 
 // A copy its user finished from but may no longer remove (the folder closed to the team since):
@@ -617,8 +606,8 @@ TEST(SharedFile, ACopyThatCannotBeRemovedIsSaid)
     const auto started = steady_clock::now();
     EXPECT_EQ(run_as(mem, [&] { return outcome([&] { read_file_bytes(share.file); }, said); }), 1);
     EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_EQ(on_disk(share.file), saved);
-    EXPECT_EQ(on_disk(copy), saved);
+    EXPECT_EQ(bytes_on_disk(share.file), saved);
+    EXPECT_EQ(bytes_on_disk(copy), saved);
     EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(share.file) == saved ? 0 : 1; }), 0);
 }
 
@@ -634,8 +623,8 @@ TEST(SharedFile, ACopyThatIsNotTheFilesIsNeverApplied)
     put_on_disk(planted, "lixo", 0, 0, 0644);
     EXPECT_EQ(read_regular_file(ret), "x");
     EXPECT_EQ(read_file_bytes(ret), "x");
-    EXPECT_EQ(on_disk(ret), "x");
-    EXPECT_EQ(on_disk(planted), "lixo");
+    EXPECT_EQ(bytes_on_disk(ret), "x");
+    EXPECT_EQ(bytes_on_disk(planted), "lixo");
 
     const std::string earlier = big_settings(), saved = big_settings("outro.example");
     team_share share(earlier);
@@ -648,10 +637,10 @@ TEST(SharedFile, ACopyThatIsNotTheFilesIsNeverApplied)
     put_on_disk(theirs, "deles", own.user, team, 0664);
     ASSERT_EQ(::rename(theirs.c_str(), share.file.c_str()), 0);
     EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(share.file) == "deles" ? 0 : 1; }), 0);
-    EXPECT_EQ(on_disk(copy), saved);
+    EXPECT_EQ(bytes_on_disk(copy), saved);
     EXPECT_EQ(run_as(mem, [&] { return outcome([&] { replace_file(share.file, "meu"); }); }), 0);
-    EXPECT_EQ(on_disk(share.file), "meu");
-    EXPECT_EQ(on_disk(share.folder / "Varnel.ini.gravando.antiga"), saved);
+    EXPECT_EQ(bytes_on_disk(share.file), "meu");
+    EXPECT_EQ(bytes_on_disk(share.folder / "Varnel.ini.gravando.antiga"), saved);
     EXPECT_EQ(names_in(share.folder), (std::vector<std::string>{"Varnel.ini", "Varnel.ini.gravando.antiga"}));
 }
 
@@ -690,7 +679,7 @@ TEST(SharedFile, ASaveOvertakenByAnotherProgramIsRefused)
                 }
                 if (::waitpid(saver.pid(), nullptr, WNOHANG) != 0) break;
             }
-            if (!caught || on_disk(share.file) == big) {
+            if (!caught || bytes_on_disk(share.file) == big) {
                 caught = false;
                 ::kill(saver.pid(), SIGCONT);
                 continue;
@@ -700,7 +689,7 @@ TEST(SharedFile, ASaveOvertakenByAnotherProgramIsRefused)
             ::kill(saver.pid(), SIGCONT);
             EXPECT_EQ(saver.wait(), 0);
             EXPECT_EQ(refused->load(), 1);
-            EXPECT_EQ(on_disk(share.file), "do outro programa");
+            EXPECT_EQ(bytes_on_disk(share.file), "do outro programa");
             EXPECT_FALSE(marked(share.file));
             ::munmap(refused, sizeof(std::atomic<int>));
         }
@@ -780,8 +769,8 @@ TEST(SharedFile, ACopyPlantedByAnotherUserChangesNothing)
                              return read_file_bytes(file) == "novo" ? 0 : 2;
                          }),
                   0);
-        EXPECT_EQ(on_disk(file), "novo");
-        EXPECT_EQ(on_disk(planted), "plantado");
+        EXPECT_EQ(bytes_on_disk(file), "novo");
+        EXPECT_EQ(bytes_on_disk(planted), "plantado");
         struct stat st{};
         ASSERT_EQ(::stat(planted.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, outsider.user);
@@ -887,7 +876,7 @@ TEST(SharedFile, AFullCopyOnWriteDiskNeverDestroysTheFile)
                     return 1;
                 }
             });
-            const std::string now = on_disk(file);
+            const std::string now = bytes_on_disk(file);
             if (got == 0) {
                 ++saved;
                 EXPECT_TRUE(now == fresh);
@@ -947,7 +936,7 @@ TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
         }
         ::kill(saver->pid(), SIGKILL);
         saver->wait();
-        const std::string now = on_disk(share.file);
+        const std::string now = bytes_on_disk(share.file);
         if (now != whole && now != saved) ++cut;
         const int read = run_as(own, [&] {
             try {
@@ -1007,8 +996,8 @@ TEST(SharedFile, ADocumentOpenInAnOfficeSuiteIsNotSavedOver)
                   0);
         EXPECT_EQ(run_as(who, [&] { return read_file_bytes(sheet) == "antes" ? 0 : 1; }), 0);
     }
-    EXPECT_EQ(on_disk(sheet), "antes");
+    EXPECT_EQ(bytes_on_disk(sheet), "antes");
     fs::remove(lock);
     EXPECT_EQ(run_as(mem, [&] { return outcome([&] { replace_file(sheet, "exportado"); }); }), 0);
-    EXPECT_EQ(on_disk(sheet), "exportado");
+    EXPECT_EQ(bytes_on_disk(sheet), "exportado");
 }

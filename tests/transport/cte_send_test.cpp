@@ -105,6 +105,17 @@ std::string situacao_cancelada(const std::string& nProtCan, const std::string& c
 
 class CTeSend : public ErpBase {
 protected:
+    // What an operation may change: the two documents, 15 and 16, the voidings and the folder's
+    // files.
+    std::string estado()
+    {
+        std::string arquivos;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            arquivos += " " + e.path().lexically_relative(folder).string() +
+                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
+        return estado_dos_dois() + " " + linha(15) + " " + linha(16) + " " +
+               q("select count(*) from tab_tr_inutilizacao_numeracao") + arquivos;
+    }
     CTeSend() : ErpBase("transport/erp_transport.sql") {}
     void SetUp() override
     {
@@ -488,14 +499,6 @@ TEST_F(CTeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
     namespace lying = test_support::lying;
     const std::string k16 = chave_de(16);
     dois_autorizados();
-    const auto estado = [this] {
-        std::string arquivos;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            arquivos += " " + e.path().lexically_relative(folder).string() +
-                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
-        return estado_dos_dois() + " " + linha(15) + " " + linha(16) + " " +
-               q("select count(*) from tab_tr_inutilizacao_numeracao") + arquivos;
-    };
     const std::string antes = estado();
     const std::string voiding = runtime::read_file_bytes(fs::path(TEST_DATA_DIR) / "cte_voiding_answer.xml");
     // A second value of the field's own form, so that only its being given twice refuses it.
@@ -606,14 +609,6 @@ TEST_F(CTeSend, NoOperationTakesAnAnswerThatSaysTwoThingsWhereNoReaderLooks)
 {
     const std::string k16 = chave_de(16);
     dois_autorizados();
-    const auto estado = [this] {
-        std::string arquivos;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            arquivos += " " + e.path().lexically_relative(folder).string() +
-                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
-        return estado_dos_dois() + " " + linha(15) + " " + linha(16) + " " +
-               q("select count(*) from tab_tr_inutilizacao_numeracao") + arquivos;
-    };
     const std::string antes = estado();
     const std::string autorizado = autorizacao(100, k16);
     const std::string registrado = evento(135, chave_resposta, "135240000000050");

@@ -96,6 +96,18 @@ const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 class MDFeSend : public test_support::MDFeDatabaseTest {
 protected:
+    // What an operation may change: manifests 12 and 15 and the files of the folder.
+    std::string estado()
+    {
+        const std::string colunas = "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(nullif(num_protocolo_aut, ''), '-'),"
+                                    " coalesce(nullif(num_protocolo_can, ''), '-'), coalesce(nullif(num_protocolo_enc, ''), '-'),"
+                                    " coalesce(cod_situacao_mdfe::text, '-')";
+        std::string arquivos;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            arquivos += " " + e.path().lexically_relative(folder).string() +
+                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
+        return row(12, colunas) + " " + row(15, colunas) + arquivos;
+    }
     void SetUp() override
     {
         stand_ins = std::make_unique<test_support::fiscal_stand_ins>();
@@ -619,16 +631,6 @@ TEST_F(MDFeSend, NoOperationTakesAGroupThatGivesAFieldTwiceOrMarkupInsideOne)
     const std::string k15 = key_of(15);
     const fs::path file = folder / "avulso.xml";
     runtime::write_file_bytes(file, row(12, "xml_mdfe"));
-    const auto estado = [this] {
-        const std::string colunas = "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(nullif(num_protocolo_aut, ''), '-'),"
-                                    " coalesce(nullif(num_protocolo_can, ''), '-'), coalesce(nullif(num_protocolo_enc, ''), '-'),"
-                                    " coalesce(cod_situacao_mdfe::text, '-')";
-        std::string arquivos;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            arquivos += " " + e.path().lexically_relative(folder).string() +
-                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
-        return row(12, colunas) + " " + row(15, colunas) + arquivos;
-    };
     const std::string antes = estado();
     const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
     const std::string autorizado = authorisation(protocol(k15, 100, "935000000000015", "2024-03-10T15:00:00-03:00"));
@@ -742,16 +744,6 @@ TEST_F(MDFeSend, NoOperationTakesAnAnswerThatSaysTwoThingsWhereNoReaderLooks)
     const std::string k15 = key_of(15);
     const fs::path file = folder / "avulso.xml";
     runtime::write_file_bytes(file, row(12, "xml_mdfe"));
-    const auto estado = [this] {
-        const std::string colunas = "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(nullif(num_protocolo_aut, ''), '-'),"
-                                    " coalesce(nullif(num_protocolo_can, ''), '-'), coalesce(nullif(num_protocolo_enc, ''), '-'),"
-                                    " coalesce(cod_situacao_mdfe::text, '-')";
-        std::string arquivos;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            arquivos += " " + e.path().lexically_relative(folder).string() +
-                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
-        return row(12, colunas) + " " + row(15, colunas) + arquivos;
-    };
     const std::string antes = estado();
     const TDateTime quando = EncodeDateTime(2024, 3, 11, 9, 0, 0, 0);
     const std::string autorizado = authorisation(protocol(k15, 100, "935000000000015", "2024-03-10T15:00:00-03:00"));
