@@ -461,8 +461,11 @@ bool clone_unsupported(int err)
 // what the file may hold should the save die in it.
 class stepped_write {
 public:
-    stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size)
-        : m_file(file), m_fd(fd), m_readable(readable), m_mark(base), m_old(old_size), m_new(base.new_size)
+    // Finishing: the file carries Base, the mark of the save that died, which it keeps should this
+    // one give up.
+    stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size, bool finishing = false)
+        : m_file(file), m_fd(fd), m_readable(readable), m_mark(base), m_old(old_size), m_new(base.new_size),
+          m_finishing(finishing), m_marked(finishing)
     {
     }
 
@@ -487,18 +490,22 @@ public:
         return set({earlier(0, m_old)});
     }
 
-    // A save given up before the file changed: its mark goes.
-    void abandon() { unmark_before_change(0); }
+    // A save given up before the file changed, its copy gone or never named: its mark goes.
+    void abandon()
+    {
+        if (m_marked && !m_finishing) ::fremovexattr(m_fd, mark_attribute);
+        m_marked = false;
+    }
 
     // Gives 0 once the file holds the new bytes of Copy, synced, and its mark is gone; before the
-    // file changed, the error that refuses the save (the mark removed; the caller removes the
-    // copy); after, throws with the copy named.
+    // file changed, the error that refuses the save, the file marked as before it (the caller
+    // removes its copy, then abandons); after, throws with the copy named.
     int run(int copy)
     {
         m_copy = copy;
         int err = by_clone();
         if (err == -1) err = by_writes();
-        if (err) unmark_before_change(err);
+        if (err) give_back();
         return err;
     }
 
@@ -522,12 +529,11 @@ private:
         return err;
     }
     [[noreturn]] void failed(int err) const { failed_with_copy(m_file, err, m_mark.copy); }
-    int unmark_before_change(int err)
+    // Given up before the file changed: the file gets back the mark it had before, its own
+    // "untouched" or that of the save being finished, never none while a copy has its name.
+    void give_back()
     {
-        if (m_marked) ::fremovexattr(m_fd, mark_attribute);
-        m_marked = false;
-        m_unmarked = false;
-        return err;
+        if (m_marked && !m_changed) set(m_finishing ? m_original : std::vector<region>{earlier(0, m_old)});
     }
 
     // The earlier bytes of [From, To): by their hash, or unknown where the saver may not read.
@@ -609,7 +615,7 @@ private:
         const off_t size = m_cut ? m_new : std::max(m_old, a);
         if (const int err = set(around(a, step(a, b, size), m_cut ? m_new : m_old, false))) {
             if (m_changed) failed(err);
-            return unmark_before_change(err);
+            return err;
         }
         file_clone_range range{};
         range.src_fd = m_copy;
@@ -619,8 +625,8 @@ private:
         if (::ioctl(m_fd, FICLONERANGE, &range) != 0) {
             const int err = errno;
             if (m_changed) failed(err);
-            // Nothing shared yet: refused (a full disk), or written instead.
-            unmark_before_change(0);
+            // Nothing shared yet: refused (a full disk), or written instead, the mark kept, as it
+            // holds for the file as it is.
             return clone_unsupported(err) ? -1 : err;
         }
         m_changed = true;
@@ -643,11 +649,12 @@ private:
         // again when they do not fit: the earlier file stays whole.
         if (reserved != 0 && m_new > m_old) {
             std::vector<region> regions{earlier(0, m_old), step(m_old, m_new, m_old)};
-            if (const int err = set(std::move(regions)); err) return unmark_before_change(err);
+            if (const int err = set(std::move(regions)); err) return err;
             m_changed = true;
             if (const int err = copy_range(m_old, m_new)) {
                 if (::ftruncate(m_fd, m_old) != 0 || ::fsync(m_fd) != 0) failed(err);
-                ::fremovexattr(m_fd, mark_attribute);
+                // As it was: the save is given up as one that changed nothing.
+                m_changed = false;
                 return err;
             }
             tail = true;
@@ -659,7 +666,7 @@ private:
             const int err = set(around(a, step(a, b, size), rest, tail));
             if (err) {
                 if (m_changed) failed(err);
-                return unmark_before_change(err);
+                return err;
             }
             m_changed = true;
             if (const int e = copy_range(a, b)) failed(e);
@@ -711,7 +718,9 @@ private:
     mark m_mark;
     off_t m_old, m_new;
     std::vector<std::int64_t> m_grid;
-    bool m_marked = false, m_changed = false, m_cut = false, m_unmarked = false;
+    bool m_finishing;
+    const std::vector<region> m_original = m_mark.regions;
+    bool m_marked, m_changed = false, m_cut = false, m_unmarked = false;
 };
 
 // ---- a mark found ---------------------------------------------------------------------------
@@ -797,10 +806,10 @@ std::string cut_text(const fs::path& file, uid_t saver)
 }
 
 // Finishes the save that died: the copy written into the file Fd (locked exclusive) as a save in
-// place, under the mark, then the copy goes.
-void finish_from(const fs::path& file, int fd, int copy, const mark& m, off_t size)
+// place, under the mark (Marked: the file carries M), then the copy goes.
+void finish_from(const fs::path& file, int fd, int copy, const mark& m, off_t size, bool marked)
 {
-    stepped_write writing(file, fd, true, m, size);
+    stepped_write writing(file, fd, true, m, size, marked);
     int err = writing.prepare();
     if (!err) err = writing.run(copy);
     if (err) failed_with_copy(file, err, m.copy);
@@ -812,6 +821,20 @@ void finish_from(const fs::path& file, int fd, int copy, const mark& m, off_t si
     }
     sync_folder(m.copy);
     writing.done();
+}
+
+// Finish_from, for What: a read that cannot finish the save is refused as one of a file that may
+// be cut (it stays marked), never read as empty or whole; a save is refused with what failed.
+void finish(const fs::path& file, int fd, int copy, const mark& m, off_t size, bool marked, purpose what)
+{
+    try {
+        finish_from(file, fd, copy, m, size, marked);
+    } catch (const interrupted_save&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (what != purpose::read) throw;
+        refuse(file, m, std::string("A próxima leitura ou gravação tenta concluí-la de novo: ") + e.what());
+    }
 }
 
 }  // namespace
@@ -879,7 +902,7 @@ void settle(const fs::path& file, int fd, bool writable, purpose what)
     if (!writable)
         refuse(file, *m, "Quem pode gravar o arquivo conclui a gravação na próxima leitura ou gravação dele; até "
                          "lá o arquivo não é lido nem gravado por quem não pode gravá-lo.");
-    finish_from(file, fd, copy.get(), *m, st.st_size);
+    finish(file, fd, copy.get(), *m, st.st_size, true, what);
 }
 
 void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool writable, purpose what)
@@ -909,7 +932,7 @@ void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool 
     }
     if (!writable)
         refuse(file, m, "Quem pode gravar o arquivo conclui a gravação na próxima leitura ou gravação dele.");
-    finish_from(file, fd, copy.get(), m, st.st_size);
+    finish(file, fd, copy.get(), m, st.st_size, false, what);
 }
 
 void save_in_place(const fs::path& file, const fs::path& target, int fd, bool readable, const struct stat& st,
@@ -931,6 +954,7 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     const kept_copy& copy = *kept;
     if (const int err = writing.run(copy.fd)) {
         copy.remove();
+        writing.abandon();
         write_error(file, err);
     }
     copy.remove();

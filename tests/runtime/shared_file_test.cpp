@@ -4,6 +4,7 @@
 #include "runtime/files.h"
 #include "runtime/inifile.h"
 #include "tests/support/other_process.h"
+#include "tests/support/refused_call.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -965,6 +967,75 @@ TEST(SharedFile, AKillDuringASettingsSaveNeverLosesAKey)
     }
     std::printf("14 kills in a save of %lld us: %d left the file cut, %d reads by the owner refused naming the copy\n",
                 static_cast<long long>(span.count()), cut, refused);
+}
+
+// A member saving the owner's file over and over, watched from outside all the while: whenever
+// the copy of a save has its name beside the file, the file carries the mark that names it, so a
+// save killed at any moment leaves no copy that a later save takes for an older one.
+TEST(SharedFile, ACopyBesideTheFileIsNeverWithoutTheFilesMark)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share(std::string(200 * 1024, 'a'));
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    std::atomic<bool> saving{true};
+    int seen = 0, unmarked = 0;
+    std::thread watcher([&] {
+        const int fd = ::open(share.file.c_str(), O_RDONLY | O_CLOEXEC);
+        char value[8192];
+        while (saving) {
+            struct stat before{}, after{};
+            if (::lstat(copy.c_str(), &before) != 0) continue;
+            ++seen;
+            const bool mark = ::fgetxattr(fd, mark_name, value, sizeof value) >= 0;
+            // Gone meanwhile (the save ended: its copy goes before its mark) is no fault.
+            if (!mark && ::lstat(copy.c_str(), &after) == 0 && after.st_ino == before.st_ino) ++unmarked;
+        }
+        ::close(fd);
+    });
+    EXPECT_EQ(run_as(mem,
+                     [&] {
+                         for (int i = 0; i < 300; ++i)
+                             replace_file(share.file, std::string(200 * 1024 + i % 2 * 5000, i % 2 ? 'b' : 'c'));
+                         return 0;
+                     }),
+              0);
+    saving = false;
+    watcher.join();
+    EXPECT_GT(seen, 0) << "the copy was never seen";
+    EXPECT_EQ(unmarked, 0) << "of " << seen << " looks at the copy";
+    EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
+}
+
+// A save that died, finished by the owner's read where the disk refuses the room it needs before
+// any byte goes into the file: that read is refused naming the copy, and the file stays marked as
+// the save left it, so that the next read, once there is room, finishes it, every key there.
+TEST(SharedFile, AFinishRefusedForWantOfRoomLeavesTheFileMarked)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    ASSERT_TRUE(cut_by_a_killed_save(
+        mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
+        [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+    const std::string cut = bytes_on_disk(share.file);
+    const fs::path f = share.file;
+    EXPECT_EQ(run_as(own,
+                     [&] {
+                         if (!test_support::refuse_call(SYS_fallocate, ENOSPC)) return 3;
+                         try {
+                             TIniFile(f).ReadString("Servidor", "Host", "");
+                             return 0;
+                         } catch (const interrupted_save& e) {
+                             return std::string(e.what()).find(copy.string()) != std::string::npos ? 1 : 2;
+                         }
+                     }),
+              1);
+    EXPECT_TRUE(bytes_on_disk(share.file) == cut);
+    EXPECT_TRUE(marked(share.file));
+    EXPECT_EQ(run_as(both, [&] { return read_file_bytes(f) == saved ? 0 : 1; }), 0);
+    EXPECT_FALSE(marked(share.file));
+    EXPECT_EQ(names_in(share.folder), std::vector<std::string>{"Varnel.ini"});
 }
 
 // A list exported over a spreadsheet that an office suite has open, saved there or not (the
