@@ -464,11 +464,51 @@ TFormaEntradaCheque forma_entrada_lida(const cut& v)
 void ler_banda_ou_linha1(TgbCheque& c, const cut& v)
 {
     if (c.FormaEntradaCheque == feLinha1) {
-        const std::string_view b = v.bytes();
-        c.LerCMC7Cheque(cut(b.substr(std::min<std::size_t>(5, b.size()))).text(), "2");
+        const cut linha = v.part(5, 29);
+        if (!sem_linha(linha) && !linha1_confere(linha.bytes())) recusar_linha1(linha);
+        c.LerCMC7Cheque(linha.text(), "2");
     } else {
+        if (!sem_linha(v) && !banda_confere(v.bytes())) recusar_banda(v);
         c.LerCMC7Cheque(v.text(), "1");
     }
+}
+
+bool sem_linha(const cut& v)
+{
+    return v.bytes().find_first_not_of(' ') == std::string_view::npos;
+}
+
+namespace {
+
+bool digitos(std::string_view texto)
+{
+    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool banda_confere(std::string_view banda)
+{
+    if (banda.size() != 34) return false;
+    // A blank or a letter over a digit adds nothing to its check digit: it must not pass.
+    const bool nos_lugares = digitos(banda.substr(1, 8)) && digitos(banda.substr(10, 10)) &&
+                             digitos(banda.substr(21, 12));
+    return nos_lugares && ValidarCMC7Cheque(banda);
+}
+
+bool linha1_confere(std::string_view linha)
+{
+    return linha.size() == 29 && digitos(linha) && ValidarLinha1Cheque(linha);
+}
+
+void recusar_banda(const cut& v)
+{
+    v.refuse("'" + v.text() + "' não é banda CMC7 válida (dígito verificador não confere)");
+}
+
+void recusar_linha1(const cut& v)
+{
+    v.refuse("'" + v.text() + "' não é linha 1 de cheque válida (dígito verificador não confere)");
 }
 
 void ler_emitente(TgbCheque& c, const cut& v)
@@ -514,10 +554,15 @@ void ler_ocorrencias(TgbCheque& c, std::string_view campo,
     }
 }
 
-void partes_do_cmc7(TgbCheque& c, std::string_view banda)
+void partes_do_cmc7(TgbCheque& c, const cut& v)
 {
     TCMC7 cmc7;
-    cmc7.SetBandaMagnetica(banda);
+    cmc7.SetBandaMagnetica(v.text());
+    // The parts are cut from the first 30 digits, whatever stands between them: those digits
+    // are checked as the band they make.
+    const std::string& d = cmc7.BandaMagnetica();
+    if (!banda_confere("X" + d.substr(0, 8) + "X" + d.substr(8, 10) + "X" + d.substr(18, 12) + "X"))
+        recusar_banda(v);
     c.CodigoBanco = cmc7.Banco();
     c.CodigoAgencia = cmc7.Agencia();
     c.CamaraCompensacao = cmc7.Compe();

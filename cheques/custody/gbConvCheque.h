@@ -200,7 +200,8 @@ std::vector<cnab::return_field<TgbCheque>> campos_movimento_retorno();
 // the file, naming the line: a cheque read without its form has no bank, agency or account.
 TFormaEntradaCheque forma_entrada_lida(const cnab::cut& v);
 // Columns 21-54 by the cheque's entry form: the CMC7 line, or a first line in its last 29
-// positions; a text that fails its check leaves the cheque's parts as they were.
+// positions. Blanks leave the cheque without its parts; a band or line that fails its check
+// refuses the file (recusar_banda, recusar_linha1).
 void ler_banda_ou_linha1(TgbCheque& c, const cnab::cut& v);
 // The emitente's kind at 55: "1" a person, "2" a company, another digit leaves it as it was; a
 // byte that is no digit refuses the file, naming the line.
@@ -218,8 +219,22 @@ std::vector<cnab::return_field<TgbCheque>> campos_detalhe_retorno();
 // The occurrence codes of a field, two characters each, with their texts.
 void ler_ocorrencias(TgbCheque& c, std::string_view campo,
                      const std::function<std::string(std::string_view)>& texto);
-// The cheque's parts from its CMC7 band; fewer than 30 digits raise "Erro na leitura.".
-void partes_do_cmc7(TgbCheque& c, std::string_view banda);
+// The cheque's parts from the CMC7 band of V, through TCMC7: fewer than 30 digits raise "Erro na
+// leitura.", and a band whose first 30 digits fail their check refuses the file.
+void partes_do_cmc7(TgbCheque& c, const cnab::cut& v);
+
+// The checks of the cheque's identity in every custody return, so that a damaged band or first
+// line never reads as a cheque without a bank, or of another bank, agency or account.
+// A field of blanks: a detail that comes without a band or first line (a rejected entry).
+bool sem_linha(const cnab::cut& v);
+// A band of 34 positions: digits at all but the separators (1, 10, 21 and 34, which each
+// capture writes its own way), holding its three check digits.
+bool banda_confere(std::string_view banda);
+// A first line: 29 digits holding its three check digits.
+bool linha1_confere(std::string_view linha);
+// Refuse the file naming the line and the positions of V, and quoting it.
+[[noreturn]] void recusar_banda(const cnab::cut& v);
+[[noreturn]] void recusar_linha1(const cnab::cut& v);
 
 // The cedente of a CNAB 240 custody return from its file header (bank, kind, number, code at
 // 33-52, agency and account with their digits, name), and the file's date and number.

@@ -261,13 +261,25 @@ struct lote_001 {
     bool deposito_na_data;  // mode "RR": the detail's date is the deposit date
 };
 
+// Segment O spreads the first line over parts wider than the line's: the agency's first
+// position and the account's first two are zero fill, and the line is what remains.
+void conferir_linha1_o(const record& r)
+{
+    const cut v = r.field(18, 32);
+    if (custodia::sem_linha(v)) return;
+    const std::string linha = r.text(18, 6) + r.text(25, 5) + r.text(32, 18);
+    const bool preenchimento = r.text(24, 1) == "0" && r.text(30, 2) == "00";
+    if (!preenchimento || !custodia::linha1_confere(linha)) custodia::recusar_linha1(v);
+}
+
 void ler_detalhe_001(const record& r, TgbCheque& c, const lote_001& lote)
 {
     c.TipoMovRetorno = movimento_001(cnab::numero_do_codigo(r.field(231, 2)));
     c.FormaLancamento = custodia::forma_retorno(cnab::numero_do_codigo(r.field(16, 2)));
     if (r.text(14, 1) == "N") {
-        custodia::partes_do_cmc7(c, r.text(18, 34));
+        custodia::partes_do_cmc7(c, r.field(18, 34));
     } else {
+        conferir_linha1_o(r);
         c.CodigoBanco = r.text(21, 3);
         c.CodigoAgencia = r.text(24, 5);
         c.CamaraCompensacao = r.text(18, 3);
@@ -302,7 +314,7 @@ const return_layout<TgbCheque> segmento_d_033_retorno{"033 custódia CNAB 240 re
            const int codigo = cnab::numero_do_codigo(v);
            c.FormaLancamento = codigo == 4 ? flOutros : custodia::forma_retorno(codigo);
        } },
-    {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },
+    {  21,  34, custodia::partes_do_cmc7 },
     {  55,   1, [](TgbCheque& c, const cut& v) { c.Emitente.TipoInscricao = custodia::emitente_1_fisica(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },
     { 144,   5, [](TgbCheque& c, const cut& v) { c.AgDevolucao = v.integer(); } },

@@ -125,7 +125,7 @@ const return_layout<TgbCheque> segmento_d_retorno{"634 custódia CNAB 240 retorn
                                                   cnab::juntar<TgbCheque>({
     custodia::campos_movimento_retorno(),
     {
-    {  21,  34, [](TgbCheque& c, const cut& v) { custodia::partes_do_cmc7(c, v.text()); } },
+    {  21,  34, custodia::partes_do_cmc7 },
     {  55,   1, [](TgbCheque& c, const cut& v) { c.Emitente.TipoInscricao = custodia::emitente_1_fisica(v); } },
     {  85,   8, [](TgbCheque& c, const cut& v) { c.DtaCapturaCheque = cnab::data_ou_zero(v); } },
     { 109,  20, [](TgbCheque& c, const cut& v) { c.SeuNumero = v.trimmed(); } },

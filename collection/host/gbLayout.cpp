@@ -396,6 +396,13 @@ std::int64_t cut::number(std::string_view digits, std::int64_t most, const char*
     return n;
 }
 
+cut cut::part(int offset, int width) const
+{
+    const std::size_t de = std::min(static_cast<std::size_t>(offset), m_bytes.size());
+    return cut(m_bytes.substr(de, static_cast<std::size_t>(width)), m_from > 0 ? m_from + offset : 0,
+               width, m_line);
+}
+
 std::string_view cut::digits() const
 {
     std::string_view b = m_bytes;

@@ -258,6 +258,9 @@ public:
     // The date of date_ddmmyyyy in Out, or false (Out untouched) where that one is refused.
     bool try_date_ddmmyyyy(TDateTime& out) const;
     std::string_view bytes() const { return m_bytes; }
+    // Width positions of this field from its Offset-th (0 the first), as a field of their own:
+    // a reader that takes a value out of a wider field names the value's own positions.
+    cut part(int offset, int width) const;
     // The bytes without the blanks before the first digit: what must be digits.
     std::string_view digits() const;
     // The number that Digits (this field's bytes or a part of them) hold, when it is digits only

@@ -242,7 +242,7 @@ std::string detalhe(const char* banco, char segmento,
 {
     std::string l = linha({{1, banco}, {4, "0001"}, {8, "3"}, {14, std::string(1, segmento)},
                            {16, "11"}, {18, "01"}, {20, "1"},
-                           {21, "<23798765<0010004561>712345678903:"}, {55, "1"},
+                           {21, "<23798766<0010004561>212345678903:"}, {55, "1"},
                            {56, "00012345678909"}, {70, "000000000004321"}, {85, "09032026"},
                            {93, "10042026"}, {101, "11042026"}, {109, "CH 0001"},
                            {139, "00000000000000000"}, {156, std::string(45, '0')},
@@ -299,7 +299,8 @@ TEST_F(Custody240, Banks356And399ReadTheirDetailsAndNumbersWithoutLeadingZeros)
         // No failure on a blank value or an impossible capture date: they are 0.
         const TgbCheque& b = run.Cheques[1];
         EXPECT_EQ(b.FormaEntradaCheque, feCMC7);
-        EXPECT_EQ(b.CodigoBanco, "");  // the band's check digits do not hold
+        EXPECT_EQ(b.CodigoBanco, "237");
+        EXPECT_EQ(b.NumeroConta, "1234567890");
         EXPECT_EQ(b.ValorCheque, Currency());
         EXPECT_EQ(b.DtaCapturaCheque, 0);
         EXPECT_EQ(b.DesOcorrencia1, "Comandada Banco");
@@ -389,12 +390,12 @@ TEST_F(Custody240, Banks001And033ReadEveryDetailOfEveryBatch)
     // Bank 001: segment N through the CMC7 reader, segment O by its positions, deposit mode
     // "RR" from the batch header.
     const std::string n = linha({{1, "001"}, {8, "3"}, {14, "N"}, {16, "01"},
-                                 {18, "<23798765<0010004561>712345678903:"},
+                                 {18, "<23798766<0010004561>212345678903:"},
                                  {52, "12345678909   "}, {66, "000000000004321"},
                                  {81, "15042026"}, {89, "  CH 0001 "},
                                  {137, std::string(45, '0')}, {231, "050708"}});
     const std::string o = linha({{1, "001"}, {8, "3"}, {14, "O"}, {16, "02"},
-                                 {18, "0181040045620000009876545000789"},
+                                 {18, "01810400456200000098765450007897"},
                                  {52, "98765432000110"}, {66, "000000000000010"},
                                  {81, "16042026"}, {137, std::string(45, '0')}, {231, "01"}});
     const TStringList r001 = linhas_de(
@@ -485,12 +486,12 @@ std::vector<std::pair<std::string, std::vector<std::string>>> modelos(const char
                       linha({{1, banco}, {8, "5"}, {18, "000004"}}),
                       linha({{1, banco}, {8, "9"}, {18, "000001000006"}})}});
     const std::string n = linha({{1, banco}, {4, "0001"}, {8, "3"}, {9, "00001"}, {14, "N"}, {16, "01"},
-                                 {18, "<23798765<0010004561>712345678903:"},
+                                 {18, "<23798766<0010004561>212345678903:"},
                                  {52, "12345678909   "}, {66, "000000000004321"},
                                  {81, "15042026"}, {89, "  CH 0001 "},
                                  {137, std::string(45, '0')}, {231, "050708"}});
     const std::string o = linha({{1, banco}, {4, "0001"}, {8, "3"}, {9, "00002"}, {14, "O"}, {16, "02"},
-                                 {18, "0181040045620000009876545000789"},
+                                 {18, "01810400456200000098765450007897"},
                                  {52, "98765432000110"}, {66, "000000000000010"},
                                  {81, "16042026"}, {137, std::string(45, '0')}, {231, "01"}});
     m.push_back({"segmentos N e O",
@@ -841,4 +842,137 @@ TEST(CustodyReaders, AMarkWithABlankALowerCaseLetterOrAStrayByteRefusesTheFile)
             EXPECT_TRUE(cobertos.count(m.banco)) << m.banco << " has no row: which marks does it compare?";
         }
     EXPECT_GE(danificados, 40);
+}
+
+// Every custody reader that reads a cheque's identity from its CMC7 band or its first line, on
+// its return as it reads today, then with each position of the band or line changed to the next
+// digit, a blank, a letter and a stray byte: a change the check digits catch refuses the file
+// naming the line and the positions, where the cheque read with no bank, agency or account, or
+// another's. Places in a row: c a digit its check digit guards; s a separator, which each capture
+// writes its own way (any byte reads the same cheques); d a digit that a changed digit can pass,
+// as the check digits cannot see it (a first line's clearing house has none, and its account's
+// first digit weighs 11 in a sum taken modulo 11), but that must be a digit. The readers that cut
+// a band through TCMC7 keep its digits only: a byte that is no digit leaves fewer than 30 and
+// TCMC7's "Erro na leitura." refuses the file.
+TEST(CustodyReaders, ABandOrFirstLineThatFailsItsCheckRefusesTheFile)
+{
+    register_custody_plugins();
+    const std::string banda = "s" + std::string(8, 'c') + "s" + std::string(10, 'c') + "s" +
+                              std::string(12, 'c') + "s";
+    const std::string linha1 = "ddd" + std::string(8, 'c') + "d" + std::string(17, 'c');
+    // Segment O's agency and account are wider than the line's: their first places, zero fill,
+    // are guarded as damage, and the account's first digit of the line follows them.
+    const std::string segmento_o = "ddd" + std::string(11, 'c') + "d" + std::string(17, 'c');
+    const std::string na_banda = "não é banda CMC7 válida (dígito verificador não confere)";
+    const std::string na_linha = "não é linha 1 de cheque válida (dígito verificador não confere)";
+    struct partes {
+        std::string banco, agencia, compe, numero, conta;
+        bool operator==(const partes&) const = default;
+    };
+    const partes banda_237{"237", "9876", "001", "000456", "1234567890"};
+    const partes tcmc7_237{"237", "9876", "001", "000456", "4567890"};  // TCMC7 keeps 7
+    const partes linha_104{"104", "0456", "018", "000789", "0000987654"};
+    const std::string linha_1 = "     01810404562000098765450007897";
+    const struct {
+        const char* banco;
+        const char* arquivo;
+        int linha;
+        std::vector<std::pair<int, std::string>> muda;  // a first line where the return has none
+        int de;                 // the band or line checked, as many positions as its places
+        const std::string& lugares;
+        const std::string& erro;
+        bool so_digitos;        // cut through TCMC7
+        int cheque;             // the line's cheque in the list
+        partes lidas;
+    } casos[] = {
+        {"341", "cust341.ret", 3, {}, 21, banda, na_banda, false, 0,
+         {"001", "1234", "018", "123456", "0000123456"}},
+        {"341", "cust341.ret", 5, {}, 26, linha1, na_linha, false, 1, linha_104},
+        {"356", "segmento K", 3, {}, 21, banda, na_banda, false, 0, banda_237},
+        {"356", "segmento K", 3, {{20, "2"}, {21, linha_1}}, 26, linha1, na_linha, false, 0, linha_104},
+        {"399", "segmento D", 3, {}, 21, banda, na_banda, false, 0, banda_237},
+        {"399", "segmento D", 3, {{20, "2"}, {21, linha_1}}, 26, linha1, na_linha, false, 0, linha_104},
+        {"634", "segmento D", 3, {}, 21, banda, na_banda, true, 0, tcmc7_237},
+        {"033", "segmento D", 3, {}, 21, banda, na_banda, true, 0, tcmc7_237},
+        {"001", "segmentos N e O", 3, {}, 18, banda, na_banda, true, 0, tcmc7_237},
+        {"001", "segmentos N e O", 4, {}, 18, segmento_o, na_linha, false, 1,
+         {"104", "00456", "018", "000789", "000000987654"}},
+    };
+    // The readers that read no band and no first line.
+    const std::set<std::string> sem_banda = {
+        "237",  // the 160 positions carry the cheque's parts without their check digits
+        "041",  // reads no return
+    };
+    pasta_temporaria pasta("custodia_banda");
+    std::set<std::string> cobertos;
+    int recusas = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + " " + c.arquivo + " line " + std::to_string(c.linha) +
+                     " from " + std::to_string(c.de));
+        cobertos.insert(c.banco);
+        const TStringList modelado = modelo(c.banco, c.arquivo);
+        std::vector<std::string> linhas(modelado.begin(), modelado.end());
+        std::string& detalhe = linhas[static_cast<std::size_t>(c.linha - 1)];
+        for (const auto& [de, texto] : c.muda) detalhe.replace(static_cast<std::size_t>(de - 1), texto.size(), texto);
+        // Through the host, as the user reads a return.
+        TgbCobranca run;
+        run.NomeArquivo = pasta / "custodia.ret";
+        const auto ler = [&](const std::vector<std::string>& l) {
+            runtime::write_file_bytes(run.NomeArquivo, danos::bytes_de(l));
+            return test_support::mensagem([&] { EXPECT_TRUE(run.LerRetCheques()); });
+        };
+        const auto partes_lidas = [&] {
+            const TgbCheque& ch = run.Cheques[c.cheque];
+            return partes{ch.CodigoBanco, ch.CodigoAgencia, ch.CamaraCompensacao, ch.NumeroCheque,
+                          ch.NumeroConta};
+        };
+        const auto cheques = [&] {
+            std::vector<gb_cheque_fields> v;
+            for (int i = 0; i < run.Cheques.Count(); ++i) v.push_back(run.Cheques[i]);
+            return v;
+        };
+        ASSERT_EQ(ler(linhas), "");
+        ASSERT_GT(run.Cheques.Count(), c.cheque);
+        EXPECT_TRUE(partes_lidas() == c.lidas);
+        const std::vector<gb_cheque_fields> lidos = cheques();
+
+        const auto de = static_cast<std::size_t>(c.de - 1);
+        const std::string posicoes = std::to_string(c.de) + "-" + std::to_string(c.de + static_cast<int>(c.lugares.size()) - 1);
+        for (std::size_t p = 0; p < c.lugares.size(); ++p) {
+            const char era = detalhe[de + p];
+            const bool era_digito = era >= '0' && era <= '9';
+            ASSERT_EQ(era_digito, c.lugares[p] != 's') << "place " << p + 1;
+            const char proximo = era == '9' ? '0' : static_cast<char>(era + 1);
+            for (const char novo : {proximo, ' ', 'x', '\xFF'}) {
+                if (!era_digito && novo == proximo) continue;  // a separator has no next digit
+                std::vector<std::string> d = linhas;
+                d[static_cast<std::size_t>(c.linha - 1)][de + p] = novo;
+                const std::string parte = runtime::cp1252_to_utf8(d[static_cast<std::size_t>(c.linha - 1)].substr(de, c.lugares.size()));
+                SCOPED_TRACE("column " + std::to_string(c.de + static_cast<int>(p)) + " '" + parte + "'");
+                const std::string erro = ler(d);
+                const bool digito = novo >= '0' && novo <= '9';
+                if (c.lugares[p] == 's' || (c.lugares[p] == 'd' && digito)) {
+                    EXPECT_EQ(erro, "");
+                    if (c.lugares[p] == 's') {
+                        EXPECT_TRUE(cheques() == lidos);
+                    }
+                    continue;
+                }
+                ++recusas;
+                if (c.so_digitos && !digito) {
+                    EXPECT_EQ(erro, "Erro na leitura.");
+                    continue;
+                }
+                EXPECT_EQ(erro, "Linha " + std::to_string(c.linha) + " do retorno, posições " + posicoes +
+                                    ": '" + parte + "' " + c.erro);
+                EXPECT_EQ(run.Cheques.Count(), 0);
+            }
+        }
+    }
+    for (const auto& m : custodia::membros())
+        if (m.publica_retorno) {
+            EXPECT_TRUE(cobertos.count(m.banco) || sem_banda.count(m.banco))
+                << m.banco << " has no row: does it read a band or a first line?";
+        }
+    EXPECT_GE(recusas, 1000);
 }

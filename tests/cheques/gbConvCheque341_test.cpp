@@ -287,8 +287,8 @@ TEST_F(Custody341, ReturnFileGivesOneChequePerDRecord)
     EXPECT_EQ(b.DesOcorrencia4, "9 - Outras Ocorrencias nao especificadas");
     EXPECT_EQ(b.DesOcorrencia5, "1 - Outras Ocorrencias nao especificadas");
 
-    // Read into a fresh cheque: nothing of the one before it, defaults where the record's band
-    // fails its check and its codes are of no table.
+    // Read into a fresh cheque: nothing of the one before it, defaults where the record comes
+    // without a band (its field blank) and its codes are of no table.
     const TgbCheque& c = run.Cheques[2];
     EXPECT_EQ(c.TipoMovRetorno, tmRetOutros);
     EXPECT_EQ(c.FormaLancamento, flOutros);
