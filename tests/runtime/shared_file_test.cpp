@@ -1020,17 +1020,17 @@ TEST(SharedFile, AFinishRefusedForWantOfRoomLeavesTheFileMarked)
         [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
     const std::string cut = bytes_on_disk(share.file);
     const fs::path f = share.file;
-    EXPECT_EQ(run_as(own,
-                     [&] {
-                         if (!test_support::refuse_call(SYS_fallocate, ENOSPC)) return 3;
-                         try {
-                             TIniFile(f).ReadString("Servidor", "Host", "");
-                             return 0;
-                         } catch (const interrupted_save& e) {
-                             return std::string(e.what()).find(copy.string()) != std::string::npos ? 1 : 2;
-                         }
-                     }),
-              1);
+    const int refused = run_as(own, [&] {
+        if (!test_support::refuse_call(SYS_fallocate, ENOSPC)) return 3;
+        try {
+            TIniFile(f).ReadString("Servidor", "Host", "");
+            return 0;
+        } catch (const interrupted_save& e) {
+            return std::string(e.what()).find(copy.string()) != std::string::npos ? 1 : 2;
+        }
+    });
+    if (refused == 3) GTEST_SKIP() << "this kernel takes no system call filter";
+    EXPECT_EQ(refused, 1);
     EXPECT_TRUE(bytes_on_disk(share.file) == cut);
     EXPECT_TRUE(marked(share.file));
     EXPECT_EQ(run_as(both, [&] { return read_file_bytes(f) == saved ? 0 : 1; }), 0);
