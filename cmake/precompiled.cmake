@@ -3,6 +3,10 @@
 # go in, so that a change in our own headers never rebuilds them; a unit still includes what it
 # uses, and the build works the same with -DVARNEL_PCH=OFF.
 #
+# With VARNEL_PCH_TESTS alone only the test programs take them: the code under test is built
+# as a newcomer's first build (scripts/demo) builds it, so that a source lacking an include fails
+# there first.
+#
 # varnel_precompile_all(<folder>) gives them to every library and executable defined in the
 # folder and below, so new folders and targets get them without a line of their own. Called
 # once, at the end of the top CMakeLists.txt, when every target exists.
@@ -21,9 +25,11 @@ set(VARNEL_PCH_TEST_HEADERS <gtest/gtest.h>)
 function(varnel_add_pch_targets)
   set(empty "${PROJECT_BINARY_DIR}/varnel_pch.cpp")
   file(CONFIGURE OUTPUT "${empty}" CONTENT "// The units of the precompiled-header targets.\n")
-  add_library(varnel_pch OBJECT "${empty}")
-  target_link_libraries(varnel_pch PRIVATE Qt6::Widgets)
-  target_precompile_headers(varnel_pch PRIVATE ${VARNEL_PCH_HEADERS})
+  if(VARNEL_PCH)
+    add_library(varnel_pch OBJECT "${empty}")
+    target_link_libraries(varnel_pch PRIVATE Qt6::Widgets)
+    target_precompile_headers(varnel_pch PRIVATE ${VARNEL_PCH_HEADERS})
+  endif()
   if(TARGET GTest::gtest)
     add_library(varnel_pch_tests OBJECT "${empty}")
     target_link_libraries(varnel_pch_tests PRIVATE Qt6::Widgets GTest::gtest)
@@ -43,7 +49,7 @@ function(varnel_precompile target)
   get_target_property(libs ${target} LINK_LIBRARIES)
   if(TARGET varnel_pch_tests AND "GTest::gtest" IN_LIST libs)
     target_precompile_headers(${target} REUSE_FROM varnel_pch_tests)
-  else()
+  elseif(TARGET varnel_pch)
     target_precompile_headers(${target} REUSE_FROM varnel_pch)
   endif()
 endfunction()
