@@ -493,7 +493,7 @@ public:
     // A save given up before the file changed, its copy gone or never named: its mark goes.
     void abandon()
     {
-        if (m_marked && !m_finishing) ::fremovexattr(m_fd, mark_attribute);
+        if (m_marked) ::fremovexattr(m_fd, mark_attribute);
         m_marked = false;
     }
 

@@ -20,6 +20,7 @@
 #include "tests/integration/program_folder_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/other_process.h"
+#include "tests/support/scratch_folder.h"
 
 #include <chrono>
 #include <fstream>
@@ -337,14 +338,6 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
     const auto copy = folder / "Varnel.ini.gravando";
     ASSERT_EQ(::chown(folder.c_str(), 0, 5002), 0);
     ::chmod(folder.c_str(), 0775);
-    const auto read_back = [](const std::filesystem::path& f) {
-        std::ifstream in(f, std::ios::binary | std::ios::ate);
-        std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        return bytes;
-    };
     bool cut = false;
     for (int attempt = 0; attempt < 40 && !cut; ++attempt) {
         std::ofstream(ini(), std::ios::binary | std::ios::trunc) << whole;
@@ -370,7 +363,7 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
         ::close(fd);
         ::kill(saver, SIGKILL);
         ::waitpid(saver, nullptr, 0);
-        const std::string now = read_back(ini());
+        const std::string now = test_support::bytes_on_disk(ini());
         cut = now != whole && now != saved && std::filesystem::exists(copy);
     }
     ASSERT_TRUE(cut) << "no save was killed in the middle of the file";

@@ -406,6 +406,16 @@ bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::fu
     return false;
 }
 
+// The usual settings save of Host, as Who, killed in the middle of Share's file (Earlier put
+// back before each try; Saved what the whole save gives): true once the file was left cut.
+bool settings_save_cut(const team_share& share, const person& who, const std::string& earlier,
+                       const std::string& saved)
+{
+    return cut_by_a_killed_save(
+        who, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
+        [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); });
+}
+
 // How a read or save as Who ended: 0 done, 1 refused as a save that died, 2 otherwise.
 int interrupted(const person& who, const std::function<void()>& call, const std::string& named = {})
 {
@@ -456,9 +466,7 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
         SCOPED_TRACE(c.what);
         team_share share(earlier);
         const fs::path copy = share.folder / "Varnel.ini.gravando";
-        ASSERT_TRUE(cut_by_a_killed_save(
-            mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
-            [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+        ASSERT_TRUE(settings_save_cut(share, mem, earlier, saved));
         const std::string cut = bytes_on_disk(share.file);
         // Its copy has the file's group and bits: whoever may read the file may read it.
         struct stat st{};
@@ -491,9 +499,7 @@ TEST(SharedFile, AHardLinkedFileIsCutThroughEveryName)
     const fs::path other = share.folder / "f2.ini";
     ASSERT_EQ(::link(share.file.c_str(), other.c_str()), 0);
     // Two links: the owner's save writes the file itself.
-    ASSERT_TRUE(cut_by_a_killed_save(
-        own, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
-        [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+    ASSERT_TRUE(settings_save_cut(share, own, earlier, saved));
     EXPECT_EQ(interrupted(outsider, [&] { read_file_bytes(other); }, "foi interrompida"), 1);
     EXPECT_EQ(run_as(mem,
                      [&] {
@@ -600,9 +606,7 @@ TEST(SharedFile, ACopyThatCannotBeRemovedIsSaid)
     const std::string earlier = big_settings(), saved = big_settings("outro.example");
     team_share share(earlier);
     const fs::path copy = share.folder / "Varnel.ini.gravando";
-    ASSERT_TRUE(cut_by_a_killed_save(
-        mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
-        [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+    ASSERT_TRUE(settings_save_cut(share, mem, earlier, saved));
     ::chmod(share.folder.c_str(), 02755);
     const std::string said = "It is whole again, but its copy \"" + copy.string() + "\" cannot be removed";
     const auto started = steady_clock::now();
@@ -1015,9 +1019,7 @@ TEST(SharedFile, AFinishRefusedForWantOfRoomLeavesTheFileMarked)
     const std::string earlier = big_settings(), saved = big_settings("outro.example");
     team_share share(earlier);
     const fs::path copy = share.folder / "Varnel.ini.gravando";
-    ASSERT_TRUE(cut_by_a_killed_save(
-        mem, share.file, [&] { put_on_disk(share.file, earlier, own.user, team, 0664); }, earlier, saved,
-        [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+    ASSERT_TRUE(settings_save_cut(share, mem, earlier, saved));
     const std::string cut = bytes_on_disk(share.file);
     const fs::path f = share.file;
     const int refused = run_as(own, [&] {

@@ -50,6 +50,16 @@ inline std::string bytes_on_disk(const std::filesystem::path& file)
     return bytes;
 }
 
+// Every name under Folder with its size, for comparing what an operation left there.
+inline std::string names_and_sizes(const std::filesystem::path& folder)
+{
+    std::string out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        out += " " + e.path().lexically_relative(folder).string() +
+               (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
+    return out;
+}
+
 // A tmpfs of a few KiB (or Options; or a filesystem of Type) mounted on Folder, when the
 // process may mount one (root).
 class small_tmpfs {

@@ -18,6 +18,7 @@
 #include "runtime/strutils.h"
 #include "runtime/text.h"
 #include "tests/support/erp_base_fixture.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/source_path.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "transport/cte/uCTe.h"
@@ -109,12 +110,8 @@ protected:
     // files.
     std::string estado()
     {
-        std::string arquivos;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            arquivos += " " + e.path().lexically_relative(folder).string() +
-                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
         return estado_dos_dois() + " " + linha(15) + " " + linha(16) + " " +
-               q("select count(*) from tab_tr_inutilizacao_numeracao") + arquivos;
+               q("select count(*) from tab_tr_inutilizacao_numeracao") + test_support::names_and_sizes(folder);
     }
     CTeSend() : ErpBase("transport/erp_transport.sql") {}
     void SetUp() override

@@ -14,6 +14,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/transport/mdfe_database.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "tests/transport/pfx_fixture.h"
@@ -102,11 +103,7 @@ protected:
         const std::string colunas = "ind_status, coalesce(num_chave_mdfe, '-'), coalesce(nullif(num_protocolo_aut, ''), '-'),"
                                     " coalesce(nullif(num_protocolo_can, ''), '-'), coalesce(nullif(num_protocolo_enc, ''), '-'),"
                                     " coalesce(cod_situacao_mdfe::text, '-')";
-        std::string arquivos;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            arquivos += " " + e.path().lexically_relative(folder).string() +
-                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : "");
-        return row(12, colunas) + " " + row(15, colunas) + arquivos;
+        return row(12, colunas) + " " + row(15, colunas) + test_support::names_and_sizes(folder);
     }
     void SetUp() override
     {
