@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t added_to_name = 27;
 // Names of one stem looked at before a save gives up: far more than saves of one file at once.
 constexpr unsigned most_slots = 1000;
+// Names passed over as not this saver's to remove (planted in a folder anyone may write): far
+// more than anyone plants by hand, few enough to look at in a moment.
+constexpr unsigned most_passed_over = 1 << 16;
 // Free names in a row that end the search for left-over ones: saves at once take the first
 // names, so a run of free ones means no save runs further up.
 constexpr unsigned free_run = 16;
@@ -28,18 +31,30 @@ bool no_room_beside(int err)
     return err == EACCES || err == EPERM || err == EROFS || err == ENOSPC || err == EDQUOT || err == ENAMETOOLONG;
 }
 
-// Removes the hidden file Path if no save holds it. True when the name is free now. One this
+// What stands under a hidden name: nothing now, a save's file, or what this saver may not remove.
+enum class slot { free, held, not_ours };
+
+// Whether Folder is sticky (as /tmp): there a file of another user is that user's alone, and may
+// be a plant; root, whom the kernel lets remove it, leaves it too.
+bool sticky(const std::filesystem::path& folder)
+{
+    struct stat st{};
+    return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
+}
+
+// Removes the hidden file Path if no save holds it. A link, folder or the like was never a save's
+// and is neither followed nor removed; nor is another user's file in a sticky folder. One this
 // user may not open for writing stays.
-bool remove_if_left_over(const std::filesystem::path& path)
+slot remove_if_left_over(const std::filesystem::path& path, bool in_sticky)
 {
     struct stat named{};
-    if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT;
-    if (!S_ISREG(named.st_mode)) return false;
+    if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? slot::free : slot::held;
+    if (!S_ISREG(named.st_mode) || (in_sticky && named.st_uid != ::geteuid())) return slot::not_ours;
     const unique_fd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return errno == ENOENT;
+    if (!fd) return errno == ENOENT ? slot::free : slot::held;
     // Locked, it is this save's alone: neither its writer nor another save removing it holds it.
-    if (try_lock_whole(fd.get()) != lock_result::taken || !names_open_file(path, fd.get())) return false;
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (try_lock_whole(fd.get()) != lock_result::taken || !names_open_file(path, fd.get())) return slot::held;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? slot::free : slot::held;
 }
 
 }  // namespace
@@ -68,9 +83,11 @@ temporary_beside::temporary_beside(const std::filesystem::path& file, const std:
         const std::string name = "." + stem + "." + std::to_string(n) + ".tmp";
         return folder.empty() ? std::filesystem::path(name) : folder / name;
     };
-    unsigned n = 0;
-    for (unsigned attempt = 0;; ++attempt) {
-        if (attempt == most_slots) throw_open_error(file, EEXIST);
+    m_sticky = sticky(folder);
+    // Plants are counted apart from the saves' own names: they use up no save's turn.
+    unsigned n = 0, tries = 0, passed_over = 0;
+    for (;;) {
+        if (tries == most_slots || passed_over == most_passed_over) throw_open_error(file, EEXIST);
         m_path = m_slot(n);
         // Readable too: a copy is cloned and read from.
         m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -81,7 +98,9 @@ temporary_beside::temporary_beside(const std::filesystem::path& file, const std:
                 return;
             }
             if (err != EEXIST) throw std::runtime_error(beside_error(file, folder, err));
-            if (!remove_if_left_over(m_path)) ++n;
+            const slot found = remove_if_left_over(m_path, m_sticky);
+            if (found != slot::free) ++n;
+            ++(found == slot::not_ours ? passed_over : tries);
             continue;
         }
         // Where the filesystem takes no locks no save can tell a held temporary, and none
@@ -93,6 +112,7 @@ temporary_beside::temporary_beside(const std::filesystem::path& file, const std:
         ::close(m_fd);
         m_fd = -1;
         if (lock == lock_result::held) ++n;
+        ++tries;
     }
     remove_left_over(n + 1);
 }
@@ -131,7 +151,7 @@ void temporary_beside::remove_left_over(unsigned from) const
             continue;
         }
         free = 0;
-        if (m_slot(k) != m_path || m_fd < 0) remove_if_left_over(m_slot(k));
+        if (m_slot(k) != m_path || m_fd < 0) remove_if_left_over(m_slot(k), m_sticky);
     }
 }
 

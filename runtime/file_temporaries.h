@@ -48,7 +48,7 @@ private:
     std::function<std::filesystem::path(unsigned)> m_slot;
     std::filesystem::path m_path;
     int m_fd = -1, m_error = 0;
-    bool m_renamed = false;
+    bool m_renamed = false, m_sticky = false;
 };
 
 }  // namespace runtime::file_layer

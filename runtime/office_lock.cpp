@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/file_attributes.h"
 #include "runtime/files.h"
 
 namespace runtime {
@@ -166,6 +167,10 @@ void refuse_if_open_in_office(const std::filesystem::path& target, const std::fi
     // file, and the save itself says what is wrong with the folder.
     struct stat st{};
     if (::lstat(lock.c_str(), &st) != 0) return;
+    // The suite makes no lock file for a document its user cannot edit: one whose owner could
+    // not write the document is no editor's (a plant in a folder anyone may write, as /tmp).
+    struct stat document{};
+    if (::lstat(target.c_str(), &document) == 0 && !file_layer::could_write(st.st_uid, document, -1, target)) return;
 
     std::array<std::string, fields_shown> f;
     if (S_ISREG(st.st_mode)) {

@@ -12,7 +12,8 @@ namespace runtime {
 // to be saved over), naming Shown (the name the caller gave), who has it open, on which machine
 // and since when, as far as the lock file says, and the lock file itself, so that one a crash
 // left can be removed. Without a lock file it returns after one lstat: this runs on every save.
-// The lock file is never followed when it is a link, and opened only when it is a regular file.
+// The lock file is never followed when it is a link, and opened only when it is a regular file;
+// one whose owner could not write Target is no lock, and is passed over.
 void refuse_if_open_in_office(const std::filesystem::path& target, const std::filesystem::path& shown);
 
 }  // namespace runtime

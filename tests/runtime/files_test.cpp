@@ -403,6 +403,65 @@ TEST(ReplaceFile, LeftOverTemporariesPastFreeNamesGo)
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"remessa.rem"});
 }
 
+// In a sticky folder (as /tmp) another user, who may not write the file, plants its hidden names
+// for the next saves: links, a folder, files of their own, more than a save looks at of its own.
+// The owner's and root's saves pass them over, follow and remove none, and still remove a
+// temporary of the owner's that no save holds.
+TEST(ReplaceFile, HiddenNamesPlantedInAStickyFolderAreBypassedAndLeftAsTheyAre)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant as another user";
+    namespace fs = std::filesystem;
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path folder = dir.path / "publica", secret = dir.path / "segredo";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 01777);
+    write_file_bytes(secret, "do dono");
+    ASSERT_EQ(::chown(secret.c_str(), 1000, 1000), 0);
+    const fs::path file = folder / "a.ini";
+    write_file_bytes(file, "anterior");
+    ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+    ::chmod(file.c_str(), 0644);
+    const auto hidden = [&](int n) { return folder / (".a.ini." + std::to_string(n) + ".tmp"); };
+    constexpr int planted = 1010;
+    ASSERT_EQ(as_nobody(65534, 65534, [&] {
+                  for (int n = 0; n < planted; ++n) {
+                      if (n == 3) ::mkdir(hidden(n).c_str(), 0777);
+                      else if (n == 5 || n == 7) write_file_bytes(hidden(n), "de outro");
+                      else if (::symlink(secret.c_str(), hidden(n).c_str()) != 0) return 1;
+                  }
+                  return ::chmod(hidden(5).c_str(), 0666);
+              }),
+              0);
+    const std::vector<std::string> plants = [&] {
+        std::vector<std::string> names = names_in(folder);
+        names.erase(std::find(names.begin(), names.end(), "a.ini"));
+        return names;
+    }();
+    const auto left_as_planted = [&] {
+        for (const std::string& name : plants) {
+            struct stat st{};
+            if (::lstat((folder / name).c_str(), &st) != 0 || st.st_uid != nobody_uid()) return false;
+        }
+        return fs::read_symlink(hidden(0)) == secret && fs::is_directory(fs::symlink_status(hidden(3))) &&
+               read_file_bytes(hidden(5)) == "de outro" && read_file_bytes(hidden(7)) == "de outro";
+    };
+    // The owner's own left-over, further up, goes.
+    write_file_bytes(hidden(planted + 2), "cortado");
+    ASSERT_EQ(::chown(hidden(planted + 2).c_str(), 1000, 1000), 0);
+    EXPECT_EQ(as_user(1000, 1000, 1000, [&] { return refused_with(file, ""); }), 1);
+    EXPECT_EQ(read_file_bytes(file), "novo");
+    replace_file(file, "de root");
+    EXPECT_EQ(read_file_bytes(file), "de root");
+    EXPECT_EQ(stat_of(file).st_uid, 1000u);
+    std::vector<std::string> expected = plants;
+    expected.push_back("a.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder), expected);
+    EXPECT_TRUE(left_as_planted());
+    EXPECT_EQ(read_file_bytes(secret), "do dono");
+}
+
 // Where the folder cannot be written, the owner's save writes the file itself, as another user's
 // does (a settings file given to a service account in a folder of the administrator's): its copy
 // then goes to the saver's own folder (its home's, else one of its own in /var/tmp or /tmp), and

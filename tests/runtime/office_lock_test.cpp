@@ -1,5 +1,6 @@
 #include "runtime/office_lock.h"
 #include "runtime/files.h"
+#include "tests/support/other_process.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,5 +188,65 @@ TEST(OfficeLock, WithoutTheDocumentsOwnLockFileTheSaveGoesOn)
         for (const auto& name : c.beside) write_bytes(dir.path / name, real_line);
         EXPECT_EQ(refusal(c.target, c.target.filename()), "no refusal");
         for (const auto& name : c.beside) fs::remove(dir.path / name);
+    }
+}
+
+// In a sticky folder (as /tmp) anyone may make the lock file's name. One made by a user who may
+// not write the document is no editor's lock: the owner's save goes on, and the plant stays as it
+// is. One of a user who may write it still refuses the save.
+TEST(OfficeLock, ALockFileOfSomeoneWhoCannotWriteTheDocumentIsPassedOver)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant as another user";
+    test_support::scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path folder = dir.path / "publica";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 01777);
+    const struct {
+        const char* what;
+        mode_t document_mode;
+        std::function<void(const fs::path&)> plant;
+        bool refused;
+    } cases[] = {
+        {"a lock file", 0644, [](const fs::path& l) { write_bytes(l, real_line); }, false},
+        {"a link", 0644, [](const fs::path& l) { fs::create_symlink("/etc/passwd", l); }, false},
+        {"a folder", 0644, [](const fs::path& l) { fs::create_directory(l); }, false},
+        {"a lock file of someone who may write it", 0666, [](const fs::path& l) { write_bytes(l, real_line); }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = folder / ("Planilha " + std::to_string(n++) + ".ods");
+        write_bytes(target, "documento");
+        ASSERT_EQ(::chown(target.c_str(), 1000, 1000), 0);
+        ::chmod(target.c_str(), c.document_mode);
+        ASSERT_EQ(test_support::as_nobody(65534, 65534, [&] {
+                      c.plant(lock_of(target));
+                      return 0;
+                  }),
+                  0);
+        const fs::file_status planted = fs::symlink_status(lock_of(target));
+        const int saved = test_support::as_user(1000, 1000, 1000, [&] {
+            try {
+                runtime::replace_file(target, "novo");
+                return 0;
+            } catch (const file_in_use& e) {
+                return e.what() == expected(target.string(), " por João Silva em estacao-07 desde 17.12.2026 15:49",
+                                            lock_of(target))
+                           ? 1
+                           : 2;
+            } catch (...) {
+                return 3;
+            }
+        });
+        EXPECT_EQ(saved, c.refused ? 1 : 0);
+        EXPECT_EQ(bytes_of(target), c.refused ? "documento" : "novo");
+        EXPECT_EQ(fs::symlink_status(lock_of(target)).type(), planted.type());
+        struct stat st{};
+        EXPECT_EQ(::lstat(lock_of(target).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, test_support::nobody_uid());
+        if (planted.type() == fs::file_type::regular) {
+            EXPECT_EQ(bytes_of(lock_of(target)), real_line);
+        }
     }
 }
