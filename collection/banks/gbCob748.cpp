@@ -412,9 +412,7 @@ bool TgbBanco748::LerRetornoCNAB400(TgbCobranca& ACobranca, const TStringList& R
     std::string cedente;
     return cob7::leitor_400{
         .banco = banco,
-        .data_arquivo = [](const record& h) {
-            return EncodeDate(h.field(95, 4).integer(), h.field(99, 2).integer(), h.field(101, 2).integer());
-        },
+        .data_arquivo = [](const record& h) { return h.field(95, 8).date_yyyymmdd(); },
         .header = [&](TgbCobranca& run, const record& h) {
             cedente = h.text(27, 5);
             run.NumeroArquivo = h.field(111, 7).integer();

@@ -206,6 +206,22 @@ TEST_F(Bank748, ReturnRefusals)
     EXPECT_EQ(mensagem([&] { TgbBanco748::LerRetorno(run, l); }), "Este não é um retorno de cobrança do banco 748 - Sicredi");
 }
 
+// The header's date (yyyymmdd, 95-102) is all digits of a real day: a blank or a stray byte in it
+// is a digit lost, never another year or day.
+TEST_F(Bank748, ADamagedHeaderDateRefusesTheReturn)
+{
+    const TStringList arquivo = carregar("cob748_400.ret");
+    ASSERT_EQ(arquivo[0].substr(94, 8), "20260310");
+    for (const char* data : {" 0260310", "2026 310", "20260 10", "202603 1", "2026031 ", "2026031x", "+0260310",
+                             "20260231", "20261310", "00000000"}) {
+        SCOPED_TRACE(data);
+        TStringList l = arquivo;
+        l[0].replace(94, 8, data);
+        EXPECT_EQ(mensagem([&] { TgbBanco748::LerRetorno(run, l); }),
+                  std::string("Linha 1 do retorno, posições 95-102: '") + data + "' is not a valid date");
+    }
+}
+
 TEST(Bank748Texts, OccurrenceAndRejectionTexts)
 {
     EXPECT_EQ(TgbBanco748::VerificaOcorrenciaOriginal("17"), "16-Liquidação após baixa");
