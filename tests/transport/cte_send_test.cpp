@@ -1033,6 +1033,59 @@ TEST_F(CTeSend, InutilizaRecordsOnlyWithAProtocol)
     EXPECT_EQ(q("select count(*) from tab_tr_inutilizacao_numeracao"), "2");
 }
 
+// A lying server's answer to the voiding of 100 to 200: a refusal that carries a protocol, the
+// voiding of another range, issuer, model, series or year, or a protocol that names no range.
+// Nothing is recorded: a refusal gives false, another range an error that says so.
+TEST_F(CTeSend, InutilizaRecordsOnlyItsOwnRangeVoided)
+{
+    const std::string voiding = runtime::read_file_bytes(fs::path(TEST_DATA_DIR) / "cte_voiding_answer.xml");
+    const auto trocado = [&](const std::string& de, const std::string& para) {
+        return StringReplace(voiding, de, para, rfNone);
+    };
+    const std::string outra = "com a resposta de outra numeração";
+    const struct {
+        const char* caso;
+        std::string resposta;
+        std::string erro;  // empty: false
+    } casos[] = {
+        {"a refusal with a protocol",
+         trocado("<cStat>102</cStat><xMotivo>Inutilização de número homologado</xMotivo>",
+                 "<cStat>241</cStat><xMotivo>Rejeição: Um número da faixa já foi utilizado</xMotivo>"),
+         ""},
+        {"a duplicate's refusal with a protocol", trocado("<cStat>102</cStat>", "<cStat>256</cStat>"), ""},
+        {"another first number", trocado("<nCTIni>100</nCTIni>", "<nCTIni>101</nCTIni>"), outra},
+        {"another last number", trocado("<nCTFin>200</nCTFin>", "<nCTFin>300</nCTFin>"), outra},
+        {"another series", trocado("<serie>1</serie>", "<serie>2</serie>"), outra},
+        {"another model", trocado("<mod>57</mod>", "<mod>67</mod>"), outra},
+        {"another year", trocado("<ano>24</ano>", "<ano>25</ano>"), outra},
+        {"another issuer", trocado("<CNPJ>11222333000181</CNPJ>", "<CNPJ>99888777000166</CNPJ>"), outra},
+        {"a protocol that names no range", trocado("<nCTIni>100</nCTIni><nCTFin>200</nCTFin>", ""),
+         "com um protocolo que não nomeia a numeração"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_NE(c.resposta, voiding);
+        stand_ins->answer("authority", "/cte/inutilizacao", {{200, c.resposta}});
+        if (c.erro.empty()) {
+            EXPECT_FALSE(lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha"));
+        } else {
+            try {
+                lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha");
+                ADD_FAILURE() << "taken";
+            } catch (const fiscal::service_error& e) {
+                EXPECT_NE(std::string(e.what()).find("respondeu à inutilização dos números 100 a 200 da série 1 " +
+                                                     c.erro),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_EQ(q("select count(*) from tab_tr_inutilizacao_numeracao"), "0");
+    }
+    stand_ins->answer("authority", "/cte/inutilizacao", {{200, voiding}});
+    EXPECT_TRUE(lib->Inutiliza(2024, 57, 1, 100, 200, "Numeração pulada por falha"));
+    EXPECT_EQ(q("select count(*) from tab_tr_inutilizacao_numeracao"), "1");
+}
+
 TEST_F(CTeSend, ValidaAndTheTaker)
 {
     EXPECT_EQ(lib->Valida(12), "");

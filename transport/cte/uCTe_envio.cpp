@@ -360,9 +360,12 @@ bool TCTeLib::Inutiliza(int Ano, int Modelo, int Serie, int NumeroIni, int Numer
     pedido.numero_inicial = NumeroIni;
     pedido.numero_final = NumeroFim;
     pedido.xJust = Justificativa;
-    const fiscal::service_answer r =
-        Cliente(ACBrCTe).voiding(fiscal::signed_voiding(pedido, fiscal::certificate_of(conf)));
-    if (Trim(r.voiding.nProt).empty()) return false;
+    // Only the answer to this range's own voiding comes back; any other is refused before
+    // anything is recorded. A refusal records nothing, whatever protocol it carries.
+    const fiscal::protocol_record r =
+        Cliente(ACBrCTe).register_voiding(pedido, fiscal::signed_voiding(pedido, fiscal::certificate_of(conf)));
+    constexpr int voided = 102;  // "Inutilização de número homologado"
+    if (Trim(r.nProt).empty() || r.cStat != voided) return false;
     ExecutaSQL("INSERT INTO tab_tr_inutilizacao_numeracao (seq_inutilizacao, cod_empresa, num_ano, num_modelo, "
                "num_serie, num_inicio, num_fim, des_justificativa, num_protocolo, nom_usuario) "
                "SELECT COALESCE(MAX(seq_inutilizacao), 0) + 1, :empresa, :ano, :modelo, :serie, :inicio, :fim, "
@@ -374,7 +377,7 @@ bool TCTeLib::Inutiliza(int Ano, int Modelo, int Serie, int NumeroIni, int Numer
                 {"inicio", Variant(NumeroIni)},
                 {"fim", Variant(NumeroFim)},
                 {"just", Variant(Justificativa)},
-                {"protocolo", Variant(r.voiding.nProt)},
+                {"protocolo", Variant(r.nProt)},
                 {"usuario", Variant(DadosUsuario.NomUsuario)}});
     return true;
 }

@@ -9,6 +9,12 @@ namespace fiscal {
 
 namespace {
 
+// A field a refusal may leave out: missing, or blanks alone.
+bool blank(const std::string& t)
+{
+    return t.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 std::string digits(long value, int width)
 {
     std::string t = std::to_string(value);
@@ -278,9 +284,6 @@ event_record authority_client::register_event(const event_request& sent, std::st
         throw service_error(to + " com " + std::to_string(a.events.size()) + " respostas de evento",
                             a.url);
     const event_record& e = a.events.front();
-    const auto blank = [](const std::string& t) {
-        return t.find_first_not_of(" \t\r\n") == std::string::npos;
-    };
     if (!blank(e.chave) && e.chave != sent.chave)
         throw service_error(to + " com a resposta de outro documento (" + e.chave.substr(0, 60) + ")",
                             a.url);
@@ -296,6 +299,36 @@ event_record authority_client::register_event(const event_request& sent, std::st
 service_answer authority_client::voiding(std::string_view signed_request)
 {
     return call(service_kind::voiding, signed_request);
+}
+
+protocol_record authority_client::register_voiding(const voiding_request& sent, std::string_view signed_request)
+{
+    const service_answer a = voiding(signed_request);
+    const std::string to = "O serviço " + a.url + " respondeu à inutilização dos números " +
+                           std::to_string(sent.numero_inicial) + " a " + std::to_string(sent.numero_final) +
+                           " da série " + std::to_string(sent.serie);
+    const voided_numbers& v = a.voided;
+    // As the layout writes them.
+    const std::pair<const std::string&, std::string> named[] = {
+        {v.ano, digits(sent.ano % 100, 2)},        {v.CNPJ, sent.CNPJ},
+        {v.mod, std::to_string(sent.modelo)},      {v.serie, std::to_string(sent.serie)},
+        {v.nCTIni, std::to_string(sent.numero_inicial)}, {v.nCTFin, std::to_string(sent.numero_final)}};
+    bool all_named = true;
+    for (const auto& [answered, asked] : named) {
+        if (blank(answered)) {
+            all_named = false;
+        } else if (answered != asked) {
+            throw service_error(to + " com a resposta de outra numeração (ano " + v.ano.substr(0, 10) + ", CNPJ " +
+                                    v.CNPJ.substr(0, 20) + ", modelo " + v.mod.substr(0, 10) + ", série " +
+                                    v.serie.substr(0, 10) + ", " + v.nCTIni.substr(0, 20) + " a " +
+                                    v.nCTFin.substr(0, 20) + ")",
+                                a.url);
+        }
+    }
+    // A refusal may leave them out; a voiding names them all.
+    if (!blank(a.voiding.nProt) && !all_named)
+        throw service_error(to + " com um protocolo que não nomeia a numeração", a.url);
+    return a.voiding;
 }
 
 std::string status_message(document_kind document, int environment, int cUF)

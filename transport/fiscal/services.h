@@ -65,6 +65,7 @@ struct authority_settings {
 authority_settings authority_settings_of(const settings& s, document_kind document);
 
 struct event_request;
+struct voiding_request;
 
 class authority_client {
 public:
@@ -88,6 +89,12 @@ public:
     // A refusal (no protocol) comes back as answered.
     event_record register_event(const event_request& sent, std::string_view signed_event);
     service_answer voiding(std::string_view signed_request);
+    // One signed voiding in its own request, and the authority's protocol of it. Throws
+    // service_error as call() does, and when the answer names another issuer, model, series,
+    // year or numbers than the request, or gives a protocol without naming all of them: an
+    // answer is never taken for anything but its own request's range. A refusal (no protocol)
+    // comes back as answered.
+    protocol_record register_voiding(const voiding_request& sent, std::string_view signed_request);
 
     // Posts a message to a service and reads its answer. Throws service_error when nothing
     // answered, the status was not 2xx (the text then carries the status and the fault's

@@ -453,6 +453,9 @@ service_answer parse_answer(const envelope_row& row, std::string_view soap_text)
                                                                    : nullptr) {
         a.voiding = protocol_of(info, row);
         a.voiding.xml = a.xml;
+        const std::string in = group_name(info);
+        a.voided = {field_text(info, "ano", in),   field_text(info, "CNPJ", in),   field_text(info, "mod", in),
+                    field_text(info, "serie", in), field_text(info, "nCTIni", in), field_text(info, "nCTFin", in)};
     }
     check_fields(root, root_shape, group_name(root));
     return a;

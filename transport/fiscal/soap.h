@@ -70,6 +70,11 @@ struct event_record {
     std::string xml;  // the event answer as answered
 };
 
+// The issuer and numbers a voiding answer (infInut) names, as written; empty where not given.
+struct voided_numbers {
+    std::string ano, CNPJ, mod, serie, nCTIni, nCTFin;
+};
+
 struct service_answer {
     std::string url;  // the service address used
     int cStat = 0;
@@ -79,6 +84,7 @@ struct service_answer {
     std::vector<protocol_record> protocols;  // in the answer's order
     std::vector<event_record> events;        // event answers, in the answer's order
     protocol_record voiding;                 // the voiding's protocol (nProt empty when none)
+    voided_numbers voided;                   // what the voiding names
     std::string xml;                         // the answer's root element as answered
 };
 
