@@ -950,7 +950,7 @@ const return_layout<TgbTitulo> detalhe_400_retorno{"001 CNAB 400 retorno detalhe
     { 319,   1, [](TgbTitulo& t, const cut& v) {
           // A code, or a blank where the bank gives no kind.
           const int tipo = entrada(t) ? cnab::numero_do_codigo_ou_brancos(v, 0) : 0;
-          t.TipoLancamentoCobranca = tipo == 1 ? "D" : tipo == 2 ? "C" : "";
+          t.TipoLancamentoCobranca = tipo == 1 ? "D" : tipo == 2 ? "C" : std::string();
       } },
     { 107,   2, [](TgbTitulo& t, const cut& v) { t.Carteira = v.text(); } },
     { 189,  13, [](TgbTitulo& t, const cut& v) { if (!entrada(t)) t.ValorDespesaCobranca = v.cents(); } },

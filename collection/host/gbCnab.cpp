@@ -514,7 +514,8 @@ void codigos_conferidos(const cut& v, std::size_t largura, bool letras)
         if (codigo.find_first_not_of(' ') == std::string_view::npos) continue;
         int n = 0;
         if (letras ? codigo_alfanumerico(codigo) : numero_do_codigo(codigo, n)) continue;
-        v.refuse("'" + cut(codigo).text() + "' is not a valid code");
+        const std::string texto = cut(codigo).text();
+        v.refuse("'" + texto + "' is not a valid code");
     }
 }
 

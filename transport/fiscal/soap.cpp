@@ -225,7 +225,7 @@ int code_of(const xmlNode* parent, const char* name, const std::string& where)
     const bool digits = !text.empty() && text.size() <= 9
                         && text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits)
-        throw std::runtime_error("Resposta do serviço malformada: " + std::string(name) + " " + quoted(text)
+        throw std::runtime_error("Resposta do serviço malformada: " + std::string(name) + " " + fiscal::quoted(text)
                                  + " não é um código numérico");
     return std::stoi(text);
 }
@@ -257,7 +257,7 @@ std::string protocol_number(const xmlNode* info, const std::string& chave)
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         throw std::runtime_error("Resposta do serviço malformada: nProt em branco" + where);
     if (text.size() != 15 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw std::runtime_error("Resposta do serviço malformada: nProt " + quoted(text) + where
+        throw std::runtime_error("Resposta do serviço malformada: nProt " + fiscal::quoted(text) + where
                                  + " não é um protocolo de 15 dígitos");
     return text;
 }
