@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "runtime/text.h"
+#include "runtime/files.h"
 
 namespace fiscal {
 
@@ -42,7 +42,7 @@ void save_xml_file(const std::filesystem::path& file, std::string_view bytes, bo
             throw std::runtime_error(head + ": a pasta \"" + folder.string() + "\" não existe.");
     }
     try {
-        runtime::replace_file(file, bytes);
+        runtime::write_program_file(file, bytes, make_folder);
     } catch (const std::exception& e) {
         throw std::runtime_error(head + ": " + e.what());
     }
