@@ -302,8 +302,8 @@ int open_in_place(const fs::path& file, const fs::path& target, const struct sta
 }
 
 // Saves File with Given, or with what Change makes of the earlier bytes, under the file's
-// exclusive lock from the read to the last sync.
-void save(const fs::path& file, std::string_view given, const change_function* change)
+// exclusive lock from the read to the last sync; a new file is made with New_mode (less the umask).
+void save(const fs::path& file, std::string_view given, const change_function* change, mode_t new_mode = 0666)
 {
     // Looked at again when another save renamed its file over the name meanwhile: each time another
     // save has ended, so only a file busy past the wait's bound refuses it.
@@ -326,7 +326,7 @@ void save(const fs::path& file, std::string_view given, const change_function* c
         // that another save made meanwhile is saved over as an earlier file.
         if (!existed) {
             if (change) made = (*change)(nullptr);
-            if (write_beside_and_rename(file, target, change ? std::string_view(made) : given, 0666, std::nullopt,
+            if (write_beside_and_rename(file, target, change ? std::string_view(made) : given, new_mode, std::nullopt,
                                         nullptr, false, true) == renamed::done)
                 return;
             continue;
@@ -536,6 +536,9 @@ void write_private_file(const fs::path& file, std::string_view bytes)
 
 void replace_file(const fs::path& file, std::string_view bytes) { save(file, bytes, nullptr); }
 
-void update_file(const fs::path& file, const change_function& change) { save(file, {}, &change); }
+void update_file(const fs::path& file, const change_function& change, mode_t new_mode)
+{
+    save(file, {}, &change, new_mode);
+}
 
 }  // namespace runtime

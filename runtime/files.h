@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace runtime {
 
@@ -82,7 +83,9 @@ void replace_file(const std::filesystem::path& file, std::string_view bytes);
 // A file saved from what it holds: Change gets its bytes (null where there is no file, or the user
 // may not read it) and gives the new ones, the file locked against every other read and save from
 // that read to the save's last sync. Saved as replace_file saves.
+// A file it makes is made with New_mode (less the umask): a settings file that holds passwords, none
+// for others.
 using change_function = std::function<std::string(const std::string* earlier)>;
-void update_file(const std::filesystem::path& file, const change_function& change);
+void update_file(const std::filesystem::path& file, const change_function& change, mode_t new_mode = 0666);
 
 }  // namespace runtime
