@@ -406,6 +406,7 @@ program_place reach(const fs::path& file, const fs::path& given, bool make, bool
         if (!part.empty() && part != ".") parts.push_back(part);
     program_place place;
     if (!folder_only) {
+        if (parts.empty()) throw not_regular(file);
         place.name = parts.back();
         parts.pop_back();
     }
