@@ -205,13 +205,13 @@ std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limi
 enum class renamed { done, other_owner, no_temporary, name_taken };
 
 // Writes Bytes whole into a new file beside Target, created with Mode (less the umask) and then
-// given Group where set, or Earlier's owner and group, Earlier's extended attributes and Keep's bits where they are
-// set, all before the first byte; renames it over Target and syncs the folder; errors name File.
-// Nothing but the complete file ever has Target's name. Other_owner, with nothing written, when
-// the new file cannot be given Earlier's owner and group (a user not in the file's group, a root
-// whom the share squashes): a rename would change who may read or write it. No_temporary where
-// Tolerant and the folder cannot hold it (errno set). Name_taken where Only_new and another save made the
-// name meanwhile. Locked, the earlier file open and locked exclusive: the name is given to the
+// given Group where set, Earlier's owner and group, Earlier's extended attributes and Keep's bits
+// where they are set, all before the first byte; renames it over Target and syncs the folder;
+// errors name File. Nothing but the complete file ever has Target's name. Other_owner, with
+// nothing written, when the new file cannot be given Earlier's owner and group (a user not in the
+// file's group, a root whom the share squashes): a rename would change who may read or write it.
+// No_temporary (errno set) where Tolerant and the folder cannot hold it. Name_taken where
+// Only_new and another save made the name meanwhile. Locked, the earlier file open and locked exclusive: the name is given to the
 // new file only while it still names that one, or the save is refused (another program replaced
 // it meanwhile).
 renamed write_beside_and_rename(const fs::path& file, const fs::path& target, std::string_view bytes, mode_t mode,
@@ -372,7 +372,6 @@ void save(const fs::path& file, std::string_view given, const change_function* c
     }
 }
 
-
 // The folder of a file the program writes under a name it makes, reached from Base's descriptor
 // one part at a time without following a link; Name is the file's name in it.
 struct program_place {
@@ -474,7 +473,8 @@ int open_program_file(const fs::path& file, const program_place& place)
 bool holds(const program_place& place, const struct stat& st, std::string_view bytes)
 {
     if (static_cast<std::uintmax_t>(st.st_size) != bytes.size()) return false;
-    const unique_fd fd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const unique_fd fd(
+        ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened{};
     if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) return false;
     std::string held(bytes.size(), '\0');
@@ -508,8 +508,8 @@ void write_program_file(const fs::path& file, std::string_view bytes, bool make_
         if (!S_ISREG(st.st_mode)) throw not_regular(file);
         if (holds(place, st, bytes)) return;
     }
-    // The new file made exclusively under a name that no link can stand on, beside the name it
-    // is renamed over: a link there is replaced, never followed.
+    // The new file is made exclusively beside the name (a link planted where it would go is
+    // passed over) and renamed over it: a link that takes the name meanwhile is replaced.
     const std::optional<mode_t> shared = place.group ? std::optional<mode_t>(0664) : std::nullopt;
     if (write_beside_and_rename(file, name, bytes, 0666, shared, nullptr, true, false, -1, place.group) ==
         renamed::no_temporary)
