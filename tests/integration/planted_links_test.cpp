@@ -92,6 +92,13 @@ const std::vector<planted_case>& cases()
         {"the library's logs folder a link to another folder",
          [](const places& p) { link(p.other, p.share / "logs"); },
          [](const places&) { LogWrite(TLevel::Error, "Teste", "", "linha"); }, "não é uma pasta e foi recusado"},
+        {"a link under the library's log name of tomorrow, to a file not yet made",
+         [](const places& p) {
+             const fs::path file = TLog::Instance().FileName(tomorrow);
+             fs::create_directories(file.parent_path());
+             link(p.missing, file);
+         },
+         [](const places&) { LogWrite(TLevel::Error, "Teste", "", "linha"); }, "não é um arquivo regular e foi recusado"},
         {"links where the next starts' schema temporaries go",
          [](const places& p) {
              const fs::path file = p.schemas / schema().file;
