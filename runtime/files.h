@@ -44,7 +44,8 @@ void write_file_bytes(const std::filesystem::path& file, std::string_view bytes)
 // tomorrow's log stands: below Base every folder and the file are opened without following a
 // link, and a link, a pipe or a device there is refused (O arquivo "x" não é um arquivo regular e
 // foi recusado; O caminho "x" não é uma pasta e foi recusado). Base is the program's folder where
-// File lies in it, or else File's own folder. What these make in a Base the group may write takes
+// File lies in it, or else File's own folder; the nearest of it that is there, where folders are
+// still to be made. What these make in a Base the group may write takes
 // Base's group and the group's write bit (folders 2775, files 0664), so that the next user who
 // runs the program from a shared folder may write it too.
 //
@@ -58,6 +59,7 @@ void write_program_file(const std::filesystem::path& file, std::string_view byte
                         const std::filesystem::path& base = {});
 // Folder made with its missing parents below Base, as above.
 void make_program_folder(const std::filesystem::path& folder, const std::filesystem::path& base = {});
+
 // A file only its owner may read or write (mode 0600), written whole from bytes: made under a
 // new name beside it (created exclusively, no link followed) and renamed over the old one, so
 // that a link, a file of other permissions or a half-written file never stands in its place.
