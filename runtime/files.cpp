@@ -411,7 +411,10 @@ program_place reach(const fs::path& file, const fs::path& given, bool make, bool
     }
     // The base itself is where the program runs, or the folder a caller was given: followed.
     place.folder.reset(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!place.folder) throw_open_error(file, errno);
+    if (!place.folder) {
+        const int err = errno;
+        throw folder_error(open_error(file, err), err);
+    }
     struct stat st{};
     if (::fstat(place.folder.get(), &st) != 0) throw_open_error(file, errno);
     if (st.st_mode & S_IWGRP) place.group = st.st_gid;
@@ -432,8 +435,11 @@ program_place reach(const fs::path& file, const fs::path& given, bool make, bool
                 ::fchmod(next.get(), (now.st_mode & 07777) | S_IRWXG | S_ISGID);
             }
         }
-        if (!next && (errno == ELOOP || errno == ENOTDIR)) throw not_a_folder(reached);
-        if (!next) throw_open_error(file, errno);
+        if (!next && (errno == ELOOP || errno == ENOTDIR)) throw folder_error(not_a_folder(reached).what(), ENOTDIR);
+        if (!next) {
+            const int err = errno;
+            throw folder_error(open_error(file, err), err);
+        }
         place.folder = std::move(next);
     }
     return place;

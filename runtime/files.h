@@ -57,7 +57,16 @@ void append_program_file(const std::filesystem::path& file, std::string_view byt
 // already is left as it is.
 void write_program_file(const std::filesystem::path& file, std::string_view bytes, bool make_folders = true,
                         const std::filesystem::path& base = {});
-// Folder made with its missing parents below Base, as above.
+// Folder made with its missing parents below Base, as above. A folder that cannot be reached or
+// made throws folder_error, with the platform's error number of why.
+class folder_error : public std::runtime_error {
+public:
+    folder_error(const std::string& text, int code) : std::runtime_error(text), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
 void make_program_folder(const std::filesystem::path& folder, const std::filesystem::path& base = {});
 
 // A file only its owner may read or write (mode 0600), written whole from bytes: made under a

@@ -116,6 +116,13 @@ const std::vector<planted_case>& cases()
          [](const places& p) { link(p.existing, p.program / "CTe" / "XML" / "CTe123-cte.xml"); },
          [](const places& p) { fiscal::save_xml_file(p.program / "CTe" / "XML" / "CTe123-cte.xml", "<CTe/>", true); },
          "não é um arquivo regular e foi recusado"},
+        {"an output's folder replaced by a link to another folder",
+         [](const places& p) {
+             fs::remove(p.program / "CTe" / "XML");
+             link(p.other, p.program / "CTe" / "XML");
+         },
+         [](const places& p) { fiscal::save_xml_file(p.program / "CTe" / "XML" / "CTe123-cte.xml", "<CTe/>", true); },
+         "não pôde ser criada (parte do caminho não é uma pasta)"},
     };
     return c;
 }
