@@ -344,7 +344,7 @@ std::string GetImageSQL(const std::string& sql, const std::string& nome)
     q->Open();
     if (q->IsEmpty() || q->FieldCount() == 0 || q->Fields(0).IsNull())
         return {};
-    runtime::write_file_bytes(arquivo, q->Fields(0).AsString());
+    runtime::write_program_file(arquivo, q->Fields(0).AsString(), false);
     return arquivo.string();
 }
 

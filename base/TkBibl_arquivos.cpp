@@ -6,6 +6,7 @@
 #include "runtime/compression.h"
 #include "runtime/format.h"
 #include "runtime/process.h"
+#include "runtime/files.h"
 #include "runtime/program.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
@@ -195,8 +196,8 @@ void DescompactaArquivo(const std::string& arquivo, const std::string& pasta)
 {
     // The inflate limit also bounds the total written.
     leitor_pacote leitor(runtime::zlib_decompress(runtime::read_file_bytes(arquivo), maximo_descompactado));
-    std::error_code ec;
-    std::filesystem::create_directory(pasta, ec);  // one level; a failure shows at the first write
+    // The program's own folders, the schemas' among them: no link in them is followed.
+    runtime::make_program_folder(pasta);
     const std::int32_t quantidade = leitor.inteiro();
     if (quantidade > maximo_entradas)
         throw std::runtime_error("O pacote tem " + std::to_string(quantidade) + " arquivos; o máximo é "
@@ -206,7 +207,7 @@ void DescompactaArquivo(const std::string& arquivo, const std::string& pasta)
         const std::string nome = runtime::cp1252_to_utf8(leitor.bytes(tamanho_nome));
         const std::int32_t tamanho = leitor.inteiro();
         const std::filesystem::path destino = destino_seguro(pasta, nome);
-        runtime::write_file_bytes(destino, leitor.bytes(tamanho));
+        runtime::write_program_file(destino, leitor.bytes(tamanho));
     }
     // The trailer byte carries nothing; archives without it are read alike.
 }
@@ -255,9 +256,7 @@ void GravaAcessoFormulario(std::string_view nome_classe, std::string_view nome_f
         const std::filesystem::path arquivo =
             std::filesystem::current_path().parent_path() / "AcessosFormulario.txt";
         std::ifstream leitura(arquivo, std::ios::binary);
-        if (!leitura) {
-            runtime::write_file_bytes(arquivo, "");
-        } else {
+        if (leitura) {
             std::string primeira;
             std::getline(leitura, primeira);
             if (!primeira.empty() && primeira.back() == '\r')

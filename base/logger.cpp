@@ -1,5 +1,6 @@
 #include "base/logger.h"
 
+#include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/process.h"
 #include "runtime/program.h"
@@ -185,11 +186,12 @@ void TLog::Write(TLevel level, const TLogSender& sender, std::string_view method
         stamp -= static_cast<double>(utc_offset_seconds(stamp)) * 1000.0 / MSecsPerDay;
 
     const std::filesystem::path file = FileName(stamp);
+    // Its folders are the program's, made beside the program's own folder.
+    const std::filesystem::path base = runtime::program_folder().parent_path();
     std::string chunk;
     if (!std::filesystem::exists(file)) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        runtime::write_file_bytes(file, "");
+        runtime::make_program_folder(file.parent_path(), base);
+        runtime::append_text_file_1252(file, "", base);
         if (m_use_utc)
             chunk += "Arquivo de log de " + FormatDateTime("dd/mm/yyyy", stamp)
                      + ". Essa data e os horários descritos em cada linha estão expressos de acordo"
@@ -221,7 +223,7 @@ void TLog::Write(TLevel level, const TLogSender& sender, std::string_view method
     for (int i = 0; i < lines.Count(); ++i)
         chunk += fill_mask(m_line_mask, parts, lines[i]) + "\r\n";
     if (!chunk.empty())
-        runtime::append_text_file_1252(file, chunk);
+        runtime::append_text_file_1252(file, chunk, base);
 }
 
 void LogWrite(TLevel level, const TLogSender& sender, std::string_view method,

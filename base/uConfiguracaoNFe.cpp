@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <vector>
 
 TNFeConfiguracoesLocais ConfiguracoesLocaisNFe;
 std::string DiretorioNFe;
@@ -23,8 +24,11 @@ namespace {
 std::string cria_pasta(std::string_view nome)
 {
     const std::filesystem::path pasta = runtime::program_path(nome);
-    std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
+    try {
+        runtime::make_program_folder(pasta);
+    } catch (const std::exception&) {
+        // What cannot be made shows when a file is written there.
+    }
     return pasta.string();
 }
 
@@ -90,15 +94,10 @@ void AtualizaServicosSefaz(std::chrono::milliseconds tempo_limite)
         TStringList linhas;
         linhas.Text(conteudo);
         // Written beside the old list and moved over it, so a failed write never leaves half a file.
-        const std::filesystem::path arquivo = runtime::program_path("ACBrNFeServicos.ini");
-        std::filesystem::path temporario = arquivo;
-        temporario += ".novo";
+        const std::vector<std::string> texto(linhas.begin(), linhas.end());
         try {
-            linhas.SaveToFile(temporario);
-            std::filesystem::rename(temporario, arquivo);
+            runtime::write_program_file(runtime::program_path("ACBrNFeServicos.ini"), runtime::line_file_bytes(texto));
         } catch (...) {
-            std::error_code ec;
-            std::filesystem::remove(temporario, ec);
         }
     } catch (...) {
         // No list this time; the components keep the one they had.

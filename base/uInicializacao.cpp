@@ -1,6 +1,7 @@
 #include "base/uInicializacao.h"
 
 #include "base/logger.h"
+#include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/inifile.h"
 #include "runtime/program.h"
@@ -116,8 +117,11 @@ void run_start_up()
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    std::error_code erro;
-    std::filesystem::create_directories(runtime::program_path("NFSe\\Schemas"), erro);
+    try {
+        runtime::make_program_folder(runtime::program_path("NFSe\\Schemas"));
+    } catch (const std::exception&) {
+        // What cannot be made shows when a schema is written there.
+    }
 
     try {
         LeConfiguracaoTEF();

@@ -241,10 +241,10 @@ void TfrmPrincipal::FormShow()
         DiretorioLog = runtime::program_path("Log").string();
     }
     // A folder that cannot be made is left for the first log write to report.
-    std::error_code erro;
-    const std::filesystem::path pasta(DiretorioLog);
-    if (!std::filesystem::exists(pasta, erro) && !std::filesystem::create_directory(pasta, erro))
-        std::filesystem::create_directories(pasta, erro);
+    try {
+        runtime::make_program_folder(DiretorioLog);
+    } catch (const std::exception&) {
+    }
 }
 
 void TfrmPrincipal::FormCloseQuery(bool& CanClose)

@@ -32,6 +32,11 @@ std::runtime_error not_regular(const std::filesystem::path& file)
     return std::runtime_error("O arquivo \"" + file.string() + "\" não é um arquivo regular e foi recusado");
 }
 
+std::runtime_error not_a_folder(const std::filesystem::path& folder)
+{
+    return std::runtime_error("O caminho \"" + folder.string() + "\" não é uma pasta e foi recusado");
+}
+
 std::runtime_error too_big(const std::filesystem::path& file, std::size_t limit)
 {
     return std::runtime_error("O arquivo \"" + file.string() + "\" passa de " + std::to_string(limit) +

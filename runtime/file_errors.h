@@ -17,6 +17,7 @@ std::string open_error(const std::filesystem::path& file, int err);
 [[noreturn]] void read_error(const std::filesystem::path& file, int err);
 [[noreturn]] void write_error(const std::filesystem::path& file, int err);
 std::runtime_error not_regular(const std::filesystem::path& file);
+std::runtime_error not_a_folder(const std::filesystem::path& folder);
 std::runtime_error too_big(const std::filesystem::path& file, std::size_t limit);
 // A hidden file that cannot be made beside File: a folder that cannot be written is named.
 std::string beside_error(const std::filesystem::path& file, const std::filesystem::path& folder, int err);

@@ -17,6 +17,7 @@
 #include "runtime/file_lock.h"
 #include "runtime/file_temporaries.h"
 #include "runtime/office_lock.h"
+#include "runtime/program.h"
 
 #include <cerrno>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace runtime {
 namespace {
@@ -38,9 +40,9 @@ namespace fs = std::filesystem;
 // meanwhile: far more than saves one after another while it waits.
 constexpr int most_renames_seen = 100;
 
-void write_bytes(const fs::path& file, std::string_view bytes, bool append)
+void write_bytes(const fs::path& file, std::string_view bytes)
 {
-    std::ofstream f(file, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
     if (!f) throw_open_error(file, errno);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
@@ -203,21 +205,29 @@ std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limi
 enum class renamed { done, other_owner, no_temporary, name_taken };
 
 // Writes Bytes whole into a new file beside Target, created with Mode (less the umask) and then
-// given Earlier's owner and group, Earlier's extended attributes and Keep's bits where they are
-// set, all before the first byte; renames it over Target and syncs the folder; errors name File.
-// Nothing but the complete file ever has Target's name. Other_owner, with nothing written, when
-// the new file cannot be given Earlier's owner and group (a user not in the file's group, a root
-// whom the share squashes): a rename would change who may read or write it. No_temporary where
-// Tolerant and the folder cannot hold it. Name_taken where Only_new and another save made the
-// name meanwhile. Locked, the earlier file open and locked exclusive: the name is given to the
+// given Group where set, Earlier's owner and group, Earlier's extended attributes and Keep's bits
+// where they are set, all before the first byte; renames it over Target and syncs the folder;
+// errors name File. Nothing but the complete file ever has Target's name. Other_owner, with
+// nothing written, when the new file cannot be given Earlier's owner and group (a user not in the
+// file's group, a root whom the share squashes): a rename would change who may read or write it.
+// No_temporary (errno set) where Tolerant and the folder cannot hold it. Name_taken where
+// Only_new and another save made the name meanwhile. Locked, the earlier file open and locked exclusive: the name is given to the
 // new file only while it still names that one, or the save is refused (another program replaced
 // it meanwhile).
 renamed write_beside_and_rename(const fs::path& file, const fs::path& target, std::string_view bytes, mode_t mode,
                                 std::optional<mode_t> keep, const struct stat* earlier = nullptr,
-                                bool tolerant = false, bool only_new = false, int locked = -1)
+                                bool tolerant = false, bool only_new = false, int locked = -1,
+                                std::optional<gid_t> group = std::nullopt)
 {
     temporary_beside tmp(file, target, mode, tolerant);
-    if (!tmp.valid()) return renamed::no_temporary;
+    if (!tmp.valid()) {
+        errno = tmp.error();
+        return renamed::no_temporary;
+    }
+    // Where it is not allowed, the file keeps the group it was made with.
+    if (group) {
+        [[maybe_unused]] const int given = ::fchown(tmp.fd(), static_cast<uid_t>(-1), *group);
+    }
     // Before the bits: a change of owner clears the set-id ones.
     if (earlier) {
         [[maybe_unused]] const int given =
@@ -292,8 +302,8 @@ int open_in_place(const fs::path& file, const fs::path& target, const struct sta
 }
 
 // Saves File with Given, or with what Change makes of the earlier bytes, under the file's
-// exclusive lock from the read to the last sync.
-void save(const fs::path& file, std::string_view given, const change_function* change)
+// exclusive lock from the read to the last sync; a new file is made with New_mode (less the umask).
+void save(const fs::path& file, std::string_view given, const change_function* change, mode_t new_mode = 0666)
 {
     // Looked at again when another save renamed its file over the name meanwhile: each time another
     // save has ended, so only a file busy past the wait's bound refuses it.
@@ -316,7 +326,7 @@ void save(const fs::path& file, std::string_view given, const change_function* c
         // that another save made meanwhile is saved over as an earlier file.
         if (!existed) {
             if (change) made = (*change)(nullptr);
-            if (write_beside_and_rename(file, target, change ? std::string_view(made) : given, 0666, std::nullopt,
+            if (write_beside_and_rename(file, target, change ? std::string_view(made) : given, new_mode, std::nullopt,
                                         nullptr, false, true) == renamed::done)
                 return;
             continue;
@@ -362,6 +372,120 @@ void save(const fs::path& file, std::string_view given, const change_function* c
     }
 }
 
+// The folder of a file the program writes under a name it makes, reached from Base's descriptor
+// one part at a time without following a link; Name is the file's name in it.
+struct program_place {
+    unique_fd folder;
+    fs::path name;
+    // Base's group, where the group may write Base: what is made there is the group's too.
+    std::optional<gid_t> group;
+};
+
+fs::path whole(const fs::path& p)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(p, ec);
+    return (ec ? p : absolute).lexically_normal();
+}
+
+// File below Base: the one given, or the program's folder, or File's own folder; of these, the
+// nearest folder that is there.
+program_place reach(const fs::path& file, const fs::path& given, bool make, bool folder_only = false)
+{
+    const fs::path path = whole(file);
+    fs::path base = whole(given.empty() ? program_folder() : given);
+    fs::path below = path.lexically_relative(base);
+    if (below.empty() || below == "." || *below.begin() == "..") base = path.parent_path();
+    // Folders still to be made are made from the nearest that is there.
+    struct stat there{};
+    while (::stat(base.c_str(), &there) != 0 && errno == ENOENT && base.has_relative_path()) base = base.parent_path();
+    below = path.lexically_relative(base);
+    std::vector<fs::path> parts;
+    for (const fs::path& part : below)
+        if (!part.empty() && part != ".") parts.push_back(part);
+    program_place place;
+    if (!folder_only) {
+        if (parts.empty()) throw not_regular(file);
+        place.name = parts.back();
+        parts.pop_back();
+    }
+    // The base itself is where the program runs, or the folder a caller was given: followed.
+    place.folder.reset(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!place.folder) {
+        const int err = errno;
+        throw folder_error(open_error(file, err), err);
+    }
+    struct stat st{};
+    if (::fstat(place.folder.get(), &st) != 0) throw_open_error(file, errno);
+    if (st.st_mode & S_IWGRP) place.group = st.st_gid;
+    fs::path reached = base;
+    const auto open_part = [&](const fs::path& part) {
+        return ::openat(place.folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    for (const fs::path& part : parts) {
+        reached /= part;
+        unique_fd next(open_part(part));
+        if (!next && errno == ENOENT && make) {
+            const bool made = ::mkdirat(place.folder.get(), part.c_str(), 0777) == 0;
+            if (made || errno == EEXIST) next.reset(open_part(part));
+            struct stat now{};
+            if (made && next && place.group && ::fstat(next.get(), &now) == 0) {
+                // Where it is not allowed, the folder keeps the group it was made with.
+                [[maybe_unused]] const int given_group = ::fchown(next.get(), static_cast<uid_t>(-1), *place.group);
+                ::fchmod(next.get(), (now.st_mode & 07777) | S_IRWXG | S_ISGID);
+            }
+        }
+        if (!next && (errno == ELOOP || errno == ENOTDIR)) throw folder_error(not_a_folder(reached).what(), ENOTDIR);
+        if (!next) {
+            const int err = errno;
+            throw folder_error(open_error(file, err), err);
+        }
+        place.folder = std::move(next);
+    }
+    return place;
+}
+
+// The name of the place's file through its folder's descriptor, for the calls that take a path.
+fs::path in_folder(const program_place& place)
+{
+    return fs::path("/proc/self/fd/" + std::to_string(place.folder.get())) / place.name;
+}
+
+// The place's file opened to append, made when missing (in a folder the group may write, the
+// group's too); what is not a regular file is refused without opening it.
+int open_program_file(const fs::path& file, const program_place& place)
+{
+    const int dir = place.folder.get();
+    const char* name = place.name.c_str();
+    struct stat st{};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) throw not_regular(file);
+    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST) fd = ::openat(dir, name, flags);
+    if (fd < 0 && (errno == ELOOP || errno == ENXIO)) throw not_regular(file);
+    if (fd < 0) throw_open_error(file, errno);
+    unique_fd opened(fd);
+    if (::fstat(fd, &st) != 0) throw_open_error(file, errno);
+    if (!S_ISREG(st.st_mode)) throw not_regular(file);
+    if (made && place.group) {
+        [[maybe_unused]] const int given = ::fchown(fd, static_cast<uid_t>(-1), *place.group);
+        ::fchmod(fd, 0664);
+    }
+    return opened.release();
+}
+
+// The place's regular file St already holds Bytes (one that cannot be read does not).
+bool holds(const program_place& place, const struct stat& st, std::string_view bytes)
+{
+    if (static_cast<std::uintmax_t>(st.st_size) != bytes.size()) return false;
+    const unique_fd fd(
+        ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened{};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) return false;
+    std::string held(bytes.size(), '\0');
+    return read_at(fd.get(), held.data(), held.size(), 0) == 0 && held == bytes;
+}
 }  // namespace
 
 std::string read_file_bytes(const fs::path& file)
@@ -371,9 +495,37 @@ std::string read_file_bytes(const fs::path& file)
 
 std::string read_regular_file(const fs::path& file, std::size_t limit) { return read_bytes(file, true, limit); }
 
-void write_file_bytes(const fs::path& file, std::string_view bytes) { write_bytes(file, bytes, false); }
+void write_file_bytes(const fs::path& file, std::string_view bytes) { write_bytes(file, bytes); }
 
-void append_file_bytes(const fs::path& file, std::string_view bytes) { write_bytes(file, bytes, true); }
+void append_program_file(const fs::path& file, std::string_view bytes, const fs::path& base)
+{
+    const program_place place = reach(file, base, false);
+    const unique_fd fd(open_program_file(file, place));
+    // Opened to append, every write goes at the end, whatever the offset says.
+    if (const int err = write_at(fd.get(), bytes, 0)) write_error(file, err);
+}
+
+void write_program_file(const fs::path& file, std::string_view bytes, bool make_folders, const fs::path& base)
+{
+    const program_place place = reach(file, base, make_folders);
+    const fs::path name = in_folder(place);
+    struct stat st{};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) throw not_regular(file);
+        if (holds(place, st, bytes)) return;
+    }
+    // The new file is made exclusively beside the name (a link planted where it would go is
+    // passed over) and renamed over it: a link that takes the name meanwhile is replaced.
+    const std::optional<mode_t> shared = place.group ? std::optional<mode_t>(0664) : std::nullopt;
+    if (write_beside_and_rename(file, name, bytes, 0666, shared, nullptr, true, false, -1, place.group) ==
+        renamed::no_temporary)
+        throw std::runtime_error(beside_error(file, file.parent_path(), errno));
+}
+
+void make_program_folder(const fs::path& folder, const fs::path& base)
+{
+    reach(folder, base, true, true);
+}
 
 void write_private_file(const fs::path& file, std::string_view bytes)
 {
@@ -391,6 +543,9 @@ void write_private_file(const fs::path& file, std::string_view bytes)
 
 void replace_file(const fs::path& file, std::string_view bytes) { save(file, bytes, nullptr); }
 
-void update_file(const fs::path& file, const change_function& change) { save(file, {}, &change); }
+void update_file(const fs::path& file, const change_function& change, mode_t new_mode)
+{
+    save(file, {}, &change, new_mode);
+}
 
 }  // namespace runtime

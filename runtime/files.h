@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace runtime {
 
@@ -35,10 +36,39 @@ std::string read_file_bytes(const std::filesystem::path& file);
 // given back.
 std::string read_regular_file(const std::filesystem::path& file,
                               std::size_t limit = static_cast<std::size_t>(-1));
-// These two write a plain file, as logs are written: no lock, no mark, no copy.
+// A plain file written: no lock, no mark, no copy.
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes);
-// Bytes added at the end of a file (made when it does not exist).
-void append_file_bytes(const std::filesystem::path& file, std::string_view bytes);
+
+// The files the program writes under names it makes, in folders it makes (its logs, schema
+// files, outputs). Whoever may write the program's folder could put a link where "Log" or
+// tomorrow's log stands: below Base every folder and the file are opened without following a
+// link, and a link, a pipe or a device there is refused (O arquivo "x" não é um arquivo regular e
+// foi recusado; O caminho "x" não é uma pasta e foi recusado). Base is the program's folder where
+// File lies in it, or else File's own folder; the nearest of it that is there, where folders are
+// still to be made. What these make in a Base the group may write takes
+// Base's group and the group's write bit (folders 2775, files 0664), so that the next user who
+// runs the program from a shared folder may write it too.
+//
+// Bytes added at the end of File, made when it does not exist; its folder must exist.
+void append_program_file(const std::filesystem::path& file, std::string_view bytes,
+                         const std::filesystem::path& base = {});
+// File written whole, its missing folders made where Make_folders: the bytes go to a new file
+// made exclusively beside it, which is renamed over the name. A file that holds the bytes
+// already is left as it is.
+void write_program_file(const std::filesystem::path& file, std::string_view bytes, bool make_folders = true,
+                        const std::filesystem::path& base = {});
+// Folder made with its missing parents below Base, as above. A folder that cannot be reached or
+// made throws folder_error, with the platform's error number of why.
+class folder_error : public std::runtime_error {
+public:
+    folder_error(const std::string& text, int code) : std::runtime_error(text), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+void make_program_folder(const std::filesystem::path& folder, const std::filesystem::path& base = {});
+
 // A file only its owner may read or write (mode 0600), written whole from bytes: made under a
 // new name beside it (created exclusively, no link followed) and renamed over the old one, so
 // that a link, a file of other permissions or a half-written file never stands in its place.
@@ -64,7 +94,9 @@ void replace_file(const std::filesystem::path& file, std::string_view bytes);
 // A file saved from what it holds: Change gets its bytes (null where there is no file, or the user
 // may not read it) and gives the new ones, the file locked against every other read and save from
 // that read to the save's last sync. Saved as replace_file saves.
+// A file it makes is made with New_mode (less the umask): a settings file that holds passwords, none
+// for others.
 using change_function = std::function<std::string(const std::string* earlier)>;
-void update_file(const std::filesystem::path& file, const change_function& change);
+void update_file(const std::filesystem::path& file, const change_function& change, mode_t new_mode = 0666);
 
 }  // namespace runtime

@@ -223,8 +223,10 @@ void TIniFile::WriteStrings(const std::vector<Entry>& entries)
         return bytes;
     };
     // Saved whole or not at all: a full disk or a kill mid-save leaves the earlier settings.
+    // Settings hold passwords: a new file is for its user and group alone (an existing one
+    // keeps its bits).
     try {
-        runtime::update_file(m_file, change);
+        runtime::update_file(m_file, change, 0660);
     } catch (const std::exception& e) {
         throw std::runtime_error("Unable to write to " + m_file.string() + ". " + e.what());
     }

@@ -28,7 +28,9 @@ public:
     // An existing key keeps its line's place; a new key goes after the last line of its section,
     // a new section at the end of the file. Each write saves the whole file through
     // runtime::replace_file (the earlier file stays whole when it fails, and keeps its
-    // permissions, ACL and attributes). Throws "Unable to write to <file>. <cause>" on failure.
+    // permissions, ACL and attributes); a file it makes is for its user and group alone (0660
+    // less the umask), as it holds passwords. Throws "Unable to write to <file>. <cause>" on
+    // failure.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     struct Entry {
         std::string section, key, value;

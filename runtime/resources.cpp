@@ -1,14 +1,11 @@
 #include "runtime/resources.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "runtime/files.h"
+
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace runtime {
 
@@ -71,35 +68,10 @@ void save_resource_to_file(std::string_view name, std::string_view type,
                            const std::filesystem::path& file)
 {
     const std::string_view bytes = find_resource(name, type);
-    const auto fail = [&](const std::string& why) {
-        throw std::runtime_error("Cannot create file \"" + file.string() + "\". " + why);
-    };
-    std::error_code ec;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec)
-            fail(ec.message());
-    }
-    // Written beside and renamed over, so that another instance never reads half a file.
-    std::filesystem::path temp = file;
-    static std::atomic<unsigned> counter{0};
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            fail(std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            const std::string why = std::strerror(errno);
-            std::filesystem::remove(temp, ec);
-            fail(why);
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        fail(ec.message());
+    try {
+        write_program_file(file, bytes);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot create file \"" + file.string() + "\". " + e.what());
     }
 }
 

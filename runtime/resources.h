@@ -15,7 +15,8 @@ struct resource_registration {
 std::string_view find_resource(std::string_view name, std::string_view type);
 bool has_resource(std::string_view name, std::string_view type);
 
-// Writes the resource's bytes to a file, creating its folder; throws on failure.
+// Writes the resource's bytes to a file, creating its folder, as write_program_file writes
+// (files.h): a file that holds them already is left as it is; throws on failure.
 void save_resource_to_file(std::string_view name, std::string_view type,
                            const std::filesystem::path& file);
 

@@ -221,8 +221,7 @@ std::string normalize_line_ends(std::string_view text)
     return out;
 }
 
-void save_lines(const std::filesystem::path& file, std::span<const std::string> lines,
-                const line_file_rule& rule)
+std::string line_file_bytes(std::span<const std::string> lines, const line_file_rule& rule)
 {
     // Windows-1252 and ASCII never take more bytes than the UTF-8 they come from.
     std::size_t size = 0;
@@ -247,7 +246,13 @@ void save_lines(const std::filesystem::path& file, std::span<const std::string> 
         if (rule.break_after_last || i + 1 != lines.size())
             bytes += "\r\n";
     }
-    replace_file(file, bytes);
+    return bytes;
+}
+
+void save_lines(const std::filesystem::path& file, std::span<const std::string> lines,
+                const line_file_rule& rule)
+{
+    replace_file(file, line_file_bytes(lines, rule));
 }
 
 std::string read_text_file_1252(const std::filesystem::path& file)
@@ -260,9 +265,10 @@ void write_text_file_1252(const std::filesystem::path& file, std::string_view ut
     replace_file(file, utf8_to_cp1252(utf8_text));
 }
 
-void append_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text)
+void append_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text,
+                           const std::filesystem::path& base)
 {
-    append_file_bytes(file, utf8_to_cp1252(utf8_text));
+    append_program_file(file, utf8_to_cp1252(utf8_text), base);
 }
 
 }  // namespace runtime

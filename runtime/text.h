@@ -42,7 +42,10 @@ std::string decode_text_bytes(std::string_view bytes);
 // be opened throws with the platform's text: Cannot open file "x". <reason>
 std::string read_text_file_1252(const std::filesystem::path& file);
 void write_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text);
-void append_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text);
+// Appending is for the program's own files, its logs: written as append_program_file writes
+// (files.h), no link followed below Base.
+void append_text_file_1252(const std::filesystem::path& file, std::string_view utf8_text,
+                           const std::filesystem::path& base = {});
 
 // How save_lines puts the lines of a text file (bank files, exported lists) on disk.
 struct line_file_rule {
@@ -54,6 +57,8 @@ struct line_file_rule {
 // (as Rule says), and written once through replace_file.
 void save_lines(const std::filesystem::path& file, std::span<const std::string> lines,
                 const line_file_rule& rule = {});
+// The bytes save_lines puts on disk.
+std::string line_file_bytes(std::span<const std::string> lines, const line_file_rule& rule = {});
 
 // Every CR LF, lone LF and lone CR becomes CR LF.
 std::string normalize_line_ends(std::string_view text);

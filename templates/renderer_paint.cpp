@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -7,6 +8,7 @@
 #include <QPrinter>
 #include <cmath>
 
+#include "runtime/files.h"
 #include "runtime/qt_forms.h"
 #include "templates/renderer.h"
 #include "templates/renderer_qt.h"
@@ -171,17 +173,28 @@ void paint_page(QPainter& painter, const page& p)
 
 void write_pdf(const page_list& pages, const QString& file)
 {
-    QPdfWriter writer(file);
-    writer.setResolution(600);
-    writer.setTitle(qs(pages.document_name));
-    writer.setCreator(QStringLiteral("Varnel"));
-    writer.setPageLayout(paper_layout(pages));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw render_error("the PDF file cannot be written: " + file.toStdString());
-    paint_all(painter, pages, [&] { writer.newPage(); });
-    if (!painter.end())
-        throw render_error("the PDF file cannot be written: " + file.toStdString());
+    // Made in memory and written as the program's own files are: no link at the name followed.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setTitle(qs(pages.document_name));
+        writer.setCreator(QStringLiteral("Varnel"));
+        writer.setPageLayout(paper_layout(pages));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw render_error("the PDF file cannot be written: " + file.toStdString());
+        paint_all(painter, pages, [&] { writer.newPage(); });
+        if (!painter.end())
+            throw render_error("the PDF file cannot be written: " + file.toStdString());
+    }
+    try {
+        runtime::write_program_file(file.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false);
+    } catch (const std::exception& e) {
+        throw render_error("the PDF file cannot be written: " + file.toStdString() + ": " + e.what());
+    }
 }
 
 void print_pages(const page_list& pages, QPrinter& printer)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,4 +274,33 @@ TEST_F(IniFile, KeysSavedTogetherAreAllSavedOrNone)
     TIniFile(file).WriteStrings(keys);
     EXPECT_EQ(bytes(), "[Conexao]\r\nServidor=novo\r\nSenha=" + std::string(8000, 'n') + "\r\n");
     EXPECT_EQ(test_support::names_in(dir), std::vector<std::string>{"Varnel.ini"});
+}
+
+// Settings hold passwords: a file the program makes is no other user's to read, under any umask;
+// one that is there keeps its bits.
+TEST_F(IniFile, ASettingsFileItMakesIsNotForOtherUsers)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove(file);
+        const mode_t earlier = ::umask(mask);
+        TIniFile(file).WriteString("Integracao", "senhaTorvik", "cifrada");
+        ::umask(earlier);
+        struct stat st{};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0007, 0u);
+        EXPECT_EQ(st.st_mode & 0660, 0660 & ~mask);
+        if (::geteuid() == 0) {
+            ::chmod(dir.c_str(), 0755);
+            EXPECT_EQ(test_support::as_nobody(65534, 65534, [&] {
+                          return ::open(file.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1;
+                      }),
+                      0);
+        }
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    TIniFile(file).WriteString("Integracao", "usuarioTorvik", "integrador");
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "runtime/resources.h"
 #include "runtime/strutils.h"
 #include "runtime/text.h"
+#include "tests/support/other_process.h"
 #include "tests/support/scratch_database.h"
 #include "tests/transport/fiscal_stand_ins.h"
 #include "tests/transport/pfx_fixture.h"
@@ -304,6 +306,52 @@ TEST_F(ProgramFolder, AFileWhereAFolderMustGoStopsTheStart)
     const fiscal::schemas::schema_resource missing[] = {{"CTe_nao_existe", "x.xsd"}};
     fs::remove(folder / "CTe");
     EXPECT_THROW(GravaSchemas(folder / "CTe" / "Schemas", missing), std::exception);
+}
+
+// A program folder that a service account and its operators all start the program from: the
+// next user's start finds what the first one wrote and goes on, and puts back a schema that
+// differs from the program's.
+TEST_F(ProgramFolder, AnotherUsersStartFromTheSameFolderGoesOn)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start the program as other users";
+    const gid_t team = 6000;
+    const uid_t first = 5101, next = 5102;
+    struct shared_folder {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+    };
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    for (const shared_folder& f : {shared_folder{"everyone's", 0, 0777}, shared_folder{"the team's", team, 02775}}) {
+        SCOPED_TRACE(f.name);
+        const fs::path program = folder / "compartilhada";
+        fs::create_directory(program);
+        ASSERT_EQ(::chown(program.c_str(), 0, f.group), 0);
+        ASSERT_EQ(::chmod(program.c_str(), f.mode), 0);
+        runtime::set_program_folder(program);
+        const auto start = [](uid_t user) {
+            return test_support::as_user(user, team, team, [] {
+                ::umask(022);
+                try {
+                    ExtraiSchemasCTe();
+                    ExtraiSchemasReinf();
+                    ExtraiSchemasMDFe();
+                    return 0;
+                } catch (const std::exception& e) {
+                    std::cerr << e.what() << '\n';
+                    return 1;
+                }
+            });
+        };
+        EXPECT_EQ(start(first), 0);
+        EXPECT_EQ(start(next), 0);
+        // A newer program's schema, where the first user's start wrote the older one.
+        const fs::path changed = program / "CTe" / "Schemas" / fiscal::schemas::cte()[0].file;
+        write(changed, "older");
+        EXPECT_EQ(start(next), 0);
+        EXPECT_EQ(read(changed), runtime::find_resource(fiscal::schemas::cte()[0].resource, "XSD"));
+        fs::remove_all(program);
+    }
 }
 
 TEST(ListaUnidades, HoldsThe35CodesInOrder)

@@ -9,6 +9,7 @@
 #include "base/TkBibl.h"
 #include "base/uBiblPadrao3.h"
 #include "base/uEnviaEmailThread.h"
+#include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/program.h"
 #include "runtime/strutils.h"
@@ -128,7 +129,7 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
 TStringArray TCTeLib::GeraDACTE(const std::string& Sequencias, const std::string& Pasta)
 {
     const std::string pasta = pasta_ou_padrao(Pasta);
-    fs::create_directories(pasta);
+    runtime::make_program_folder(pasta);
     auto form = form_dacte(Emitente.Codigo);
     TStringArray r;
     for (const std::string& peca : DivideTexto(Sequencias, ','))
@@ -213,7 +214,7 @@ void TCTeLib::EnviaEmail(const std::string& Sequencias)
                                (std::to_string(seq) + "_" +
                                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
                                 std::to_string(++mensagens));
-        fs::create_directories(pasta);
+        runtime::make_program_folder(pasta);
         TStringList arquivos;
         for (const std::string& a : anexos) {
             if (a.empty() || !fs::exists(a))

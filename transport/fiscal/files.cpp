@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "runtime/text.h"
+#include "runtime/files.h"
 
 namespace fiscal {
 
@@ -32,17 +32,19 @@ void save_xml_file(const std::filesystem::path& file, std::string_view bytes, bo
     const std::string head = "Não foi possível gravar o arquivo XML \"" + file.string() + "\"";
     if (file.has_parent_path()) {
         const std::filesystem::path folder = file.parent_path();
-        std::error_code ec;
-        if (make_folder)
-            std::filesystem::create_directories(folder, ec);
-        if (ec)
+        try {
+            if (make_folder)
+                runtime::make_program_folder(folder);
+        } catch (const runtime::folder_error& e) {
             throw std::runtime_error(head + ": a pasta \"" + folder.string() + "\" não pôde ser criada ("
-                                     + reason(ec) + ").");
+                                     + reason(std::error_code(e.code(), std::generic_category())) + ").");
+        }
+        std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec))
             throw std::runtime_error(head + ": a pasta \"" + folder.string() + "\" não existe.");
     }
     try {
-        runtime::replace_file(file, bytes);
+        runtime::write_program_file(file, bytes, make_folder);
     } catch (const std::exception& e) {
         throw std::runtime_error(head + ": " + e.what());
     }

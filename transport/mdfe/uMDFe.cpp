@@ -26,9 +26,7 @@ void ExtraiSchemasMDFe()
     const std::filesystem::path pasta = runtime::program_path("MDFe\\Schemas");
     const std::filesystem::path arquivo = pasta / "SchemasMDFe.zip";
     try {
-        // A folder that cannot be made shows when the archive cannot be written into it.
-        std::error_code ec;
-        std::filesystem::create_directories(pasta, ec);
+        // The folder is made as the archive is written into it.
         ExtraiResource(fiscal::schemas::mdfe_archive_resource, arquivo.string());
         DescompactaArquivo(arquivo.string(), pasta.string());
     } catch (const std::exception& e) {
