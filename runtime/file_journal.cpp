@@ -57,6 +57,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* acl_attribute = "system.posix_acl_access";
 // What one step of a save writes: its pages' earlier hashes fit in the mark beside a long path.
 constexpr off_t step_bytes = 512 * 1024;
 
@@ -212,14 +213,25 @@ struct kept_copy {
     }
 };
 
-// Gives the copy Fd the file St's group and bits (its owner too, for root), never more than the
-// file gives: where the saver cannot give it the file's group, its group has what others have.
-void own_as_file(int fd, const struct stat& st)
+// Gives the copy Fd the group, bits and ACL of the file St (open as File_fd; its owner too, for
+// root), so that no one reads it who may not read the file: where the saver cannot give it the
+// file's group, its group has what others have; where it cannot give it the file's ACL, it is the
+// saver's alone.
+void own_as_file(int fd, int file_fd, const struct stat& st)
 {
-    mode_t mode = st.st_mode & 0666;
-    if (::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0)
-        mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
-    ::fchmod(fd, mode & ~static_cast<mode_t>(0111));
+    mode_t mode = st.st_mode & 0666 & ~static_cast<mode_t>(0111);
+    const bool grouped = ::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) == 0;
+    errno = 0;
+    const std::optional<std::string> acl =
+        sized([&](char* b, std::size_t n) { return ::fgetxattr(file_fd, acl_attribute, b, n); });
+    if (acl || (errno != ENODATA && errno != ENOTSUP)) {
+        if (!acl || !grouped || ::fchmod(fd, mode) != 0 ||
+            ::fsetxattr(fd, acl_attribute, acl->data(), acl->size(), 0) != 0)
+            ::fchmod(fd, 0600);
+        return;
+    }
+    if (!grouped) mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
+    ::fchmod(fd, mode);
 }
 
 // Gives a copy that has a name no mark names (a save that died before its mark, or what someone
@@ -235,11 +247,11 @@ fs::path set_aside(const fs::path& copy)
     return copy.parent_path() / aside;
 }
 
-// Bytes, the new contents of Target (the file St), kept whole and synced beside it or, where the
+// Bytes, the new contents of Target (the file St, open as File_fd), kept whole and synced beside it or, where the
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
 // refuses the save, the file untouched and nothing left beside it.
-kept_copy keep_copy(const fs::path& file, const fs::path& target, const struct stat& st, std::string_view bytes,
-                    const std::function<int(const fs::path&, int)>& before_naming)
+kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, const struct stat& st,
+                    std::string_view bytes, const std::function<int(const fs::path&, int)>& before_naming)
 {
     std::string refused;
     own_folders own;
@@ -257,7 +269,7 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, const struct s
             refused += refused.empty() ? beside_error(file, folder, err) : passed_over(folder, std::strerror(err));
             continue;
         }
-        own_as_file(copy->fd(), st);
+        own_as_file(copy->fd(), file_fd, st);
         tie_copy(copy->fd(), st);
         int err = write_at(copy->fd(), bytes, 0);
         if (!err && (::fsync(copy->fd()) != 0 || !copy->close())) err = errno;
@@ -778,7 +790,7 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     const auto mark_untouched = [&](const fs::path& name, int hidden) { return writing.mark_untouched(name, hidden); };
     std::optional<kept_copy> kept;
     try {
-        kept.emplace(keep_copy(file, target, st, bytes, mark_untouched));
+        kept.emplace(keep_copy(file, target, fd, st, bytes, mark_untouched));
     } catch (...) {
         writing.abandon();
         throw;

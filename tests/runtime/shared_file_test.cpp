@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -487,6 +488,65 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
         EXPECT_EQ(st.st_mode & 07777, 0664u);
         EXPECT_EQ(run_as(outsider, [&] { return TIniFile(f).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }), 0);
     }
+}
+
+namespace {
+
+// The ACL of a 0660 file of the team that shuts Who out: tag, rights and id per entry, as the
+// system keeps it in system.posix_acl_access.
+std::string acl_shutting_out(uid_t who)
+{
+    std::string b;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
+    };
+    put(2, 4);
+    for (const std::array<std::uint32_t, 3> e : {std::array<std::uint32_t, 3>{0x01, 6, 0xFFFFFFFF},
+                                                 {0x02, 0, who},
+                                                 {0x04, 6, 0xFFFFFFFF},
+                                                 {0x10, 6, 0xFFFFFFFF},
+                                                 {0x20, 0, 0xFFFFFFFF}}) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return b;
+}
+
+}  // namespace
+
+// A member the file's ACL shuts out (a 0660 file of the team, "user:mem:---") never reads the
+// new bytes of another member's save through its copy: killed at its first write, the save
+// leaves a copy with the file's ACL, which mem may not open either.
+TEST(SharedFile, AMemberTheAclShutsOutCannotReadTheCopy)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    const std::string acl = acl_shutting_out(mem.user);
+    const auto reset = [&] {
+        put_on_disk(share.file, earlier, own.user, team, 0660);
+        ::setxattr(share.file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
+    };
+    reset();
+    if (::getxattr(share.file.c_str(), "system.posix_acl_access", nullptr, 0) <= 0)
+        GTEST_SKIP() << "no ACL can be set here: " << std::strerror(errno);
+    const auto mem_opens = [&](const fs::path& f) {
+        return run_as(mem, [&] {
+            const int fd = ::open(f.c_str(), O_RDONLY);
+            if (fd >= 0) ::close(fd);
+            return fd >= 0 ? 0 : 1;
+        });
+    };
+    ASSERT_EQ(mem_opens(share.file), 1);
+    ASSERT_TRUE(cut_by_a_killed_save(both, share.file, reset, earlier, saved,
+                                     [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(mem_opens(copy), 1);
+    EXPECT_EQ(run_as(own, [&] { return TIniFile(share.file).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }),
+              0);
+    EXPECT_EQ(mem_opens(share.file), 1);
 }
 
 // The same through a second hard link: the file is cut whichever name is read, and a member's
