@@ -45,14 +45,9 @@ std::string tie_text(const struct stat& st)
     return "varnel-copia 2 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
 }
 
-// Whether User could have written the file St: by the system's access check, or as a member of
-// the file's group where the group may write, which the copy's group proves (only a member gives
-// a file that group), also for a user the system here does not list.
-bool copy_of_a_writer(const struct stat& c, const struct stat& st, int fd)
-{
-    if (could_write(c.st_uid, st, fd)) return true;
-    return c.st_uid != st.st_uid && c.st_gid == st.st_gid && (st.st_mode & S_IWGRP) != 0;
-}
+// Whether the user of the copy C could have written the file St, by the system's access check:
+// a user the system does not list is in no group, and so no member of the file's.
+bool copy_of_a_writer(const struct stat& c, const struct stat& st, int fd) { return could_write(c.st_uid, st, fd); }
 
 // Opens each part of Folder in turn from "/", following no link: the folder, or -1 with errno;
 // Last, where given, the deepest folder reached.

@@ -1,8 +1,10 @@
 // A file that several people use at once, on a team share: reads and saves that wait for each
 // other, another program that holds the file, saves that died, a copy someone else left, and a
 // full disk that copies on write.
+#include "runtime/file_mark.h"
 #include "runtime/files.h"
 #include "runtime/inifile.h"
+#include "tests/support/listed_users.h"
 #include "tests/support/other_process.h"
 #include "tests/support/refused_call.h"
 #include "tests/support/scratch_folder.h"
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -61,6 +64,20 @@ struct person {
     gid_t group;
 };
 const person own{5001, team}, mem{5002, team}, both{5003, team}, outsider{5004, 5004};
+// Listed by the system, as a real share's members are: whether a user could have written a file
+// is the system's word on its groups.
+[[maybe_unused]] const bool listed = test_support::list_users({{"varnel-own", 5001, 5001},
+                                              {"varnel-mem", 5002, 5002},
+                                              {"varnel-both", 5003, 5003},
+                                              {"varnel-outsider", 5004, 5004}},
+                                             team, "varnel-team", {"varnel-own", "varnel-mem", "varnel-both"});
+
+// The name the system gives User, as messages name it.
+std::string name_of(uid_t user)
+{
+    const passwd* pw = ::getpwuid(user);
+    return pw ? pw->pw_name : std::to_string(user);
+}
 
 void put_on_disk(const fs::path& file, const std::string& bytes, uid_t user, gid_t group, mode_t mode)
 {
@@ -474,7 +491,7 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
         EXPECT_EQ(st.st_gid, team);
         EXPECT_EQ(st.st_mode & 07777, 0664u);
-        const std::string named = "uma gravação do usuário " + std::to_string(mem.user) +
+        const std::string named = "uma gravação do usuário " + name_of(mem.user) +
                                   " foi interrompida e o conteúdo novo está inteiro em \"" + copy.string() + "\"";
         const fs::path f = share.file;
         EXPECT_EQ(interrupted(outsider, [&] { TIniFile(f).ReadString("Servidor", "Senha", "padrao"); }, named), 1);
@@ -547,6 +564,48 @@ TEST(SharedFile, AMemberTheAclShutsOutCannotReadTheCopy)
     EXPECT_EQ(run_as(own, [&] { return TIniFile(share.file).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }),
               0);
     EXPECT_EQ(mem_opens(share.file), 1);
+}
+
+// In a set-group-ID folder every new file has the folder's group, the team's: a copy made there
+// by someone outside the team, whom the file does not let write it, and named by a member's mark,
+// is no copy of a writer's, and its bytes never go into the file.
+TEST(SharedFile, ACopyOfSomeoneWhoCouldNotWriteTheFileIsNeverApplied)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share;
+    ::chmod(share.folder.c_str(), 03777);
+    const std::string earlier = bytes_on_disk(share.file), evil = "[Servidor]\r\nHost=evil.example\r\n";
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    ASSERT_EQ(run_as(outsider,
+                     [&] {
+                         std::ofstream(copy, std::ios::binary) << evil;
+                         const int fd = ::open(copy.c_str(), O_RDONLY);
+                         struct stat st{};
+                         ::stat(share.file.c_str(), &st);
+                         runtime::file_layer::journal::tie_copy(fd, st);
+                         ::close(fd);
+                         return 0;
+                     }),
+              0);
+    struct stat c{}, st{};
+    ASSERT_EQ(::stat(copy.c_str(), &c), 0);
+    ASSERT_EQ(c.st_gid, team);
+    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
+    namespace journal = runtime::file_layer::journal;
+    journal::mark m;
+    m.copy = copy;
+    m.copy_dev = c.st_dev;
+    m.copy_ino = c.st_ino;
+    m.saver = outsider.user;
+    m.new_size = c.st_size;
+    m.file = journal::state_of(st);
+    m.regions = {{'X', 0, std::max(st.st_size, c.st_size), 0, {}}};
+    const std::string value = journal::encode(m);
+    ASSERT_EQ(run_as(mem, [&] { return ::setxattr(share.file.c_str(), mark_name, value.data(), value.size(), 0); }), 0);
+    EXPECT_EQ(interrupted(own, [&] { read_file_bytes(share.file); }, "não existe mais ou não é dessa gravação"), 1);
+    EXPECT_EQ(interrupted({0, 0}, [&] { read_file_bytes(share.file); }, "não existe mais ou não é dessa gravação"), 1);
+    EXPECT_EQ(bytes_on_disk(share.file), earlier);
+    EXPECT_EQ(bytes_on_disk(copy), evil);
 }
 
 // The same through a second hard link: the file is cut whichever name is read, and a member's
@@ -627,7 +686,7 @@ TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
     const fs::path copy = copies / names_in(copies).front();
     const std::string cut = bytes_on_disk(share.file);
     EXPECT_EQ(interrupted(own, [&] { TIniFile(share.file).ReadString("Servidor", "Senha", ""); },
-                          "Só o usuário " + std::to_string(mem.user) + " e o administrador (root) podem ler essa cópia"),
+                          "Só o usuário " + name_of(mem.user) + " e o administrador (root) podem ler essa cópia"),
               1);
     EXPECT_EQ(bytes_on_disk(share.file), cut);
     EXPECT_EQ(read_file_bytes(share.file), saved);
@@ -1041,6 +1100,13 @@ TEST(SharedFile, ACopyBesideTheFileIsNeverWithoutTheFilesMark)
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
     team_share share(std::string(200 * 1024, 'a'));
     const fs::path copy = share.folder / "Varnel.ini.gravando";
+    // The saver first: a process forked while another thread starts may find the allocator's
+    // lock held for good.
+    as saver(mem, [&] {
+        for (int i = 0; i < 300; ++i)
+            replace_file(share.file, std::string(200 * 1024 + i % 2 * 5000, i % 2 ? 'b' : 'c'));
+        return 0;
+    });
     std::atomic<bool> saving{true};
     int seen = 0, unmarked = 0;
     std::thread watcher([&] {
@@ -1056,13 +1122,7 @@ TEST(SharedFile, ACopyBesideTheFileIsNeverWithoutTheFilesMark)
         }
         ::close(fd);
     });
-    EXPECT_EQ(run_as(mem,
-                     [&] {
-                         for (int i = 0; i < 300; ++i)
-                             replace_file(share.file, std::string(200 * 1024 + i % 2 * 5000, i % 2 ? 'b' : 'c'));
-                         return 0;
-                     }),
-              0);
+    EXPECT_EQ(saver.wait(), 0);
     saving = false;
     watcher.join();
     EXPECT_GT(seen, 0) << "the copy was never seen";
