@@ -125,6 +125,12 @@ std::string cannot_tell_why(const std::filesystem::path& file)
            "); até lá o arquivo não é lido nem alterado, a não ser gravado inteiro de novo.";
 }
 
+std::string untied_copy(const std::filesystem::path& file, const std::filesystem::path& copy)
+{
+    return "A cópia \"" + copy.string() + "\" ao lado do arquivo \"" + file.string() +
+           "\" não tem marca de uma gravação que a ligue a ele: não foi usada nem removida.";
+}
+
 std::string copy_not_removed(const std::filesystem::path& file, const std::filesystem::path& copy, int err)
 {
     return "Cannot write file \"" + file.string() + "\". It is whole again, but its copy \"" + copy.string() +

@@ -44,6 +44,11 @@ inline constexpr const char* writers_finish =
     "lido nem gravado por quem não pode gravá-lo.";
 inline constexpr const char* readers_finish =
     "Quem pode ler e gravar o arquivo conclui a gravação na próxima leitura ou gravação dele.";
+inline constexpr const char* removers_finish =
+    "Quem pode gravar o arquivo e remover a cópia conclui a gravação na próxima leitura ou gravação dele; até lá o "
+    "arquivo não é lido nem gravado por quem não pode removê-la.";
+// A copy beside a file that keeps no marks, with nothing that ties it to the file.
+std::string untied_copy(const std::filesystem::path& file, const std::filesystem::path& copy);
 std::string copy_not_removed(const std::filesystem::path& file, const std::filesystem::path& copy, int err);
 std::string copy_set_aside(const std::filesystem::path& file, const std::filesystem::path& copy,
                            const std::filesystem::path& aside);

@@ -42,6 +42,8 @@
 #include <functional>
 #include <linux/fs.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
@@ -327,11 +329,12 @@ bool clone_unsupported(int err)
 // what the file may hold should the save die in it.
 class stepped_write {
 public:
-    // Finishing: the file carries Base, the mark of the save that died, which it keeps should this
-    // one give up.
-    stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size, bool finishing = false)
+    // Finishing: the file carries Base, the mark of the save that died (on its inode, or where
+    // Beside, in the file beside its copy), which it keeps should this one give up.
+    stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size, bool finishing = false,
+                  bool beside = false)
         : m_file(file), m_fd(fd), m_readable(readable), m_mark(base), m_old(old_size), m_new(base.new_size),
-          m_finishing(finishing), m_marked(finishing)
+          m_finishing(finishing), m_marked(finishing), m_beside(beside)
     {
     }
 
@@ -359,7 +362,8 @@ public:
     // A save given up before the file changed, its copy gone or never named: its mark goes.
     void abandon()
     {
-        if (m_marked) ::fremovexattr(m_fd, mark_attribute);
+        if (m_marked && !m_beside) ::fremovexattr(m_fd, mark_attribute);
+        if (m_marked && m_beside) ::unlink(mark_beside(m_mark.copy).c_str());
         m_marked = false;
     }
 
@@ -388,18 +392,45 @@ private:
         }
         m_mark.file = state_of(now);
         const std::string value = encode(m_mark);
-        if (::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 && ::fsync(m_fd) == 0) {
+        if (!m_beside && ::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 && ::fsync(m_fd) == 0) {
             m_marked = true;
             return 0;
         }
-        const int err = errno;
-        // A filesystem that keeps no marks is saved as before there were marks.
-        if (err == ENOTSUP && (!m_changed || m_unmarked)) {
-            m_unmarked = true;
-            return 0;
+        int err = m_beside ? ENOTSUP : errno;
+        // A filesystem that keeps no marks: the mark goes whole and synced into a file beside the
+        // copy, with the copy's owner, group and bits, before the file changes.
+        if (err == ENOTSUP && (!m_changed || m_beside)) {
+            m_beside = true;
+            if (!(err = write_beside(now, value))) {
+                m_marked = true;
+                return 0;
+            }
         }
         if (m_changed) failed_with_copy(m_file, err, m_mark.copy);
         return err;
+    }
+    int write_beside(const struct stat& st, const std::string& value)
+    {
+        const fs::path name = mark_beside(m_mark.copy);
+        temporary_beside tmp(m_file, name, 0600, true);
+        if (!tmp.valid()) return tmp.error();
+        own_as_file(tmp.fd(), m_fd, st);
+        if (const int err = write_at(tmp.fd(), value, 0)) return err;
+        if (::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
+        if (::rename(tmp.path().c_str(), name.c_str()) != 0) return errno;
+        tmp.renamed();
+        sync_folder(name);
+        return 0;
+    }
+    void unmark() const
+    {
+        if (!m_beside) {
+            if (::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
+            if (::fsync(m_fd) != 0) failed(errno);
+            return;
+        }
+        if (::unlink(mark_beside(m_mark.copy).c_str()) != 0 && errno != ENOENT) failed(errno);
+        sync_folder(m_mark.copy);
     }
     [[noreturn]] void failed(int err) const { failed_with_copy(m_file, err, m_mark.copy); }
     // Given up before the file changed: the file gets back the mark it had before, its own
@@ -577,8 +608,7 @@ public:
     // The copy gone, the mark goes.
     void done()
     {
-        if (m_marked && ::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
-        if (m_marked && ::fsync(m_fd) != 0) failed(errno);
+        if (m_marked) unmark();
         m_marked = false;
     }
 
@@ -593,7 +623,7 @@ private:
     std::vector<std::int64_t> m_grid;
     bool m_finishing;
     const std::vector<region> m_original = m_mark.regions;
-    bool m_marked, m_changed = false, m_cut = false, m_unmarked = false;
+    bool m_marked, m_changed = false, m_cut = false, m_beside;
 };
 
 // ---- a mark found ---------------------------------------------------------------------------
@@ -667,11 +697,12 @@ bool untouched(int fd, const mark& m, off_t size)
 }
 
 // Finishes the save that died from Copy: its bytes written into the file Fd (locked exclusive)
-// as a save in place, under the mark (Marked: the file carries M), then the copy goes. Where the
+// as a save in place, under the mark M (on the inode, or where Beside in the file beside the
+// copy), then the copy goes. Where the
 // copy cannot be removed, the file is whole and said so.
-void finish_from(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool marked)
+void finish_from(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool beside)
 {
-    stepped_write writing(file, fd, true, m, size, marked);
+    stepped_write writing(file, fd, true, m, size, true, beside);
     int err = writing.prepare();
     if (!err) err = writing.run(copy.fd.get());
     if (err) failed_with_copy(file, err, copy.name);
@@ -684,11 +715,11 @@ void finish_from(const fs::path& file, int fd, const found_copy& copy, const mar
 
 // Finish_from, for What: a read that cannot finish the save is refused as one of a file that may
 // be cut (it stays marked), never read as empty or whole; a save is refused with what failed.
-void finish(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool marked,
+void finish(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool beside,
             purpose what)
 {
     try {
-        finish_from(file, fd, copy, m, size, marked);
+        finish_from(file, fd, copy, m, size, beside);
     } catch (const interrupted_save&) {
         throw;
     } catch (const std::exception& e) {
@@ -709,6 +740,71 @@ marked carries_mark(int fd)
     }
 }
 
+namespace {
+
+// Settles the mark M found for the file Fd (St), its copy Copy; Beside: the mark is kept in the
+// file beside the copy, not on the inode.
+void settle_found(const fs::path& file, int fd, const struct stat& st, const mark& m, const found_copy& copy,
+                  bool beside, bool writable, purpose what)
+{
+    const auto unmark = [&] {
+        if (!beside) {
+            if (::fremovexattr(fd, mark_attribute) != 0 && errno != ENODATA) write_error(file, errno);
+            ::fsync(fd);
+        } else if (::unlink(mark_beside(copy.name).c_str()) == 0) {
+            sync_folder(copy.name);
+        }
+    };
+    const bool usable = copy.state == copy_state::usable;
+    if (untouched(fd, m, st.st_size) && !(usable && writable)) {
+        // Died before the file changed, or once it was whole and synced: the file is whole. Its
+        // mark stays while the copy keeps its name, so that its saver's next save tells it apart.
+        if (writable && (copy.state == copy_state::absent || copy.state == copy_state::other)) unmark();
+        return;
+    }
+    if (copy.state == copy_state::unreadable)
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, only_its_user_reads(copy.owner)));
+    if (!usable) {
+        // Nothing of the file is read: a whole new file makes it whole again.
+        if (what == purpose::replace && writable) return;
+        throw interrupted_save(copy_gone(file, copy.name));
+    }
+    // One who may not read the file cannot tell what it holds.
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+        if (what == purpose::replace) return;
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, readers_finish));
+    }
+    switch (how_left(fd, copy.fd.get(), m, st)) {
+    case left::changed_since:
+        // Changed since by another program: taken as it is, the older copy never applied.
+        if (!writable) return;
+        unmark();
+        say_set_aside(file, copy.name, copy.set_aside());
+        return;
+    case left::cannot_tell:
+        if (what == purpose::replace && writable) return;
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, cannot_tell_why(file)));
+    case left::as_the_save_left_it: break;
+    }
+    if (!writable) throw interrupted_save(interrupted(file, copy.owner, copy.name, writers_finish));
+    // Where nothing on the file says a save is being finished, the copy must go once it is: a
+    // finish that could not remove it would leave a copy for the next reader to finish again.
+    if (beside && !copy.removable())
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, removers_finish));
+    finish(file, fd, copy, m, st.st_size, beside, what);
+}
+
+// Says once in the log a copy beside a file that nothing ties to it.
+void say_untied(const fs::path& file, const fs::path& copy)
+{
+    static std::mutex guard;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (said.insert(copy.string()).second) runtime::start_up_warning(untied_copy(file, copy));
+}
+
+}  // namespace
+
 void settle(const fs::path& file, const fs::path& target, int fd, bool writable, purpose what)
 {
     std::string value;
@@ -720,63 +816,27 @@ void settle(const fs::path& file, const fs::path& target, int fd, bool writable,
     if (!m || m->file.dev != st.st_dev || m->file.ino != st.st_ino) throw interrupted_save(damaged_mark(file));
     const found_copy copy = find_copy(*m, file, target, fd, st);
     if (copy.state == copy_state::not_a_copy_name) throw interrupted_save(damaged_mark(file));
-    const bool usable = copy.state == copy_state::usable;
-    if (untouched(fd, *m, st.st_size) && !(usable && writable)) {
-        // Died before the file changed, or once it was whole and synced: the file is whole. Its
-        // mark stays while the copy keeps its name, so that its saver's next save tells it apart.
-        if (writable && (copy.state == copy_state::absent || copy.state == copy_state::other) &&
-            ::fremovexattr(fd, mark_attribute) == 0) ::fsync(fd);
-        return;
-    }
-    if (copy.state == copy_state::unreadable) throw interrupted_save(interrupted(file, copy.owner, copy.name,
-                                                                                 only_its_user_reads(copy.owner)));
-    if (!usable) {
-        // Nothing of the file is read: a whole new file makes it whole again.
-        if (what == purpose::replace && writable) return;
-        throw interrupted_save(copy_gone(file, copy.name));
-    }
-    // One who may not read the file cannot tell what it holds.
-    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
-        if (what == purpose::replace) return;
-        throw interrupted_save(interrupted(file, copy.owner, copy.name, readers_finish));
-    }
-    switch (how_left(fd, copy.fd.get(), *m, st)) {
-    case left::changed_since:
-        // Changed since by another program: taken as it is, the older copy never applied.
-        if (!writable) return;
-        if (::fremovexattr(fd, mark_attribute) != 0 && errno != ENODATA) write_error(file, errno);
-        ::fsync(fd);
-        say_set_aside(file, copy.name, copy.set_aside());
-        return;
-    case left::cannot_tell:
-        if (what == purpose::replace && writable) return;
-        throw interrupted_save(interrupted(file, copy.owner, copy.name, cannot_tell_why(file)));
-    case left::as_the_save_left_it: break;
-    }
-    if (!writable) throw interrupted_save(interrupted(file, copy.owner, copy.name, writers_finish));
-    finish(file, fd, copy, *m, st.st_size, true, what);
+    settle_found(file, fd, st, *m, copy, false, writable, what);
 }
 
 void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool writable, purpose what)
 {
     struct stat st{};
     if (::fstat(fd, &st) != 0) read_error(file, errno);
-    const found_copy copy = copy_named(copy_beside(target), st, fd);
-    if (copy.state == copy_state::absent || copy.state == copy_state::other) return;
-    // Only one who may write the file counts: what the rest leave changes nothing.
-    if (!writer_of(copy.st, st, fd) || (copy.fd && locked_by_another(copy.fd.get()))) return;
-    if (copy.state == copy_state::unreadable)
-        throw interrupted_save(interrupted(file, copy.owner, copy.name, only_its_user_reads(copy.owner)));
-    if (what == purpose::replace && writable) {
-        copy.remove();
+    const fs::path name = copy_beside(target);
+    found_copy copy = copy_named(name, st, fd);
+    const std::optional<mark> m = mark_kept_beside(name, st, fd);
+    if (!m) {
+        // Nothing ties it to the file: never applied, never removed.
+        if (copy.state != copy_state::absent) say_untied(file, name);
         return;
     }
-    if (!writable) throw interrupted_save(interrupted(file, copy.owner, copy.name, writers_finish));
-    mark m;
-    m.copy = copy.name;
-    m.saver = copy.owner;
-    m.new_size = copy.st.st_size;
-    finish(file, fd, copy, m, st.st_size, false, what);
+    if (copy.state == copy_state::usable &&
+        !(copy.st.st_uid == m->saver && copy.st.st_dev == m->copy_dev && copy.st.st_ino == m->copy_ino &&
+          copy.st.st_size == m->new_size))
+        copy.state = copy_state::other;
+    if (copy.state == copy_state::unreadable && copy.owner != m->saver) copy.state = copy_state::other;
+    settle_found(file, fd, st, *m, copy, true, writable, what);
 }
 
 void save_in_place(const fs::path& file, const fs::path& target, int fd, bool readable, const struct stat& st,

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -95,7 +96,7 @@ bool own_by(const struct stat& s, uid_t user) { return own_folder_refused(s, use
 
 // Looks at what Leaf names in Out's folder: usable where it is a regular file of one link, other
 // than the file St (open as Fd), tied to it, whose user could have written it (the caller compares the rest).
-void look_at(found_copy& out, const std::string& leaf, const struct stat& st, int fd)
+void look_at(found_copy& out, const std::string& leaf, const struct stat& st, int fd, bool tied = true)
 {
     out.leaf = leaf;
     struct stat c{};
@@ -117,9 +118,14 @@ void look_at(found_copy& out, const std::string& leaf, const struct stat& st, in
         out.fd.reset();
         return;
     }
+    // Its links as the filesystem counts them now: a FUSE mount keeps a count it cached.
+    struct statx fresh{};
+    if (::statx(out.fd.get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &fresh) == 0)
+        out.st.st_nlink = fresh.stx_nlink;
     const std::optional<std::string> tie =
         sized([&](char* b, std::size_t n) { return ::fgetxattr(out.fd.get(), copy_attribute, b, n); });
-    if (S_ISREG(out.st.st_mode) && out.st.st_nlink == 1 && tie == tie_text(st) && copy_of_a_writer(out.st, st, fd))
+    if (S_ISREG(out.st.st_mode) && out.st.st_nlink == 1 && (!tied || tie == tie_text(st)) &&
+        copy_of_a_writer(out.st, st, fd))
         out.state = copy_state::usable;
 }
 
@@ -324,6 +330,16 @@ void sync_at(int folder)
 
 }  // namespace
 
+bool found_copy::removable() const
+{
+    struct stat f{};
+    if (!folder || ::fstat(folder.get(), &f) != 0) return false;
+    const std::string at = "/proc/self/fd/" + std::to_string(folder.get());
+    if (::faccessat(AT_FDCWD, at.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    const uid_t me = ::geteuid();
+    return !(f.st_mode & S_ISVTX) || me == 0 || me == f.st_uid || me == st.st_uid;
+}
+
 int found_copy::remove() const
 {
     if (!holds_name()) return 0;
@@ -413,8 +429,30 @@ found_copy copy_named(const fs::path& name, const struct stat& st, int fd)
     out.state = copy_state::absent;
     out.folder.reset(open_folder(name.parent_path()));
     if (!out.folder) return out;
-    look_at(out, name.filename().string(), st, fd);
+    look_at(out, name.filename().string(), st, fd, false);
     return out;
+}
+
+fs::path mark_beside(const fs::path& copy) { return copy.string() + ".marca"; }
+
+std::optional<mark> mark_kept_beside(const fs::path& copy, const struct stat& st, int fd)
+{
+    const unique_fd folder(open_folder(copy.parent_path()));
+    if (!folder) return std::nullopt;
+    const std::string leaf = mark_beside(copy).filename().string();
+    struct stat k{};
+    if (::fstatat(folder.get(), leaf.c_str(), &k, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(k.st_mode) ||
+        k.st_nlink != 1 || k.st_size > 16384 || !copy_of_a_writer(k, st, fd))
+        return std::nullopt;
+    const unique_fd in(::openat(folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened{};
+    if (!in || ::fstat(in.get(), &opened) != 0 || opened.st_ino != k.st_ino || opened.st_dev != k.st_dev)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(k.st_size), '\0');
+    if (read_at(in.get(), text.data(), text.size(), 0) != 0) return std::nullopt;
+    std::optional<mark> m = decode(text);
+    if (!m || m->copy != copy || m->file.dev != st.st_dev || m->file.ino != st.st_ino) return std::nullopt;
+    return m;
 }
 
 bool writer_of(const struct stat& c, const struct stat& st, int fd) { return copy_of_a_writer(c, st, fd); }

@@ -102,6 +102,8 @@ struct found_copy {
     bool holds_name() const;
     // Removes the name where it still holds this copy; 0, or the error.
     int remove() const;
+    // Whether this user may remove the name (write the folder, and own it or the copy where sticky).
+    bool removable() const;
     // Gives the copy a name that says it is older than its file; empty where it cannot.
     std::filesystem::path set_aside() const;
 };
@@ -112,9 +114,15 @@ struct found_copy {
 found_copy find_copy(const mark& m, const std::filesystem::path& file, const std::filesystem::path& target, int fd,
                      const struct stat& st);
 
-// The copy under Name, a name this program gives copies of the file St (open as Fd), as it lies: where the
-// filesystem keeps no marks, nothing more says whose it is.
+// The copy under Name, a name this program gives copies of the file St (open as Fd), as it lies,
+// where the filesystem keeps no marks (and so no tie on the copy either).
 found_copy copy_named(const std::filesystem::path& name, const struct stat& st, int fd);
+
+// Where the filesystem keeps no marks, the mark is kept whole in a file of its own beside the copy:
+// this is its name, and the mark it holds for the file St (open as Fd), where it is one a user who
+// could have written the file left, naming the copy Copy of this very file.
+std::filesystem::path mark_beside(const std::filesystem::path& copy);
+std::optional<mark> mark_kept_beside(const std::filesystem::path& copy, const struct stat& st, int fd);
 
 // Whether the user of the copy C could have written the file St (its ACL read from Fd).
 bool writer_of(const struct stat& c, const struct stat& st, int fd);

@@ -394,9 +394,11 @@ std::string big_settings(const std::string& host = "erp.example")
 
 // Runs Save as Who and kills it once it has begun to write into File (whose bytes Reset puts
 // back before each try): true once a try left the file cut (neither Earlier nor Saved) and
-// marked, as a save that died in the middle leaves it.
+// marked (on the file, or where Mark_file is given, in that file), as a save that died in the middle
+// leaves it.
 bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::function<void()>& reset,
-                          const std::string& earlier, const std::string& saved, const std::function<void()>& save)
+                          const std::string& earlier, const std::string& saved, const std::function<void()>& save,
+                          const fs::path& mark_file = {})
 {
     std::mt19937 random(2026);
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -419,7 +421,7 @@ bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::fu
         ::kill(saver.pid(), SIGKILL);
         saver.wait();
         const std::string now = bytes_on_disk(file);
-        if (now != earlier && now != saved && marked(file)) return true;
+        if (now != earlier && now != saved && (mark_file.empty() ? marked(file) : fs::exists(mark_file))) return true;
     }
     return false;
 }
@@ -606,6 +608,96 @@ TEST(SharedFile, ACopyOfSomeoneWhoCouldNotWriteTheFileIsNeverApplied)
     EXPECT_EQ(interrupted({0, 0}, [&] { read_file_bytes(share.file); }, "não existe mais ou não é dessa gravação"), 1);
     EXPECT_EQ(bytes_on_disk(share.file), earlier);
     EXPECT_EQ(bytes_on_disk(copy), evil);
+}
+
+namespace {
+
+// A folder that keeps no extended attributes: a ramfs, or the team's tmpfs seen through
+// "bindfs --xattr-none" (a FUSE mount), where root can mount them.
+class unmarked_folder {
+public:
+    unmarked_folder(const fs::path& at, bool fuse) : m_at(at)
+    {
+        if (!fuse) {
+            m_ramfs.emplace(at, "", "ramfs");
+            if (!m_ramfs->mounted()) m_error = m_ramfs->error();
+            return;
+        }
+        const fs::path under = at.string() + ".disco";
+        m_under.emplace(under, "size=64m");
+        fs::create_directories(at);
+        if (!m_under->mounted()) {
+            m_error = m_under->error();
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execlp("bindfs", "bindfs", "--xattr-none", under.c_str(), at.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        m_fuse = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!m_fuse) m_error = "bindfs did not mount (is it installed, and /dev/fuse there?)";
+    }
+    ~unmarked_folder()
+    {
+        if (m_fuse) ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    unmarked_folder(const unmarked_folder&) = delete;
+    unmarked_folder& operator=(const unmarked_folder&) = delete;
+    bool mounted() const { return m_error.empty(); }
+    const std::string& error() const { return m_error; }
+
+private:
+    fs::path m_at;
+    std::optional<small_tmpfs> m_ramfs, m_under;
+    bool m_fuse = false;
+    std::string m_error;
+};
+
+}  // namespace
+
+// Where the file can carry no mark (ramfs, a FUSE mount without extended attributes): a name
+// beside the file that nothing ties to it (a bank return's "r.ret.gravando") is never applied nor
+// removed; a member's save killed in the middle keeps its mark whole in a file beside its copy,
+// so that the owner's read finishes it, and someone who may only read the file is refused.
+TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    for (const bool fuse : {false, true}) {
+        SCOPED_TRACE(fuse ? "bindfs --xattr-none" : "ramfs");
+        scratch_dir dir;
+        ::chmod(dir.path.c_str(), 0755);
+        const fs::path folder = dir.path / "equipe";
+        const unmarked_folder mount(folder, fuse);
+        if (!mount.mounted()) {
+            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
+            continue;
+        }
+        ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
+        ::chmod(folder.c_str(), 02775);
+        const fs::path ret = folder / "r.ret", planted = folder / "r.ret.gravando";
+        put_on_disk(ret, "x", own.user, team, 0664);
+        put_on_disk(planted, "lixo", mem.user, team, 0664);
+        EXPECT_EQ(run_as(own, [&] { return read_regular_file(ret) == "x" ? 0 : 1; }), 0);
+        EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(ret) == "x" ? 0 : 1; }), 0);
+        EXPECT_EQ(bytes_on_disk(ret), "x");
+        EXPECT_EQ(bytes_on_disk(planted), "lixo");
+
+        const fs::path file = folder / "Varnel.ini", copy = folder / "Varnel.ini.gravando";
+        const fs::path kept_mark = folder / "Varnel.ini.gravando.marca";
+        ASSERT_TRUE(cut_by_a_killed_save(
+            mem, file, [&] { put_on_disk(file, earlier, own.user, team, 0664); }, earlier, saved,
+            [&] { TIniFile(file).WriteString("Servidor", "Host", "outro.example"); }, kept_mark));
+        const std::string cut = bytes_on_disk(file);
+        EXPECT_EQ(interrupted(outsider, [&] { read_file_bytes(file); }, "foi interrompida"), 1);
+        EXPECT_EQ(bytes_on_disk(file), cut);
+        EXPECT_EQ(run_as(own, [&] { return read_file_bytes(file) == saved ? 0 : 1; }), 0);
+        EXPECT_EQ(bytes_on_disk(file), saved);
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"Varnel.ini", "r.ret", "r.ret.gravando"}));
+    }
 }
 
 // The same through a second hard link: the file is cut whichever name is read, and a member's
