@@ -99,11 +99,14 @@ std::string damaged_mark(const std::filesystem::path& file)
            "uma gravação interrompida, danificada. Confira o arquivo e remova a marca (" + remove_mark(file) + ").";
 }
 
-std::string copy_gone(const std::filesystem::path& file, const std::filesystem::path& copy)
+std::string copy_gone(const std::filesystem::path& file, const std::filesystem::path& copy,
+                      const std::filesystem::path& mark_file)
 {
+    const std::string remove =
+        mark_file.empty() ? remove_mark(file) : "rm \"" + mark_file.string() + "\"";
     return cut_text(file, "") + " e a cópia \"" + copy.string() +
            "\" com o conteúdo novo não existe mais ou não é dessa gravação. Até que o arquivo seja gravado inteiro "
-           "de novo, ou que alguém o confira e remova a marca (" + remove_mark(file) + "), ele não é lido nem alterado.";
+           "de novo, ou que alguém o confira e remova a marca (" + remove + "), ele não é lido nem alterado.";
 }
 
 std::string only_its_user_reads(uid_t owner)

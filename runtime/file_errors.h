@@ -35,7 +35,9 @@ std::string interrupted(const std::filesystem::path& file, uid_t owner, const st
                         const std::string& why);
 // The mark names nothing that can be a copy of this file, or does not read as this program writes it.
 std::string damaged_mark(const std::filesystem::path& file);
-std::string copy_gone(const std::filesystem::path& file, const std::filesystem::path& copy);
+// Mark_file: where the mark is kept in a file beside the copy, that file; empty: on the file's inode.
+std::string copy_gone(const std::filesystem::path& file, const std::filesystem::path& copy,
+                      const std::filesystem::path& mark_file = {});
 std::string only_its_user_reads(uid_t owner);
 std::string unfinished_why(const std::string& failure);
 std::string cannot_tell_why(const std::filesystem::path& file);

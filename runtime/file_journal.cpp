@@ -63,51 +63,6 @@ constexpr const char* acl_attribute = "system.posix_acl_access";
 // What one step of a save writes: its pages' earlier hashes fit in the mark beside a long path.
 constexpr off_t step_bytes = 512 * 1024;
 
-// ---- hashes ---------------------------------------------------------------------------------
-
-// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read.
-std::int64_t page_hash(std::string_view bytes)
-{
-    std::uint64_t h = 14695981039346656037ULL;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        h = (h ^ word) * 1099511628211ULL;
-    }
-    h = fnv(bytes.substr(at), h);
-    return static_cast<std::int64_t>((h ^ (h >> 32)) & 0xffffffffULL);
-}
-
-std::uint64_t fold(const std::vector<std::int64_t>& pages)
-{
-    std::uint64_t h = 14695981039346656037ULL;
-    for (const std::int64_t p : pages) {
-        const auto v = static_cast<std::uint32_t>(p);
-        const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-        h = fnv(std::string_view(b, 4), h);
-    }
-    return h;
-}
-
-// The hashes of Fd's bytes in [From, To), page by page from From; -1 for a page past Size.
-std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err)
-{
-    std::vector<std::int64_t> out;
-    std::string buffer(static_cast<std::size_t>(page), '\0');
-    for (off_t a = from; a < to; a += page) {
-        const off_t end = std::min({a + page, to, std::max(size, a)});
-        if (end <= a) {
-            out.push_back(-1);
-            continue;
-        }
-        if ((err = read_at(fd, buffer.data(), static_cast<std::size_t>(end - a), a))) return {};
-        out.push_back(page_hash(std::string_view(buffer.data(), static_cast<std::size_t>(end - a))));
-    }
-    return out;
-}
-
 enum class got { mark, none, unsupported, unreadable };
 
 got read_mark(int fd, std::string& value)
@@ -356,6 +311,8 @@ public:
         m_mark.copy = copy;
         m_mark.copy_dev = c.st_dev;
         m_mark.copy_ino = c.st_ino;
+        // Its user as the filesystem says: one without owners (FAT) gives every file the mount's.
+        m_mark.saver = c.st_uid;
         return set({earlier(0, m_old)});
     }
 
@@ -767,7 +724,7 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
     if (!usable) {
         // Nothing of the file is read: a whole new file makes it whole again.
         if (what == purpose::replace && writable) return;
-        throw interrupted_save(copy_gone(file, copy.name));
+        throw interrupted_save(copy_gone(file, copy.name, beside ? mark_beside(copy.name) : fs::path()));
     }
     // One who may not read the file cannot tell what it holds.
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {

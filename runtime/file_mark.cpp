@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -138,6 +139,48 @@ std::uint64_t fnv(std::string_view bytes, std::uint64_t h)
         h *= 1099511628211ULL;
     }
     return h;
+}
+
+// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read.
+std::int64_t page_hash(std::string_view bytes)
+{
+    std::uint64_t h = fnv_basis;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        h = (h ^ word) * 1099511628211ULL;
+    }
+    h = fnv(bytes.substr(at), h);
+    return static_cast<std::int64_t>((h ^ (h >> 32)) & 0xffffffffULL);
+}
+
+std::uint64_t fold(const std::vector<std::int64_t>& pages)
+{
+    std::uint64_t h = fnv_basis;
+    for (const std::int64_t p : pages) {
+        const auto v = static_cast<std::uint32_t>(p);
+        const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+        h = fnv(std::string_view(b, 4), h);
+    }
+    return h;
+}
+
+std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err)
+{
+    std::vector<std::int64_t> out;
+    std::string buffer(static_cast<std::size_t>(page), '\0');
+    for (off_t a = from; a < to; a += page) {
+        const off_t end = std::min({a + page, to, std::max(size, a)});
+        if (end <= a) {
+            out.push_back(-1);
+            continue;
+        }
+        if ((err = read_at(fd, buffer.data(), static_cast<std::size_t>(end - a), a))) return {};
+        out.push_back(page_hash(std::string_view(buffer.data(), static_cast<std::size_t>(end - a))));
+    }
+    return out;
 }
 
 file_state state_of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }

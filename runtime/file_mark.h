@@ -33,6 +33,12 @@ inline constexpr std::size_t most_regions = 6;
 inline constexpr std::uint64_t fnv_basis = 14695981039346656037ULL;
 std::uint64_t fnv(std::string_view bytes, std::uint64_t h = fnv_basis);
 
+// The hashes a mark holds: of a page's bytes, of a region's pages folded into one, and of Fd's
+// bytes in [From, To) page by page from From (-1 for a page past Size; Err set on failure).
+std::int64_t page_hash(std::string_view bytes);
+std::uint64_t fold(const std::vector<std::int64_t>& pages);
+std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err);
+
 // What a region of the file may hold should the save die: the new bytes (N), the earlier ones by
 // their hash (O), either of them page by page or nothing past the end (P), the new ones or nothing
 // past the end (A), the earlier ones or nothing once cut (T), or what the saver, who may not read

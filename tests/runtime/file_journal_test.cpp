@@ -3,6 +3,7 @@
 // taken at its word.
 #include "runtime/file_mark.h"
 #include "runtime/files.h"
+#include "tests/support/crafted_mark.h"
 #include "tests/support/other_process.h"
 #include "tests/support/scratch_folder.h"
 
@@ -50,21 +51,6 @@ struct stat stat_of(const fs::path& p)
     return st;
 }
 
-// A mark as a save sets it, of the file File, naming the copy Copy (St) of saver Saver.
-journal::mark mark_for(const fs::path& file, const fs::path& copy, const struct stat& c, uid_t saver,
-                       std::vector<journal::region> regions)
-{
-    journal::mark m;
-    m.copy = copy;
-    m.copy_dev = c.st_dev;
-    m.copy_ino = c.st_ino;
-    m.saver = saver;
-    m.new_size = c.st_size;
-    m.file = journal::state_of(stat_of(file));
-    m.regions = std::move(regions);
-    return m;
-}
-
 void set_mark(const fs::path& file, const std::string& value)
 {
     ASSERT_EQ(::setxattr(file.c_str(), mark, value.data(), value.size(), 0), 0);
@@ -89,7 +75,7 @@ TEST(FileJournal, AMarkThatIsNotASavesIsNeverTakenAtItsWord)
             struct stat c = o;
             c.st_ino = ino;
             c.st_size = size;
-            return journal::encode(mark_for(file, named, c, 0, regions));
+            return journal::encode(test_support::mark_naming(named, c, 0, stat_of(file), regions));
         });
     };
     const auto literal = [](const char* value) { return std::function<std::string()>([=] { return value; }); };
@@ -255,7 +241,7 @@ TEST(FileJournal, AMarkSetByAMemberNeverReachesWhatItNames)
             journal::region r{kind, 0, size, 0, {}};
             if (kind == 'O' || kind == 'T') r.hash = 0x0123456789abcdefULL;
             if (kind == 'P') r.pages.assign(static_cast<std::size_t>((size + 4095) / 4096), -1);
-            journal::mark m = mark_for(file, t.named, before, t.user, {r});
+            journal::mark m = test_support::mark_naming(t.named, before, t.user, stat_of(file), {r});
             if (kind == 'A') m.file.size = 0;
             const std::string value = journal::encode(m);
             EXPECT_EQ(as_user(atk.user, atk.user, team,

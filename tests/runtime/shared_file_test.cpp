@@ -4,6 +4,7 @@
 #include "runtime/file_mark.h"
 #include "runtime/files.h"
 #include "runtime/inifile.h"
+#include "tests/support/crafted_mark.h"
 #include "tests/support/listed_users.h"
 #include "tests/support/other_process.h"
 #include "tests/support/refused_call.h"
@@ -568,6 +569,17 @@ TEST(SharedFile, AMemberTheAclShutsOutCannotReadTheCopy)
     EXPECT_EQ(mem_opens(share.file), 1);
 }
 
+namespace {
+
+// The text of a mark as a save by Saver sets it on the file St, naming the copy Copy (C).
+std::string mark_text(const fs::path& copy, const struct stat& c, uid_t saver, const struct stat& st,
+                      std::vector<runtime::file_layer::journal::region> regions)
+{
+    return runtime::file_layer::journal::encode(test_support::mark_naming(copy, c, saver, st, std::move(regions)));
+}
+
+}  // namespace
+
 // In a set-group-ID folder every new file has the folder's group, the team's: a copy made there
 // by someone outside the team, whom the file does not let write it, and named by a member's mark,
 // is no copy of a writer's, and its bytes never go into the file.
@@ -593,16 +605,8 @@ TEST(SharedFile, ACopyOfSomeoneWhoCouldNotWriteTheFileIsNeverApplied)
     ASSERT_EQ(::stat(copy.c_str(), &c), 0);
     ASSERT_EQ(c.st_gid, team);
     ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
-    namespace journal = runtime::file_layer::journal;
-    journal::mark m;
-    m.copy = copy;
-    m.copy_dev = c.st_dev;
-    m.copy_ino = c.st_ino;
-    m.saver = outsider.user;
-    m.new_size = c.st_size;
-    m.file = journal::state_of(st);
-    m.regions = {{'X', 0, std::max(st.st_size, c.st_size), 0, {}}};
-    const std::string value = journal::encode(m);
+    const std::string value =
+        mark_text(copy, c, outsider.user, st, {{'X', 0, std::max(st.st_size, c.st_size), 0, {}}});
     ASSERT_EQ(run_as(mem, [&] { return ::setxattr(share.file.c_str(), mark_name, value.data(), value.size(), 0); }), 0);
     EXPECT_EQ(interrupted(own, [&] { read_file_bytes(share.file); }, "não existe mais ou não é dessa gravação"), 1);
     EXPECT_EQ(interrupted({0, 0}, [&] { read_file_bytes(share.file); }, "não existe mais ou não é dessa gravação"), 1);
@@ -807,6 +811,59 @@ TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left.front().ends_with(".gravando.antiga")) << left.front();
     EXPECT_EQ(bytes_on_disk(copies / left.front()), saved);
+}
+
+// A save that died once its copy had a name in the member's own folder but before the file
+// changed: the owner, who may write the file but not read that copy, reads the file as it is and
+// leaves its mark, since the copy still has its name; the member's next save then finishes from
+// its copy, and nothing is set aside as older than the file.
+TEST(SharedFile, AnUntouchedMarkStaysWhileItsCopyHasItsName)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    namespace journal = runtime::file_layer::journal;
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    ::chmod(share.folder.c_str(), 02755);
+    const fs::path home = share.dir.path / "mem", copies = home / ".local/state/varnel/gravando";
+    fs::create_directories(copies);
+    for (fs::path p = copies; p != share.dir.path; p = p.parent_path()) {
+        ASSERT_EQ(::chown(p.c_str(), mem.user, mem.user), 0);
+        ::chmod(p.c_str(), p == home ? 0755 : 0700);
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
+    const fs::path copy = journal::own_copy(copies, share.file, st);
+    // As the save left it: its copy whole and named, the file marked as not changed yet.
+    ASSERT_EQ(run_as(mem,
+                     [&] {
+                         std::ofstream(copy, std::ios::binary) << saved;
+                         const int c = ::open(copy.c_str(), O_RDONLY), f = ::open(share.file.c_str(), O_RDWR);
+                         journal::tie_copy(c, st);
+                         struct stat cs{};
+                         ::fstat(c, &cs);
+                         int err = 0;
+                         const std::uint64_t hash = journal::fold(journal::hashes_of(f, 0, st.st_size, st.st_size, err));
+                         const std::string value = mark_text(copy, cs, mem.user, st, {{'O', 0, st.st_size, hash, {}}});
+                         const int set = ::fsetxattr(f, mark_name, value.data(), value.size(), 0);
+                         ::close(c);
+                         ::close(f);
+                         return err || set ? 1 : 0;
+                     }),
+              0);
+    EXPECT_EQ(run_as(own, [&] { return read_file_bytes(share.file) == earlier ? 0 : 1; }), 0);
+    EXPECT_TRUE(marked(share.file));
+    EXPECT_EQ(run_as(mem,
+                     [&] {
+                         ::setenv("HOME", home.c_str(), 1);
+                         ::unsetenv("XDG_STATE_HOME");
+                         TIniFile(share.file).WriteString("Opcoes", "Versao", "10");
+                         return 0;
+                     }),
+              0);
+    EXPECT_FALSE(marked(share.file));
+    EXPECT_TRUE(names_in(copies).empty());
+    EXPECT_EQ(run_as(own, [&] { return TIniFile(share.file).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }),
+              0);
 }
 
 // A copy its user finished from but may no longer remove (the folder closed to the team since):
