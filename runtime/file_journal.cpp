@@ -771,7 +771,7 @@ void settle(const fs::path& file, const fs::path& target, int fd, bool writable,
     const std::optional<mark> m = decode(value);
     // Damaged, another file's, or naming what is no copy of this file: nothing it names is touched.
     if (!m || m->file.dev != st.st_dev || m->file.ino != st.st_ino) throw interrupted_save(damaged_mark(file));
-    const found_copy copy = find_copy(*m, file, target, fd, st);
+    const found_copy copy = find_copy(*m, file, target, fd, st, writable);
     if (copy.state == copy_state::not_a_copy_name) throw interrupted_save(damaged_mark(file));
     settle_found(file, fd, st, *m, copy, false, writable, what);
 }
@@ -781,7 +781,7 @@ void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool 
     struct stat st{};
     if (::fstat(fd, &st) != 0) read_error(file, errno);
     const fs::path name = copy_beside(target);
-    found_copy copy = copy_named(name, st, fd);
+    found_copy copy = copy_named(name, st, fd, writable);
     const std::optional<mark> m = mark_kept_beside(name, st, fd);
     if (!m) {
         // Nothing ties it to the file: never applied, never removed.

@@ -96,8 +96,9 @@ bool own_folder_name(const fs::path& folder, uid_t user)
 bool own_by(const struct stat& s, uid_t user) { return own_folder_refused(s, user).empty(); }
 
 // Looks at what Leaf names in Out's folder: usable where it is a regular file of one link, other
-// than the file St (open as Fd), tied to it, whose user could have written it (the caller compares the rest).
-void look_at(found_copy& out, const std::string& leaf, const struct stat& st, int fd, bool tied = true)
+// than the file St (open as Fd), tied to it (where Tied), whose user could have written it (where
+// Writer: for one who would act on it; the caller compares the rest).
+void look_at(found_copy& out, const std::string& leaf, const struct stat& st, int fd, bool tied, bool writer)
 {
     out.leaf = leaf;
     struct stat c{};
@@ -126,7 +127,7 @@ void look_at(found_copy& out, const std::string& leaf, const struct stat& st, in
     const std::optional<std::string> tie =
         sized([&](char* b, std::size_t n) { return ::fgetxattr(out.fd.get(), copy_attribute, b, n); });
     if (S_ISREG(out.st.st_mode) && out.st.st_nlink == 1 && (!tied || tie == tie_text(st)) &&
-        copy_of_a_writer(out.st, st, fd))
+        (!writer || copy_of_a_writer(out.st, st, fd)))
         out.state = copy_state::usable;
 }
 
@@ -400,14 +401,14 @@ fs::path found_copy::set_aside() const
     return name.parent_path() / aside;
 }
 
-found_copy find_copy(const mark& m, const fs::path& file, const fs::path& target, int fd, const struct stat& st)
+found_copy find_copy(const mark& m, const fs::path& file, const fs::path& target, int fd, const struct stat& st,
+                     bool acting)
 {
     found_copy out;
     const fs::path& p = m.copy;
     const std::string leaf = p.filename().string();
     const std::size_t suffix = std::char_traits<char>::length(copy_suffix);
-    if (!p.is_absolute() || p != p.lexically_normal() || leaf.size() <= suffix || !leaf.ends_with(copy_suffix) ||
-        leaf.front() == '.')
+    if (!p.is_absolute() || p != p.lexically_normal() || leaf.size() <= suffix || !leaf.ends_with(copy_suffix))
         return out;
     const fs::path folder_name = p.parent_path();
     const std::string base = leaf.substr(0, leaf.size() - suffix);
@@ -456,7 +457,7 @@ found_copy find_copy(const mark& m, const fs::path& file, const fs::path& target
 
     out.name = p;
     out.folder = std::move(folder);
-    look_at(out, leaf, st, fd);
+    look_at(out, leaf, st, fd, true, acting);
     if (out.state == copy_state::usable &&
         !(out.st.st_uid == m.saver && out.st.st_dev == m.copy_dev && out.st.st_ino == m.copy_ino &&
           out.st.st_size == m.new_size))
@@ -465,14 +466,14 @@ found_copy find_copy(const mark& m, const fs::path& file, const fs::path& target
     return out;
 }
 
-found_copy copy_named(const fs::path& name, const struct stat& st, int fd)
+found_copy copy_named(const fs::path& name, const struct stat& st, int fd, bool acting)
 {
     found_copy out;
     out.name = name;
     out.state = copy_state::absent;
     out.folder.reset(open_folder(name.parent_path()));
     if (!out.folder) return out;
-    look_at(out, name.filename().string(), st, fd, false);
+    look_at(out, name.filename().string(), st, fd, false, acting);
     return out;
 }
 
@@ -497,7 +498,5 @@ std::optional<mark> mark_kept_beside(const fs::path& copy, const struct stat& st
     if (!m || m->copy != copy || m->file.dev != st.st_dev || m->file.ino != st.st_ino) return std::nullopt;
     return m;
 }
-
-bool writer_of(const struct stat& c, const struct stat& st, int fd) { return copy_of_a_writer(c, st, fd); }
 
 }  // namespace runtime::file_layer::journal

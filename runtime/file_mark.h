@@ -116,22 +116,21 @@ struct found_copy {
 
 // Looks for the copy M names of the file open as Fd (St), reached as File through Target. Usable
 // only when it is a regular file of one link, of the mark's saver and the inode, device and size
-// the mark says, tied to this file, and its saver could have written the file.
+// the mark says, tied to this file, and, for one Acting on it (who may write the file, and so
+// finish from it, set it aside or remove it), its saver could have written the file; one who may
+// not write the file never acts on a copy, and is only told of it.
 found_copy find_copy(const mark& m, const std::filesystem::path& file, const std::filesystem::path& target, int fd,
-                     const struct stat& st);
+                     const struct stat& st, bool acting);
 
 // The copy under Name, a name this program gives copies of the file St (open as Fd), as it lies,
 // where the filesystem keeps no marks (and so no tie on the copy either).
-found_copy copy_named(const std::filesystem::path& name, const struct stat& st, int fd);
+found_copy copy_named(const std::filesystem::path& name, const struct stat& st, int fd, bool acting);
 
 // Where the filesystem keeps no marks, the mark is kept whole in a file of its own beside the copy:
 // this is its name, and the mark it holds for the file St (open as Fd), where it is one a user who
 // could have written the file left, naming the copy Copy of this very file.
 std::filesystem::path mark_beside(const std::filesystem::path& copy);
 std::optional<mark> mark_kept_beside(const std::filesystem::path& copy, const struct stat& st, int fd);
-
-// Whether the user of the copy C could have written the file St (its ACL read from Fd).
-bool writer_of(const struct stat& c, const struct stat& st, int fd);
 
 // Opens Folder (absolute) as a path descriptor without following a link in any part; -1 and errno.
 int open_folder(const std::filesystem::path& folder);
