@@ -866,6 +866,35 @@ TEST(SharedFile, AnUntouchedMarkStaysWhileItsCopyHasItsName)
               0);
 }
 
+// A member who may write the file but not read it (0620) cannot tell what each step left: its save
+// killed in the middle, and a byte of the file then changed by another program where the mark can
+// tell nothing, no read puts the stale copy over the other program's byte; root's, which may read
+// the copy, is refused saying it cannot be told, and a save of the whole file ends it.
+TEST(SharedFile, WhatAWriteOnlySaverLeftIsNeverFinishedOverLaterBytes)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    const auto reset = [&] { put_on_disk(share.file, earlier, own.user, team, 0620); };
+    ASSERT_TRUE(cut_by_a_killed_save(mem, share.file, reset, earlier, saved, [&] { replace_file(share.file, saved); }));
+    // Another program changes the last byte, where the mark can tell nothing.
+    std::string theirs = bytes_on_disk(share.file);
+    theirs.back() = 'Z';
+    {
+        const int fd = ::open(share.file.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, "Z", 1, static_cast<off_t>(theirs.size() - 1)), 1);
+        ::close(fd);
+    }
+    // The owner may not read that copy (it has the file's bits); root may, and still cannot tell.
+    EXPECT_EQ(interrupted(own, [&] { read_file_bytes(share.file); }, "foi interrompida"), 1);
+    EXPECT_EQ(interrupted({0, 0}, [&] { read_file_bytes(share.file); }, "não se sabe se foi ela ou outro programa"), 1);
+    EXPECT_TRUE(bytes_on_disk(share.file) == theirs);
+    // A save of the whole file makes it whole again.
+    EXPECT_EQ(run_as({0, 0}, [&] { return outcome([&] { replace_file(share.file, "inteiro"); }); }), 0);
+    EXPECT_TRUE(bytes_on_disk(share.file) == "inteiro");
+    EXPECT_FALSE(marked(share.file));
+}
+
 // A copy its user finished from but may no longer remove (the folder closed to the team since):
 // the file is whole, the read says the copy stays, and the next read is an ordinary one.
 TEST(SharedFile, ACopyThatCannotBeRemovedIsSaid)
