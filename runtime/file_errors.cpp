@@ -79,8 +79,10 @@ std::string cut_text(const std::filesystem::path& file, const std::string& saver
     return "O arquivo \"" + file.string() + "\" pode estar incompleto: uma gravação " + saver + "foi interrompida";
 }
 
-std::string remove_mark(const std::filesystem::path& file)
+// How a person removes the mark: the attribute, or the file beside the copy that holds it.
+std::string remove_mark(const std::filesystem::path& file, const std::filesystem::path& mark_file = {})
 {
+    if (!mark_file.empty()) return "rm \"" + mark_file.string() + "\"";
     return std::string("setfattr -x ") + "user.varnel.gravando \"" + file.string() + "\"";
 }
 
@@ -102,11 +104,10 @@ std::string damaged_mark(const std::filesystem::path& file)
 std::string copy_gone(const std::filesystem::path& file, const std::filesystem::path& copy,
                       const std::filesystem::path& mark_file)
 {
-    const std::string remove =
-        mark_file.empty() ? remove_mark(file) : "rm \"" + mark_file.string() + "\"";
     return cut_text(file, "") + " e a cópia \"" + copy.string() +
            "\" com o conteúdo novo não existe mais ou não é dessa gravação. Até que o arquivo seja gravado inteiro "
-           "de novo, ou que alguém o confira e remova a marca (" + remove + "), ele não é lido nem alterado.";
+           "de novo, ou que alguém o confira e remova a marca (" + remove_mark(file, mark_file) +
+           "), ele não é lido nem alterado.";
 }
 
 std::string only_its_user_reads(uid_t owner)
@@ -121,10 +122,10 @@ std::string unfinished_why(const std::string& failure)
     return "A próxima leitura ou gravação tenta concluí-la de novo: " + failure;
 }
 
-std::string cannot_tell_why(const std::filesystem::path& file)
+std::string cannot_tell_why(const std::filesystem::path& file, const std::filesystem::path& mark_file)
 {
     return "Quem a gravou não podia ler o arquivo, e ele mudou depois que a gravação o marcou: não se sabe se "
-           "foi ela ou outro programa. Confira o arquivo e a cópia e remova a marca (" + remove_mark(file) +
+           "foi ela ou outro programa. Confira o arquivo e a cópia e remova a marca (" + remove_mark(file, mark_file) +
            "); até lá o arquivo não é lido nem alterado, a não ser gravado inteiro de novo.";
 }
 

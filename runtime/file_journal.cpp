@@ -740,7 +740,8 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         return;
     case left::cannot_tell:
         if (what == purpose::replace && writable) return;
-        throw interrupted_save(interrupted(file, copy.owner, copy.name, cannot_tell_why(file)));
+        throw interrupted_save(
+            interrupted(file, copy.owner, copy.name, cannot_tell_why(file, beside ? mark_beside(copy.name) : fs::path())));
     case left::as_the_save_left_it: break;
     }
     if (!writable) throw interrupted_save(interrupted(file, copy.owner, copy.name, writers_finish));
