@@ -1,7 +1,7 @@
 #include "runtime/file_attributes.h"
 
 #include "runtime/file_errors.h"
-#include "runtime/file_journal.h"
+#include "runtime/file_mark.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,7 +69,8 @@ void carry_attributes(const std::filesystem::path& file, const std::filesystem::
     const std::vector<std::string> kept = attribute_names(
         file, [&](char* b, std::size_t n) { return ::llistxattr(earlier.c_str(), b, n); });
     const auto carried = [](const std::string& name) {
-        return name != "security.ima" && name != "security.evm" && name != journal::mark_attribute;
+        return name != "security.ima" && name != "security.evm" && name != journal::mark_attribute &&
+               name != journal::copy_attribute;
     };
     for (const std::string& name : kept) {
         if (!carried(name)) continue;

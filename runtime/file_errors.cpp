@@ -77,6 +77,96 @@ void attribute_error(const std::filesystem::path& file, const std::string& name,
                              " cannot be kept: " + std::strerror(err));
 }
 
+namespace {
+
+std::string cut_text(const std::filesystem::path& file, const std::string& saver)
+{
+    return "O arquivo \"" + file.string() + "\" pode estar incompleto: uma gravação " + saver + "foi interrompida";
+}
+
+// How a person removes the mark: the attribute, or the file beside the copy that holds it.
+std::string remove_mark(const std::filesystem::path& file, const std::filesystem::path& mark_file = {})
+{
+    if (!mark_file.empty()) return "rm \"" + mark_file.string() + "\"";
+    return std::string("setfattr -x ") + "user.varnel.gravando \"" + file.string() + "\"";
+}
+
+}  // namespace
+
+std::string interrupted(const std::filesystem::path& file, uid_t owner, const std::filesystem::path& copy,
+                        const std::string& why)
+{
+    return cut_text(file, "do usuário " + user_name(owner) + " ") + " e o conteúdo novo está inteiro em \"" +
+           copy.string() + "\". " + why;
+}
+
+std::string damaged_mark(const std::filesystem::path& file)
+{
+    return "O arquivo \"" + file.string() + "\" pode estar incompleto: ele tem a marca \"user.varnel.gravando\" de "
+           "uma gravação interrompida, danificada. Confira o arquivo e remova a marca (" + remove_mark(file) + ").";
+}
+
+std::string copy_gone(const std::filesystem::path& file, const std::filesystem::path& copy,
+                      const std::filesystem::path& mark_file)
+{
+    return cut_text(file, "") + " e a cópia \"" + copy.string() +
+           "\" com o conteúdo novo não existe mais ou não é dessa gravação. Até que o arquivo seja gravado inteiro "
+           "de novo, ou que alguém o confira e remova a marca (" + remove_mark(file, mark_file) +
+           "), ele não é lido nem alterado.";
+}
+
+std::string only_its_user_reads(uid_t owner)
+{
+    return "Só o usuário " + user_name(owner) + " e o administrador (root) podem ler essa cópia: a próxima leitura ou "
+           "gravação do arquivo por um deles conclui a gravação; até lá o arquivo não é lido nem gravado por outro "
+           "usuário.";
+}
+
+std::string unfinished_why(const std::string& failure)
+{
+    return "A próxima leitura ou gravação tenta concluí-la de novo: " + failure;
+}
+
+std::string cannot_tell_why(const std::filesystem::path& file, const std::filesystem::path& mark_file)
+{
+    return "Quem a gravou não podia ler o arquivo, e ele mudou depois que a gravação o marcou: não se sabe se "
+           "foi ela ou outro programa. Confira o arquivo e a cópia e remova a marca (" + remove_mark(file, mark_file) +
+           "); até lá o arquivo não é lido nem alterado, a não ser gravado inteiro de novo.";
+}
+
+std::string untied_copy(const std::filesystem::path& file, const std::filesystem::path& copy)
+{
+    return "A cópia \"" + copy.string() + "\" ao lado do arquivo \"" + file.string() +
+           "\" não tem marca de uma gravação que a ligue a ele: não foi usada nem removida.";
+}
+
+std::string copy_not_removed(const std::filesystem::path& file, const std::filesystem::path& copy, int err)
+{
+    return "Cannot write file \"" + file.string() + "\". It is whole again, but its copy \"" + copy.string() +
+           "\" cannot be removed: " + std::strerror(err);
+}
+
+std::string copy_set_aside(const std::filesystem::path& file, const std::filesystem::path& copy,
+                           const std::filesystem::path& aside)
+{
+    return "A cópia \"" + copy.string() + "\" de uma gravação interrompida do arquivo \"" + file.string() +
+           "\" é mais antiga que o arquivo, que mudou depois dela, e não foi usada: " +
+           (aside.empty() ? "ela ficou onde está." : "ela foi guardada como \"" + aside.string() + "\".");
+}
+
+std::string own_folder_refused(const struct stat& st, uid_t user)
+{
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != user) return "it belongs to " + user_name(st.st_uid);
+    if (st.st_mode & 022) return "others may write it";
+    return "";
+}
+
+std::string passed_over(const std::filesystem::path& folder, const std::string& why)
+{
+    return "; nor can \"" + folder.string() + "\": " + why;
+}
+
 std::string user_name(uid_t uid)
 {
     passwd pw{}, *found = nullptr;

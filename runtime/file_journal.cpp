@@ -1,16 +1,13 @@
-// The copy of a save in place, and the mark that ties it to the file.
+// The protocol of a save in place: its copy, the steps under the mark, and settling a mark found.
 //
 // A save that writes into the file itself (a member saving another's file, a file with other hard
 // links) first writes its new bytes whole and synced to a copy: "x.gravando" beside the name it
 // saves through, with the file's group and bits (never more than the file gives, and the file's
 // owner when root makes it), or, where the saver may not make files there, a name of the file's
-// path and inode in a folder of the saver's own. Then it sets the mark (mark_attribute) on the
-// file's inode, synced, before the first byte of the file changes, and rewrites it before each
-// step of the save: the mark names the copy (its path, device and inode), the saver, and, region
-// by region, what the file may hold should the save die in that step: the new bytes (N), the
-// earlier ones by their hash (O), either of them page by page or nothing past the end (P), the new
-// ones or nothing past the end (A), the earlier ones or nothing once cut (T), or what cannot be
-// told (X, a saver who may not read the file). After the last sync the mark says the file is whole
+// path and inode in a folder of the saver's own; the copy is tied to the file's inode. Then it
+// sets the mark (file_mark.h) on the file's inode, synced, before the first byte of the file
+// changes, and rewrites it before each step of the save, saying region by region what the file
+// may hold should the save die in that step. After the last sync the mark says the file is whole
 // by its hash alone; the copy goes, then the mark. A mark of earlier bytes only (O) that the file
 // matches leaves it whole: the save died before the file changed, or once it was done.
 //
@@ -21,20 +18,22 @@
 // refused, as SQLite refuses a connection that may not roll back a hot journal. A marked file
 // that holds anything else was changed since by another program: as vim says of a swap file
 // older than its file, the copy is never applied; the file is taken as it now is, and the copy
-// set aside as "x.gravando.antiga" and said. A copy whose user could not have written the file is
-// no copy. A filesystem that keeps no marks falls back on the copy beside the name alone.
+// set aside as "x.gravando.antiga" and said. What a saver who could not read the file left is
+// finished only where the file has not been written since the mark was set; otherwise nothing
+// can tell the save's bytes from another program's, and the file is refused until a person
+// looks. A filesystem that keeps no marks falls back on the copy beside the name alone.
 #include "runtime/file_journal.h"
 
 #include "runtime/file_attributes.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_io.h"
 #include "runtime/file_lock.h"
+#include "runtime/file_mark.h"
 #include "runtime/file_temporaries.h"
 #include "runtime/program.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +42,8 @@
 #include <functional>
 #include <linux/fs.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
@@ -58,193 +59,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The unit a kill can leave half old, half new: the kernel copies a write into the file, and a
-// filesystem shares blocks, page by page (4 KiB, or a multiple of it).
-constexpr off_t page = 4096;
+constexpr const char* acl_attribute = "system.posix_acl_access";
 // What one step of a save writes: its pages' earlier hashes fit in the mark beside a long path.
 constexpr off_t step_bytes = 512 * 1024;
-// Regions a mark may describe: a finished part, a step, the earlier rest, a tail written first.
-constexpr std::size_t most_regions = 6;
-constexpr const char* mark_header = "varnel-gravando 1";
-// The name of a copy set aside, older than its file.
-constexpr const char* older_suffix = ".antiga";
-
-// ---- hashes ---------------------------------------------------------------------------------
-
-std::uint64_t fnv(std::string_view bytes, std::uint64_t h = 14695981039346656037ULL)
-{
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ULL;
-    }
-    return h;
-}
-
-// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read.
-std::int64_t page_hash(std::string_view bytes)
-{
-    std::uint64_t h = 14695981039346656037ULL;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        h = (h ^ word) * 1099511628211ULL;
-    }
-    h = fnv(bytes.substr(at), h);
-    return static_cast<std::int64_t>((h ^ (h >> 32)) & 0xffffffffULL);
-}
-
-std::uint64_t fold(const std::vector<std::int64_t>& pages)
-{
-    std::uint64_t h = 14695981039346656037ULL;
-    for (const std::int64_t p : pages) {
-        const auto v = static_cast<std::uint32_t>(p);
-        const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-        h = fnv(std::string_view(b, 4), h);
-    }
-    return h;
-}
-
-// The hashes of Fd's bytes in [From, To), page by page from From; -1 for a page past Size.
-std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err)
-{
-    std::vector<std::int64_t> out;
-    std::string buffer(static_cast<std::size_t>(page), '\0');
-    for (off_t a = from; a < to; a += page) {
-        const off_t end = std::min({a + page, to, std::max(size, a)});
-        if (end <= a) {
-            out.push_back(-1);
-            continue;
-        }
-        if ((err = read_at(fd, buffer.data(), static_cast<std::size_t>(end - a), a))) return {};
-        out.push_back(page_hash(std::string_view(buffer.data(), static_cast<std::size_t>(end - a))));
-    }
-    return out;
-}
-
-// ---- the mark -------------------------------------------------------------------------------
-
-struct region {
-    char kind = 'X';
-    off_t from = 0, to = 0;
-    std::uint64_t hash = 0;             // O
-    std::vector<std::int64_t> pages;    // P: earlier hash of each page, -1 where it had none
-};
-
-struct mark {
-    fs::path copy;
-    dev_t copy_dev = 0;
-    ino_t copy_ino = 0;
-    uid_t saver = 0;
-    off_t new_size = 0;
-    std::vector<region> regions;
-};
-
-std::string encode(const mark& m)
-{
-    std::string out = std::string(mark_header) + "\ncopia " + std::to_string(m.copy_dev) + " " +
-                      std::to_string(m.copy_ino) + " " + std::to_string(m.saver) + " " + std::to_string(m.new_size) + "\n";
-    char hex[24];
-    for (const region& r : m.regions) {
-        out += r.kind;
-        out += " " + std::to_string(r.from) + " " + std::to_string(r.to);
-        if (r.kind == 'O' || r.kind == 'T') {
-            std::snprintf(hex, sizeof hex, " %016llx", static_cast<unsigned long long>(r.hash));
-            out += hex;
-        }
-        for (const std::int64_t p : r.pages) {
-            if (p < 0) {
-                out += " -";
-                continue;
-            }
-            std::snprintf(hex, sizeof hex, " %08llx", static_cast<unsigned long long>(p));
-            out += hex;
-        }
-        out += "\n";
-    }
-    return out + "caminho " + m.copy.string();
-}
-
-// A mark as a save sets it, or nothing: whoever may write the file may set one, so it is read as
-// from outside.
-std::optional<mark> decode(std::string_view text)
-{
-    std::size_t at = 0;
-    const auto line = [&]() -> std::optional<std::string_view> {
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) return std::nullopt;
-        const std::string_view l = text.substr(at, end - at);
-        at = end + 1;
-        return l;
-    };
-    std::vector<std::string_view> words;
-    const auto split = [&](std::string_view l) {
-        words.clear();
-        for (std::size_t i = 0; i <= l.size();) {
-            const std::size_t sp = std::min(l.find(' ', i), l.size());
-            words.push_back(l.substr(i, sp - i));
-            i = sp + 1;
-        }
-    };
-    const auto number = [](std::string_view w, auto& out, int base = 10) {
-        if (w.empty() || w.size() > 20) return false;
-        const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out, base);
-        return ec == std::errc() && p == w.data() + w.size() && out >= 0;
-    };
-    const auto header = line();
-    if (!header || *header != mark_header) return std::nullopt;
-    const auto copy = line();
-    if (!copy) return std::nullopt;
-    split(*copy);
-    mark m;
-    unsigned long long dev = 0, ino = 0, saver = 0;
-    long long size = 0;
-    if (words.size() != 5 || words[0] != "copia" || !number(words[1], dev) || !number(words[2], ino) ||
-        !number(words[3], saver) || !number(words[4], size))
-        return std::nullopt;
-    m.copy_dev = static_cast<dev_t>(dev);
-    m.copy_ino = static_cast<ino_t>(ino);
-    m.saver = static_cast<uid_t>(saver);
-    m.new_size = static_cast<off_t>(size);
-    for (;;) {
-        if (text.substr(at).starts_with("caminho ")) break;
-        const auto l = line();
-        if (!l || m.regions.size() == most_regions) return std::nullopt;
-        split(*l);
-        region r;
-        long long from = 0, to = 0;
-        if (words.size() < 3 || words[0].size() != 1 || !number(words[1], from) || !number(words[2], to) || to < from)
-            return std::nullopt;
-        r.kind = words[0][0];
-        r.from = static_cast<off_t>(from);
-        r.to = static_cast<off_t>(to);
-        // Regions follow one another from the start.
-        if (r.from != (m.regions.empty() ? 0 : m.regions.back().to)) return std::nullopt;
-        if (r.kind == 'N' || r.kind == 'X' || r.kind == 'A') {
-            if (words.size() != 3 || (r.kind != 'X' && r.to > m.new_size)) return std::nullopt;
-        } else if (r.kind == 'O' || r.kind == 'T') {
-            unsigned long long h = 0;
-            if (words.size() != 4 || words[3].size() != 16 || !number(words[3], h, 16)) return std::nullopt;
-            r.hash = h;
-        } else if (r.kind == 'P') {
-            const off_t count = (r.to - r.from + page - 1) / page;
-            if (static_cast<off_t>(words.size()) - 3 != count) return std::nullopt;
-            for (std::size_t i = 3; i < words.size(); ++i) {
-                long long p = 0;
-                if (words[i] == "-") p = -1;
-                else if (words[i].size() != 8 || !number(words[i], p, 16)) return std::nullopt;
-                r.pages.push_back(p);
-            }
-        } else {
-            return std::nullopt;
-        }
-        m.regions.push_back(std::move(r));
-    }
-    m.copy = fs::path(std::string(text.substr(at + 8)));
-    if (m.regions.empty() || !m.copy.is_absolute()) return std::nullopt;
-    return m;
-}
 
 enum class got { mark, none, unsupported, unreadable };
 
@@ -267,95 +84,77 @@ got read_mark(int fd, std::string& value)
 
 // ---- where a copy goes ----------------------------------------------------------------------
 
-fs::path copy_beside(const fs::path& target)
-{
-    const fs::path folder = target.parent_path();
-    const std::string name = temporary_stem(folder, target.filename().string()) + ".gravando";
-    return folder.empty() ? fs::path(name) : folder / name;
-}
-
-fs::path absolute_path(const fs::path& p)
-{
-    std::error_code ec;
-    const fs::path a = fs::absolute(p, ec);
-    return ec ? p : a;
-}
-
-// Folder (made for this user alone where missing) is this user's own and no one else may write
-// it: as ssh asks of ~/.ssh, so that no one else can remove or change a copy in it.
-bool own_folder(const fs::path& folder, bool base)
+// Why Folder (made for this user alone where missing) may not hold this user's copies; empty
+// where it is this user's own and no one else may write it, as ssh asks of ~/.ssh, so that no one
+// else can remove or change a copy in it.
+std::string not_own(const fs::path& folder, bool base)
 {
     struct stat st{};
     if ((base ? ::stat(folder.c_str(), &st) : ::lstat(folder.c_str(), &st)) != 0) {
-        if (base || errno != ENOENT || ::mkdir(folder.c_str(), 0700) != 0) return false;
-        if (::lstat(folder.c_str(), &st) != 0) return false;
+        if (base || errno != ENOENT) return std::strerror(errno);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+        if (::lstat(folder.c_str(), &st) != 0) return std::strerror(errno);
     }
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+    return own_folder_refused(st, ::geteuid());
 }
 
-// The folders of this user's own for copies, in the order they are tried: its state folder under
-// the XDG base directories, then, for a user with no home that can hold one (a service account's
-// /nonexistent), one of its own in /var/tmp and then /tmp, as vim keeps its swap files. Each is
-// used only when it and every folder made on the way are the user's and writable by no one else.
-std::vector<fs::path> own_copy_folders()
-{
-    std::vector<fs::path> out;
-    const auto under = [&](const fs::path& base, std::initializer_list<const char*> parts) {
-        if (!own_folder(base, true)) return;
-        fs::path p = base;
-        for (const char* part : parts) {
-            p /= part;
-            if (!own_folder(p, false)) return;
+// The folders of this user's own for copies, made one at a time as a copy needs one, in the order
+// they are tried: its state folder under the XDG base directories, then, for a user with no home
+// that can hold one (a service account's /nonexistent), one of its own in /var/tmp and then /tmp,
+// as vim keeps its swap files. Each is used only when it and every folder made on the way are the
+// user's and writable by no one else; those passed over are said, with why.
+class own_folders {
+public:
+    own_folders()
+    {
+        std::string home;
+        if (const char* h = std::getenv("HOME"); h && *h == '/') home = h;
+        if (home.empty()) {
+            passwd pw{}, *found = nullptr;
+            char buffer[4096];
+            if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+                home = found->pw_dir;
         }
-        out.push_back(p);
-    };
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h == '/') home = h;
-    if (home.empty()) {
-        passwd pw{}, *found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-            home = found->pw_dir;
+        if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+            m_places.push_back({state, {"varnel", "gravando"}});
+        else if (!home.empty() && home != "/")
+            m_places.push_back({home, {".local", "state", "varnel", "gravando"}});
+        for (const fs::path& shared : shared_own_folders(::geteuid()))
+            m_places.push_back({shared.parent_path(), {shared.filename().string()}});
     }
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-        under(state, {"varnel", "gravando"});
-    else if (!home.empty() && home != "/")
-        under(home, {".local", "state", "varnel", "gravando"});
-    const std::string mine = "varnel-gravando-" + std::to_string(::geteuid());
-    for (const char* tmp : {"/var/tmp", "/tmp"}) {
-        const fs::path p = fs::path(tmp) / mine;
-        if (own_folder(p, false)) out.push_back(p);
-    }
-    return out;
-}
 
-// The name in Folder of the copy of Target, the file St: its whole path, "/" as "%", and its inode.
-fs::path own_copy(const fs::path& folder, const fs::path& target, const struct stat& st)
-{
-    std::error_code ec;
-    const fs::path parent = target.parent_path().empty() ? "." : target.parent_path();
-    const fs::path where = fs::weakly_canonical(fs::absolute(parent, ec), ec);
-    std::string name = (where / target.filename()).string();
-    std::replace(name.begin(), name.end(), '/', '%');
-    name += "@" + std::to_string(st.st_ino);
-    return folder / (temporary_stem(folder, name) + ".gravando");
-}
+    // The next folder that can hold a copy, or none; Passed gets those passed over.
+    std::optional<fs::path> next(std::string& passed)
+    {
+        while (m_at < m_places.size()) {
+            const place& p = m_places[m_at++];
+            fs::path folder = p.base;
+            std::string why = p.parts.size() > 1 ? not_own(folder, true) : std::string();
+            for (const std::string& part : p.parts) {
+                if (!why.empty()) break;
+                folder /= part;
+                why = not_own(folder, false);
+            }
+            std::error_code ec;
+            const fs::path real = fs::canonical(folder, ec);
+            if (why.empty() && !ec) return real;
+            passed += passed_over(folder, why.empty() ? ec.message() : why);
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct place {
+        fs::path base;
+        std::vector<std::string> parts;
+    };
+    std::vector<place> m_places;
+    std::size_t m_at = 0;
+};
 
 void say_set_aside(const fs::path& file, const fs::path& copy, const fs::path& aside)
 {
-    runtime::start_up_warning("A cópia \"" + copy.string() + "\" de uma gravação interrompida do arquivo \"" +
-                              file.string() + "\" é mais antiga que o arquivo, que mudou depois dela, e não foi usada: " +
-                              (aside.empty() ? "ela ficou onde está." : "ela foi guardada como \"" + aside.string() + "\"."));
-}
-
-// Gives a copy older than its file a name that says so; the name it had is free again. Empty
-// where the copy cannot be moved (another user's in a sticky folder).
-fs::path set_aside(const fs::path& copy)
-{
-    const fs::path aside = copy.string() + older_suffix;
-    if (::rename(copy.c_str(), aside.c_str()) != 0) return {};
-    sync_folder(aside);
-    return aside;
+    runtime::start_up_warning(copy_set_aside(file, copy, aside));
 }
 
 // The copy of a save in place: the new bytes, whole and synced under their own name.
@@ -371,43 +170,64 @@ struct kept_copy {
     }
 };
 
-// Gives the copy Fd the file St's group and bits (its owner too, for root), never more than the
-// file gives: where the saver cannot give it the file's group, its group has what others have.
-void own_as_file(int fd, const struct stat& st)
+// Gives the copy Fd the group, bits and ACL of the file St (open as File_fd; its owner too, for
+// root), so that no one reads it who may not read the file: where the saver cannot give it the
+// file's group, its group has what others have; where it cannot give it the file's ACL, it is the
+// saver's alone.
+void own_as_file(int fd, int file_fd, const struct stat& st)
 {
-    mode_t mode = st.st_mode & 0666;
-    if (::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0)
-        mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
-    ::fchmod(fd, mode & ~static_cast<mode_t>(0111));
+    mode_t mode = st.st_mode & 0666 & ~static_cast<mode_t>(0111);
+    const bool grouped = ::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) == 0;
+    errno = 0;
+    const std::optional<std::string> acl =
+        sized([&](char* b, std::size_t n) { return ::fgetxattr(file_fd, acl_attribute, b, n); });
+    if (acl || (errno != ENODATA && errno != ENOTSUP)) {
+        if (!acl || !grouped || ::fchmod(fd, mode) != 0 ||
+            ::fsetxattr(fd, acl_attribute, acl->data(), acl->size(), 0) != 0)
+            ::fchmod(fd, 0600);
+        return;
+    }
+    if (!grouped) mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
+    ::fchmod(fd, mode);
 }
 
-// Bytes, the new contents of Target (the file St), kept whole and synced beside it or, where the
+// Gives a copy that has a name no mark names (a save that died before its mark, or what someone
+// left under it) a name that says it is older; empty where it cannot be moved (another user's in
+// a sticky folder).
+fs::path set_aside(const fs::path& copy)
+{
+    const unique_fd folder(open_folder(copy.parent_path()));
+    if (!folder) return {};
+    const std::string leaf = copy.filename().string(), aside = leaf + ".antiga";
+    if (::renameat(folder.get(), leaf.c_str(), folder.get(), aside.c_str()) != 0) return {};
+    sync_folder(copy);
+    return copy.parent_path() / aside;
+}
+
+// Bytes, the new contents of Target (the file St, open as File_fd), kept whole and synced beside it or, where the
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
 // refuses the save, the file untouched and nothing left beside it.
-kept_copy keep_copy(const fs::path& file, const fs::path& target, const struct stat& st, std::string_view bytes,
-                    const std::function<int(const fs::path&, int)>& before_naming)
+kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, const struct stat& st,
+                    std::string_view bytes, const std::function<int(const fs::path&, int)>& before_naming)
 {
     std::string refused;
-    std::vector<fs::path> names{absolute_path(copy_beside(target))};
-    bool own_listed = false;
-    for (std::size_t place = 0; place < names.size(); ++place) {
-        const fs::path& name = names[place];
-        const auto next_place = [&] {
-            if (own_listed) return;
-            own_listed = true;
-            for (const fs::path& folder : own_copy_folders()) names.push_back(own_copy(folder, target, st));
-        };
-        auto copy = std::make_unique<temporary_beside>(file, name, 0600, true);
+    own_folders own;
+    const auto next = [&]() -> std::optional<fs::path> {
+        const std::optional<fs::path> folder = own.next(refused);
+        if (!folder) return std::nullopt;
+        return own_copy(*folder, target, st);
+    };
+    for (std::optional<fs::path> name = copy_beside(target); name; name = next()) {
+        auto copy = std::make_unique<temporary_beside>(file, *name, 0600, true);
         if (!copy->valid()) {
             const int err = copy->error();
             if (err == ENOSPC || err == EDQUOT) write_error(file, err);
-            const fs::path folder = name.parent_path();
-            refused += refused.empty() ? beside_error(file, folder, err)
-                                       : "; nor can \"" + folder.string() + "\": " + std::strerror(err);
-            next_place();
+            const fs::path folder = name->parent_path();
+            refused += refused.empty() ? beside_error(file, folder, err) : passed_over(folder, std::strerror(err));
             continue;
         }
-        own_as_file(copy->fd(), st);
+        own_as_file(copy->fd(), file_fd, st);
+        tie_copy(copy->fd(), st);
         int err = write_at(copy->fd(), bytes, 0);
         if (!err && (::fsync(copy->fd()) != 0 || !copy->close())) err = errno;
         if (err) {
@@ -416,35 +236,38 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, const struct s
         }
         // The file is marked before the copy has a name: a save that dies in between leaves a
         // mark that says the file is untouched, never a copy no mark names.
-        if (const int e = before_naming(name, copy->fd())) {
+        if (const int e = before_naming(*name, copy->fd())) {
             copy->drop();
             write_error(file, e);
         }
         // Its name only once whole: a copy under it is always whole new contents. The file holds
         // no mark of an earlier save now, so what has the name is no copy of it: older, set aside.
         for (int round = 0; round < 2; ++round) {
-            int moved = ::renameat2(AT_FDCWD, copy->path().c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-            if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = ::link(copy->path().c_str(), name.c_str());
+            int moved = ::renameat2(AT_FDCWD, copy->path().c_str(), AT_FDCWD, name->c_str(), RENAME_NOREPLACE);
+            if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = ::link(copy->path().c_str(), name->c_str());
             if (moved == 0) {
                 copy->renamed();
-                if (struct stat hidden{}; ::lstat(copy->path().c_str(), &hidden) == 0 && hidden.st_nlink > 1)
+                // A link, where the folder cannot rename without replacing: the hidden name goes,
+                // judged by what the name holds now, not by a link count a mount may keep.
+                if (struct stat hidden{}, named{}; ::lstat(copy->path().c_str(), &hidden) == 0 &&
+                                                   ::lstat(name->c_str(), &named) == 0 &&
+                                                   hidden.st_dev == named.st_dev && hidden.st_ino == named.st_ino)
                     ::unlink(copy->path().c_str());
-                sync_folder(name);
-                kept_copy kept{std::move(copy), name, -1, {}};
+                sync_folder(*name);
+                kept_copy kept{std::move(copy), *name, -1, {}};
                 kept.fd = kept.hidden->fd();
                 ::fstat(kept.fd, &kept.st);
                 return kept;
             }
             err = errno;
             if (err != EEXIST || round == 1) break;
-            const fs::path aside = set_aside(name);
+            const fs::path aside = set_aside(*name);
             if (aside.empty()) break;
-            say_set_aside(file, name, aside);
+            say_set_aside(file, *name, aside);
         }
         copy->drop();
         if (err != EEXIST) write_error(file, err);
         if (refused.empty()) refused = open_error(file, EEXIST);
-        next_place();
     }
     throw std::runtime_error(refused.empty() ? open_error(file, EACCES) : refused);
 }
@@ -461,11 +284,12 @@ bool clone_unsupported(int err)
 // what the file may hold should the save die in it.
 class stepped_write {
 public:
-    // Finishing: the file carries Base, the mark of the save that died, which it keeps should this
-    // one give up.
-    stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size, bool finishing = false)
+    // Finishing: the file carries Base, the mark of the save that died (on its inode, or where
+    // Beside, in the file beside its copy), which it keeps should this one give up.
+    stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size, bool finishing = false,
+                  bool beside = false)
         : m_file(file), m_fd(fd), m_readable(readable), m_mark(base), m_old(old_size), m_new(base.new_size),
-          m_finishing(finishing), m_marked(finishing)
+          m_finishing(finishing), m_marked(finishing), m_beside(beside)
     {
     }
 
@@ -487,13 +311,16 @@ public:
         m_mark.copy = copy;
         m_mark.copy_dev = c.st_dev;
         m_mark.copy_ino = c.st_ino;
+        // Its user as the filesystem says: one without owners (FAT) gives every file the mount's.
+        m_mark.saver = c.st_uid;
         return set({earlier(0, m_old)});
     }
 
     // A save given up before the file changed, its copy gone or never named: its mark goes.
     void abandon()
     {
-        if (m_marked) ::fremovexattr(m_fd, mark_attribute);
+        if (m_marked && !m_beside) ::fremovexattr(m_fd, mark_attribute);
+        if (m_marked && m_beside) ::unlink(mark_beside(m_mark.copy).c_str());
         m_marked = false;
     }
 
@@ -514,19 +341,53 @@ private:
     int set(std::vector<region> regions)
     {
         m_mark.regions = std::move(regions);
+        // The file as the mark is set: what lets a region its saver could not read be told later.
+        struct stat now{};
+        if (::fstat(m_fd, &now) != 0) {
+            if (m_changed) failed(errno);
+            return errno;
+        }
+        m_mark.file = state_of(now);
         const std::string value = encode(m_mark);
-        if (::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 && ::fsync(m_fd) == 0) {
+        if (!m_beside && ::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 && ::fsync(m_fd) == 0) {
             m_marked = true;
             return 0;
         }
-        const int err = errno;
-        // A filesystem that keeps no marks is saved as before there were marks.
-        if (err == ENOTSUP && (!m_changed || m_unmarked)) {
-            m_unmarked = true;
-            return 0;
+        int err = m_beside ? ENOTSUP : errno;
+        // A filesystem that keeps no marks: the mark goes whole and synced into a file beside the
+        // copy, with the copy's owner, group and bits, before the file changes.
+        if (err == ENOTSUP && (!m_changed || m_beside)) {
+            m_beside = true;
+            if (!(err = write_beside(now, value))) {
+                m_marked = true;
+                return 0;
+            }
         }
         if (m_changed) failed_with_copy(m_file, err, m_mark.copy);
         return err;
+    }
+    int write_beside(const struct stat& st, const std::string& value)
+    {
+        const fs::path name = mark_beside(m_mark.copy);
+        temporary_beside tmp(m_file, name, 0600, true);
+        if (!tmp.valid()) return tmp.error();
+        own_as_file(tmp.fd(), m_fd, st);
+        if (const int err = write_at(tmp.fd(), value, 0)) return err;
+        if (::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
+        if (::rename(tmp.path().c_str(), name.c_str()) != 0) return errno;
+        tmp.renamed();
+        sync_folder(name);
+        return 0;
+    }
+    void unmark() const
+    {
+        if (!m_beside) {
+            if (::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
+            if (::fsync(m_fd) != 0) failed(errno);
+            return;
+        }
+        if (::unlink(mark_beside(m_mark.copy).c_str()) != 0 && errno != ENOENT) failed(errno);
+        sync_folder(m_mark.copy);
     }
     [[noreturn]] void failed(int err) const { failed_with_copy(m_file, err, m_mark.copy); }
     // Given up before the file changed: the file gets back the mark it had before, its own
@@ -704,8 +565,7 @@ public:
     // The copy gone, the mark goes.
     void done()
     {
-        if (m_marked && ::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
-        if (m_marked && ::fsync(m_fd) != 0) failed(errno);
+        if (m_marked) unmark();
         m_marked = false;
     }
 
@@ -720,7 +580,7 @@ private:
     std::vector<std::int64_t> m_grid;
     bool m_finishing;
     const std::vector<region> m_original = m_mark.regions;
-    bool m_marked, m_changed = false, m_cut = false, m_unmarked = false;
+    bool m_marked, m_changed = false, m_cut = false, m_beside;
 };
 
 // ---- a mark found ---------------------------------------------------------------------------
@@ -737,46 +597,46 @@ bool same_bytes(int fd, int copy, off_t from, off_t to)
     return true;
 }
 
-// Whether the file Fd, of Size bytes, holds what the mark allows a save that died to leave.
-bool as_the_save_left_it(int fd, int copy, const mark& m, off_t size)
+enum class left { as_the_save_left_it, changed_since, cannot_tell };
+
+// Whether the file Fd (St) holds what the mark allows a save that died to leave. What its saver
+// could not read (X) is told only by the file's size and time as the mark was last set: the
+// file not written since, or written by that save or by another program, which cannot be told.
+left how_left(int fd, int copy, const mark& m, const struct stat& st)
 {
-    if (size == m.new_size && same_bytes(fd, copy, 0, size)) return true;
-    if (size > m.regions.back().to) return false;
+    const off_t size = st.st_size;
+    if (size == m.new_size && same_bytes(fd, copy, 0, size)) return left::as_the_save_left_it;
+    if (size > m.regions.back().to) return left::changed_since;
+    bool unknown = false;
     std::string buffer(static_cast<std::size_t>(page), '\0');
     for (const region& r : m.regions) {
-        if (r.kind == 'X') continue;
-        if (r.kind == 'N') {
-            if (size < r.to || !same_bytes(fd, copy, r.from, r.to)) return false;
+        if (r.kind == 'X') {
+            unknown = true;
+        } else if (r.kind == 'N') {
+            if (size < r.to || !same_bytes(fd, copy, r.from, r.to)) return left::changed_since;
         } else if (r.kind == 'O' || r.kind == 'T') {
             // T: cut away whole, or there whole.
             if (r.kind == 'T' && size <= r.from) continue;
             int err = 0;
-            if (size < r.to || fold(hashes_of(fd, r.from, r.to, size, err)) != r.hash || err) return false;
+            if (size < r.to || fold(hashes_of(fd, r.from, r.to, size, err)) != r.hash || err)
+                return left::changed_since;
         } else if (r.kind == 'A') {
-            if (size > r.from && !same_bytes(fd, copy, r.from, std::min(size, r.to))) return false;
+            if (size > r.from && !same_bytes(fd, copy, r.from, std::min(size, r.to))) return left::changed_since;
         } else {
             for (std::size_t i = 0; i < r.pages.size(); ++i) {
                 const off_t a = r.from + static_cast<off_t>(i) * page;
                 if (a >= size) break;
                 const off_t end = std::min({a + page, r.to, size});
                 const auto n = static_cast<std::size_t>(end - a);
-                if (read_at(fd, buffer.data(), n, a)) return false;
+                if (read_at(fd, buffer.data(), n, a)) return left::changed_since;
                 const bool earlier = r.pages[i] >= 0 && page_hash(std::string_view(buffer.data(), n)) == r.pages[i];
                 const bool fresh = end <= m.new_size && same_bytes(fd, copy, a, end);
-                if (!earlier && !fresh) return false;
+                if (!earlier && !fresh) return left::changed_since;
             }
         }
     }
-    return true;
-}
-
-// Whether the user of the copy C could have written the file St: by the system's access check, or
-// as a member of the file's group where the group may write, which the copy's group proves (only a
-// member gives a file that group), also for a user the system here does not list.
-bool copy_of_a_writer(const struct stat& c, const struct stat& st, int fd)
-{
-    if (could_write(c.st_uid, st, fd)) return true;
-    return c.st_uid != st.st_uid && c.st_gid == st.st_gid && (st.st_mode & S_IWGRP) != 0;
+    if (unknown && !same_state(m.file, state_of(st))) return left::cannot_tell;
+    return left::as_the_save_left_it;
 }
 
 // Whether the mark says the save had not changed the file yet and the file is indeed as it was.
@@ -793,47 +653,35 @@ bool untouched(int fd, const mark& m, off_t size)
     return true;
 }
 
-std::string cut_text(const fs::path& file, uid_t saver)
+// Finishes the save that died from Copy: its bytes written into the file Fd (locked exclusive)
+// as a save in place, under the mark M (on the inode, or where Beside in the file beside the
+// copy), then the copy goes. Where the
+// copy cannot be removed, the file is whole and said so.
+void finish_from(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool beside)
 {
-    return "O arquivo \"" + file.string() + "\" pode estar incompleto: uma gravação do usuário " + user_name(saver) +
-           " foi interrompida";
-}
-
-[[noreturn]] void refuse(const fs::path& file, const mark& m, const std::string& why)
-{
-    throw interrupted_save(cut_text(file, m.saver) + " e o conteúdo novo está inteiro em \"" + m.copy.string() +
-                           "\". " + why);
-}
-
-// Finishes the save that died: the copy written into the file Fd (locked exclusive) as a save in
-// place, under the mark (Marked: the file carries M), then the copy goes.
-void finish_from(const fs::path& file, int fd, int copy, const mark& m, off_t size, bool marked)
-{
-    stepped_write writing(file, fd, true, m, size, marked);
+    stepped_write writing(file, fd, true, m, size, true, beside);
     int err = writing.prepare();
-    if (!err) err = writing.run(copy);
-    if (err) failed_with_copy(file, err, m.copy);
-    if (::unlink(m.copy.c_str()) != 0 && errno != ENOENT) {
-        const int e = errno;
+    if (!err) err = writing.run(copy.fd.get());
+    if (err) failed_with_copy(file, err, copy.name);
+    if (const int e = copy.remove()) {
         writing.done();
-        throw std::runtime_error("Cannot write file \"" + file.string() + "\". It is whole again, but its copy \"" +
-                                 m.copy.string() + "\" cannot be removed: " + std::strerror(e));
+        throw std::runtime_error(copy_not_removed(file, copy.name, e));
     }
-    sync_folder(m.copy);
     writing.done();
 }
 
 // Finish_from, for What: a read that cannot finish the save is refused as one of a file that may
 // be cut (it stays marked), never read as empty or whole; a save is refused with what failed.
-void finish(const fs::path& file, int fd, int copy, const mark& m, off_t size, bool marked, purpose what)
+void finish(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool beside,
+            purpose what)
 {
     try {
-        finish_from(file, fd, copy, m, size, marked);
+        finish_from(file, fd, copy, m, size, beside);
     } catch (const interrupted_save&) {
         throw;
     } catch (const std::exception& e) {
         if (what != purpose::read) throw;
-        refuse(file, m, std::string("A próxima leitura ou gravação tenta concluí-la de novo: ") + e.what());
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, unfinished_why(e.what())));
     }
 }
 
@@ -849,90 +697,104 @@ marked carries_mark(int fd)
     }
 }
 
-void settle(const fs::path& file, int fd, bool writable, purpose what)
+namespace {
+
+// Settles the mark M found for the file Fd (St), its copy Copy; Beside: the mark is kept in the
+// file beside the copy, not on the inode.
+void settle_found(const fs::path& file, int fd, const struct stat& st, const mark& m, const found_copy& copy,
+                  bool beside, bool writable, purpose what)
 {
-    std::string value;
-    if (read_mark(fd, value) != got::mark) return;
-    const std::optional<mark> m = decode(value);
-    if (!m)
-        throw interrupted_save("O arquivo \"" + file.string() + "\" pode estar incompleto: ele tem a marca \"" +
-                               mark_attribute + "\" de uma gravação interrompida, danificada. Confira o arquivo e "
-                               "remova a marca (setfattr -x " + mark_attribute + " \"" + file.string() + "\").");
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) read_error(file, errno);
-    // The copy, when it is the one this mark was set for and its user could have written the file.
-    unique_fd copy(::open(m->copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    const int open_err = copy ? 0 : errno;
-    struct stat c{};
-    const bool usable = copy && ::fstat(copy.get(), &c) == 0 && S_ISREG(c.st_mode) && c.st_nlink == 1 &&
-                        c.st_dev == m->copy_dev && c.st_ino == m->copy_ino && c.st_size == m->new_size &&
-                        copy_of_a_writer(c, st, fd);
-    if (untouched(fd, *m, st.st_size) && !(usable && writable)) {
-        // Died before the file changed, or once it was whole and synced: the file is whole.
-        if (writable && ::fremovexattr(fd, mark_attribute) == 0) ::fsync(fd);
+    const auto unmark = [&] {
+        if (!beside) {
+            if (::fremovexattr(fd, mark_attribute) != 0 && errno != ENODATA) write_error(file, errno);
+            ::fsync(fd);
+        } else if (::unlink(mark_beside(copy.name).c_str()) == 0) {
+            sync_folder(copy.name);
+        }
+    };
+    const bool usable = copy.state == copy_state::usable;
+    if (untouched(fd, m, st.st_size) && !(usable && writable)) {
+        // Died before the file changed, or once it was whole and synced: the file is whole. Its
+        // mark stays while the copy keeps its name, so that its saver's next save tells it apart.
+        if (writable && (copy.state == copy_state::absent || copy.state == copy_state::other)) unmark();
         return;
     }
-    if (!usable && open_err == EACCES) {
-        const std::string saver = user_name(m->saver);
-        refuse(file, *m, "Só o usuário " + saver + " e o administrador (root) podem ler essa cópia: a próxima "
-                         "leitura ou gravação do arquivo por um deles conclui a gravação; até lá o arquivo não é "
-                         "lido nem gravado por outro usuário.");
-    }
+    if (copy.state == copy_state::unreadable)
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, only_its_user_reads(copy.owner)));
     if (!usable) {
         // Nothing of the file is read: a whole new file makes it whole again.
         if (what == purpose::replace && writable) return;
-        throw interrupted_save(cut_text(file, m->saver) + " e a cópia \"" + m->copy.string() +
-                               "\" com o conteúdo novo não existe mais ou não é dessa gravação. Até que o arquivo "
-                               "seja gravado inteiro de novo, ou que alguém o confira e remova a marca (setfattr -x " +
-                               mark_attribute + " \"" + file.string() + "\"), ele não é lido nem alterado.");
+        throw interrupted_save(copy_gone(file, copy.name, beside ? mark_beside(copy.name) : fs::path()));
     }
     // One who may not read the file cannot tell what it holds.
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
         if (what == purpose::replace) return;
-        refuse(file, *m, "Quem pode ler e gravar o arquivo conclui a gravação na próxima leitura ou gravação dele.");
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, readers_finish));
     }
-    if (!as_the_save_left_it(fd, copy.get(), *m, st.st_size)) {
+    switch (how_left(fd, copy.fd.get(), m, st)) {
+    case left::changed_since:
         // Changed since by another program: taken as it is, the older copy never applied.
         if (!writable) return;
-        if (::fremovexattr(fd, mark_attribute) != 0 && errno != ENODATA) write_error(file, errno);
-        ::fsync(fd);
-        say_set_aside(file, m->copy, set_aside(m->copy));
+        unmark();
+        say_set_aside(file, copy.name, copy.set_aside());
         return;
+    case left::cannot_tell:
+        if (what == purpose::replace && writable) return;
+        throw interrupted_save(
+            interrupted(file, copy.owner, copy.name, cannot_tell_why(file, beside ? mark_beside(copy.name) : fs::path())));
+    case left::as_the_save_left_it: break;
     }
-    if (!writable)
-        refuse(file, *m, "Quem pode gravar o arquivo conclui a gravação na próxima leitura ou gravação dele; até "
-                         "lá o arquivo não é lido nem gravado por quem não pode gravá-lo.");
-    finish(file, fd, copy.get(), *m, st.st_size, true, what);
+    if (!writable) throw interrupted_save(interrupted(file, copy.owner, copy.name, writers_finish));
+    // Where nothing on the file says a save is being finished, the copy must go once it is: a
+    // finish that could not remove it would leave a copy for the next reader to finish again.
+    if (beside && !copy.removable())
+        throw interrupted_save(interrupted(file, copy.owner, copy.name, removers_finish));
+    finish(file, fd, copy, m, st.st_size, beside, what);
+}
+
+// Says once in the log a copy beside a file that nothing ties to it.
+void say_untied(const fs::path& file, const fs::path& copy)
+{
+    static std::mutex guard;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (said.insert(copy.string()).second) runtime::start_up_warning(untied_copy(file, copy));
+}
+
+}  // namespace
+
+void settle(const fs::path& file, const fs::path& target, int fd, bool writable, purpose what)
+{
+    std::string value;
+    if (read_mark(fd, value) != got::mark) return;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) read_error(file, errno);
+    const std::optional<mark> m = decode(value);
+    // Damaged, another file's, or naming what is no copy of this file: nothing it names is touched.
+    if (!m || m->file.dev != st.st_dev || m->file.ino != st.st_ino) throw interrupted_save(damaged_mark(file));
+    const found_copy copy = find_copy(*m, file, target, fd, st, writable);
+    if (copy.state == copy_state::not_a_copy_name) throw interrupted_save(damaged_mark(file));
+    settle_found(file, fd, st, *m, copy, false, writable, what);
 }
 
 void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool writable, purpose what)
 {
-    const fs::path name = absolute_path(copy_beside(target));
-    unique_fd copy(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!copy && errno == ENOENT) return;
-    struct stat st{}, c{};
+    struct stat st{};
     if (::fstat(fd, &st) != 0) read_error(file, errno);
-    if (copy && (::fstat(copy.get(), &c) != 0 || !S_ISREG(c.st_mode) || c.st_nlink != 1)) return;
-    if (!copy) {
-        // Only one who may write the file counts: what the rest leave changes nothing.
-        if (::lstat(name.c_str(), &c) != 0 || !S_ISREG(c.st_mode) || !copy_of_a_writer(c, st, fd)) return;
-    } else if (!copy_of_a_writer(c, st, fd) || locked_by_another(copy.get())) {
+    const fs::path name = copy_beside(target);
+    found_copy copy = copy_named(name, st, fd, writable);
+    const std::optional<mark> m = mark_kept_beside(name, st, fd);
+    if (!m) {
+        // Nothing ties it to the file: never applied, never removed.
+        if (copy.state != copy_state::absent) say_untied(file, name);
         return;
     }
-    mark m;
-    m.copy = name;
-    m.saver = c.st_uid;
-    m.new_size = c.st_size;
-    if (!copy)
-        refuse(file, m, "Só o usuário " + user_name(c.st_uid) + " e o administrador (root) podem ler essa cópia: a "
-                        "próxima leitura ou gravação do arquivo por um deles conclui a gravação.");
-    if (what == purpose::replace && writable) {
-        ::unlink(name.c_str());
-        return;
-    }
-    if (!writable)
-        refuse(file, m, "Quem pode gravar o arquivo conclui a gravação na próxima leitura ou gravação dele.");
-    finish(file, fd, copy.get(), m, st.st_size, false, what);
+    if (copy.state == copy_state::usable &&
+        !(copy.st.st_uid == m->saver && copy.st.st_dev == m->copy_dev && copy.st.st_ino == m->copy_ino &&
+          copy.st.st_size == m->new_size))
+        copy.state = copy_state::other;
+    if (copy.state == copy_state::unreadable && copy.owner != m->saver) copy.state = copy_state::other;
+    settle_found(file, fd, st, *m, copy, true, writable, what);
 }
 
 void save_in_place(const fs::path& file, const fs::path& target, int fd, bool readable, const struct stat& st,
@@ -946,7 +808,7 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     const auto mark_untouched = [&](const fs::path& name, int hidden) { return writing.mark_untouched(name, hidden); };
     std::optional<kept_copy> kept;
     try {
-        kept.emplace(keep_copy(file, target, st, bytes, mark_untouched));
+        kept.emplace(keep_copy(file, target, fd, st, bytes, mark_untouched));
     } catch (...) {
         writing.abandon();
         throw;

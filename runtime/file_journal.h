@@ -1,15 +1,13 @@
 #pragma once
 // The copy of a save that writes into the file itself, as SQLite's hot journal is its database's:
 // it belongs to the file, not to its saver or to the name the save went through.
+#include "runtime/file_mark.h"
+
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 
 namespace runtime::file_layer::journal {
-
-// The mark a save in place sets on the file's inode before its first byte and removes after its
-// last sync: it names the copy and what the file may hold at each step of the save.
-inline constexpr const char* mark_attribute = "user.varnel.gravando";
 
 enum class marked { no, yes, cannot_tell };
 // Whether the file open as Fd carries the mark: one call on the descriptor.
@@ -18,14 +16,16 @@ marked carries_mark(int fd);
 // What the caller is to do with the file once a mark on it is settled.
 enum class purpose { read, change, replace };
 
-// Settles the mark on the file open as Fd, File the name it was reached through: Fd is open for
+// Settles the mark on the file open as Fd, File the name it was reached through and Target the
+// name that leads to (file_mark.h: where its copy is looked for): Fd is open for
 // reading and writing and holds the exclusive lock where Writable, else for reading under the
 // shared lock. A save that died, its copy whole and the file as it left it, is finished from the
 // copy by anyone who may write the file; one who may not, or who cannot read the copy, is refused
 // (interrupted_save) naming it and who can end it. A copy older than the file (the file saved or
 // replaced by another program since) is set aside and said, never applied: the file is taken as
 // it now is. Where the copy is gone, only a Replace of the whole file goes on.
-void settle(const std::filesystem::path& file, int fd, bool writable, purpose what);
+void settle(const std::filesystem::path& file, const std::filesystem::path& target, int fd, bool writable,
+            purpose what);
 
 // Where the filesystem keeps no marks: the copy a save left beside Target is finished from or
 // refused as above, by the name alone.

@@ -143,11 +143,12 @@ std::string read_exactly(const fs::path& file, int fd, std::size_t size)
 void settle_for_read(const fs::path& file, int fd, bool locked, journal::marked mark)
 {
     const unique_fd writable(reopen_for_writing(fd, file));
+    const fs::path target = followed(file);
     const auto settle = [&](int on, bool may_write) {
         if (mark == journal::marked::yes)
-            journal::settle(file, on, may_write, journal::purpose::read);
+            journal::settle(file, target, on, may_write, journal::purpose::read);
         else
-            journal::settle_unmarked(file, followed(file), on, may_write, journal::purpose::read);
+            journal::settle_unmarked(file, target, on, may_write, journal::purpose::read);
     };
     if (!writable) {
         settle(fd, false);
@@ -341,7 +342,7 @@ void save(const fs::path& file, std::string_view given, const change_function* c
         if (!names_open_file(target, fd.get())) continue;
         const journal::purpose purpose = change ? journal::purpose::change : journal::purpose::replace;
         switch (journal::carries_mark(fd.get())) {
-        case journal::marked::yes: journal::settle(file, fd.get(), true, purpose); break;
+        case journal::marked::yes: journal::settle(file, target, fd.get(), true, purpose); break;
         case journal::marked::cannot_tell: journal::settle_unmarked(file, target, fd.get(), true, purpose); break;
         case journal::marked::no: break;
         }

@@ -1,22 +1,34 @@
 // The mark a save in place leaves on a file, read as from outside: whoever may write the file may
 // set one, so a damaged mark, or one that names what is not the copy of that save, is never
 // taken at its word.
+#include "runtime/file_mark.h"
 #include "runtime/files.h"
+#include "tests/support/crafted_mark.h"
+#include "tests/support/other_process.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace runtime;
+using test_support::as_user;
 using test_support::bytes_on_disk;
 using test_support::names_in;
 using test_support::scratch_dir;
+namespace journal = runtime::file_layer::journal;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,53 +44,248 @@ std::string refusal(const std::function<void()>& call)
     }
 }
 
+struct stat stat_of(const fs::path& p)
+{
+    struct stat st{};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+void set_mark(const fs::path& file, const std::string& value)
+{
+    ASSERT_EQ(::setxattr(file.c_str(), mark, value.data(), value.size(), 0), 0);
+}
+
 }  // namespace
 
-// A mark that does not read as a save sets it, or that names a file other than the copy it was set
-// for (another file, one of another inode or size, a link): the file may be cut and nothing says
-// with what, so reads and changes are refused naming the mark, and a save of the whole file makes
-// it whole again; the file named is never read into it.
+// A mark that does not read as a save sets it, or whose copy is gone or is another file (another
+// inode or size, not tied to this file): the file may be cut and nothing says with what, so reads
+// and changes are refused naming the mark, and a save of the whole file makes it whole again
+// where the mark itself is sound; what lies under the copy's name is never read into it.
 TEST(FileJournal, AMarkThatIsNotASavesIsNeverTakenAtItsWord)
 {
     scratch_dir dir;
-    const auto file = dir.path / "Varnel.ini", other = dir.path / "segredo.txt";
-    std::ofstream(other) << "nao e a copia";
-    struct stat o{};
-    ASSERT_EQ(::stat(other.c_str(), &o), 0);
-    const std::string head = "varnel-gravando 1\ncopia " + std::to_string(o.st_dev) + " ";
+    const auto file = dir.path / "Varnel.ini", copy = dir.path / "Varnel.ini.gravando";
+    std::ofstream(file, std::ios::binary) << "[Servidor]\r\nHost=x";
+    std::ofstream(copy) << "nao e a copia";
+    const struct stat o = stat_of(copy);
+    // Encoded once the file holds what the case starts from: the mark records it.
+    const auto text = [&](const fs::path& named, ino_t ino, off_t size, std::vector<journal::region> regions) {
+        return std::function<std::string()>([=, &o, &file] {
+            struct stat c = o;
+            c.st_ino = ino;
+            c.st_size = size;
+            return journal::encode(test_support::mark_naming(named, c, 0, stat_of(file), regions));
+        });
+    };
+    const auto literal = [](const char* value) { return std::function<std::string()>([=] { return value; }); };
+    const journal::region whole{'N', 0, 13, 0, {}};
+    // A folder of root's own for copies, with none in it.
+    const fs::path own = dir.path / "estado/varnel/gravando";
+    fs::create_directories(own);
+    ::chmod(own.c_str(), 0700);
+    const fs::path gone = own / ("%Varnel.ini@" + std::to_string(stat_of(file).st_ino) + ".gravando");
     const struct {
         const char* what;
-        std::string value;
+        std::function<std::string()> value;
+        bool tied;
         const char* said;
     } cases[] = {
-        {"empty", "", "danificada"},
-        {"some other text", "lixo", "danificada"},
-        {"regions that leave a gap", head + std::to_string(o.st_ino) + " 0 13\nN 0 5\nN 6 13\ncaminho " + other.string(),
+        {"empty", literal(""), true, "danificada"},
+        {"some other text", literal("lixo"), true, "danificada"},
+        {"regions that leave a gap", text(copy, o.st_ino, 13, {{'N', 0, 5, 0, {}}, {'N', 6, 13, 0, {}}}), true,
          "danificada"},
-        {"a relative path", head + std::to_string(o.st_ino) + " 0 13\nN 0 13\ncaminho segredo.txt", "danificada"},
-        {"another inode", head + std::to_string(o.st_ino + 1) + " 0 13\nN 0 13\ncaminho " + other.string(),
+        {"a relative path", text("Varnel.ini.gravando", o.st_ino, 13, {whole}), true, "danificada"},
+        {"a name that is no copy's of this file", text(dir.path / "sumiu.ini.gravando", 1, 13, {whole}), true,
+         "danificada"},
+        // First of those a whole save then ends: its name has the file's first inode.
+        {"a copy gone", text(gone, 1, 13, {whole}), true, "não existe mais ou não é dessa gravação"},
+        {"another inode", text(copy, o.st_ino + 1, 13, {whole}), true, "não existe mais ou não é dessa gravação"},
+        {"another size", text(copy, o.st_ino, 12, {{'N', 0, 12, 0, {}}}), true,
          "não existe mais ou não é dessa gravação"},
-        {"another size", head + std::to_string(o.st_ino) + " 0 12\nN 0 12\ncaminho " + other.string(),
-         "não existe mais ou não é dessa gravação"},
-        {"a file gone", head + "1 0 13\nN 0 13\ncaminho " + (dir.path / "sumiu").string(),
+        {"a copy not tied to this file", text(copy, o.st_ino, 13, {whole}), false,
          "não existe mais ou não é dessa gravação"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << "[Servidor]\r\nHost=x";
-        ASSERT_EQ(::setxattr(file.c_str(), mark, c.value.data(), c.value.size(), 0), 0);
+        if (c.tied) {
+            const int fd = ::open(copy.c_str(), O_RDONLY);
+            journal::tie_copy(fd, stat_of(file));
+            ::close(fd);
+        } else {
+            ::removexattr(copy.c_str(), journal::copy_attribute);
+        }
+        set_mark(file, c.value());
         EXPECT_NE(refusal([&] { read_file_bytes(file); }).find(c.said), std::string::npos);
         EXPECT_NE(refusal([&] { update_file(file, [](const std::string*) { return std::string("y"); }); }).find(c.said),
                   std::string::npos);
         EXPECT_EQ(bytes_on_disk(file), "[Servidor]\r\nHost=x");
-        const bool damaged = std::string(c.said) == "danificada";
-        if (damaged) {
+        EXPECT_EQ(bytes_on_disk(copy), "nao e a copia");
+        if (std::string(c.said) == "danificada") {
             ::removexattr(file.c_str(), mark);
             continue;
         }
         replace_file(file, "inteiro");
         EXPECT_EQ(read_file_bytes(file), "inteiro");
         EXPECT_LT(::getxattr(file.c_str(), mark, nullptr, 0), 0);
-        EXPECT_EQ(bytes_on_disk(other), "nao e a copia");
+        EXPECT_EQ(bytes_on_disk(copy), "nao e a copia");
+    }
+}
+
+namespace {
+
+const gid_t team = 6000;
+// The file's owner, another member, the service account (no home), the member who plants marks.
+struct person {
+    const char* name;
+    uid_t user;
+    gid_t group;
+};
+const person root{"root", 0, 0}, own{"owner", 5001, team}, mem{"member", 5002, team}, atk{"attacker", 5003, team},
+    svc{"service account", 5006, team};
+
+void put(const fs::path& file, const std::string& bytes, uid_t user, gid_t group, mode_t mode)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(::chown(file.c_str(), user, group), 0);
+    ::chmod(file.c_str(), mode);
+}
+
+void folder(const fs::path& p, uid_t user, gid_t group, mode_t mode)
+{
+    fs::create_directories(p);
+    EXPECT_EQ(::chown(p.c_str(), user, group), 0);
+    ::chmod(p.c_str(), mode);
+}
+
+// What is done to a file meanwhile, seen through inotify: opened, read, changed, moved, removed.
+class watched {
+public:
+    watched(const fs::path& file, bool opening) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        const std::uint32_t mask = IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF |
+                                   IN_CLOSE_WRITE | (opening ? IN_OPEN : 0);
+        EXPECT_GE(::inotify_add_watch(m_fd, file.c_str(), mask), 0) << file;
+    }
+    ~watched() { ::close(m_fd); }
+    watched(const watched&) = delete;
+    watched& operator=(const watched&) = delete;
+    bool touched() const
+    {
+        char buffer[4096];
+        return ::read(m_fd, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+// A member of the file's group who sets crafted marks on the team's settings file, each naming
+// something that is no copy of it (a file of root's only, the owner's private file, the service
+// account's, a path through a linked folder, the file itself, another file's copy beside it or
+// moved under this file's copy name), with every kind of region. Whoever then reads or saves the
+// file (root, its owner, another member, the service account) is refused with the file named and
+// nothing of the mark's in the text: the named file is never opened, changed, moved or removed,
+// and the settings file stays as it is.
+TEST(FileJournal, AMarkSetByAMemberNeverReachesWhatItNames)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path share = dir.path / "equipe", file = share / "Varnel.ini";
+    folder(share, 0, team, 02775);
+    folder(dir.path / "cofre", 0, 0, 0755);
+    folder(dir.path / "casa", own.user, own.user, 0755);
+    folder(dir.path / "svc", svc.user, svc.user, 0755);
+    ASSERT_EQ(::symlink("cofre", (dir.path / "atalho").c_str()), 0);
+    const std::string settings = "[Servidor]\r\nHost=erp.example\r\nSenha=segredo\r\n";
+    const std::string secret = "root:$6$hash-que-ninguem-le:19000:0:99999:7:::\n";
+    // Another file of the share, with the copy of a save of it that died.
+    const fs::path other = share / "Outro.ini", other_copy = share / "Outro.ini.gravando";
+    const struct {
+        const char* what;
+        fs::path named;       // what the mark names
+        fs::path lies;        // where that file really is
+        uid_t user;
+        mode_t mode;
+        bool moved_in;        // under this file's copy name: it is opened, never read
+    } targets[] = {
+        {"a file of root's only", dir.path / "cofre/shadow", dir.path / "cofre/shadow", 0, 0600, false},
+        {"the owner's private file", dir.path / "casa/segredo.txt", dir.path / "casa/segredo.txt", own.user, 0600,
+         false},
+        {"the service account's", dir.path / "svc/.pgpass", dir.path / "svc/.pgpass", svc.user, 0600, false},
+        {"a path through a linked folder", dir.path / "atalho/shadow", dir.path / "cofre/shadow", 0, 0600, false},
+        {"the file itself", file, file, own.user, 0664, false},
+        {"another file's copy", other_copy, other_copy, mem.user, 0660, false},
+        {"another file's copy moved under this file's copy name", share / "Varnel.ini.gravando",
+         share / "Varnel.ini.gravando", mem.user, 0660, true},
+    };
+    const char kinds[] = {'N', 'O', 'P', 'A', 'T', 'X'};
+    for (const auto& t : targets) {
+        for (const char kind : kinds) {
+            SCOPED_TRACE(std::string(t.what) + ", region " + kind);
+            put(file, settings, own.user, team, 0664);
+            put(other, "[Outro]\r\nK=1\r\n", own.user, team, 0660);
+            if (t.lies != file) put(t.lies, secret, t.user, t.user == mem.user ? team : t.user, t.mode);
+            if (t.user == mem.user) {
+                // A real copy of the other file: tied to it, as its saver made it.
+                const int fd = ::open(t.lies.c_str(), O_RDONLY);
+                journal::tie_copy(fd, stat_of(other));
+                ::close(fd);
+            }
+            const struct stat before = stat_of(t.lies);
+            const off_t size = before.st_size;
+            journal::region r{kind, 0, size, 0, {}};
+            if (kind == 'O' || kind == 'T') r.hash = 0x0123456789abcdefULL;
+            if (kind == 'P') r.pages.assign(static_cast<std::size_t>((size + 4095) / 4096), -1);
+            journal::mark m = test_support::mark_naming(t.named, before, t.user, stat_of(file), {r});
+            if (kind == 'A') m.file.size = 0;
+            const std::string value = journal::encode(m);
+            EXPECT_EQ(as_user(atk.user, atk.user, team,
+                              [&] {
+                                  return ::setxattr(file.c_str(), mark, value.data(), value.size(), 0) == 0 ? 0 : 1;
+                              }),
+                      0);
+            // The file itself is opened by every read, and reopened for writing by whoever may.
+            std::optional<watched> seen;
+            if (t.lies != file) seen.emplace(t.lies, !t.moved_in);
+            for (const person& who : {root, own, mem, svc}) {
+                SCOPED_TRACE(who.name);
+                const auto refused = [&](const std::function<void()>& call) {
+                    const std::string said = refusal(call);
+                    if (said.find("\"" + file.string() + "\" pode estar incompleto") == std::string::npos) return 1;
+                    // Nothing the mark says but a name of a copy of this very file.
+                    if (said.find(t.named.string()) != std::string::npos && !t.moved_in && t.named != file) return 2;
+                    if (said.find("root") != std::string::npos || said.find("5002") != std::string::npos) return 3;
+                    return 0;
+                };
+                EXPECT_EQ(as_user(who.user, who.user, who.group,
+                                  [&] {
+                                      if (const int r = refused([&] { read_file_bytes(file); })) return r;
+                                      return refused([&] {
+                                          update_file(file, [](const std::string*) { return std::string("K=1"); });
+                                      });
+                                  }),
+                          0);
+            }
+            if (seen) {
+                EXPECT_FALSE(seen->touched());
+            }
+            EXPECT_EQ(bytes_on_disk(file), settings);
+            EXPECT_GE(::getxattr(file.c_str(), mark, nullptr, 0), 0);
+            if (t.lies != file) {
+                EXPECT_EQ(bytes_on_disk(t.lies), secret);
+                const struct stat after = stat_of(t.lies);
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                EXPECT_FALSE(fs::exists(t.lies.string() + ".antiga"));
+                fs::remove(t.lies);
+            }
+            EXPECT_EQ(names_in(share), (std::vector<std::string>{"Outro.ini", "Varnel.ini"}));
+            ::removexattr(file.c_str(), mark);
+        }
     }
 }

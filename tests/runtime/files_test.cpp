@@ -498,9 +498,11 @@ TEST(ReplaceFile, WhereTheFolderCannotBeWrittenTheFileItselfIsWritten)
     } homeless[] = {
         {"both free", {}, ""},
         {"/var/tmp's taken", {"/var/tmp"}, ""},
+        // Every folder passed over is said, with why.
         {"both taken", {"/var/tmp", "/tmp"},
          "Cannot open file \"" + file.string() + "\". The folder \"" + program.string() + "\" cannot be written: " +
-             std::strerror(EACCES)},
+             std::strerror(EACCES) + "; nor can \"" + dir.path.string() + "\": it belongs to root; nor can \"/var/tmp/" +
+             mine + "\": it belongs to root; nor can \"/tmp/" + mine + "\": it belongs to root"},
     };
     for (const auto& c : homeless) {
         SCOPED_TRACE(c.what);

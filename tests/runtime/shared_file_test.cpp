@@ -1,8 +1,11 @@
 // A file that several people use at once, on a team share: reads and saves that wait for each
 // other, another program that holds the file, saves that died, a copy someone else left, and a
 // full disk that copies on write.
+#include "runtime/file_mark.h"
 #include "runtime/files.h"
 #include "runtime/inifile.h"
+#include "tests/support/crafted_mark.h"
+#include "tests/support/listed_users.h"
 #include "tests/support/other_process.h"
 #include "tests/support/refused_call.h"
 #include "tests/support/scratch_folder.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -60,6 +65,20 @@ struct person {
     gid_t group;
 };
 const person own{5001, team}, mem{5002, team}, both{5003, team}, outsider{5004, 5004};
+// Listed by the system, as a real share's members are: whether a user could have written a file
+// is the system's word on its groups.
+[[maybe_unused]] const bool listed = test_support::list_users({{"varnel-own", 5001, 5001},
+                                              {"varnel-mem", 5002, 5002},
+                                              {"varnel-both", 5003, 5003},
+                                              {"varnel-outsider", 5004, 5004}},
+                                             team, "varnel-team", {"varnel-own", "varnel-mem", "varnel-both"});
+
+// The name the system gives User, as messages name it.
+std::string name_of(uid_t user)
+{
+    const passwd* pw = ::getpwuid(user);
+    return pw ? pw->pw_name : std::to_string(user);
+}
 
 void put_on_disk(const fs::path& file, const std::string& bytes, uid_t user, gid_t group, mode_t mode)
 {
@@ -376,9 +395,11 @@ std::string big_settings(const std::string& host = "erp.example")
 
 // Runs Save as Who and kills it once it has begun to write into File (whose bytes Reset puts
 // back before each try): true once a try left the file cut (neither Earlier nor Saved) and
-// marked, as a save that died in the middle leaves it.
+// marked (on the file, or where Mark_file is given, in that file), as a save that died in the middle
+// leaves it.
 bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::function<void()>& reset,
-                          const std::string& earlier, const std::string& saved, const std::function<void()>& save)
+                          const std::string& earlier, const std::string& saved, const std::function<void()>& save,
+                          const fs::path& mark_file = {})
 {
     std::mt19937 random(2026);
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -401,7 +422,7 @@ bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::fu
         ::kill(saver.pid(), SIGKILL);
         saver.wait();
         const std::string now = bytes_on_disk(file);
-        if (now != earlier && now != saved && marked(file)) return true;
+        if (now != earlier && now != saved && (mark_file.empty() ? marked(file) : fs::exists(mark_file))) return true;
     }
     return false;
 }
@@ -473,7 +494,7 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
         EXPECT_EQ(st.st_gid, team);
         EXPECT_EQ(st.st_mode & 07777, 0664u);
-        const std::string named = "uma gravação do usuário " + std::to_string(mem.user) +
+        const std::string named = "uma gravação do usuário " + name_of(mem.user) +
                                   " foi interrompida e o conteúdo novo está inteiro em \"" + copy.string() + "\"";
         const fs::path f = share.file;
         EXPECT_EQ(interrupted(outsider, [&] { TIniFile(f).ReadString("Servidor", "Senha", "padrao"); }, named), 1);
@@ -486,6 +507,200 @@ TEST(SharedFile, ASaveThatDiedIsFinishedByAnyoneWhoMayWriteTheFile)
         EXPECT_EQ(st.st_uid, own.user);
         EXPECT_EQ(st.st_mode & 07777, 0664u);
         EXPECT_EQ(run_as(outsider, [&] { return TIniFile(f).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }), 0);
+    }
+}
+
+namespace {
+
+// The ACL of a 0660 file of the team that shuts Who out: tag, rights and id per entry, as the
+// system keeps it in system.posix_acl_access.
+std::string acl_shutting_out(uid_t who)
+{
+    std::string b;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
+    };
+    put(2, 4);
+    for (const std::array<std::uint32_t, 3> e : {std::array<std::uint32_t, 3>{0x01, 6, 0xFFFFFFFF},
+                                                 {0x02, 0, who},
+                                                 {0x04, 6, 0xFFFFFFFF},
+                                                 {0x10, 6, 0xFFFFFFFF},
+                                                 {0x20, 0, 0xFFFFFFFF}}) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return b;
+}
+
+}  // namespace
+
+// A member the file's ACL shuts out (a 0660 file of the team, "user:mem:---") never reads the
+// new bytes of another member's save through its copy: killed at its first write, the save
+// leaves a copy with the file's ACL, which mem may not open either.
+TEST(SharedFile, AMemberTheAclShutsOutCannotReadTheCopy)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    const std::string acl = acl_shutting_out(mem.user);
+    const auto reset = [&] {
+        put_on_disk(share.file, earlier, own.user, team, 0660);
+        ::setxattr(share.file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0);
+    };
+    reset();
+    if (::getxattr(share.file.c_str(), "system.posix_acl_access", nullptr, 0) <= 0)
+        GTEST_SKIP() << "no ACL can be set here: " << std::strerror(errno);
+    const auto mem_opens = [&](const fs::path& f) {
+        return run_as(mem, [&] {
+            const int fd = ::open(f.c_str(), O_RDONLY);
+            if (fd >= 0) ::close(fd);
+            return fd >= 0 ? 0 : 1;
+        });
+    };
+    ASSERT_EQ(mem_opens(share.file), 1);
+    ASSERT_TRUE(cut_by_a_killed_save(both, share.file, reset, earlier, saved,
+                                     [&] { TIniFile(share.file).WriteString("Servidor", "Host", "outro.example"); }));
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(mem_opens(copy), 1);
+    EXPECT_EQ(run_as(own, [&] { return TIniFile(share.file).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }),
+              0);
+    EXPECT_EQ(mem_opens(share.file), 1);
+}
+
+namespace {
+
+// The text of a mark as a save by Saver sets it on the file St, naming the copy Copy (C).
+std::string mark_text(const fs::path& copy, const struct stat& c, uid_t saver, const struct stat& st,
+                      std::vector<runtime::file_layer::journal::region> regions)
+{
+    return runtime::file_layer::journal::encode(test_support::mark_naming(copy, c, saver, st, std::move(regions)));
+}
+
+}  // namespace
+
+// In a set-group-ID folder every new file has the folder's group, the team's: a copy made there
+// by someone outside the team, whom the file does not let write it, and named by a member's mark,
+// is no copy of a writer's, and its bytes never go into the file.
+TEST(SharedFile, ACopyOfSomeoneWhoCouldNotWriteTheFileIsNeverApplied)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share;
+    ::chmod(share.folder.c_str(), 03777);
+    const std::string earlier = bytes_on_disk(share.file), evil = "[Servidor]\r\nHost=evil.example\r\n";
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    ASSERT_EQ(run_as(outsider,
+                     [&] {
+                         std::ofstream(copy, std::ios::binary) << evil;
+                         const int fd = ::open(copy.c_str(), O_RDONLY);
+                         struct stat st{};
+                         ::stat(share.file.c_str(), &st);
+                         runtime::file_layer::journal::tie_copy(fd, st);
+                         ::close(fd);
+                         return 0;
+                     }),
+              0);
+    struct stat c{}, st{};
+    ASSERT_EQ(::stat(copy.c_str(), &c), 0);
+    ASSERT_EQ(c.st_gid, team);
+    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
+    const std::string value =
+        mark_text(copy, c, outsider.user, st, {{'X', 0, std::max(st.st_size, c.st_size), 0, {}}});
+    ASSERT_EQ(run_as(mem, [&] { return ::setxattr(share.file.c_str(), mark_name, value.data(), value.size(), 0); }), 0);
+    EXPECT_EQ(interrupted(own, [&] { read_file_bytes(share.file); }, "não existe mais ou não é dessa gravação"), 1);
+    EXPECT_EQ(interrupted({0, 0}, [&] { read_file_bytes(share.file); }, "não existe mais ou não é dessa gravação"), 1);
+    EXPECT_EQ(bytes_on_disk(share.file), earlier);
+    EXPECT_EQ(bytes_on_disk(copy), evil);
+}
+
+namespace {
+
+// A folder that keeps no extended attributes: a ramfs, or the team's tmpfs seen through
+// "bindfs --xattr-none" (a FUSE mount), where root can mount them.
+class unmarked_folder {
+public:
+    unmarked_folder(const fs::path& at, bool fuse) : m_at(at)
+    {
+        if (!fuse) {
+            m_ramfs.emplace(at, "", "ramfs");
+            if (!m_ramfs->mounted()) m_error = m_ramfs->error();
+            return;
+        }
+        const fs::path under = at.string() + ".disco";
+        m_under.emplace(under, "size=64m");
+        fs::create_directories(at);
+        if (!m_under->mounted()) {
+            m_error = m_under->error();
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execlp("bindfs", "bindfs", "--xattr-none", under.c_str(), at.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        m_fuse = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!m_fuse) m_error = "bindfs did not mount (is it installed, and /dev/fuse there?)";
+    }
+    ~unmarked_folder()
+    {
+        if (m_fuse) ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    unmarked_folder(const unmarked_folder&) = delete;
+    unmarked_folder& operator=(const unmarked_folder&) = delete;
+    bool mounted() const { return m_error.empty(); }
+    const std::string& error() const { return m_error; }
+
+private:
+    fs::path m_at;
+    std::optional<small_tmpfs> m_ramfs, m_under;
+    bool m_fuse = false;
+    std::string m_error;
+};
+
+}  // namespace
+
+// Where the file can carry no mark (ramfs, a FUSE mount without extended attributes): a name
+// beside the file that nothing ties to it (a bank return's "r.ret.gravando") is never applied nor
+// removed; a member's save killed in the middle keeps its mark whole in a file beside its copy,
+// so that the owner's read finishes it, and someone who may only read the file is refused.
+TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    for (const bool fuse : {false, true}) {
+        SCOPED_TRACE(fuse ? "bindfs --xattr-none" : "ramfs");
+        scratch_dir dir;
+        ::chmod(dir.path.c_str(), 0755);
+        const fs::path folder = dir.path / "equipe";
+        const unmarked_folder mount(folder, fuse);
+        if (!mount.mounted()) {
+            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
+            continue;
+        }
+        ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
+        ::chmod(folder.c_str(), 02775);
+        const fs::path ret = folder / "r.ret", planted = folder / "r.ret.gravando";
+        put_on_disk(ret, "x", own.user, team, 0664);
+        put_on_disk(planted, "lixo", mem.user, team, 0664);
+        EXPECT_EQ(run_as(own, [&] { return read_regular_file(ret) == "x" ? 0 : 1; }), 0);
+        EXPECT_EQ(run_as(mem, [&] { return read_file_bytes(ret) == "x" ? 0 : 1; }), 0);
+        EXPECT_EQ(bytes_on_disk(ret), "x");
+        EXPECT_EQ(bytes_on_disk(planted), "lixo");
+
+        const fs::path file = folder / "Varnel.ini", copy = folder / "Varnel.ini.gravando";
+        const fs::path kept_mark = folder / "Varnel.ini.gravando.marca";
+        ASSERT_TRUE(cut_by_a_killed_save(
+            mem, file, [&] { put_on_disk(file, earlier, own.user, team, 0664); }, earlier, saved,
+            [&] { TIniFile(file).WriteString("Servidor", "Host", "outro.example"); }, kept_mark));
+        const std::string cut = bytes_on_disk(file);
+        EXPECT_EQ(interrupted(outsider, [&] { read_file_bytes(file); }, "foi interrompida"), 1);
+        EXPECT_EQ(bytes_on_disk(file), cut);
+        EXPECT_EQ(run_as(own, [&] { return read_file_bytes(file) == saved ? 0 : 1; }), 0);
+        EXPECT_EQ(bytes_on_disk(file), saved);
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"Varnel.ini", "r.ret", "r.ret.gravando"}));
     }
 }
 
@@ -567,7 +782,7 @@ TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
     const fs::path copy = copies / names_in(copies).front();
     const std::string cut = bytes_on_disk(share.file);
     EXPECT_EQ(interrupted(own, [&] { TIniFile(share.file).ReadString("Servidor", "Senha", ""); },
-                          "Só o usuário " + std::to_string(mem.user) + " e o administrador (root) podem ler essa cópia"),
+                          "Só o usuário " + name_of(mem.user) + " e o administrador (root) podem ler essa cópia"),
               1);
     EXPECT_EQ(bytes_on_disk(share.file), cut);
     EXPECT_EQ(read_file_bytes(share.file), saved);
@@ -596,6 +811,88 @@ TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left.front().ends_with(".gravando.antiga")) << left.front();
     EXPECT_EQ(bytes_on_disk(copies / left.front()), saved);
+}
+
+// A save that died once its copy had a name in the member's own folder but before the file
+// changed: the owner, who may write the file but not read that copy, reads the file as it is and
+// leaves its mark, since the copy still has its name; the member's next save then finishes from
+// its copy, and nothing is set aside as older than the file.
+TEST(SharedFile, AnUntouchedMarkStaysWhileItsCopyHasItsName)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    namespace journal = runtime::file_layer::journal;
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    ::chmod(share.folder.c_str(), 02755);
+    const fs::path home = share.dir.path / "mem", copies = home / ".local/state/varnel/gravando";
+    fs::create_directories(copies);
+    for (fs::path p = copies; p != share.dir.path; p = p.parent_path()) {
+        ASSERT_EQ(::chown(p.c_str(), mem.user, mem.user), 0);
+        ::chmod(p.c_str(), p == home ? 0755 : 0700);
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat(share.file.c_str(), &st), 0);
+    const fs::path copy = journal::own_copy(copies, share.file, st);
+    // As the save left it: its copy whole and named, the file marked as not changed yet.
+    ASSERT_EQ(run_as(mem,
+                     [&] {
+                         std::ofstream(copy, std::ios::binary) << saved;
+                         const int c = ::open(copy.c_str(), O_RDONLY), f = ::open(share.file.c_str(), O_RDWR);
+                         journal::tie_copy(c, st);
+                         struct stat cs{};
+                         ::fstat(c, &cs);
+                         int err = 0;
+                         const std::uint64_t hash = journal::fold(journal::hashes_of(f, 0, st.st_size, st.st_size, err));
+                         const std::string value = mark_text(copy, cs, mem.user, st, {{'O', 0, st.st_size, hash, {}}});
+                         const int set = ::fsetxattr(f, mark_name, value.data(), value.size(), 0);
+                         ::close(c);
+                         ::close(f);
+                         return err || set ? 1 : 0;
+                     }),
+              0);
+    EXPECT_EQ(run_as(own, [&] { return read_file_bytes(share.file) == earlier ? 0 : 1; }), 0);
+    EXPECT_TRUE(marked(share.file));
+    EXPECT_EQ(run_as(mem,
+                     [&] {
+                         ::setenv("HOME", home.c_str(), 1);
+                         ::unsetenv("XDG_STATE_HOME");
+                         TIniFile(share.file).WriteString("Opcoes", "Versao", "10");
+                         return 0;
+                     }),
+              0);
+    EXPECT_FALSE(marked(share.file));
+    EXPECT_TRUE(names_in(copies).empty());
+    EXPECT_EQ(run_as(own, [&] { return TIniFile(share.file).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }),
+              0);
+}
+
+// A member who may write the file but not read it (0620) cannot tell what each step left: its save
+// killed in the middle, and a byte of the file then changed by another program where the mark can
+// tell nothing, no read puts the stale copy over the other program's byte; root's, which may read
+// the copy, is refused saying it cannot be told, and a save of the whole file ends it.
+TEST(SharedFile, WhatAWriteOnlySaverLeftIsNeverFinishedOverLaterBytes)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const std::string earlier = big_settings(), saved = big_settings("outro.example");
+    team_share share(earlier);
+    const auto reset = [&] { put_on_disk(share.file, earlier, own.user, team, 0620); };
+    ASSERT_TRUE(cut_by_a_killed_save(mem, share.file, reset, earlier, saved, [&] { replace_file(share.file, saved); }));
+    // Another program changes the last byte, where the mark can tell nothing.
+    std::string theirs = bytes_on_disk(share.file);
+    theirs.back() = 'Z';
+    {
+        const int fd = ::open(share.file.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, "Z", 1, static_cast<off_t>(theirs.size() - 1)), 1);
+        ::close(fd);
+    }
+    // The owner may not read that copy (it has the file's bits); root may, and still cannot tell.
+    EXPECT_EQ(interrupted(own, [&] { read_file_bytes(share.file); }, "foi interrompida"), 1);
+    EXPECT_EQ(interrupted({0, 0}, [&] { read_file_bytes(share.file); }, "não se sabe se foi ela ou outro programa"), 1);
+    EXPECT_TRUE(bytes_on_disk(share.file) == theirs);
+    // A save of the whole file makes it whole again.
+    EXPECT_EQ(run_as({0, 0}, [&] { return outcome([&] { replace_file(share.file, "inteiro"); }); }), 0);
+    EXPECT_TRUE(bytes_on_disk(share.file) == "inteiro");
+    EXPECT_FALSE(marked(share.file));
 }
 
 // A copy its user finished from but may no longer remove (the folder closed to the team since):
@@ -981,6 +1278,13 @@ TEST(SharedFile, ACopyBesideTheFileIsNeverWithoutTheFilesMark)
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
     team_share share(std::string(200 * 1024, 'a'));
     const fs::path copy = share.folder / "Varnel.ini.gravando";
+    // The saver first: a process forked while another thread starts may find the allocator's
+    // lock held for good.
+    as saver(mem, [&] {
+        for (int i = 0; i < 300; ++i)
+            replace_file(share.file, std::string(200 * 1024 + i % 2 * 5000, i % 2 ? 'b' : 'c'));
+        return 0;
+    });
     std::atomic<bool> saving{true};
     int seen = 0, unmarked = 0;
     std::thread watcher([&] {
@@ -996,13 +1300,7 @@ TEST(SharedFile, ACopyBesideTheFileIsNeverWithoutTheFilesMark)
         }
         ::close(fd);
     });
-    EXPECT_EQ(run_as(mem,
-                     [&] {
-                         for (int i = 0; i < 300; ++i)
-                             replace_file(share.file, std::string(200 * 1024 + i % 2 * 5000, i % 2 ? 'b' : 'c'));
-                         return 0;
-                     }),
-              0);
+    EXPECT_EQ(saver.wait(), 0);
     saving = false;
     watcher.join();
     EXPECT_GT(seen, 0) << "the copy was never seen";

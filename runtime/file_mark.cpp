@@ -1,0 +1,502 @@
+// The mark's text and the copy it names: every check of what a mark says lives here.
+//
+// As SQLite derives a hot journal's name from its database's and never reads it from the
+// database, a copy is looked for only under a name this program gives a copy of this very file:
+// beside one of the file's own names ("x.gravando" where "x" in that folder is this file), or in a
+// folder of the saver's own (".../varnel/gravando", "/var/tmp/varnel-gravando-UID",
+// "/tmp/varnel-gravando-UID", the saver's and writable by no one else) under the name made of the
+// file's path and its inode. The path in the mark is only compared with those; a mark that names
+// anything else is damaged, and nothing it names is opened.
+#include "runtime/file_mark.h"
+
+#include "runtime/file_attributes.h"
+#include "runtime/file_errors.h"
+#include "runtime/file_temporaries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace runtime::file_layer::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* mark_header = "varnel-gravando 2";
+constexpr const char* copy_suffix = ".gravando";
+constexpr const char* older_suffix = ".antiga";
+constexpr const char* sum_line = "soma ";
+
+std::string hex16(std::uint64_t v)
+{
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
+    return hex;
+}
+
+std::string tie_text(const struct stat& st)
+{
+    return "varnel-copia 2 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+}
+
+// Whether the user of the copy C could have written the file St, by the system's access check:
+// a user the system does not list is in no group, and so no member of the file's.
+bool copy_of_a_writer(const struct stat& c, const struct stat& st, int fd) { return could_write(c.st_uid, st, fd); }
+
+// Opens each part of Folder in turn from "/", following no link: the folder, or -1 with errno;
+// Last, where given, the deepest folder reached.
+int walk(const fs::path& folder, unique_fd* last)
+{
+    unique_fd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (const fs::path& part : folder.relative_path()) {
+        unique_fd in(::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat s{};
+        if (in && (::fstat(in.get(), &s) != 0 || !S_ISDIR(s.st_mode))) {
+            in.reset();
+            errno = ENOTDIR;
+        }
+        if (!in) {
+            const int err = errno;
+            if (last) *last = std::move(at);
+            errno = err;
+            return -1;
+        }
+        at = std::move(in);
+    }
+    return at.release();
+}
+
+bool ends_with_parts(const fs::path& p, std::initializer_list<const char*> parts)
+{
+    std::vector<std::string> all;
+    for (const fs::path& part : p) all.push_back(part.string());
+    if (all.size() < parts.size() + 1) return false;
+    std::size_t i = all.size() - parts.size();
+    for (const char* part : parts)
+        if (all[i++] != part) return false;
+    return true;
+}
+
+// Whether Folder is shaped as a folder of the user's own for copies.
+bool own_folder_name(const fs::path& folder, uid_t user)
+{
+    for (const fs::path& shared : shared_own_folders(user))
+        if (folder == shared) return true;
+    return ends_with_parts(folder, {"varnel", "gravando"});
+}
+
+bool own_by(const struct stat& s, uid_t user) { return own_folder_refused(s, user).empty(); }
+
+// Looks at what Leaf names in Out's folder: usable where it is a regular file of one link, other
+// than the file St (open as Fd), tied to it (where Tied), whose user could have written it (where
+// Writer: for one who would act on it; the caller compares the rest).
+void look_at(found_copy& out, const std::string& leaf, const struct stat& st, int fd, bool tied, bool writer)
+{
+    out.leaf = leaf;
+    struct stat c{};
+    if (::fstatat(out.folder.get(), leaf.c_str(), &c, AT_SYMLINK_NOFOLLOW) != 0) {
+        out.state = errno == ENOENT ? copy_state::absent : copy_state::other;
+        return;
+    }
+    out.state = copy_state::other;
+    out.st = c;
+    // Only a regular file is opened: opening a device may act on it.
+    if (!S_ISREG(c.st_mode) || (c.st_dev == st.st_dev && c.st_ino == st.st_ino)) return;
+    out.owner = c.st_uid;
+    out.fd.reset(::openat(out.folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!out.fd) {
+        if (errno == EACCES && c.st_nlink == 1) out.state = copy_state::unreadable;
+        return;
+    }
+    if (::fstat(out.fd.get(), &out.st) != 0 || out.st.st_dev != c.st_dev || out.st.st_ino != c.st_ino) {
+        out.fd.reset();
+        return;
+    }
+    // Its links as the filesystem counts them now: a FUSE mount keeps a count it cached.
+    struct statx fresh{};
+    if (::statx(out.fd.get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &fresh) == 0)
+        out.st.st_nlink = fresh.stx_nlink;
+    const std::optional<std::string> tie =
+        sized([&](char* b, std::size_t n) { return ::fgetxattr(out.fd.get(), copy_attribute, b, n); });
+    if (S_ISREG(out.st.st_mode) && out.st.st_nlink == 1 && (!tied || tie == tie_text(st)) &&
+        (!writer || copy_of_a_writer(out.st, st, fd)))
+        out.state = copy_state::usable;
+}
+
+}  // namespace
+
+std::uint64_t fnv(std::string_view bytes, std::uint64_t h)
+{
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read.
+std::int64_t page_hash(std::string_view bytes)
+{
+    std::uint64_t h = fnv_basis;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        h = (h ^ word) * 1099511628211ULL;
+    }
+    h = fnv(bytes.substr(at), h);
+    return static_cast<std::int64_t>((h ^ (h >> 32)) & 0xffffffffULL);
+}
+
+std::uint64_t fold(const std::vector<std::int64_t>& pages)
+{
+    std::uint64_t h = fnv_basis;
+    for (const std::int64_t p : pages) {
+        const auto v = static_cast<std::uint32_t>(p);
+        const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+        h = fnv(std::string_view(b, 4), h);
+    }
+    return h;
+}
+
+std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err)
+{
+    std::vector<std::int64_t> out;
+    std::string buffer(static_cast<std::size_t>(page), '\0');
+    for (off_t a = from; a < to; a += page) {
+        const off_t end = std::min({a + page, to, std::max(size, a)});
+        if (end <= a) {
+            out.push_back(-1);
+            continue;
+        }
+        if ((err = read_at(fd, buffer.data(), static_cast<std::size_t>(end - a), a))) return {};
+        out.push_back(page_hash(std::string_view(buffer.data(), static_cast<std::size_t>(end - a))));
+    }
+    return out;
+}
+
+file_state state_of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+bool same_state(const file_state& a, const file_state& b)
+{
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+std::string encode(const mark& m)
+{
+    std::string out = std::string(mark_header) + "\ncopia " + std::to_string(m.copy_dev) + " " +
+                      std::to_string(m.copy_ino) + " " + std::to_string(m.saver) + " " + std::to_string(m.new_size) +
+                      "\narquivo " + std::to_string(m.file.dev) + " " + std::to_string(m.file.ino) + " " +
+                      std::to_string(m.file.size) + " " + std::to_string(m.file.modified.tv_sec) + " " +
+                      std::to_string(m.file.modified.tv_nsec) + "\n";
+    for (const region& r : m.regions) {
+        out += r.kind;
+        out += " " + std::to_string(r.from) + " " + std::to_string(r.to);
+        if (r.kind == 'O' || r.kind == 'T') out += " " + hex16(r.hash);
+        for (const std::int64_t p : r.pages) out += p < 0 ? " -" : " " + hex16(static_cast<std::uint64_t>(p)).substr(8);
+        out += "\n";
+    }
+    out += "caminho " + m.copy.string() + "\n";
+    return out + sum_line + hex16(fnv(out));
+}
+
+std::optional<mark> decode(std::string_view text)
+{
+    // The checksum first: a damaged disk or a careless hand leaves text that may still parse.
+    constexpr std::size_t sum_size = 5 + 16;
+    if (text.size() < sum_size + 1 || text[text.size() - sum_size - 1] != '\n' ||
+        text.substr(text.size() - sum_size, 5) != sum_line)
+        return std::nullopt;
+    const std::string_view body = text.substr(0, text.size() - sum_size);
+    if (hex16(fnv(body)) != text.substr(text.size() - 16)) return std::nullopt;
+
+    std::size_t at = 0;
+    const auto line = [&]() -> std::optional<std::string_view> {
+        const std::size_t end = body.find('\n', at);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view l = body.substr(at, end - at);
+        at = end + 1;
+        return l;
+    };
+    std::vector<std::string_view> words;
+    const auto split = [&](std::string_view l) {
+        words.clear();
+        for (std::size_t i = 0; i <= l.size();) {
+            const std::size_t sp = std::min(l.find(' ', i), l.size());
+            words.push_back(l.substr(i, sp - i));
+            i = sp + 1;
+        }
+    };
+    const auto number = [](std::string_view w, auto& out, int base = 10) {
+        if (w.empty() || w.size() > 19) return false;
+        const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out, base);
+        return ec == std::errc() && p == w.data() + w.size() && out >= 0;
+    };
+    const auto header = line();
+    if (!header || *header != mark_header) return std::nullopt;
+    mark m;
+    {
+        const auto copy = line();
+        if (!copy) return std::nullopt;
+        split(*copy);
+        long long dev = 0, ino = 0, saver = 0, size = 0;
+        if (words.size() != 5 || words[0] != "copia" || !number(words[1], dev) || !number(words[2], ino) ||
+            !number(words[3], saver) || !number(words[4], size) || saver > 0xfffffffeLL)
+            return std::nullopt;
+        m.copy_dev = static_cast<dev_t>(dev);
+        m.copy_ino = static_cast<ino_t>(ino);
+        m.saver = static_cast<uid_t>(saver);
+        m.new_size = static_cast<off_t>(size);
+    }
+    {
+        const auto file = line();
+        if (!file) return std::nullopt;
+        split(*file);
+        long long dev = 0, ino = 0, size = 0, sec = 0, nsec = 0;
+        if (words.size() != 6 || words[0] != "arquivo" || !number(words[1], dev) || !number(words[2], ino) ||
+            !number(words[3], size) || !number(words[4], sec) || !number(words[5], nsec) || nsec >= 1000000000)
+            return std::nullopt;
+        m.file = {static_cast<dev_t>(dev), static_cast<ino_t>(ino), static_cast<off_t>(size),
+                  {static_cast<time_t>(sec), static_cast<long>(nsec)}};
+    }
+    for (;;) {
+        if (body.substr(at).starts_with("caminho ")) break;
+        const auto l = line();
+        if (!l || m.regions.size() == most_regions) return std::nullopt;
+        split(*l);
+        region r;
+        long long from = 0, to = 0;
+        if (words.size() < 3 || words[0].size() != 1 || !number(words[1], from) || !number(words[2], to) || to < from)
+            return std::nullopt;
+        r.kind = words[0][0];
+        r.from = static_cast<off_t>(from);
+        r.to = static_cast<off_t>(to);
+        // Regions follow one another from the start.
+        if (r.from != (m.regions.empty() ? 0 : m.regions.back().to)) return std::nullopt;
+        if (r.kind == 'N' || r.kind == 'X' || r.kind == 'A') {
+            if (words.size() != 3 || (r.kind != 'X' && r.to > m.new_size)) return std::nullopt;
+            // New bytes past the end are written only where the file ended, as the mark was set.
+            if (r.kind == 'A' && m.file.size > r.from) return std::nullopt;
+        } else if (r.kind == 'O' || r.kind == 'T') {
+            unsigned long long h = 0;
+            if (words.size() != 4 || words[3].size() != 16 || !number(words[3], h, 16)) return std::nullopt;
+            r.hash = h;
+        } else if (r.kind == 'P') {
+            const off_t span = r.to - r.from;
+            const off_t count = span / page + (span % page != 0);
+            if (static_cast<off_t>(words.size()) - 3 != count) return std::nullopt;
+            for (std::size_t i = 3; i < words.size(); ++i) {
+                long long p = 0;
+                if (words[i] == "-") p = -1;
+                else if (words[i].size() != 8 || !number(words[i], p, 16)) return std::nullopt;
+                r.pages.push_back(p);
+            }
+        } else {
+            return std::nullopt;
+        }
+        m.regions.push_back(std::move(r));
+    }
+    const std::string_view path = body.substr(at + 8, body.size() - at - 9);
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
+    m.copy = fs::path(std::string(path));
+    // The regions cover the file as it was or as it is to be, no more.
+    if (m.regions.empty() || m.regions.back().to > std::max(m.new_size, m.file.size) || !m.copy.is_absolute())
+        return std::nullopt;
+    return m;
+}
+
+fs::path copy_beside(const fs::path& target)
+{
+    std::error_code ec;
+    const fs::path given = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::path folder = fs::canonical(given, ec);
+    if (ec) folder = fs::absolute(given, ec);
+    return folder / (temporary_stem(folder, target.filename().string()) + copy_suffix);
+}
+
+fs::path own_copy(const fs::path& folder, const fs::path& target, const struct stat& st)
+{
+    std::error_code ec;
+    const fs::path parent = target.parent_path().empty() ? "." : target.parent_path();
+    const fs::path where = fs::weakly_canonical(fs::absolute(parent, ec), ec);
+    std::string name = (where / target.filename()).string();
+    std::replace(name.begin(), name.end(), '/', '%');
+    name += "@" + std::to_string(st.st_ino);
+    return folder / (temporary_stem(folder, name) + copy_suffix);
+}
+
+std::vector<fs::path> shared_own_folders(uid_t user)
+{
+    const std::string mine = "varnel-gravando-" + std::to_string(user);
+    return {fs::path("/var/tmp") / mine, fs::path("/tmp") / mine};
+}
+
+void tie_copy(int fd, const struct stat& st)
+{
+    const std::string value = tie_text(st);
+    ::fsetxattr(fd, copy_attribute, value.data(), value.size(), 0);
+}
+
+int open_folder(const fs::path& folder)
+{
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    return walk(folder, nullptr);
+}
+
+bool found_copy::holds_name() const
+{
+    struct stat now{};
+    return folder && fd && ::fstatat(folder.get(), leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+namespace {
+
+void sync_at(int folder)
+{
+    const unique_fd dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) ::fsync(dir.get());
+}
+
+}  // namespace
+
+bool found_copy::removable() const
+{
+    struct stat f{};
+    if (!folder || ::fstat(folder.get(), &f) != 0) return false;
+    const std::string at = "/proc/self/fd/" + std::to_string(folder.get());
+    if (::faccessat(AT_FDCWD, at.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    const uid_t me = ::geteuid();
+    return !(f.st_mode & S_ISVTX) || me == 0 || me == f.st_uid || me == st.st_uid;
+}
+
+int found_copy::remove() const
+{
+    if (!holds_name()) return 0;
+    if (::unlinkat(folder.get(), leaf.c_str(), 0) != 0) return errno == ENOENT ? 0 : errno;
+    sync_at(folder.get());
+    return 0;
+}
+
+fs::path found_copy::set_aside() const
+{
+    if (!holds_name()) return {};
+    const std::string aside = leaf + older_suffix;
+    if (::renameat(folder.get(), leaf.c_str(), folder.get(), aside.c_str()) != 0) return {};
+    sync_at(folder.get());
+    return name.parent_path() / aside;
+}
+
+found_copy find_copy(const mark& m, const fs::path& file, const fs::path& target, int fd, const struct stat& st,
+                     bool acting)
+{
+    found_copy out;
+    const fs::path& p = m.copy;
+    const std::string leaf = p.filename().string();
+    const std::size_t suffix = std::char_traits<char>::length(copy_suffix);
+    if (!p.is_absolute() || p != p.lexically_normal() || leaf.size() <= suffix || !leaf.ends_with(copy_suffix))
+        return out;
+    const fs::path folder_name = p.parent_path();
+    const std::string base = leaf.substr(0, leaf.size() - suffix);
+    const auto same_file = [&](const struct stat& s) { return s.st_dev == st.st_dev && s.st_ino == st.st_ino; };
+
+    unique_fd folder(open_folder(folder_name));
+    const int folder_err = folder ? 0 : errno;
+    bool named = false;
+    if (folder) {
+        // Beside one of the file's names: "x" in that folder is this very file.
+        struct stat b{};
+        named = ::fstatat(folder.get(), base.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(b.st_mode) &&
+                same_file(b) && temporary_stem(folder_name, base) == base;
+        // Or the shorter name a long one is given, beside the name the read or save went through.
+        for (const fs::path& through : {file, target}) {
+            if (named || copy_beside(through) != p) continue;
+            struct stat here{}, there{};
+            const unique_fd own(::open(copy_beside(through).parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            named = own && ::fstat(own.get(), &here) == 0 && ::fstat(folder.get(), &there) == 0 &&
+                    here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+        }
+    }
+    // Or in a folder of the saver's own, named by this file's path and inode.
+    const bool own_name = own_folder_name(folder_name, m.saver) &&
+                          (leaf.ends_with("@" + std::to_string(st.st_ino) + copy_suffix) ||
+                           own_copy(folder_name, file, st) == p || own_copy(folder_name, target, st) == p);
+    if (!named && own_name) {
+        struct stat f{};
+        if (folder && ::fstat(folder.get(), &f) == 0 && own_by(f, m.saver)) {
+            named = true;
+        } else if (!folder && folder_err == EACCES) {
+            // Closed to this user on the way: by a folder of the saver's own that no one else may
+            // write, so that only the saver or root put anything under it.
+            unique_fd last;
+            struct stat l{};
+            if (walk(folder_name, &last) < 0 && errno == EACCES && last && ::fstat(last.get(), &l) == 0 &&
+                own_by(l, m.saver)) {
+                out.state = copy_state::unreadable;
+                out.name = p;
+                out.owner = m.saver;
+            }
+            return out;
+        }
+    }
+    if (!named) return out;
+
+    out.name = p;
+    out.folder = std::move(folder);
+    look_at(out, leaf, st, fd, true, acting);
+    if (out.state == copy_state::usable &&
+        !(out.st.st_uid == m.saver && out.st.st_dev == m.copy_dev && out.st.st_ino == m.copy_ino &&
+          out.st.st_size == m.new_size))
+        out.state = copy_state::other;
+    if (out.state == copy_state::unreadable && out.owner != m.saver) out.state = copy_state::other;
+    return out;
+}
+
+found_copy copy_named(const fs::path& name, const struct stat& st, int fd, bool acting)
+{
+    found_copy out;
+    out.name = name;
+    out.state = copy_state::absent;
+    out.folder.reset(open_folder(name.parent_path()));
+    if (!out.folder) return out;
+    look_at(out, name.filename().string(), st, fd, false, acting);
+    return out;
+}
+
+fs::path mark_beside(const fs::path& copy) { return copy.string() + ".marca"; }
+
+std::optional<mark> mark_kept_beside(const fs::path& copy, const struct stat& st, int fd)
+{
+    const unique_fd folder(open_folder(copy.parent_path()));
+    if (!folder) return std::nullopt;
+    const std::string leaf = mark_beside(copy).filename().string();
+    struct stat k{};
+    if (::fstatat(folder.get(), leaf.c_str(), &k, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(k.st_mode) ||
+        k.st_nlink != 1 || k.st_size > 16384 || !copy_of_a_writer(k, st, fd))
+        return std::nullopt;
+    const unique_fd in(::openat(folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened{};
+    if (!in || ::fstat(in.get(), &opened) != 0 || opened.st_ino != k.st_ino || opened.st_dev != k.st_dev)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(k.st_size), '\0');
+    if (read_at(in.get(), text.data(), text.size(), 0) != 0) return std::nullopt;
+    std::optional<mark> m = decode(text);
+    if (!m || m->copy != copy || m->file.dev != st.st_dev || m->file.ino != st.st_ino) return std::nullopt;
+    return m;
+}
+
+}  // namespace runtime::file_layer::journal

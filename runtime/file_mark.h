@@ -1,0 +1,138 @@
+#pragma once
+// The mark of a save in place and the copy it names, read as from outside: whoever may write the
+// file may set a mark on it, so nothing a mark says is opened, read, moved or removed unless it is
+// a copy this program made of that very file, under a name this program gives such copies.
+//
+// The mark is text: a header, the copy's device, inode, saver and size, the file's device, inode,
+// size and modification time as the mark was last set, the regions of the file and what each may
+// hold, the copy's name, and a checksum over all of it. The copy carries the device and inode of
+// the file it was made for (copy_attribute), which only its saver may set.
+#include "runtime/file_io.h"
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
+
+namespace runtime::file_layer::journal {
+
+inline constexpr const char* mark_attribute = "user.varnel.gravando";
+inline constexpr const char* copy_attribute = "user.varnel.copia";
+
+// The unit a kill can leave half old, half new: the kernel copies a write into the file, and a
+// filesystem shares blocks, page by page (4 KiB, or a multiple of it).
+inline constexpr off_t page = 4096;
+// Regions a mark may describe: a finished part, a step, the earlier rest, a tail written first.
+inline constexpr std::size_t most_regions = 6;
+
+inline constexpr std::uint64_t fnv_basis = 14695981039346656037ULL;
+std::uint64_t fnv(std::string_view bytes, std::uint64_t h = fnv_basis);
+
+// The hashes a mark holds: of a page's bytes, of a region's pages folded into one, and of Fd's
+// bytes in [From, To) page by page from From (-1 for a page past Size; Err set on failure).
+std::int64_t page_hash(std::string_view bytes);
+std::uint64_t fold(const std::vector<std::int64_t>& pages);
+std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err);
+
+// What a region of the file may hold should the save die: the new bytes (N), the earlier ones by
+// their hash (O), either of them page by page or nothing past the end (P), the new ones or nothing
+// past the end (A), the earlier ones or nothing once cut (T), or what the saver, who may not read
+// the file, cannot tell (X).
+struct region {
+    char kind = 'X';
+    off_t from = 0, to = 0;
+    std::uint64_t hash = 0;           // O, T
+    std::vector<std::int64_t> pages;  // P: earlier hash of each page, -1 where it had none
+};
+
+// The file as a mark was set on it.
+struct file_state {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec modified{};
+};
+file_state state_of(const struct stat& st);
+bool same_state(const file_state& a, const file_state& b);
+
+struct mark {
+    std::filesystem::path copy;
+    dev_t copy_dev = 0;
+    ino_t copy_ino = 0;
+    uid_t saver = 0;
+    off_t new_size = 0;
+    file_state file;
+    std::vector<region> regions;
+};
+
+std::string encode(const mark& m);
+// A mark as a save sets it, or nothing (damaged, by hand or by a disk, or of an older version).
+std::optional<mark> decode(std::string_view text);
+
+// The name beside Target (its folder without links) of the copy of a save through it.
+std::filesystem::path copy_beside(const std::filesystem::path& target);
+// The name in Folder, a folder of the saver's own, of the copy of Target, the file St: its whole
+// path, "/" as "%", and its inode.
+std::filesystem::path own_copy(const std::filesystem::path& folder, const std::filesystem::path& target,
+                               const struct stat& st);
+// The shared folders where a user with no home of its own keeps its copies.
+std::vector<std::filesystem::path> shared_own_folders(uid_t user);
+
+// Gives the copy Fd, made for the file St, the attribute that ties it to that file.
+void tie_copy(int fd, const struct stat& st);
+
+enum class copy_state {
+    not_a_copy_name,  // the mark names what is no copy of this file: a damaged mark
+    absent,           // no file has that name
+    unreadable,       // in a folder of the saver's own that this user may not read
+    other,            // a file that is not the copy this mark was set for
+    usable,
+};
+
+// The copy a mark names, looked for under the names of copies of this very file only, reached
+// through its folder's descriptor without following a link in any part of its path.
+struct found_copy {
+    copy_state state = copy_state::not_a_copy_name;
+    std::filesystem::path name;  // a name of a copy of this file, or empty
+    uid_t owner = 0;             // the copy's user, or that of its folder where unreadable
+    unique_fd folder, fd;
+    std::string leaf;
+    struct stat st{};
+
+    // Whether the name still holds this very copy.
+    bool holds_name() const;
+    // Removes the name where it still holds this copy; 0, or the error.
+    int remove() const;
+    // Whether this user may remove the name (write the folder, and own it or the copy where sticky).
+    bool removable() const;
+    // Gives the copy a name that says it is older than its file; empty where it cannot.
+    std::filesystem::path set_aside() const;
+};
+
+// Looks for the copy M names of the file open as Fd (St), reached as File through Target. Usable
+// only when it is a regular file of one link, of the mark's saver and the inode, device and size
+// the mark says, tied to this file, and, for one Acting on it (who may write the file, and so
+// finish from it, set it aside or remove it), its saver could have written the file; one who may
+// not write the file never acts on a copy, and is only told of it.
+found_copy find_copy(const mark& m, const std::filesystem::path& file, const std::filesystem::path& target, int fd,
+                     const struct stat& st, bool acting);
+
+// The copy under Name, a name this program gives copies of the file St (open as Fd), as it lies,
+// where the filesystem keeps no marks (and so no tie on the copy either).
+found_copy copy_named(const std::filesystem::path& name, const struct stat& st, int fd, bool acting);
+
+// Where the filesystem keeps no marks, the mark is kept whole in a file of its own beside the copy:
+// this is its name, and the mark it holds for the file St (open as Fd), where it is one a user who
+// could have written the file left, naming the copy Copy of this very file.
+std::filesystem::path mark_beside(const std::filesystem::path& copy);
+std::optional<mark> mark_kept_beside(const std::filesystem::path& copy, const struct stat& st, int fd);
+
+// Opens Folder (absolute) as a path descriptor without following a link in any part; -1 and errno.
+int open_folder(const std::filesystem::path& folder);
+
+}  // namespace runtime::file_layer::journal
