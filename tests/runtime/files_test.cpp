@@ -1203,7 +1203,9 @@ TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
         // died in the middle of the file is finished from its copy, and the copy goes.
         const bool marked = ::getxattr(file.c_str(), "user.varnel.gravando", nullptr, 0) >= 0;
         EXPECT_TRUE(marked || now == earlier || now == fresh) << "kill " << i << " left the file cut without its mark";
-        EXPECT_TRUE(!marked || copied || now == earlier) << "kill " << i;
+        // Marked with no copy only before the copy had its name, or after the last sync, when the
+        // mark says the file is whole and the copy has gone before it.
+        EXPECT_TRUE(!marked || copied || now == earlier || now == fresh) << "kill " << i;
         const std::string read = read_file_bytes(file);
         EXPECT_TRUE(read == earlier || read == fresh) << "kill " << i;
         if (now != earlier && now != fresh) {
