@@ -21,7 +21,8 @@
 // set aside as "x.gravando.antiga" and said. What a saver who could not read the file left is
 // finished only where the file has not been written since the mark was set; otherwise nothing
 // can tell the save's bytes from another program's, and the file is refused until a person
-// looks. A filesystem that keeps no marks falls back on the copy beside the name alone.
+// looks. A filesystem that keeps no marks falls back on the copy beside the name alone, with its
+// mark kept whole beside it; there a save in place is made only where both can lie beside it.
 #include "runtime/file_journal.h"
 
 #include "runtime/file_attributes.h"
@@ -81,6 +82,15 @@ got read_mark(int fd, std::string& value)
     }
     return got::unreadable;
 }
+
+// Whether the file open as Fd can carry the mark on its inode, asked as setting it asks, so that
+// one who may only write the file is answered too: by removing a name no mark has, which changes
+// nothing.
+bool takes_marks(int fd)
+{
+    return ::fremovexattr(fd, "user.varnel.sonda") == 0 || errno != ENOTSUP;
+}
+
 
 // ---- where a copy goes ----------------------------------------------------------------------
 
@@ -206,13 +216,17 @@ fs::path set_aside(const fs::path& copy)
 
 // Bytes, the new contents of Target (the file St, open as File_fd), kept whole and synced beside it or, where the
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
-// refuses the save, the file untouched and nothing left beside it.
+// refuses the save, the file untouched and nothing left beside it. Beside_only: the file takes
+// no mark, and a mark kept beside a copy elsewhere is one no reader looks for, so only the place
+// beside it will do.
 kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, const struct stat& st,
-                    std::string_view bytes, const std::function<int(const fs::path&, int)>& before_naming)
+                    std::string_view bytes, bool beside_only,
+                    const std::function<int(const fs::path&, int)>& before_naming)
 {
     std::string refused;
     own_folders own;
     const auto next = [&]() -> std::optional<fs::path> {
+        if (beside_only) return std::nullopt;
         const std::optional<fs::path> folder = own.next(refused);
         if (!folder) return std::nullopt;
         return own_copy(*folder, target, st);
@@ -223,7 +237,10 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
             const int err = copy->error();
             if (err == ENOSPC || err == EDQUOT) write_error(file, err);
             const fs::path folder = name->parent_path();
-            refused += refused.empty() ? beside_error(file, folder, err) : passed_over(folder, std::strerror(err));
+            if (beside_only)
+                refused = no_copy_beside(file, folder_not_written(folder, err));
+            else
+                refused += refused.empty() ? beside_error(file, folder, err) : passed_over(folder, std::strerror(err));
             continue;
         }
         own_as_file(copy->fd(), file_fd, st);
@@ -267,6 +284,7 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
         }
         copy->drop();
         if (err != EEXIST) write_error(file, err);
+        if (beside_only) refused = no_copy_beside(file, name_taken(*name));
         if (refused.empty()) refused = open_error(file, EEXIST);
     }
     throw std::runtime_error(refused.empty() ? open_error(file, EACCES) : refused);
@@ -303,11 +321,13 @@ public:
     }
 
     // The mark of a save that has not changed the file yet, naming the copy to be Copy (open as
-    // Fd); 0 or the error (none where the filesystem keeps no marks).
-    int mark_untouched(const fs::path& copy, int fd)
+    // Fd); 0 or the error (none where the filesystem keeps no marks). Read_beside: Copy is the
+    // name beside the file, where every reader looks for a mark kept beside its copy.
+    int mark_untouched(const fs::path& copy, int fd, bool read_beside)
     {
         struct stat c{};
         if (::fstat(fd, &c) != 0) return errno;
+        m_read_beside = read_beside;
         m_mark.copy = copy;
         m_mark.copy_dev = c.st_dev;
         m_mark.copy_ino = c.st_ino;
@@ -356,7 +376,7 @@ private:
         int err = m_beside ? ENOTSUP : errno;
         // A filesystem that keeps no marks: the mark goes whole and synced into a file beside the
         // copy, with the copy's owner, group and bits, before the file changes.
-        if (err == ENOTSUP && (!m_changed || m_beside)) {
+        if (err == ENOTSUP && (!m_changed || m_beside) && m_read_beside) {
             m_beside = true;
             if (!(err = write_beside(now, value))) {
                 m_marked = true;
@@ -581,6 +601,8 @@ private:
     bool m_finishing;
     const std::vector<region> m_original = m_mark.regions;
     bool m_marked, m_changed = false, m_cut = false, m_beside;
+    // Finishing: the copy was found beside the file.
+    bool m_read_beside = m_beside;
 };
 
 // ---- a mark found ---------------------------------------------------------------------------
@@ -805,10 +827,13 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     base.new_size = static_cast<off_t>(bytes.size());
     stepped_write writing(file, fd, readable, base, st.st_size);
     if (const int err = writing.prepare()) read_error(file, err);
-    const auto mark_untouched = [&](const fs::path& name, int hidden) { return writing.mark_untouched(name, hidden); };
+    const fs::path beside = copy_beside(target);
+    const auto mark_untouched = [&](const fs::path& name, int hidden) {
+        return writing.mark_untouched(name, hidden, name == beside);
+    };
     std::optional<kept_copy> kept;
     try {
-        kept.emplace(keep_copy(file, target, fd, st, bytes, mark_untouched));
+        kept.emplace(keep_copy(file, target, fd, st, bytes, !takes_marks(fd), mark_untouched));
     } catch (...) {
         writing.abandon();
         throw;
