@@ -91,6 +91,17 @@ bool takes_marks(int fd)
     return ::fremovexattr(fd, "user.varnel.sonda") == 0 || errno != ENOTSUP;
 }
 
+// Whether the mark kept beside a copy may go under Name: free, or a file this user may replace. A
+// link, a folder, or another user's file in a sticky folder is never followed, replaced or removed.
+bool mark_may_take(const fs::path& name)
+{
+    const unique_fd folder(open_folder(name.parent_path()));
+    struct stat f{}, k{};
+    if (!folder || ::fstat(folder.get(), &f) != 0) return false;
+    if (::fstatat(folder.get(), name.filename().c_str(), &k, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    const uid_t me = ::geteuid();
+    return S_ISREG(k.st_mode) && (!(f.st_mode & S_ISVTX) || me == 0 || me == f.st_uid || me == k.st_uid);
+}
 
 // ---- where a copy goes ----------------------------------------------------------------------
 
@@ -218,10 +229,10 @@ fs::path set_aside(const fs::path& copy)
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
 // refuses the save, the file untouched and nothing left beside it. Beside_only: the file takes
 // no mark, and a mark kept beside a copy elsewhere is one no reader looks for, so only the place
-// beside it will do.
+// beside it will do. Unnamed undoes Before_naming for a name the copy then did not get.
 kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, const struct stat& st,
                     std::string_view bytes, bool beside_only,
-                    const std::function<int(const fs::path&, int)>& before_naming)
+                    const std::function<int(const fs::path&, int)>& before_naming, const std::function<void()>& unnamed)
 {
     std::string refused;
     own_folders own;
@@ -232,6 +243,10 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
         return own_copy(*folder, target, st);
     };
     for (std::optional<fs::path> name = copy_beside(target); name; name = next()) {
+        if (beside_only && !mark_may_take(mark_beside(*name))) {
+            refused = no_copy_beside(file, name_taken(mark_beside(*name)));
+            continue;
+        }
         auto copy = std::make_unique<temporary_beside>(file, *name, 0600, true);
         if (!copy->valid()) {
             const int err = copy->error();
@@ -283,6 +298,8 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
             say_set_aside(file, *name, aside);
         }
         copy->drop();
+        // The mark set for that name names no copy of this save's: it goes before anything else.
+        unnamed();
         if (err != EEXIST) write_error(file, err);
         if (beside_only) refused = no_copy_beside(file, name_taken(*name));
         if (refused.empty()) refused = open_error(file, EEXIST);
@@ -340,7 +357,7 @@ public:
     void abandon()
     {
         if (m_marked && !m_beside) ::fremovexattr(m_fd, mark_attribute);
-        if (m_marked && m_beside) ::unlink(mark_beside(m_mark.copy).c_str());
+        if (m_marked && m_beside) remove_kept();
         m_marked = false;
     }
 
@@ -393,9 +410,11 @@ private:
         if (!tmp.valid()) return tmp.error();
         own_as_file(tmp.fd(), m_fd, st);
         if (const int err = write_at(tmp.fd(), value, 0)) return err;
-        if (::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
+        struct stat kept{};
+        if (::fstat(tmp.fd(), &kept) != 0 || ::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
         if (::rename(tmp.path().c_str(), name.c_str()) != 0) return errno;
         tmp.renamed();
+        m_kept = kept;
         sync_folder(name);
         return 0;
     }
@@ -406,8 +425,22 @@ private:
             if (::fsync(m_fd) != 0) failed(errno);
             return;
         }
-        if (::unlink(mark_beside(m_mark.copy).c_str()) != 0 && errno != ENOENT) failed(errno);
-        sync_folder(m_mark.copy);
+        if (const int err = remove_kept()) failed(err);
+    }
+    // Removes the mark kept beside the copy where its name still holds the file this save wrote
+    // there, never what another put under it; 0 or the error.
+    int remove_kept() const
+    {
+        const fs::path name = mark_beside(m_mark.copy);
+        const unique_fd folder(open_folder(name.parent_path()));
+        if (!folder) return errno;
+        struct stat now{};
+        if (::fstatat(folder.get(), name.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (now.st_dev != m_kept.st_dev || now.st_ino != m_kept.st_ino) return 0;
+        if (::unlinkat(folder.get(), name.filename().c_str(), 0) != 0 && errno != ENOENT) return errno;
+        sync_folder(name);
+        return 0;
     }
     [[noreturn]] void failed(int err) const { failed_with_copy(m_file, err, m_mark.copy); }
     // Given up before the file changed: the file gets back the mark it had before, its own
@@ -603,6 +636,8 @@ private:
     bool m_marked, m_changed = false, m_cut = false, m_beside;
     // Finishing: the copy was found beside the file.
     bool m_read_beside = m_beside;
+    // The mark this save kept beside the copy, as written.
+    struct stat m_kept{};
 };
 
 // ---- a mark found ---------------------------------------------------------------------------
@@ -833,7 +868,7 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     };
     std::optional<kept_copy> kept;
     try {
-        kept.emplace(keep_copy(file, target, fd, st, bytes, !takes_marks(fd), mark_untouched));
+        kept.emplace(keep_copy(file, target, fd, st, bytes, !takes_marks(fd), mark_untouched, [&] { writing.abandon(); }));
     } catch (...) {
         writing.abandon();
         throw;
