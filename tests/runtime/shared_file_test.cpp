@@ -828,7 +828,8 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkANameLeftBesideByAnotherUserRefusesNoS
             if (c.kind == 'f') {
                 EXPECT_EQ(bytes_on_disk(left), "lixo");
             } else if (c.kind == 'l') {
-                EXPECT_EQ(fs::read_symlink(left), "Varnel.ini");
+                std::error_code ec;
+                EXPECT_EQ(fs::read_symlink(left, ec), "Varnel.ini");
             } else {
                 EXPECT_TRUE(fs::is_directory(left));
             }
