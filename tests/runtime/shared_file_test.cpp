@@ -764,7 +764,7 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkACutFileWithItsCopyInTheSaversFolderIs
 // folder, even its own) is never followed, replaced or removed, and the save is refused naming
 // it, the file as it was and nothing else left; no one's read is ever refused for it, and once it
 // is gone the save goes.
-TEST(SharedFile, WhereTheFileCarriesNoMarkANameLeftBesideByAnotherUserRefusesNoSave)
+TEST(SharedFile, WhereTheFileCarriesNoMarkANameLeftBesideIsReplacedOnlyWhereTheSaverMay)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
     const struct {
