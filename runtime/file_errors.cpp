@@ -140,6 +140,23 @@ std::string untied_copy(const std::filesystem::path& file, const std::filesystem
            "\" não tem marca de uma gravação que a ligue a ele: não foi usada nem removida.";
 }
 
+std::string no_copy_beside(const std::filesystem::path& file, const std::string& why)
+{
+    return "O arquivo \"" + file.string() + "\" não foi gravado: este sistema de arquivos não guarda marca no "
+           "arquivo, e a pasta dele não aceita a cópia ao lado dele (" + why + "), de modo que uma gravação "
+           "interrompida no meio não se distinguiria de um arquivo inteiro. O arquivo ficou como estava.";
+}
+
+std::string folder_not_written(const std::filesystem::path& folder, int err)
+{
+    return "a pasta \"" + folder.string() + "\" não pode ser gravada: " + std::strerror(err);
+}
+
+std::string name_taken(const std::filesystem::path& name)
+{
+    return "\"" + name.string() + "\" já existe e não pode ser substituído por quem grava";
+}
+
 std::string copy_not_removed(const std::filesystem::path& file, const std::filesystem::path& copy, int err)
 {
     return "Cannot write file \"" + file.string() + "\". It is whole again, but its copy \"" + copy.string() +

@@ -52,6 +52,11 @@ inline constexpr const char* removers_finish =
     "arquivo não é lido nem gravado por quem não pode removê-la.";
 // A copy beside a file that keeps no marks, with nothing that ties it to the file.
 std::string untied_copy(const std::filesystem::path& file, const std::filesystem::path& copy);
+// A save in place refused where the filesystem keeps no mark on File and its folder takes no copy
+// beside it, Why saying what keeps it out: a folder that cannot be written, or a name taken.
+std::string no_copy_beside(const std::filesystem::path& file, const std::string& why);
+std::string folder_not_written(const std::filesystem::path& folder, int err);
+std::string name_taken(const std::filesystem::path& name);
 std::string copy_not_removed(const std::filesystem::path& file, const std::filesystem::path& copy, int err);
 std::string copy_set_aside(const std::filesystem::path& file, const std::filesystem::path& copy,
                            const std::filesystem::path& aside);

@@ -21,7 +21,8 @@
 // set aside as "x.gravando.antiga" and said. What a saver who could not read the file left is
 // finished only where the file has not been written since the mark was set; otherwise nothing
 // can tell the save's bytes from another program's, and the file is refused until a person
-// looks. A filesystem that keeps no marks falls back on the copy beside the name alone.
+// looks. A filesystem that keeps no marks falls back on the copy beside the name alone, with its
+// mark kept whole beside it; there a save in place is made only where both can lie beside it.
 #include "runtime/file_journal.h"
 
 #include "runtime/file_attributes.h"
@@ -80,6 +81,26 @@ got read_mark(int fd, std::string& value)
         return got::mark;
     }
     return got::unreadable;
+}
+
+// Whether the file open as Fd can carry the mark on its inode, asked as setting it asks, so that
+// one who may only write the file is answered too: by removing a name no mark has, which changes
+// nothing.
+bool takes_marks(int fd)
+{
+    return ::fremovexattr(fd, "user.varnel.sonda") == 0 || errno != ENOTSUP;
+}
+
+// Whether the mark kept beside a copy may go under Name: free, or a file this user may replace. A
+// link, a folder, or another user's file in a sticky folder is never followed, replaced or removed.
+bool mark_may_take(const fs::path& name)
+{
+    const unique_fd folder(open_folder(name.parent_path()));
+    struct stat f{}, k{};
+    if (!folder || ::fstat(folder.get(), &f) != 0) return false;
+    if (::fstatat(folder.get(), name.filename().c_str(), &k, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    const uid_t me = ::geteuid();
+    return S_ISREG(k.st_mode) && (!(f.st_mode & S_ISVTX) || me == 0 || me == f.st_uid || me == k.st_uid);
 }
 
 // ---- where a copy goes ----------------------------------------------------------------------
@@ -206,24 +227,35 @@ fs::path set_aside(const fs::path& copy)
 
 // Bytes, the new contents of Target (the file St, open as File_fd), kept whole and synced beside it or, where the
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
-// refuses the save, the file untouched and nothing left beside it.
+// refuses the save, the file untouched and nothing left beside it. Beside_only: the file takes
+// no mark, and a mark kept beside a copy elsewhere is one no reader looks for, so only the place
+// beside it will do. Unnamed undoes Before_naming for a name the copy then did not get.
 kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, const struct stat& st,
-                    std::string_view bytes, const std::function<int(const fs::path&, int)>& before_naming)
+                    std::string_view bytes, bool beside_only,
+                    const std::function<int(const fs::path&, int)>& before_naming, const std::function<void()>& unnamed)
 {
     std::string refused;
     own_folders own;
     const auto next = [&]() -> std::optional<fs::path> {
+        if (beside_only) return std::nullopt;
         const std::optional<fs::path> folder = own.next(refused);
         if (!folder) return std::nullopt;
         return own_copy(*folder, target, st);
     };
     for (std::optional<fs::path> name = copy_beside(target); name; name = next()) {
+        if (beside_only && !mark_may_take(mark_beside(*name))) {
+            refused = no_copy_beside(file, name_taken(mark_beside(*name)));
+            continue;
+        }
         auto copy = std::make_unique<temporary_beside>(file, *name, 0600, true);
         if (!copy->valid()) {
             const int err = copy->error();
             if (err == ENOSPC || err == EDQUOT) write_error(file, err);
             const fs::path folder = name->parent_path();
-            refused += refused.empty() ? beside_error(file, folder, err) : passed_over(folder, std::strerror(err));
+            if (beside_only)
+                refused = no_copy_beside(file, folder_not_written(folder, err));
+            else
+                refused += refused.empty() ? beside_error(file, folder, err) : passed_over(folder, std::strerror(err));
             continue;
         }
         own_as_file(copy->fd(), file_fd, st);
@@ -266,7 +298,10 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
             say_set_aside(file, *name, aside);
         }
         copy->drop();
+        // The mark set for that name names no copy of this save's: it goes before anything else.
+        unnamed();
         if (err != EEXIST) write_error(file, err);
+        if (beside_only) refused = no_copy_beside(file, name_taken(*name));
         if (refused.empty()) refused = open_error(file, EEXIST);
     }
     throw std::runtime_error(refused.empty() ? open_error(file, EACCES) : refused);
@@ -303,11 +338,13 @@ public:
     }
 
     // The mark of a save that has not changed the file yet, naming the copy to be Copy (open as
-    // Fd); 0 or the error (none where the filesystem keeps no marks).
-    int mark_untouched(const fs::path& copy, int fd)
+    // Fd); 0 or the error (none where the filesystem keeps no marks). Read_beside: Copy is the
+    // name beside the file, where every reader looks for a mark kept beside its copy.
+    int mark_untouched(const fs::path& copy, int fd, bool read_beside)
     {
         struct stat c{};
         if (::fstat(fd, &c) != 0) return errno;
+        m_read_beside = read_beside;
         m_mark.copy = copy;
         m_mark.copy_dev = c.st_dev;
         m_mark.copy_ino = c.st_ino;
@@ -320,7 +357,7 @@ public:
     void abandon()
     {
         if (m_marked && !m_beside) ::fremovexattr(m_fd, mark_attribute);
-        if (m_marked && m_beside) ::unlink(mark_beside(m_mark.copy).c_str());
+        if (m_marked && m_beside) remove_kept();
         m_marked = false;
     }
 
@@ -356,7 +393,7 @@ private:
         int err = m_beside ? ENOTSUP : errno;
         // A filesystem that keeps no marks: the mark goes whole and synced into a file beside the
         // copy, with the copy's owner, group and bits, before the file changes.
-        if (err == ENOTSUP && (!m_changed || m_beside)) {
+        if (err == ENOTSUP && (!m_changed || m_beside) && m_read_beside) {
             m_beside = true;
             if (!(err = write_beside(now, value))) {
                 m_marked = true;
@@ -373,9 +410,11 @@ private:
         if (!tmp.valid()) return tmp.error();
         own_as_file(tmp.fd(), m_fd, st);
         if (const int err = write_at(tmp.fd(), value, 0)) return err;
-        if (::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
+        struct stat kept{};
+        if (::fstat(tmp.fd(), &kept) != 0 || ::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
         if (::rename(tmp.path().c_str(), name.c_str()) != 0) return errno;
         tmp.renamed();
+        m_kept = kept;
         sync_folder(name);
         return 0;
     }
@@ -386,8 +425,22 @@ private:
             if (::fsync(m_fd) != 0) failed(errno);
             return;
         }
-        if (::unlink(mark_beside(m_mark.copy).c_str()) != 0 && errno != ENOENT) failed(errno);
-        sync_folder(m_mark.copy);
+        if (const int err = remove_kept()) failed(err);
+    }
+    // Removes the mark kept beside the copy where its name still holds the file this save wrote
+    // there, never what another put under it; 0 or the error.
+    int remove_kept() const
+    {
+        const fs::path name = mark_beside(m_mark.copy);
+        const unique_fd folder(open_folder(name.parent_path()));
+        if (!folder) return errno;
+        struct stat now{};
+        if (::fstatat(folder.get(), name.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (now.st_dev != m_kept.st_dev || now.st_ino != m_kept.st_ino) return 0;
+        if (::unlinkat(folder.get(), name.filename().c_str(), 0) != 0 && errno != ENOENT) return errno;
+        sync_folder(name);
+        return 0;
     }
     [[noreturn]] void failed(int err) const { failed_with_copy(m_file, err, m_mark.copy); }
     // Given up before the file changed: the file gets back the mark it had before, its own
@@ -581,6 +634,10 @@ private:
     bool m_finishing;
     const std::vector<region> m_original = m_mark.regions;
     bool m_marked, m_changed = false, m_cut = false, m_beside;
+    // Finishing: the copy was found beside the file.
+    bool m_read_beside = m_beside;
+    // The mark this save kept beside the copy, as written.
+    struct stat m_kept{};
 };
 
 // ---- a mark found ---------------------------------------------------------------------------
@@ -805,10 +862,13 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     base.new_size = static_cast<off_t>(bytes.size());
     stepped_write writing(file, fd, readable, base, st.st_size);
     if (const int err = writing.prepare()) read_error(file, err);
-    const auto mark_untouched = [&](const fs::path& name, int hidden) { return writing.mark_untouched(name, hidden); };
+    const fs::path beside = copy_beside(target);
+    const auto mark_untouched = [&](const fs::path& name, int hidden) {
+        return writing.mark_untouched(name, hidden, name == beside);
+    };
     std::optional<kept_copy> kept;
     try {
-        kept.emplace(keep_copy(file, target, fd, st, bytes, mark_untouched));
+        kept.emplace(keep_copy(file, target, fd, st, bytes, !takes_marks(fd), mark_untouched, [&] { writing.abandon(); }));
     } catch (...) {
         writing.abandon();
         throw;

@@ -34,8 +34,9 @@ void settle_unmarked(const std::filesystem::path& file, const std::filesystem::p
 
 // Writes Bytes into the file itself, open as Fd (readable where Readable) and locked exclusive,
 // Target the name it was reached through and St what it is: the bytes go first, whole and synced,
-// to a copy beside it (or, where the saver may not make files there, in a folder of the saver's
-// own), then into the file step by step under the mark. A full disk refuses the save with the
+// to a copy beside it (or, where the saver may not make files there and the file can carry the
+// mark, in a folder of the saver's own; where it cannot, the save is refused untouched), then
+// into the file step by step under the mark. A full disk refuses the save with the
 // earlier file whole and nothing beside it; a failure once the file may have changed keeps the
 // copy and names it.
 void save_in_place(const std::filesystem::path& file, const std::filesystem::path& target, int fd, bool readable,

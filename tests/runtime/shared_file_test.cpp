@@ -704,6 +704,143 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
     }
 }
 
+// Where the file can carry no mark and the folder takes no file of a member's (a 2755 folder),
+// a member's save has nowhere to put its copy where every reader looks: the owner's and the
+// member's saves are refused before the file changes, naming it and why, nothing left beside it
+// or in the saver's own folder, so that no cut file is ever read as whole; once the folder takes
+// the copy, the save goes.
+TEST(SharedFile, WhereTheFileCarriesNoMarkACutFileWithItsCopyInTheSaversFolderIsNeverReadAsWhole)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
+    const std::string earlier = big_settings();
+    for (const bool fuse : {false, true}) {
+        SCOPED_TRACE(fuse ? "bindfs --xattr-none" : "ramfs");
+        scratch_dir dir;
+        ::chmod(dir.path.c_str(), 0755);
+        const fs::path folder = dir.path / "equipe", home = dir.path / "casa";
+        const unmarked_folder mount(folder, fuse);
+        if (!mount.mounted()) {
+            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
+            continue;
+        }
+        ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
+        ::chmod(folder.c_str(), 02755);
+        fs::create_directory(home);
+        ::chmod(home.c_str(), 0777);
+        const fs::path file = folder / "Varnel.ini";
+        put_on_disk(file, earlier, own.user, team, 0664);
+        const std::string refused = "O arquivo \"" + file.string() +
+                                    "\" não foi gravado: este sistema de arquivos não guarda marca no arquivo, e a "
+                                    "pasta dele não aceita a cópia ao lado dele (a pasta \"" + folder.string() +
+                                    "\" não pode ser gravada";
+        const auto save = [&] {
+            ::setenv("HOME", home.c_str(), 1);
+            ::unsetenv("XDG_STATE_HOME");
+            TIniFile(file).WriteString("Servidor", "Host", "outro.example");
+        };
+        for (const person& who : {mem, own})
+            EXPECT_EQ(run_as(who, [&] { return outcome(save, refused); }), 1) << name_of(who.user);
+        // A member who may only write the file, replacing it whole.
+        ::chmod(file.c_str(), 0624);
+        EXPECT_EQ(run_as(mem, [&] { return outcome([&] { replace_file(file, "novo"); }, refused); }), 1);
+        ::chmod(file.c_str(), 0664);
+        // Not EXPECT_EQ: a failure would print a diff of megabytes.
+        EXPECT_TRUE(bytes_on_disk(file) == earlier);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
+        EXPECT_EQ(names_in(home), std::vector<std::string>{});
+        for (const person& who : {own, person{0, 0}, outsider})
+            EXPECT_EQ(run_as(who, [&] { return read_file_bytes(file) == earlier ? 0 : 1; }), 0) << name_of(who.user);
+        ::chmod(folder.c_str(), 02775);
+        EXPECT_EQ(run_as(mem, [&] { return outcome(save); }), 0);
+        EXPECT_EQ(run_as(outsider, [&] { return TIniFile(file).ReadString("Servidor", "Host", "") == "outro.example" ? 0 : 1; }),
+                  0);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
+    }
+}
+
+// Where the file can carry no mark, in a sticky folder anyone may write (a shared /tmp, a USB
+// stick's), a name left under the copy's or the kept mark's: what the member's save may replace
+// or set aside (its own file) lets the save go; what it may not (another user's, a link, a
+// folder, even its own) is never followed, replaced or removed, and the save is refused naming
+// it, the file as it was and nothing else left; no one's read is ever refused for it, and once it
+// is gone the save goes.
+TEST(SharedFile, WhereTheFileCarriesNoMarkANameLeftBesideIsReplacedOnlyWhereTheSaverMay)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
+    const struct {
+        const char* name;
+        char kind;  // f: a file, l: a link, d: a folder
+        person by;
+        bool saves;
+    } cases[] = {
+        {"Varnel.ini.gravando.marca", 'f', outsider, false}, {"Varnel.ini.gravando", 'f', outsider, false},
+        {"Varnel.ini.gravando.marca", 'l', mem, false},      {"Varnel.ini.gravando.marca", 'd', outsider, false},
+        {"Varnel.ini.gravando.marca", 'f', mem, true},       {"Varnel.ini.gravando", 'f', mem, true},
+    };
+    for (const bool fuse : {false, true}) {
+        scratch_dir dir;
+        ::chmod(dir.path.c_str(), 0755);
+        const fs::path folder = dir.path / "tmp", file = folder / "Varnel.ini";
+        const unmarked_folder mount(folder, fuse);
+        if (!mount.mounted()) {
+            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
+            continue;
+        }
+        ::chmod(folder.c_str(), 01777);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(fuse ? "bindfs --xattr-none, " : "ramfs, ") + c.name + " " + c.kind + " of " +
+                         name_of(c.by.user));
+            for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+            const fs::path left = folder / c.name, aside = folder / "Varnel.ini.gravando.antiga";
+            put_on_disk(file, "[Servidor]\r\nHost=erp.example\r\n", own.user, team, 0664);
+            ASSERT_EQ(run_as(c.by,
+                             [&] {
+                                 if (c.kind == 'l') return ::symlink("Varnel.ini", left.c_str()) == 0 ? 0 : 1;
+                                 if (c.kind == 'd') return ::mkdir(left.c_str(), 0755) == 0 ? 0 : 1;
+                                 std::ofstream(left, std::ios::binary) << "lixo";
+                                 return 0;
+                             }),
+                      0);
+            const auto save = [&] { TIniFile(file).WriteString("Servidor", "Host", "outro"); };
+            const auto all_read = [&](const std::string& host) {
+                for (const person& who : {mem, own, person{0, 0}, outsider})
+                    EXPECT_EQ(run_as(who, [&] { return TIniFile(file).ReadString("Servidor", "Host", "") == host ? 0 : 1; }), 0)
+                        << name_of(who.user);
+            };
+            if (c.saves) {
+                EXPECT_EQ(run_as(mem, [&] { return outcome(save); }), 0);
+                all_read("outro");
+                const bool set_aside = std::string(c.name) == "Varnel.ini.gravando";
+                const std::vector<std::string> names =
+                    set_aside ? std::vector<std::string>{"Varnel.ini", aside.filename().string()}
+                              : std::vector<std::string>{"Varnel.ini"};
+                EXPECT_EQ(names_in(folder), names);
+                if (set_aside) {
+                    EXPECT_EQ(bytes_on_disk(aside), "lixo");
+                }
+                continue;
+            }
+            EXPECT_EQ(run_as(mem, [&] { return outcome(save, "(\"" + left.string() + "\" já existe e não pode ser "
+                                                               "substituído por quem grava)"); }),
+                      1);
+            all_read("erp.example");
+            EXPECT_EQ(names_in(folder), (std::vector<std::string>{"Varnel.ini", c.name}));
+            if (c.kind == 'f') {
+                EXPECT_EQ(bytes_on_disk(left), "lixo");
+            } else if (c.kind == 'l') {
+                std::error_code ec;
+                EXPECT_EQ(fs::read_symlink(left, ec), "Varnel.ini");
+            } else {
+                EXPECT_TRUE(fs::is_directory(left));
+            }
+            fs::remove_all(left);
+            EXPECT_EQ(run_as(mem, [&] { return outcome(save); }), 0);
+            all_read("outro");
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
+        }
+    }
+}
+
 // The same through a second hard link: the file is cut whichever name is read, and a member's
 // save through the other name finishes the owner's save first, so that neither is lost.
 TEST(SharedFile, AHardLinkedFileIsCutThroughEveryName)
