@@ -272,6 +272,18 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
     throw std::runtime_error(refused.empty() ? open_error(file, EACCES) : refused);
 }
 
+// Removes the mark kept beside Copy for the file Fd, and what writes of it that died left of its
+// hidden files: each is written under the file's exclusive lock, which Fd holds (taken again here,
+// which tells whether the filesystem takes locks), so that none is being written. 0 or the error.
+int remove_kept_mark(const fs::path& copy, int fd)
+{
+    const fs::path kept = mark_beside(copy);
+    const int err = ::unlink(kept.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    remove_left_over_beside(kept, try_lock_whole(fd) == lock_result::taken);
+    sync_folder(kept);
+    return err;
+}
+
 // ---- the steps of a save in place -----------------------------------------------------------
 
 bool clone_unsupported(int err)
@@ -320,7 +332,7 @@ public:
     void abandon()
     {
         if (m_marked && !m_beside) ::fremovexattr(m_fd, mark_attribute);
-        if (m_marked && m_beside) ::unlink(mark_beside(m_mark.copy).c_str());
+        if (m_marked && m_beside) remove_kept_mark(m_mark.copy, m_fd);
         m_marked = false;
     }
 
@@ -386,8 +398,7 @@ private:
             if (::fsync(m_fd) != 0) failed(errno);
             return;
         }
-        if (::unlink(mark_beside(m_mark.copy).c_str()) != 0 && errno != ENOENT) failed(errno);
-        sync_folder(m_mark.copy);
+        if (const int err = remove_kept_mark(m_mark.copy, m_fd)) failed(err);
     }
     [[noreturn]] void failed(int err) const { failed_with_copy(m_file, err, m_mark.copy); }
     // Given up before the file changed: the file gets back the mark it had before, its own
@@ -708,8 +719,8 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         if (!beside) {
             if (::fremovexattr(fd, mark_attribute) != 0 && errno != ENODATA) write_error(file, errno);
             ::fsync(fd);
-        } else if (::unlink(mark_beside(copy.name).c_str()) == 0) {
-            sync_folder(copy.name);
+        } else {
+            remove_kept_mark(copy.name, fd);
         }
     };
     const bool usable = copy.state == copy_state::usable;

@@ -665,7 +665,8 @@ private:
 // Where the file can carry no mark (ramfs, a FUSE mount without extended attributes): a name
 // beside the file that nothing ties to it (a bank return's "r.ret.gravando") is never applied nor
 // removed; a member's save killed in the middle keeps its mark whole in a file beside its copy,
-// so that the owner's read finishes it, and someone who may only read the file is refused.
+// so that the owner's read finishes it, leaving nothing of it behind, and someone who may only
+// read the file is refused.
 TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
@@ -695,6 +696,10 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
         ASSERT_TRUE(cut_by_a_killed_save(
             mem, file, [&] { put_on_disk(file, earlier, own.user, team, 0664); }, earlier, saved,
             [&] { TIniFile(file).WriteString("Servidor", "Host", "outro.example"); }, kept_mark));
+        // What a write of the kept mark killed before it gave its hidden file the file's bits
+        // leaves: a file only its saver may open.
+        const fs::path dead = folder / ".Varnel.ini.gravando.marca.0.tmp";
+        if (!fs::exists(dead)) put_on_disk(dead, "", mem.user, team, 0600);
         const std::string cut = bytes_on_disk(file);
         EXPECT_EQ(interrupted(outsider, [&] { read_file_bytes(file); }, "foi interrompida"), 1);
         EXPECT_EQ(bytes_on_disk(file), cut);
