@@ -423,6 +423,10 @@ bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::fu
         saver.wait();
         const std::string now = bytes_on_disk(file);
         if (now != earlier && now != saved && (mark_file.empty() ? marked(file) : fs::exists(mark_file))) return true;
+        // Killed before the file changed or once it was whole: what the save left (its copy, its
+        // mark) is settled by a read, as any would, before the earlier bytes go back, which would
+        // otherwise be another program's write and the copy one older than the file.
+        read_file_bytes(file);
     }
     return false;
 }
