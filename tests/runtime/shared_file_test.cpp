@@ -1335,7 +1335,15 @@ TEST(SharedFile, AFinishRefusedForWantOfRoomLeavesTheFileMarked)
             TIniFile(f).ReadString("Servidor", "Host", "");
             return 0;
         } catch (const interrupted_save& e) {
-            return std::string(e.what()).find(copy.string()) != std::string::npos ? 1 : 2;
+            // The finish itself refused, not a copy taken for another save's.
+            const std::string what = e.what();
+            if (what.find(copy.string()) != std::string::npos && what.find(std::strerror(ENOSPC)) != std::string::npos)
+                return 1;
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
         }
     });
     if (refused == 3) GTEST_SKIP() << "this kernel takes no system call filter";
