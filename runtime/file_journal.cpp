@@ -307,6 +307,30 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
     throw std::runtime_error(refused.empty() ? open_error(file, EACCES) : refused);
 }
 
+// Removes the mark kept beside Copy for the file Fd (where Written, only while its name holds that
+// very file), through its folder's descriptor, and what writes of it that died left of its hidden
+// files: each is written under the file's exclusive lock, which Fd holds (taken again here, which
+// tells whether the filesystem takes locks), so that none is being written. 0 or the error.
+int remove_kept_mark(const fs::path& copy, int fd, const struct stat* written = nullptr)
+{
+    const fs::path kept = mark_beside(copy);
+    const unique_fd folder(open_folder(kept.parent_path()));
+    if (!folder) return errno == ENOENT ? 0 : errno;
+    const std::string leaf = kept.filename().string();
+    int err = 0;
+    struct stat now{};
+    if (::fstatat(folder.get(), leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool ours = S_ISREG(now.st_mode) &&
+                          (!written || (now.st_dev == written->st_dev && now.st_ino == written->st_ino));
+        if (ours && ::unlinkat(folder.get(), leaf.c_str(), 0) != 0 && errno != ENOENT) err = errno;
+    } else if (errno != ENOENT) {
+        err = errno;
+    }
+    remove_left_over_beside(kept, try_lock_whole(fd) == lock_result::taken);
+    sync_folder(kept);
+    return err;
+}
+
 // ---- the steps of a save in place -----------------------------------------------------------
 
 bool clone_unsupported(int err)
@@ -429,19 +453,7 @@ private:
     }
     // Removes the mark kept beside the copy where its name still holds the file this save wrote
     // there, never what another put under it; 0 or the error.
-    int remove_kept() const
-    {
-        const fs::path name = mark_beside(m_mark.copy);
-        const unique_fd folder(open_folder(name.parent_path()));
-        if (!folder) return errno;
-        struct stat now{};
-        if (::fstatat(folder.get(), name.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (now.st_dev != m_kept.st_dev || now.st_ino != m_kept.st_ino) return 0;
-        if (::unlinkat(folder.get(), name.filename().c_str(), 0) != 0 && errno != ENOENT) return errno;
-        sync_folder(name);
-        return 0;
-    }
+    int remove_kept() const { return remove_kept_mark(m_mark.copy, m_fd, &m_kept); }
     [[noreturn]] void failed(int err) const { failed_with_copy(m_file, err, m_mark.copy); }
     // Given up before the file changed: the file gets back the mark it had before, its own
     // "untouched" or that of the save being finished, never none while a copy has its name.
@@ -765,8 +777,8 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         if (!beside) {
             if (::fremovexattr(fd, mark_attribute) != 0 && errno != ENODATA) write_error(file, errno);
             ::fsync(fd);
-        } else if (::unlink(mark_beside(copy.name).c_str()) == 0) {
-            sync_folder(copy.name);
+        } else {
+            remove_kept_mark(copy.name, fd);
         }
     };
     const bool usable = copy.state == copy_state::usable;

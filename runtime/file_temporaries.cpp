@@ -44,20 +44,53 @@ bool sticky(const std::filesystem::path& folder)
 
 // Removes the hidden file Path if no save holds it. A link, folder or the like was never a save's
 // and is neither followed nor removed; nor is another user's file in a sticky folder. One this
-// user may not open for writing stays.
-slot remove_if_left_over(const std::filesystem::path& path, bool in_sticky)
+// user may not open for writing stays, unless Exclusive: no writer of it can be running.
+slot remove_if_left_over(const std::filesystem::path& path, bool in_sticky, bool exclusive = false)
 {
     struct stat named{};
     if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? slot::free : slot::held;
     if (!S_ISREG(named.st_mode) || (in_sticky && named.st_uid != ::geteuid())) return slot::not_ours;
     const unique_fd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return errno == ENOENT ? slot::free : slot::held;
+    if (!fd && (errno != EACCES || !exclusive)) return errno == ENOENT ? slot::free : slot::held;
     // Locked, it is this save's alone: neither its writer nor another save removing it holds it.
-    if (try_lock_whole(fd.get()) != lock_result::taken || !names_open_file(path, fd.get())) return slot::held;
+    if (fd && (try_lock_whole(fd.get()) != lock_result::taken || !names_open_file(path, fd.get()))) return slot::held;
     return ::unlink(path.c_str()) == 0 || errno == ENOENT ? slot::free : slot::held;
 }
 
+// The hidden names beside Target, by their number.
+std::function<std::filesystem::path(unsigned)> slots_beside(const std::filesystem::path& target)
+{
+    const std::filesystem::path folder = target.parent_path();
+    const std::string stem = temporary_stem(folder, target.filename().string());
+    return [folder, stem](unsigned n) {
+        const std::string name = "." + stem + "." + std::to_string(n) + ".tmp";
+        return folder.empty() ? std::filesystem::path(name) : folder / name;
+    };
+}
+
+// Removes what no save holds under the names Slot gives from From on, up to a run of free ones;
+// Kept, where given, is a name this save holds. A save that died may have had others of the name
+// below it, which have ended since.
+void remove_left_over_from(const std::function<std::filesystem::path(unsigned)>& slot, unsigned from,
+                           const std::filesystem::path* kept, bool in_sticky, bool exclusive)
+{
+    for (unsigned k = from, free = 0; free < free_run && k <= from + most_slots; ++k) {
+        struct stat st{};
+        if (::lstat(slot(k).c_str(), &st) != 0) {
+            ++free;
+            continue;
+        }
+        free = 0;
+        if (!kept || slot(k) != *kept) remove_if_left_over(slot(k), in_sticky, exclusive);
+    }
+}
+
 }  // namespace
+
+void remove_left_over_beside(const std::filesystem::path& target, bool exclusive)
+{
+    remove_left_over_from(slots_beside(target), 0, nullptr, sticky(target.parent_path()), exclusive);
+}
 
 std::string temporary_stem(const std::filesystem::path& folder, const std::string& name)
 {
@@ -78,11 +111,7 @@ temporary_beside::temporary_beside(const std::filesystem::path& file, const std:
                                    mode_t mode, bool tolerant)
 {
     const std::filesystem::path folder = target.parent_path();
-    const std::string stem = temporary_stem(folder, target.filename().string());
-    m_slot = [folder, stem](unsigned n) {
-        const std::string name = "." + stem + "." + std::to_string(n) + ".tmp";
-        return folder.empty() ? std::filesystem::path(name) : folder / name;
-    };
+    m_slot = slots_beside(target);
     m_sticky = sticky(folder);
     // Plants are counted apart from the saves' own names: they use up no save's turn.
     unsigned n = 0, tries = 0, passed_over = 0;
@@ -141,18 +170,9 @@ void temporary_beside::drop()
     m_fd = -1;
 }
 
-// A save that died may have had others of the name below it, which have ended since.
 void temporary_beside::remove_left_over(unsigned from) const
 {
-    for (unsigned k = from, free = 0; free < free_run && k <= from + most_slots; ++k) {
-        struct stat st{};
-        if (::lstat(m_slot(k).c_str(), &st) != 0) {
-            ++free;
-            continue;
-        }
-        free = 0;
-        if (m_slot(k) != m_path || m_fd < 0) remove_if_left_over(m_slot(k), m_sticky);
-    }
+    remove_left_over_from(m_slot, from, m_fd >= 0 ? &m_path : nullptr, m_sticky, false);
 }
 
 }  // namespace runtime::file_layer

@@ -423,6 +423,10 @@ bool cut_by_a_killed_save(const person& who, const fs::path& file, const std::fu
         saver.wait();
         const std::string now = bytes_on_disk(file);
         if (now != earlier && now != saved && (mark_file.empty() ? marked(file) : fs::exists(mark_file))) return true;
+        // Killed before the file changed or once it was whole: what the save left (its copy, its
+        // mark) is settled by a read, as any would, before the earlier bytes go back, which would
+        // otherwise be another program's write and the copy one older than the file.
+        read_file_bytes(file);
     }
     return false;
 }
@@ -665,7 +669,8 @@ private:
 // Where the file can carry no mark (ramfs, a FUSE mount without extended attributes): a name
 // beside the file that nothing ties to it (a bank return's "r.ret.gravando") is never applied nor
 // removed; a member's save killed in the middle keeps its mark whole in a file beside its copy,
-// so that the owner's read finishes it, and someone who may only read the file is refused.
+// so that the owner's read finishes it, leaving nothing of it behind, and someone who may only
+// read the file is refused.
 TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
@@ -695,6 +700,10 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
         ASSERT_TRUE(cut_by_a_killed_save(
             mem, file, [&] { put_on_disk(file, earlier, own.user, team, 0664); }, earlier, saved,
             [&] { TIniFile(file).WriteString("Servidor", "Host", "outro.example"); }, kept_mark));
+        // What a write of the kept mark killed before it gave its hidden file the file's bits
+        // leaves: a file only its saver may open.
+        const fs::path dead = folder / ".Varnel.ini.gravando.marca.0.tmp";
+        if (!fs::exists(dead)) put_on_disk(dead, "", mem.user, team, 0600);
         const std::string cut = bytes_on_disk(file);
         EXPECT_EQ(interrupted(outsider, [&] { read_file_bytes(file); }, "foi interrompida"), 1);
         EXPECT_EQ(bytes_on_disk(file), cut);
@@ -1463,7 +1472,15 @@ TEST(SharedFile, AFinishRefusedForWantOfRoomLeavesTheFileMarked)
             TIniFile(f).ReadString("Servidor", "Host", "");
             return 0;
         } catch (const interrupted_save& e) {
-            return std::string(e.what()).find(copy.string()) != std::string::npos ? 1 : 2;
+            // The finish itself refused, not a copy taken for another save's.
+            const std::string what = e.what();
+            if (what.find(copy.string()) != std::string::npos && what.find(std::strerror(ENOSPC)) != std::string::npos)
+                return 1;
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
         }
     });
     if (refused == 3) GTEST_SKIP() << "this kernel takes no system call filter";
