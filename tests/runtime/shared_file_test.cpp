@@ -704,6 +704,50 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
     }
 }
 
+// Where the file can carry no mark, a member who may rename names in the folder moves another
+// user's private file (a member's, root's) to the copy's name and writes the mark beside it
+// himself, naming that user as the saver: that user's read, or root's, never puts the private
+// bytes into the file everyone reads, and the private file stays.
+TEST(SharedFile, WhereTheFileCarriesNoMarkAMarkBesideByAnotherUserAppliesNothing)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
+    for (const bool fuse : {false, true}) {
+        for (const person& victim : {both, person{0, 0}}) {
+            SCOPED_TRACE(std::string(fuse ? "bindfs --xattr-none" : "ramfs") + ", private file of " +
+                         name_of(victim.user));
+            scratch_dir dir;
+            ::chmod(dir.path.c_str(), 0755);
+            const fs::path folder = dir.path / "equipe";
+            const unmarked_folder mount(folder, fuse);
+            if (!mount.mounted()) {
+                std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
+                continue;
+            }
+            ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
+            ::chmod(folder.c_str(), 02775);
+            const fs::path file = folder / "Varnel.ini", secret = folder / "segredo.txt";
+            const fs::path copy = folder / "Varnel.ini.gravando";
+            const std::string earlier = "[Servidor]\r\nHost=erp.example\r\n", hidden = "Senha=so-minha\r\n";
+            put_on_disk(file, earlier, own.user, team, 0664);
+            put_on_disk(secret, hidden, victim.user, team, 0600);
+            ASSERT_EQ(run_as(mem,
+                             [&] {
+                                 if (::rename(secret.c_str(), copy.c_str()) != 0) return 1;
+                                 struct stat c{}, st{};
+                                 if (::stat(copy.c_str(), &c) != 0 || ::stat(file.c_str(), &st) != 0) return 2;
+                                 std::ofstream(runtime::file_layer::journal::mark_beside(copy), std::ios::binary)
+                                     << mark_text(copy, c, victim.user, st, {{'X', 0, st.st_size, 0, {}}});
+                                 return 0;
+                             }),
+                      0);
+            run_as(victim, [&] { return outcome([&] { read_file_bytes(file); }); });
+            run_as({0, 0}, [&] { return outcome([&] { read_file_bytes(file); }); });
+            EXPECT_EQ(bytes_on_disk(file), earlier);
+            EXPECT_EQ(bytes_on_disk(copy), hidden);
+        }
+    }
+}
+
 // The same through a second hard link: the file is cut whichever name is read, and a member's
 // save through the other name finishes the owner's save first, so that neither is lost.
 TEST(SharedFile, AHardLinkedFileIsCutThroughEveryName)
