@@ -652,6 +652,47 @@ TEST(SharedFile, ARefusalRepeatsNothingAMarkSaysUnchecked)
     }
 }
 
+// A member who may write the file but not read it (0620) left a copy and a mark that cannot tell
+// the file's bytes; then the owner's program rewrote the file in place, as long, and put its time
+// back (as "cp -p" or "rsync --inplace -t" do): root's read never writes the older copy over it.
+TEST(SharedFile, AnUnreadableSaversCopyIsNeverAppliedOverAFileRewrittenSince)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share;
+    ::chmod(share.file.c_str(), 0620);
+    const fs::path copy = share.folder / "Varnel.ini.gravando";
+    const std::string stale = "[Servidor]\r\nHost=old.example\r\n", rewritten = "[Servidor]\r\nHost=new.example\r\n";
+    ASSERT_EQ(run_as(mem,
+                     [&] {
+                         std::ofstream(copy, std::ios::binary) << stale;
+                         struct stat c{}, st{};
+                         const int fd = ::open(copy.c_str(), O_RDONLY);
+                         if (fd < 0 || ::stat(share.file.c_str(), &st) != 0 || ::fstat(fd, &c) != 0) return 1;
+                         runtime::file_layer::journal::tie_copy(fd, st);
+                         ::close(fd);
+                         const std::string value = mark_text(copy, c, mem.user, st, {{'X', 0, st.st_size, 0, {}}});
+                         return ::setxattr(share.file.c_str(), mark_name, value.data(), value.size(), 0);
+                     }),
+              0);
+    struct stat before{};
+    ASSERT_EQ(::stat(share.file.c_str(), &before), 0);
+    ASSERT_EQ(rewritten.size(), static_cast<std::size_t>(before.st_size));
+    ASSERT_EQ(run_as(own,
+                     [&] {
+                         const int fd = ::open(share.file.c_str(), O_WRONLY);
+                         if (fd < 0 || ::pwrite(fd, rewritten.data(), rewritten.size(), 0) !=
+                                           static_cast<ssize_t>(rewritten.size()))
+                             return 1;
+                         const timespec times[2] = {before.st_atim, before.st_mtim};
+                         const int rc = ::futimens(fd, times);
+                         ::close(fd);
+                         return rc;
+                     }),
+              0);
+    EXPECT_EQ(interrupted({0, 0}, [&] { read_file_bytes(share.file); }, "não se sabe se foi ela ou outro programa"), 1);
+    EXPECT_EQ(bytes_on_disk(share.file), rewritten);
+}
+
 namespace {
 
 // A folder that keeps no extended attributes: a ramfs, or the team's tmpfs seen through
