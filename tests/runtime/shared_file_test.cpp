@@ -663,6 +663,45 @@ TEST(SharedFile, ARefusalRepeatsNothingAMarkSaysUnchecked)
     }
 }
 
+// A file of another user's that the team may write but not read (a member's 0620 drop box,
+// root's 0622), moved by a member to the copy's name, tied to the file and named by a mark of
+// that user's save: neither that user's read nor root's puts its bytes into the file everyone
+// reads, and it stays.
+TEST(SharedFile, AFileTheMemberMayOnlyWriteIsNeverACopy)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const struct {
+        person victim;
+        mode_t mode;
+    } cases[] = {{both, 0620}, {{0, 0}, 0622}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(name_of(c.victim.user));
+        team_share share;
+        const fs::path box = share.folder / "pedidos.txt", copy = share.folder / "Varnel.ini.gravando";
+        const std::string earlier = bytes_on_disk(share.file), hidden = "Senha=so-minha\r\n";
+        put_on_disk(box, hidden, c.victim.user, team, c.mode);
+        ASSERT_EQ(run_as(mem,
+                         [&] {
+                             if (::rename(box.c_str(), copy.c_str()) != 0) return 1;
+                             struct stat k{}, st{};
+                             if (::stat(copy.c_str(), &k) != 0 || ::stat(share.file.c_str(), &st) != 0) return 2;
+                             // Open for writing alone: the member may not read it.
+                             const int fd = ::open(copy.c_str(), O_WRONLY);
+                             if (fd < 0) return 3;
+                             runtime::file_layer::journal::tie_copy(fd, st);
+                             ::close(fd);
+                             const std::string value =
+                                 mark_text(copy, k, c.victim.user, st, {{'X', 0, st.st_size, 0, {}}});
+                             return ::setxattr(share.file.c_str(), mark_name, value.data(), value.size(), 0);
+                         }),
+                  0);
+        run_as(c.victim, [&] { return outcome([&] { read_file_bytes(share.file); }); });
+        run_as({0, 0}, [&] { return outcome([&] { read_file_bytes(share.file); }); });
+        EXPECT_EQ(bytes_on_disk(share.file), earlier);
+        EXPECT_EQ(bytes_on_disk(copy), hidden);
+    }
+}
+
 // A member who may write the file but not read it (0620) left a copy and a mark that cannot tell
 // the file's bytes; then the owner's program rewrote the file in place, as long, and put its time
 // back (as "cp -p" or "rsync --inplace -t" do): root's read never writes the older copy over it.
