@@ -170,24 +170,30 @@ struct kept_copy {
     }
 };
 
+// What own_as_file makes: a copy, or the mark kept beside one, which no one but its saver writes.
+enum class kept_for { copy, mark };
+
 // Gives the copy Fd the group, bits and ACL of the file St (open as File_fd; its owner too, for
 // root), so that no one reads it who may not read the file: where the saver cannot give it the
-// file's group, its group has what others have; where it cannot give it the file's ACL, it is the
-// saver's alone.
-void own_as_file(int fd, int file_fd, const struct stat& st)
+// file's group or ACL, it is the saver's alone (a mark, which the file's readers read too, gives
+// its group what others have). A mark has no write bit but its user's.
+void own_as_file(int fd, int file_fd, const struct stat& st, kept_for what = kept_for::copy)
 {
-    mode_t mode = st.st_mode & 0666 & ~static_cast<mode_t>(0111);
+    mode_t mode = st.st_mode & (what == kept_for::copy ? 0666 : 0644);
     const bool grouped = ::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) == 0;
     errno = 0;
     const std::optional<std::string> acl =
         sized([&](char* b, std::size_t n) { return ::fgetxattr(file_fd, acl_attribute, b, n); });
     if (acl || (errno != ENODATA && errno != ENOTSUP)) {
+        struct stat now{};
         if (!acl || !grouped || ::fchmod(fd, mode) != 0 ||
-            ::fsetxattr(fd, acl_attribute, acl->data(), acl->size(), 0) != 0)
+            ::fsetxattr(fd, acl_attribute, acl->data(), acl->size(), 0) != 0 ||
+            // The ACL gives the group's bits its mask: a mark's loses its write bit.
+            (what == kept_for::mark && (::fstat(fd, &now) != 0 || ::fchmod(fd, now.st_mode & 07755) != 0)))
             ::fchmod(fd, 0600);
         return;
     }
-    if (!grouped) mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
+    if (!grouped) mode = what == kept_for::copy ? 0600 : (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
     ::fchmod(fd, mode);
 }
 
@@ -371,7 +377,7 @@ private:
         const fs::path name = mark_beside(m_mark.copy);
         temporary_beside tmp(m_file, name, 0600, true);
         if (!tmp.valid()) return tmp.error();
-        own_as_file(tmp.fd(), m_fd, st);
+        own_as_file(tmp.fd(), m_fd, st, kept_for::mark);
         if (const int err = write_at(tmp.fd(), value, 0)) return err;
         if (::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
         if (::rename(tmp.path().c_str(), name.c_str()) != 0) return errno;
@@ -783,7 +789,7 @@ void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool 
     if (::fstat(fd, &st) != 0) read_error(file, errno);
     const fs::path name = copy_beside(target);
     found_copy copy = copy_named(name, st, fd, writable);
-    const std::optional<mark> m = mark_kept_beside(name, st, fd);
+    const std::optional<mark> m = mark_kept_beside(copy, st, fd);
     if (!m) {
         // Nothing ties it to the file: never applied, never removed.
         if (copy.state != copy_state::absent) say_untied(file, name);

@@ -34,6 +34,7 @@ constexpr const char* mark_header = "varnel-gravando 2";
 constexpr const char* copy_suffix = ".gravando";
 constexpr const char* older_suffix = ".antiga";
 constexpr const char* sum_line = "soma ";
+constexpr const char* acl_attribute = "system.posix_acl_access";
 
 std::string hex16(std::uint64_t v)
 {
@@ -95,6 +96,32 @@ bool own_folder_name(const fs::path& folder, uid_t user)
 
 bool own_by(const struct stat& s, uid_t user) { return own_folder_refused(s, user).empty(); }
 
+// The ACL Get gives: "" where there is none, nullopt where it cannot be read.
+template <class Get>
+std::optional<std::string> acl_of(Get get)
+{
+    errno = 0;
+    std::optional<std::string> acl = sized(get);
+    if (!acl && (errno == ENODATA || errno == ENOTSUP)) return std::string();
+    return acl;
+}
+
+// Whether the file C, with the ACL Acl, is kept as a save keeps a copy of the file St (open as
+// Fd): its user's alone, so that only that user or root wrote its tie and its bytes, or read by
+// exactly the file's readers (its group, bits and ACL), so that whoever else could have written
+// them gains nothing. Root's copy takes the file's user, and so one of root's beside another's
+// file is no save's.
+bool kept_as_a_copy(const struct stat& c, const std::optional<std::string>& acl, const struct stat& st, int fd)
+{
+    if (c.st_uid == 0 && st.st_uid != 0) return false;
+    if ((c.st_mode & 07777) == 0600) return true;
+    if (c.st_gid != st.st_gid || (c.st_mode & 07666) != (st.st_mode & 0666) || (c.st_mode & 0111 & ~st.st_mode))
+        return false;
+    const std::optional<std::string> file_acl =
+        acl_of([&](char* b, std::size_t n) { return ::fgetxattr(fd, acl_attribute, b, n); });
+    return acl && file_acl && *acl == *file_acl;
+}
+
 // Looks at what Leaf names in Out's folder: usable where it is a regular file of one link, other
 // than the file St (open as Fd), tied to it (where Tied), whose user could have written it (where
 // Writer: for one who would act on it; the caller compares the rest).
@@ -113,10 +140,20 @@ void look_at(found_copy& out, const std::string& leaf, const struct stat& st, in
     out.owner = c.st_uid;
     out.fd.reset(::openat(out.folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!out.fd) {
-        if (errno == EACCES && c.st_nlink == 1) out.state = copy_state::unreadable;
+        if (errno != EACCES || c.st_nlink != 1) return;
+        // Closed to this user: said only of what is kept as a copy is.
+        const unique_fd at(::openat(out.folder.get(), leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const std::string by = "/proc/self/fd/" + std::to_string(at.get());
+        struct stat a{};
+        if (at && ::fstat(at.get(), &a) == 0 && a.st_dev == c.st_dev && a.st_ino == c.st_ino &&
+            kept_as_a_copy(a, acl_of([&](char* b, std::size_t n) { return ::getxattr(by.c_str(), acl_attribute, b, n); }),
+                           st, fd))
+            out.state = copy_state::unreadable;
         return;
     }
-    if (::fstat(out.fd.get(), &out.st) != 0 || out.st.st_dev != c.st_dev || out.st.st_ino != c.st_ino) {
+    if (::fstat(out.fd.get(), &out.st) != 0 || out.st.st_dev != c.st_dev || out.st.st_ino != c.st_ino ||
+        !kept_as_a_copy(out.st, acl_of([&](char* b, std::size_t n) { return ::fgetxattr(out.fd.get(), acl_attribute, b, n); }),
+                        st, fd)) {
         out.fd.reset();
         return;
     }
@@ -479,14 +516,20 @@ found_copy copy_named(const fs::path& name, const struct stat& st, int fd, bool 
 
 fs::path mark_beside(const fs::path& copy) { return copy.string() + ".marca"; }
 
-std::optional<mark> mark_kept_beside(const fs::path& copy, const struct stat& st, int fd)
+std::optional<mark> mark_kept_beside(const found_copy& found, const struct stat& st, int fd)
 {
+    const fs::path& copy = found.name;
+    // Only the copy's user wrote it: that user's own, with no write bit for anyone else, beside a
+    // copy kept as a save keeps one (or none left, where the mark is only taken away).
+    const bool kept = found.state == copy_state::usable || found.state == copy_state::unreadable;
+    if (!kept && found.state != copy_state::absent) return std::nullopt;
     const unique_fd folder(open_folder(copy.parent_path()));
     if (!folder) return std::nullopt;
     const std::string leaf = mark_beside(copy).filename().string();
     struct stat k{};
     if (::fstatat(folder.get(), leaf.c_str(), &k, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(k.st_mode) ||
-        k.st_nlink != 1 || k.st_size > 16384 || !copy_of_a_writer(k, st, fd))
+        k.st_nlink != 1 || k.st_size > 16384 || (k.st_mode & 022) || (kept && k.st_uid != found.st.st_uid) ||
+        !copy_of_a_writer(k, st, fd))
         return std::nullopt;
     const unique_fd in(::openat(folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened{};
@@ -495,7 +538,8 @@ std::optional<mark> mark_kept_beside(const fs::path& copy, const struct stat& st
     std::string text(static_cast<std::size_t>(k.st_size), '\0');
     if (read_at(in.get(), text.data(), text.size(), 0) != 0) return std::nullopt;
     std::optional<mark> m = decode(text);
-    if (!m || m->copy != copy || m->file.dev != st.st_dev || m->file.ino != st.st_ino) return std::nullopt;
+    if (!m || m->copy != copy || m->file.dev != st.st_dev || m->file.ino != st.st_ino || m->saver != k.st_uid)
+        return std::nullopt;
     return m;
 }
 

@@ -1011,6 +1011,7 @@ TEST(SharedFile, AnUntouchedMarkStaysWhileItsCopyHasItsName)
                      [&] {
                          std::ofstream(copy, std::ios::binary) << saved;
                          const int c = ::open(copy.c_str(), O_RDONLY), f = ::open(share.file.c_str(), O_RDWR);
+                         ::fchmod(c, 0600);
                          journal::tie_copy(c, st);
                          struct stat cs{};
                          ::fstat(c, &cs);
