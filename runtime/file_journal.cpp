@@ -18,10 +18,10 @@
 // refused, as SQLite refuses a connection that may not roll back a hot journal. A marked file
 // that holds anything else was changed since by another program: as vim says of a swap file
 // older than its file, the copy is never applied; the file is taken as it now is, and the copy
-// set aside as "x.gravando.antiga" and said. What a saver who could not read the file left is
-// finished only where the file has not been written since the mark was set; otherwise nothing
-// can tell the save's bytes from another program's, and the file is refused until a person
-// looks. A filesystem that keeps no marks falls back on the copy beside the name alone.
+// set aside as "x.gravando.antiga" and said. What a saver who could not read the file left over
+// bytes the file still has is never finished: nothing tells the save's bytes from another
+// program's, and the file is refused until it is saved whole or a person looks. A filesystem that
+// keeps no marks falls back on the copy beside the name alone.
 #include "runtime/file_journal.h"
 
 #include "runtime/file_attributes.h"
@@ -605,9 +605,9 @@ bool same_bytes(int fd, int copy, off_t from, off_t to)
 
 enum class left { as_the_save_left_it, changed_since, cannot_tell };
 
-// Whether the file Fd (St) holds what the mark allows a save that died to leave. What its saver
-// could not read (X) is told only by the file's size and time as the mark was last set: the
-// file not written since, or written by that save or by another program, which cannot be told.
+// Whether the file Fd (St) holds what the mark allows a save that died to leave. Bytes the file
+// still has where its saver could not read it (X) cannot be told from another program's: a size
+// and a time can be put back as they were.
 left how_left(int fd, int copy, const mark& m, const struct stat& st)
 {
     const off_t size = st.st_size;
@@ -617,7 +617,7 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
     std::string buffer(static_cast<std::size_t>(page), '\0');
     for (const region& r : m.regions) {
         if (r.kind == 'X') {
-            unknown = true;
+            unknown = unknown || size > r.from;
         } else if (r.kind == 'N') {
             if (size < r.to || !same_bytes(fd, copy, r.from, r.to)) return left::changed_since;
         } else if (r.kind == 'O' || r.kind == 'T') {
@@ -641,7 +641,7 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
             }
         }
     }
-    if (unknown && !same_state(m.file, state_of(st))) return left::cannot_tell;
+    if (unknown) return left::cannot_tell;
     return left::as_the_save_left_it;
 }
 

@@ -717,7 +717,9 @@ TEST(SharedFile, AnUnreadableSaversCopyIsNeverAppliedOverAFileRewrittenSince)
                          std::ofstream(copy, std::ios::binary) << stale;
                          struct stat c{}, st{};
                          const int fd = ::open(copy.c_str(), O_RDONLY);
-                         if (fd < 0 || ::stat(share.file.c_str(), &st) != 0 || ::fstat(fd, &c) != 0) return 1;
+                         // The saver's alone, as its save keeps it.
+                         if (fd < 0 || ::fchmod(fd, 0600) != 0) return 1;
+                         if (::stat(share.file.c_str(), &st) != 0 || ::fstat(fd, &c) != 0) return 1;
                          runtime::file_layer::journal::tie_copy(fd, st);
                          ::close(fd);
                          const std::string value = mark_text(copy, c, mem.user, st, {{'X', 0, st.st_size, 0, {}}});
