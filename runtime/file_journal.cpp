@@ -205,8 +205,7 @@ fs::path set_aside(const fs::path& copy)
     const unique_fd folder(open_folder(copy.parent_path()));
     if (!folder) return {};
     const std::string leaf = copy.filename().string(), aside = leaf + ".antiga";
-    if (::renameat(folder.get(), leaf.c_str(), folder.get(), aside.c_str()) != 0) return {};
-    sync_folder(copy);
+    if (rename_aside(folder.get(), leaf, aside) != 0) return {};
     return copy.parent_path() / aside;
 }
 

@@ -429,12 +429,23 @@ int found_copy::remove() const
     return 0;
 }
 
+int rename_aside(int folder, const std::string& leaf, const std::string& aside)
+{
+    int moved = ::renameat2(folder, leaf.c_str(), folder, aside.c_str(), RENAME_NOREPLACE);
+    // A folder that cannot rename without replacing: a second name, then the first goes.
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS) &&
+        (moved = ::linkat(folder, leaf.c_str(), folder, aside.c_str(), 0)) == 0)
+        ::unlinkat(folder, leaf.c_str(), 0);
+    if (moved != 0) return errno;
+    sync_at(folder);
+    return 0;
+}
+
 fs::path found_copy::set_aside() const
 {
     if (!holds_name()) return {};
     const std::string aside = leaf + older_suffix;
-    if (::renameat(folder.get(), leaf.c_str(), folder.get(), aside.c_str()) != 0) return {};
-    sync_at(folder.get());
+    if (rename_aside(folder.get(), leaf, aside) != 0) return {};
     return name.parent_path() / aside;
 }
 

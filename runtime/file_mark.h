@@ -135,6 +135,10 @@ found_copy copy_named(const std::filesystem::path& name, const struct stat& st, 
 std::filesystem::path mark_beside(const std::filesystem::path& copy);
 std::optional<mark> mark_kept_beside(const found_copy& found, const struct stat& st, int fd);
 
+// Gives Leaf in Folder (a descriptor) the name Aside, never over a name already taken (EEXIST):
+// 0, or the error.
+int rename_aside(int folder, const std::string& leaf, const std::string& aside);
+
 // Opens Folder (absolute) as a path descriptor without following a link in any part; -1 and errno.
 int open_folder(const std::filesystem::path& folder);
 

@@ -702,6 +702,37 @@ TEST(SharedFile, AFileTheMemberMayOnlyWriteIsNeverACopy)
     }
 }
 
+// A copy set aside as older than its file never takes the place of a name already there: a
+// member planted "x.gravando.antiga", then the file changed after another member's save died.
+// Root's read takes the file as it is; the plant keeps its bytes and the copy its name.
+TEST(SharedFile, ACopySetAsideReplacesNoNameThere)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    team_share share;
+    const fs::path copy = share.folder / "Varnel.ini.gravando", aside = share.folder / "Varnel.ini.gravando.antiga";
+    const std::string earlier = bytes_on_disk(share.file), saved = "[Servidor]\r\nHost=outro.example\r\n";
+    ASSERT_EQ(run_as(mem, [&] { return (std::ofstream(aside, std::ios::binary) << "plantado") ? 0 : 1; }), 0);
+    ASSERT_EQ(run_as(both,
+                     [&] {
+                         std::ofstream(copy, std::ios::binary) << saved;
+                         struct stat c{}, st{};
+                         const int fd = ::open(copy.c_str(), O_RDONLY);
+                         if (fd < 0 || ::fchmod(fd, 0600) != 0 || ::fstat(fd, &c) != 0 ||
+                             ::stat(share.file.c_str(), &st) != 0)
+                             return 1;
+                         runtime::file_layer::journal::tie_copy(fd, st);
+                         ::close(fd);
+                         // Says the first bytes are new: the file holds others.
+                         const std::string value = mark_text(copy, c, both.user, st, {{'N', 0, c.st_size, 0, {}}});
+                         return ::setxattr(share.file.c_str(), mark_name, value.data(), value.size(), 0);
+                     }),
+              0);
+    EXPECT_EQ(run_as({0, 0}, [&] { return read_file_bytes(share.file) == earlier ? 0 : 1; }), 0);
+    EXPECT_EQ(bytes_on_disk(aside), "plantado");
+    EXPECT_EQ(bytes_on_disk(copy), saved);
+    EXPECT_EQ(bytes_on_disk(share.file), earlier);
+}
+
 // A member who may write the file but not read it (0620) left a copy and a mark that cannot tell
 // the file's bytes; then the owner's program rewrote the file in place, as long, and put its time
 // back (as "cp -p" or "rsync --inplace -t" do): root's read never writes the older copy over it.
