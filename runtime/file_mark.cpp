@@ -3,10 +3,11 @@
 // As SQLite derives a hot journal's name from its database's and never reads it from the
 // database, a copy is looked for only under a name this program gives a copy of this very file:
 // beside one of the file's own names ("x.gravando" where "x" in that folder is this file), or in a
-// folder of the saver's own (".../varnel/gravando", "/var/tmp/varnel-gravando-UID",
-// "/tmp/varnel-gravando-UID", the saver's and writable by no one else) under the name made of the
-// file's path and its inode. The path in the mark is only compared with those; a mark that names
-// anything else is damaged, and nothing it names is opened.
+// folder of the saver's own as its save derives it (its listed home's ".local/state/varnel/
+// gravando", "/var/tmp/varnel-gravando-UID", "/tmp/varnel-gravando-UID"; its own environment's
+// only for the saver itself), the saver's and writable by no one else, under the name made of
+// this file's path and its inode. The path in the mark is only compared with those; a mark that
+// names anything else is damaged, and nothing it names is opened.
 #include "runtime/file_mark.h"
 
 #include "runtime/file_attributes.h"
@@ -17,9 +18,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -75,23 +78,52 @@ int walk(const fs::path& folder, unique_fd* last)
     return at.release();
 }
 
-bool ends_with_parts(const fs::path& p, std::initializer_list<const char*> parts)
+// The folders a copy of Saver's own goes to, as its save derives them: its home's state folder by
+// the system's word, the shared ones and, for the saver itself, the one its own environment gives.
+std::vector<fs::path> own_folders_of(uid_t saver)
 {
-    std::vector<std::string> all;
-    for (const fs::path& part : p) all.push_back(part.string());
-    if (all.size() < parts.size() + 1) return false;
-    std::size_t i = all.size() - parts.size();
-    for (const char* part : parts)
-        if (all[i++] != part) return false;
-    return true;
+    std::vector<fs::path> out;
+    const auto state_in = [&](const fs::path& base, std::initializer_list<const char*> parts) {
+        fs::path folder = base;
+        for (const char* part : parts) folder /= part;
+        out.push_back(folder.lexically_normal());
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(folder, ec);
+        if (!ec) out.push_back(real);
+    };
+    passwd pw{}, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(saver, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir == '/')
+        state_in(found->pw_dir, {".local", "state", "varnel", "gravando"});
+    if (::geteuid() == saver) {
+        if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+            state_in(state, {"varnel", "gravando"});
+        else if (const char* home = std::getenv("HOME"); home && *home == '/')
+            state_in(home, {".local", "state", "varnel", "gravando"});
+    }
+    for (const fs::path& shared : shared_own_folders(saver)) out.push_back(shared);
+    return out;
 }
 
-// Whether Folder is shaped as a folder of the user's own for copies.
-bool own_folder_name(const fs::path& folder, uid_t user)
+// Whether P, in Folder, is the name a copy of the file St is given there: by the name the read
+// came through or its target, or by the path its name holds where that path is this very file.
+bool own_copy_name(const fs::path& p, const fs::path& folder, const fs::path& file, const fs::path& target,
+                   const struct stat& st)
 {
-    for (const fs::path& shared : shared_own_folders(user))
-        if (folder == shared) return true;
-    return ends_with_parts(folder, {"varnel", "gravando"});
+    if (own_copy(folder, file, st) == p || own_copy(folder, target, st) == p) return true;
+    const std::string leaf = p.filename().string(), tail = "@" + std::to_string(st.st_ino) + copy_suffix;
+    if (!leaf.ends_with(tail)) return false;
+    std::string named = leaf.substr(0, leaf.size() - tail.size());
+    std::replace(named.begin(), named.end(), '%', '/');
+    const fs::path path(named);
+    if (!path.is_absolute() || path != path.lexically_normal() || !path.has_filename() ||
+        own_copy(folder, path, st) != p)
+        return false;
+    const unique_fd in(open_folder(path.parent_path()));
+    struct stat b{};
+    return in && ::fstatat(in.get(), path.filename().c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(b.st_mode) &&
+           b.st_dev == st.st_dev && b.st_ino == st.st_ino;
 }
 
 bool own_by(const struct stat& s, uid_t user) { return own_folder_refused(s, user).empty(); }
@@ -479,10 +511,10 @@ found_copy find_copy(const mark& m, const fs::path& file, const fs::path& target
                     here.st_dev == there.st_dev && here.st_ino == there.st_ino;
         }
     }
-    // Or in a folder of the saver's own, named by this file's path and inode.
-    const bool own_name = own_folder_name(folder_name, m.saver) &&
-                          (leaf.ends_with("@" + std::to_string(st.st_ino) + copy_suffix) ||
-                           own_copy(folder_name, file, st) == p || own_copy(folder_name, target, st) == p);
+    // Or in a folder of the saver's own, under the name a copy of this very file is given there.
+    const std::vector<fs::path> own = own_folders_of(m.saver);
+    const bool own_name = !named && std::find(own.begin(), own.end(), folder_name) != own.end() &&
+                          own_copy_name(p, folder_name, file, target, st);
     if (!named && own_name) {
         struct stat f{};
         if (folder && ::fstat(folder.get(), &f) == 0 && own_by(f, m.saver)) {

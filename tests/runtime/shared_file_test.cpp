@@ -957,6 +957,9 @@ TEST(SharedFile, ACopyInTheSaversOwnFolderIsEndedByTheSaverOrRoot)
     team_share share(earlier);
     ::chmod(share.folder.c_str(), 02755);
     const fs::path home = share.dir.path / "mem", open_state = share.dir.path / "estado";
+    // The member's home as the system lists it: where others look for the member's copies.
+    const test_support::listed_home listed(mem.user, home.string());
+    ASSERT_TRUE(listed.bound());
     fs::create_directory(home);
     ASSERT_EQ(::chown(home.c_str(), mem.user, mem.user), 0);
     fs::create_directory(open_state);
@@ -1031,6 +1034,8 @@ TEST(SharedFile, AnUntouchedMarkStaysWhileItsCopyHasItsName)
     team_share share(earlier);
     ::chmod(share.folder.c_str(), 02755);
     const fs::path home = share.dir.path / "mem", copies = home / ".local/state/varnel/gravando";
+    const test_support::listed_home listed(mem.user, home.string());
+    ASSERT_TRUE(listed.bound());
     fs::create_directories(copies);
     for (fs::path p = copies; p != share.dir.path; p = p.parent_path()) {
         ASSERT_EQ(::chown(p.c_str(), mem.user, mem.user), 0);
