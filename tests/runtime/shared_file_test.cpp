@@ -880,9 +880,10 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkAMarkBesideByAnotherUserAppliesNothing
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the folders and run the members as other users";
     for (const bool fuse : {false, true}) {
-        for (const person& victim : {both, person{0, 0}}) {
+        // The member may also empty the file first and say the copy's bytes go past its end.
+        for (const auto& [victim, emptied] : {std::pair{both, false}, {person{0, 0}, false}, {both, true}}) {
             SCOPED_TRACE(std::string(fuse ? "bindfs --xattr-none" : "ramfs") + ", private file of " +
-                         name_of(victim.user));
+                         name_of(victim.user) + (emptied ? ", the file emptied" : ""));
             scratch_dir dir;
             ::chmod(dir.path.c_str(), 0755);
             const fs::path folder = dir.path / "equipe";
@@ -901,16 +902,20 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkAMarkBesideByAnotherUserAppliesNothing
             ASSERT_EQ(run_as(mem,
                              [&] {
                                  if (::rename(secret.c_str(), copy.c_str()) != 0) return 1;
+                                 if (emptied && ::truncate(file.c_str(), 0) != 0) return 3;
                                  struct stat c{}, st{};
                                  if (::stat(copy.c_str(), &c) != 0 || ::stat(file.c_str(), &st) != 0) return 2;
+                                 const runtime::file_layer::journal::region r =
+                                     emptied ? runtime::file_layer::journal::region{'A', 0, c.st_size, 0, {}}
+                                             : runtime::file_layer::journal::region{'X', 0, st.st_size, 0, {}};
                                  std::ofstream(runtime::file_layer::journal::mark_beside(copy), std::ios::binary)
-                                     << mark_text(copy, c, victim.user, st, {{'X', 0, st.st_size, 0, {}}});
+                                     << mark_text(copy, c, victim.user, st, {r});
                                  return 0;
                              }),
                       0);
             run_as(victim, [&] { return outcome([&] { read_file_bytes(file); }); });
             run_as({0, 0}, [&] { return outcome([&] { read_file_bytes(file); }); });
-            EXPECT_EQ(bytes_on_disk(file), earlier);
+            EXPECT_EQ(bytes_on_disk(file), emptied ? "" : earlier);
             EXPECT_EQ(bytes_on_disk(copy), hidden);
         }
     }
