@@ -679,9 +679,10 @@ TEST(SharedFile, AFileTheMemberMayOnlyWriteIsNeverACopy)
     const struct {
         person victim;
         mode_t mode;
-    } cases[] = {{both, 0620}, {{0, 0}, 0622}};
+        bool emptied;  // the member empties the file first and says the copy's bytes go past its end
+    } cases[] = {{both, 0620, false}, {{0, 0}, 0622, false}, {both, 0620, true}, {{0, 0}, 0622, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(name_of(c.victim.user));
+        SCOPED_TRACE(name_of(c.victim.user) + (c.emptied ? ", the file emptied" : ""));
         team_share share;
         const fs::path box = share.folder / "pedidos.txt", copy = share.folder / "Varnel.ini.gravando";
         const std::string earlier = bytes_on_disk(share.file), hidden = "Senha=so-minha\r\n";
@@ -689,6 +690,7 @@ TEST(SharedFile, AFileTheMemberMayOnlyWriteIsNeverACopy)
         ASSERT_EQ(run_as(mem,
                          [&] {
                              if (::rename(box.c_str(), copy.c_str()) != 0) return 1;
+                             if (c.emptied && ::truncate(share.file.c_str(), 0) != 0) return 4;
                              struct stat k{}, st{};
                              if (::stat(copy.c_str(), &k) != 0 || ::stat(share.file.c_str(), &st) != 0) return 2;
                              // Open for writing alone: the member may not read it.
@@ -696,14 +698,16 @@ TEST(SharedFile, AFileTheMemberMayOnlyWriteIsNeverACopy)
                              if (fd < 0) return 3;
                              runtime::file_layer::journal::tie_copy(fd, st);
                              ::close(fd);
-                             const std::string value =
-                                 mark_text(copy, k, c.victim.user, st, {{'X', 0, st.st_size, 0, {}}});
+                             const runtime::file_layer::journal::region r =
+                                 c.emptied ? runtime::file_layer::journal::region{'A', 0, k.st_size, 0, {}}
+                                           : runtime::file_layer::journal::region{'X', 0, st.st_size, 0, {}};
+                             const std::string value = mark_text(copy, k, c.victim.user, st, {r});
                              return ::setxattr(share.file.c_str(), mark_name, value.data(), value.size(), 0);
                          }),
                   0);
         run_as(c.victim, [&] { return outcome([&] { read_file_bytes(share.file); }); });
         run_as({0, 0}, [&] { return outcome([&] { read_file_bytes(share.file); }); });
-        EXPECT_EQ(bytes_on_disk(share.file), earlier);
+        EXPECT_EQ(bytes_on_disk(share.file), c.emptied ? "" : earlier);
         EXPECT_EQ(bytes_on_disk(copy), hidden);
     }
 }
