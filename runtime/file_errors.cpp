@@ -129,8 +129,8 @@ std::string unfinished_why(const std::string& failure)
 
 std::string cannot_tell_why(const std::filesystem::path& file, const std::filesystem::path& mark_file)
 {
-    return "Quem a gravou não podia ler o arquivo, e ele mudou depois que a gravação o marcou: não se sabe se "
-           "foi ela ou outro programa. Confira o arquivo e a cópia e remova a marca (" + remove_mark(file, mark_file) +
+    return "Quem a gravou não podia ler o arquivo, e não se sabe se foi ela ou outro programa que gravou o que "
+           "ele tem agora. Confira o arquivo e a cópia e remova a marca (" + remove_mark(file, mark_file) +
            "); até lá o arquivo não é lido nem alterado, a não ser gravado inteiro de novo.";
 }
 

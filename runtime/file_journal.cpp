@@ -18,11 +18,11 @@
 // refused, as SQLite refuses a connection that may not roll back a hot journal. A marked file
 // that holds anything else was changed since by another program: as vim says of a swap file
 // older than its file, the copy is never applied; the file is taken as it now is, and the copy
-// set aside as "x.gravando.antiga" and said. What a saver who could not read the file left is
-// finished only where the file has not been written since the mark was set; otherwise nothing
-// can tell the save's bytes from another program's, and the file is refused until a person
-// looks. A filesystem that keeps no marks falls back on the copy beside the name alone, with its
-// mark kept whole beside it; there a save in place is made only where both can lie beside it.
+// set aside as "x.gravando.antiga" and said. What a saver who could not read the file left over
+// bytes the file still has is never finished: nothing tells the save's bytes from another
+// program's, and the file is refused until it is saved whole or a person looks. A filesystem that
+// keeps no marks falls back on the copy beside the name alone, with its mark kept whole beside
+// it; there a save in place is made only where both can lie beside it.
 #include "runtime/file_journal.h"
 
 #include "runtime/file_attributes.h"
@@ -191,24 +191,30 @@ struct kept_copy {
     }
 };
 
+// What own_as_file makes: a copy, or the mark kept beside one, which no one but its saver writes.
+enum class kept_for { copy, mark };
+
 // Gives the copy Fd the group, bits and ACL of the file St (open as File_fd; its owner too, for
 // root), so that no one reads it who may not read the file: where the saver cannot give it the
-// file's group, its group has what others have; where it cannot give it the file's ACL, it is the
-// saver's alone.
-void own_as_file(int fd, int file_fd, const struct stat& st)
+// file's group or ACL, it is the saver's alone (a mark, which the file's readers read too, gives
+// its group what others have). A mark has no write bit but its user's.
+void own_as_file(int fd, int file_fd, const struct stat& st, kept_for what = kept_for::copy)
 {
-    mode_t mode = st.st_mode & 0666 & ~static_cast<mode_t>(0111);
+    mode_t mode = st.st_mode & (what == kept_for::copy ? 0666 : 0644);
     const bool grouped = ::fchown(fd, ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) == 0;
     errno = 0;
     const std::optional<std::string> acl =
         sized([&](char* b, std::size_t n) { return ::fgetxattr(file_fd, acl_attribute, b, n); });
     if (acl || (errno != ENODATA && errno != ENOTSUP)) {
+        struct stat now{};
         if (!acl || !grouped || ::fchmod(fd, mode) != 0 ||
-            ::fsetxattr(fd, acl_attribute, acl->data(), acl->size(), 0) != 0)
+            ::fsetxattr(fd, acl_attribute, acl->data(), acl->size(), 0) != 0 ||
+            // The ACL gives the group's bits its mask: a mark's loses its write bit.
+            (what == kept_for::mark && (::fstat(fd, &now) != 0 || ::fchmod(fd, now.st_mode & 07755) != 0)))
             ::fchmod(fd, 0600);
         return;
     }
-    if (!grouped) mode = (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
+    if (!grouped) mode = what == kept_for::copy ? 0600 : (mode & ~static_cast<mode_t>(070)) | ((mode & 06) << 3);
     ::fchmod(fd, mode);
 }
 
@@ -220,8 +226,7 @@ fs::path set_aside(const fs::path& copy)
     const unique_fd folder(open_folder(copy.parent_path()));
     if (!folder) return {};
     const std::string leaf = copy.filename().string(), aside = leaf + ".antiga";
-    if (::renameat(folder.get(), leaf.c_str(), folder.get(), aside.c_str()) != 0) return {};
-    sync_folder(copy);
+    if (rename_aside(folder.get(), leaf, aside) != 0) return {};
     return copy.parent_path() / aside;
 }
 
@@ -432,7 +437,7 @@ private:
         const fs::path name = mark_beside(m_mark.copy);
         temporary_beside tmp(m_file, name, 0600, true);
         if (!tmp.valid()) return tmp.error();
-        own_as_file(tmp.fd(), m_fd, st);
+        own_as_file(tmp.fd(), m_fd, st, kept_for::mark);
         if (const int err = write_at(tmp.fd(), value, 0)) return err;
         struct stat kept{};
         if (::fstat(tmp.fd(), &kept) != 0 || ::fsync(tmp.fd()) != 0 || !tmp.close()) return errno;
@@ -668,9 +673,9 @@ bool same_bytes(int fd, int copy, off_t from, off_t to)
 
 enum class left { as_the_save_left_it, changed_since, cannot_tell };
 
-// Whether the file Fd (St) holds what the mark allows a save that died to leave. What its saver
-// could not read (X) is told only by the file's size and time as the mark was last set: the
-// file not written since, or written by that save or by another program, which cannot be told.
+// Whether the file Fd (St) holds what the mark allows a save that died to leave. Bytes the file
+// still has where its saver could not read it (X) cannot be told from another program's: a size
+// and a time can be put back as they were.
 left how_left(int fd, int copy, const mark& m, const struct stat& st)
 {
     const off_t size = st.st_size;
@@ -680,7 +685,7 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
     std::string buffer(static_cast<std::size_t>(page), '\0');
     for (const region& r : m.regions) {
         if (r.kind == 'X') {
-            unknown = true;
+            unknown = unknown || size > r.from;
         } else if (r.kind == 'N') {
             if (size < r.to || !same_bytes(fd, copy, r.from, r.to)) return left::changed_since;
         } else if (r.kind == 'O' || r.kind == 'T') {
@@ -704,7 +709,7 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
             }
         }
     }
-    if (unknown && !same_state(m.file, state_of(st))) return left::cannot_tell;
+    if (unknown) return left::cannot_tell;
     return left::as_the_save_left_it;
 }
 
@@ -852,7 +857,7 @@ void settle_unmarked(const fs::path& file, const fs::path& target, int fd, bool 
     if (::fstat(fd, &st) != 0) read_error(file, errno);
     const fs::path name = copy_beside(target);
     found_copy copy = copy_named(name, st, fd, writable);
-    const std::optional<mark> m = mark_kept_beside(name, st, fd);
+    const std::optional<mark> m = mark_kept_beside(copy, st, fd);
     if (!m) {
         // Nothing ties it to the file: never applied, never removed.
         if (copy.state != copy_state::absent) say_untied(file, name);

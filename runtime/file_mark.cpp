@@ -3,10 +3,11 @@
 // As SQLite derives a hot journal's name from its database's and never reads it from the
 // database, a copy is looked for only under a name this program gives a copy of this very file:
 // beside one of the file's own names ("x.gravando" where "x" in that folder is this file), or in a
-// folder of the saver's own (".../varnel/gravando", "/var/tmp/varnel-gravando-UID",
-// "/tmp/varnel-gravando-UID", the saver's and writable by no one else) under the name made of the
-// file's path and its inode. The path in the mark is only compared with those; a mark that names
-// anything else is damaged, and nothing it names is opened.
+// folder of the saver's own as its save derives it (its listed home's ".local/state/varnel/
+// gravando", "/var/tmp/varnel-gravando-UID", "/tmp/varnel-gravando-UID"; its own environment's
+// only for the saver itself), the saver's and writable by no one else, under the name made of
+// this file's path and its inode. The path in the mark is only compared with those; a mark that
+// names anything else is damaged, and nothing it names is opened.
 #include "runtime/file_mark.h"
 
 #include "runtime/file_attributes.h"
@@ -17,9 +18,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -34,6 +37,7 @@ constexpr const char* mark_header = "varnel-gravando 2";
 constexpr const char* copy_suffix = ".gravando";
 constexpr const char* older_suffix = ".antiga";
 constexpr const char* sum_line = "soma ";
+constexpr const char* acl_attribute = "system.posix_acl_access";
 
 std::string hex16(std::uint64_t v)
 {
@@ -74,26 +78,81 @@ int walk(const fs::path& folder, unique_fd* last)
     return at.release();
 }
 
-bool ends_with_parts(const fs::path& p, std::initializer_list<const char*> parts)
+// The folders a copy of Saver's own goes to, as its save derives them: its home's state folder by
+// the system's word, the shared ones and, for the saver itself, the one its own environment gives.
+std::vector<fs::path> own_folders_of(uid_t saver)
 {
-    std::vector<std::string> all;
-    for (const fs::path& part : p) all.push_back(part.string());
-    if (all.size() < parts.size() + 1) return false;
-    std::size_t i = all.size() - parts.size();
-    for (const char* part : parts)
-        if (all[i++] != part) return false;
-    return true;
+    std::vector<fs::path> out;
+    const auto state_in = [&](const fs::path& base, std::initializer_list<const char*> parts) {
+        fs::path folder = base;
+        for (const char* part : parts) folder /= part;
+        out.push_back(folder.lexically_normal());
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(folder, ec);
+        if (!ec) out.push_back(real);
+    };
+    passwd pw{}, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(saver, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir == '/')
+        state_in(found->pw_dir, {".local", "state", "varnel", "gravando"});
+    if (::geteuid() == saver) {
+        if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+            state_in(state, {"varnel", "gravando"});
+        else if (const char* home = std::getenv("HOME"); home && *home == '/')
+            state_in(home, {".local", "state", "varnel", "gravando"});
+    }
+    for (const fs::path& shared : shared_own_folders(saver)) out.push_back(shared);
+    return out;
 }
 
-// Whether Folder is shaped as a folder of the user's own for copies.
-bool own_folder_name(const fs::path& folder, uid_t user)
+// Whether P, in Folder, is the name a copy of the file St is given there: by the name the read
+// came through or its target, or by the path its name holds where that path is this very file.
+bool own_copy_name(const fs::path& p, const fs::path& folder, const fs::path& file, const fs::path& target,
+                   const struct stat& st)
 {
-    for (const fs::path& shared : shared_own_folders(user))
-        if (folder == shared) return true;
-    return ends_with_parts(folder, {"varnel", "gravando"});
+    if (own_copy(folder, file, st) == p || own_copy(folder, target, st) == p) return true;
+    const std::string leaf = p.filename().string(), tail = "@" + std::to_string(st.st_ino) + copy_suffix;
+    if (!leaf.ends_with(tail)) return false;
+    std::string named = leaf.substr(0, leaf.size() - tail.size());
+    std::replace(named.begin(), named.end(), '%', '/');
+    const fs::path path(named);
+    if (!path.is_absolute() || path != path.lexically_normal() || !path.has_filename() ||
+        own_copy(folder, path, st) != p)
+        return false;
+    const unique_fd in(open_folder(path.parent_path()));
+    struct stat b{};
+    return in && ::fstatat(in.get(), path.filename().c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(b.st_mode) &&
+           b.st_dev == st.st_dev && b.st_ino == st.st_ino;
 }
 
 bool own_by(const struct stat& s, uid_t user) { return own_folder_refused(s, user).empty(); }
+
+// The ACL Get gives: "" where there is none, nullopt where it cannot be read.
+template <class Get>
+std::optional<std::string> acl_of(Get get)
+{
+    errno = 0;
+    std::optional<std::string> acl = sized(get);
+    if (!acl && (errno == ENODATA || errno == ENOTSUP)) return std::string();
+    return acl;
+}
+
+// Whether the file C, with the ACL Acl, is kept as a save keeps a copy of the file St (open as
+// Fd): its user's alone, so that only that user or root wrote its tie and its bytes, or read by
+// exactly the file's readers (its group, bits and ACL), so that whoever else could have written
+// them gains nothing. Root's copy takes the file's user, and so one of root's beside another's
+// file is no save's.
+bool kept_as_a_copy(const struct stat& c, const std::optional<std::string>& acl, const struct stat& st, int fd)
+{
+    if (c.st_uid == 0 && st.st_uid != 0) return false;
+    if ((c.st_mode & 07777) == 0600) return true;
+    if (c.st_gid != st.st_gid || (c.st_mode & 07666) != (st.st_mode & 0666) || (c.st_mode & 0111 & ~st.st_mode))
+        return false;
+    const std::optional<std::string> file_acl =
+        acl_of([&](char* b, std::size_t n) { return ::fgetxattr(fd, acl_attribute, b, n); });
+    return acl && file_acl && *acl == *file_acl;
+}
 
 // Looks at what Leaf names in Out's folder: usable where it is a regular file of one link, other
 // than the file St (open as Fd), tied to it (where Tied), whose user could have written it (where
@@ -113,10 +172,20 @@ void look_at(found_copy& out, const std::string& leaf, const struct stat& st, in
     out.owner = c.st_uid;
     out.fd.reset(::openat(out.folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!out.fd) {
-        if (errno == EACCES && c.st_nlink == 1) out.state = copy_state::unreadable;
+        if (errno != EACCES || c.st_nlink != 1) return;
+        // Closed to this user: said only of what is kept as a copy is.
+        const unique_fd at(::openat(out.folder.get(), leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const std::string by = "/proc/self/fd/" + std::to_string(at.get());
+        struct stat a{};
+        if (at && ::fstat(at.get(), &a) == 0 && a.st_dev == c.st_dev && a.st_ino == c.st_ino &&
+            kept_as_a_copy(a, acl_of([&](char* b, std::size_t n) { return ::getxattr(by.c_str(), acl_attribute, b, n); }),
+                           st, fd))
+            out.state = copy_state::unreadable;
         return;
     }
-    if (::fstat(out.fd.get(), &out.st) != 0 || out.st.st_dev != c.st_dev || out.st.st_ino != c.st_ino) {
+    if (::fstat(out.fd.get(), &out.st) != 0 || out.st.st_dev != c.st_dev || out.st.st_ino != c.st_ino ||
+        !kept_as_a_copy(out.st, acl_of([&](char* b, std::size_t n) { return ::fgetxattr(out.fd.get(), acl_attribute, b, n); }),
+                        st, fd)) {
         out.fd.reset();
         return;
     }
@@ -392,12 +461,23 @@ int found_copy::remove() const
     return 0;
 }
 
+int rename_aside(int folder, const std::string& leaf, const std::string& aside)
+{
+    int moved = ::renameat2(folder, leaf.c_str(), folder, aside.c_str(), RENAME_NOREPLACE);
+    // A folder that cannot rename without replacing: a second name, then the first goes.
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS) &&
+        (moved = ::linkat(folder, leaf.c_str(), folder, aside.c_str(), 0)) == 0)
+        ::unlinkat(folder, leaf.c_str(), 0);
+    if (moved != 0) return errno;
+    sync_at(folder);
+    return 0;
+}
+
 fs::path found_copy::set_aside() const
 {
     if (!holds_name()) return {};
     const std::string aside = leaf + older_suffix;
-    if (::renameat(folder.get(), leaf.c_str(), folder.get(), aside.c_str()) != 0) return {};
-    sync_at(folder.get());
+    if (rename_aside(folder.get(), leaf, aside) != 0) return {};
     return name.parent_path() / aside;
 }
 
@@ -431,10 +511,10 @@ found_copy find_copy(const mark& m, const fs::path& file, const fs::path& target
                     here.st_dev == there.st_dev && here.st_ino == there.st_ino;
         }
     }
-    // Or in a folder of the saver's own, named by this file's path and inode.
-    const bool own_name = own_folder_name(folder_name, m.saver) &&
-                          (leaf.ends_with("@" + std::to_string(st.st_ino) + copy_suffix) ||
-                           own_copy(folder_name, file, st) == p || own_copy(folder_name, target, st) == p);
+    // Or in a folder of the saver's own, under the name a copy of this very file is given there.
+    const std::vector<fs::path> own = own_folders_of(m.saver);
+    const bool own_name = !named && std::find(own.begin(), own.end(), folder_name) != own.end() &&
+                          own_copy_name(p, folder_name, file, target, st);
     if (!named && own_name) {
         struct stat f{};
         if (folder && ::fstat(folder.get(), &f) == 0 && own_by(f, m.saver)) {
@@ -479,14 +559,20 @@ found_copy copy_named(const fs::path& name, const struct stat& st, int fd, bool 
 
 fs::path mark_beside(const fs::path& copy) { return copy.string() + ".marca"; }
 
-std::optional<mark> mark_kept_beside(const fs::path& copy, const struct stat& st, int fd)
+std::optional<mark> mark_kept_beside(const found_copy& found, const struct stat& st, int fd)
 {
+    const fs::path& copy = found.name;
+    // Only the copy's user wrote it: that user's own, with no write bit for anyone else, beside a
+    // copy kept as a save keeps one (or none left, where the mark is only taken away).
+    const bool kept = found.state == copy_state::usable || found.state == copy_state::unreadable;
+    if (!kept && found.state != copy_state::absent) return std::nullopt;
     const unique_fd folder(open_folder(copy.parent_path()));
     if (!folder) return std::nullopt;
     const std::string leaf = mark_beside(copy).filename().string();
     struct stat k{};
     if (::fstatat(folder.get(), leaf.c_str(), &k, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(k.st_mode) ||
-        k.st_nlink != 1 || k.st_size > 16384 || !copy_of_a_writer(k, st, fd))
+        k.st_nlink != 1 || k.st_size > 16384 || (k.st_mode & 022) || (kept && k.st_uid != found.st.st_uid) ||
+        !copy_of_a_writer(k, st, fd))
         return std::nullopt;
     const unique_fd in(::openat(folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened{};
@@ -495,7 +581,8 @@ std::optional<mark> mark_kept_beside(const fs::path& copy, const struct stat& st
     std::string text(static_cast<std::size_t>(k.st_size), '\0');
     if (read_at(in.get(), text.data(), text.size(), 0) != 0) return std::nullopt;
     std::optional<mark> m = decode(text);
-    if (!m || m->copy != copy || m->file.dev != st.st_dev || m->file.ino != st.st_ino) return std::nullopt;
+    if (!m || m->copy != copy || m->file.dev != st.st_dev || m->file.ino != st.st_ino || m->saver != k.st_uid)
+        return std::nullopt;
     return m;
 }
 

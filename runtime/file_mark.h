@@ -116,7 +116,8 @@ struct found_copy {
 
 // Looks for the copy M names of the file open as Fd (St), reached as File through Target. Usable
 // only when it is a regular file of one link, of the mark's saver and the inode, device and size
-// the mark says, tied to this file, and, for one Acting on it (who may write the file, and so
+// the mark says, tied to this file, kept as a save keeps a copy (its user's alone, 0600, or read
+// by exactly the file's readers: its group, bits and ACL; never root's beside another's file), and, for one Acting on it (who may write the file, and so
 // finish from it, set it aside or remove it), its saver could have written the file; one who may
 // not write the file never acts on a copy, and is only told of it.
 found_copy find_copy(const mark& m, const std::filesystem::path& file, const std::filesystem::path& target, int fd,
@@ -127,10 +128,16 @@ found_copy find_copy(const mark& m, const std::filesystem::path& file, const std
 found_copy copy_named(const std::filesystem::path& name, const struct stat& st, int fd, bool acting);
 
 // Where the filesystem keeps no marks, the mark is kept whole in a file of its own beside the copy:
-// this is its name, and the mark it holds for the file St (open as Fd), where it is one a user who
-// could have written the file left, naming the copy Copy of this very file.
+// this is its name, and the mark it holds for the file St (open as Fd) naming the copy Found
+// (copy_named) of this very file, where that copy is kept as a save keeps one (or is gone) and
+// the mark is a file of one link of the copy's user, its saver, who could have written the file,
+// that no one else may write.
 std::filesystem::path mark_beside(const std::filesystem::path& copy);
-std::optional<mark> mark_kept_beside(const std::filesystem::path& copy, const struct stat& st, int fd);
+std::optional<mark> mark_kept_beside(const found_copy& found, const struct stat& st, int fd);
+
+// Gives Leaf in Folder (a descriptor) the name Aside, never over a name already taken (EEXIST):
+// 0, or the error.
+int rename_aside(int folder, const std::string& leaf, const std::string& aside);
 
 // Opens Folder (absolute) as a path descriptor without following a link in any part; -1 and errno.
 int open_folder(const std::filesystem::path& folder);

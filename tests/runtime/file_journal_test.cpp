@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,11 +81,14 @@ TEST(FileJournal, AMarkThatIsNotASavesIsNeverTakenAtItsWord)
     };
     const auto literal = [](const char* value) { return std::function<std::string()>([=] { return value; }); };
     const journal::region whole{'N', 0, 13, 0, {}};
-    // A folder of root's own for copies, with none in it.
+    // A folder of root's own for copies, as root's own environment gives it, with none in it.
     const fs::path own = dir.path / "estado/varnel/gravando";
     fs::create_directories(own);
     ::chmod(own.c_str(), 0700);
-    const fs::path gone = own / ("%Varnel.ini@" + std::to_string(stat_of(file).st_ino) + ".gravando");
+    const char* const state = std::getenv("XDG_STATE_HOME");
+    const std::optional<std::string> earlier_state = state ? std::optional<std::string>(state) : std::nullopt;
+    ::setenv("XDG_STATE_HOME", (dir.path / "estado").c_str(), 1);
+    const fs::path gone = journal::own_copy(own, file, stat_of(file));
     const struct {
         const char* what;
         std::function<std::string()> value;
@@ -131,6 +135,8 @@ TEST(FileJournal, AMarkThatIsNotASavesIsNeverTakenAtItsWord)
         EXPECT_LT(::getxattr(file.c_str(), mark, nullptr, 0), 0);
         EXPECT_EQ(bytes_on_disk(copy), "nao e a copia");
     }
+    if (earlier_state) ::setenv("XDG_STATE_HOME", earlier_state->c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
 }
 
 namespace {

@@ -58,4 +58,57 @@ inline bool list_users(const std::vector<listed_user>& users, gid_t team, const 
     return bind_with("/etc/passwd", passwd) && bind_with("/etc/group", group);
 }
 
+// While it lives, the system lists User's home as Home: a reader finds a user's own folder of
+// copies by the system's word alone. The list bound over /etc/passwd is bound anew (no mount
+// goes over a bound file already removed), and as it was again at the end.
+class listed_home {
+public:
+    listed_home(uid_t user, const std::string& home)
+    {
+        std::ostringstream in;
+        in << std::ifstream("/etc/passwd").rdbuf();
+        m_was = in.str();
+        std::istringstream lines(m_was);
+        std::string all, line;
+        const std::string id = ":" + std::to_string(user) + ":";
+        while (std::getline(lines, line)) {
+            // name:x:uid:gid:gecos:home:shell
+            std::size_t at = line.find(':');
+            if (at != std::string::npos) at = line.find(':', at + 1);
+            if (at != std::string::npos && line.compare(at, id.size(), id) == 0) {
+                std::size_t field = at;
+                for (int i = 0; i < 3 && field != std::string::npos; ++i) field = line.find(':', field + 1);
+                const std::size_t end = field == std::string::npos ? field : line.find(':', field + 1);
+                if (end != std::string::npos) line = line.substr(0, field + 1) + home + line.substr(end);
+            }
+            all += line + "\n";
+        }
+        m_bound = bind(all);
+    }
+    ~listed_home()
+    {
+        if (m_bound) bind(m_was);
+    }
+    listed_home(const listed_home&) = delete;
+    listed_home& operator=(const listed_home&) = delete;
+    bool bound() const { return m_bound; }
+
+private:
+    static bool bind(const std::string& text)
+    {
+        std::string tmpl = "/tmp/listed_home.XXXXXX";
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) return false;
+        ::close(fd);
+        std::ofstream(tmpl) << text;
+        ::chmod(tmpl.c_str(), 0644);
+        ::umount2("/etc/passwd", MNT_DETACH);
+        const bool bound = ::mount(tmpl.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0;
+        ::unlink(tmpl.c_str());
+        return bound;
+    }
+    std::string m_was;
+    bool m_bound = false;
+};
+
 }  // namespace test_support
