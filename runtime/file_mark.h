@@ -6,7 +6,8 @@
 // The mark is text: a header, the copy's device, inode, saver and size, the file's device, inode,
 // size and modification time as the mark was last set, the regions of the file and what each may
 // hold, the copy's name, and a checksum over all of it. The copy carries the device and inode of
-// the file it was made for (copy_attribute), which only its saver may set.
+// the file it was made for (copy_attribute), which whoever may write the copy may set: it counts
+// only on a copy kept as a save keeps one, where such a writer gains nothing by it.
 #include "runtime/file_io.h"
 
 #include <cstdint>
