@@ -836,6 +836,33 @@ private:
     std::string m_error;
 };
 
+// A scratch folder Name that keeps no extended attributes, root's with Group and Mode; where it
+// cannot be mounted the test says so and goes on to the next kind.
+struct unmarked_share {
+    unmarked_share(bool fuse, mode_t mode, gid_t group = team, const char* name = "equipe")
+        : folder(in_scratch(dir, name)), mount(folder, fuse)
+    {
+        if (!mount.mounted()) {
+            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
+            return;
+        }
+        EXPECT_EQ(::chown(folder.c_str(), 0, group), 0);
+        ::chmod(folder.c_str(), mode);
+    }
+    bool mounted() const { return mount.mounted(); }
+
+    scratch_dir dir;
+    const fs::path folder;
+    const unmarked_folder mount;
+
+private:
+    static fs::path in_scratch(const scratch_dir& dir, const char* name)
+    {
+        ::chmod(dir.path.c_str(), 0755);
+        return dir.path / name;
+    }
+};
+
 }  // namespace
 
 // Where the file can carry no mark (ramfs, a FUSE mount without extended attributes): a name
@@ -849,16 +876,9 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkOnlyACopyTiedToItIsApplied)
     const std::string earlier = big_settings(), saved = big_settings("outro.example");
     for (const bool fuse : {false, true}) {
         SCOPED_TRACE(fuse ? "bindfs --xattr-none" : "ramfs");
-        scratch_dir dir;
-        ::chmod(dir.path.c_str(), 0755);
-        const fs::path folder = dir.path / "equipe";
-        const unmarked_folder mount(folder, fuse);
-        if (!mount.mounted()) {
-            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
-            continue;
-        }
-        ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
-        ::chmod(folder.c_str(), 02775);
+        const unmarked_share share(fuse, 02775);
+        if (!share.mounted()) continue;
+        const fs::path& folder = share.folder;
         const fs::path ret = folder / "r.ret", planted = folder / "r.ret.gravando";
         put_on_disk(ret, "x", own.user, team, 0664);
         put_on_disk(planted, "lixo", mem.user, team, 0664);
@@ -896,16 +916,9 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkACutFileWithItsCopyInTheSaversFolderIs
     const std::string earlier = big_settings();
     for (const bool fuse : {false, true}) {
         SCOPED_TRACE(fuse ? "bindfs --xattr-none" : "ramfs");
-        scratch_dir dir;
-        ::chmod(dir.path.c_str(), 0755);
-        const fs::path folder = dir.path / "equipe", home = dir.path / "casa";
-        const unmarked_folder mount(folder, fuse);
-        if (!mount.mounted()) {
-            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
-            continue;
-        }
-        ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
-        ::chmod(folder.c_str(), 02755);
+        const unmarked_share share(fuse, 02755);
+        if (!share.mounted()) continue;
+        const fs::path &folder = share.folder, home = share.dir.path / "casa";
         fs::create_directory(home);
         ::chmod(home.c_str(), 0777);
         const fs::path file = folder / "Varnel.ini";
@@ -959,15 +972,9 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkANameLeftBesideIsReplacedOnlyWhereTheS
         {"Varnel.ini.gravando.marca", 'f', mem, true},       {"Varnel.ini.gravando", 'f', mem, true},
     };
     for (const bool fuse : {false, true}) {
-        scratch_dir dir;
-        ::chmod(dir.path.c_str(), 0755);
-        const fs::path folder = dir.path / "tmp", file = folder / "Varnel.ini";
-        const unmarked_folder mount(folder, fuse);
-        if (!mount.mounted()) {
-            std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
-            continue;
-        }
-        ::chmod(folder.c_str(), 01777);
+        const unmarked_share share(fuse, 01777, static_cast<gid_t>(-1), "tmp");
+        if (!share.mounted()) continue;
+        const fs::path &folder = share.folder, file = folder / "Varnel.ini";
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(fuse ? "bindfs --xattr-none, " : "ramfs, ") + c.name + " " + c.kind + " of " +
                          name_of(c.by.user));
@@ -1034,16 +1041,9 @@ TEST(SharedFile, WhereTheFileCarriesNoMarkAMarkBesideByAnotherUserAppliesNothing
         for (const auto& [victim, emptied] : {std::pair{both, false}, {person{0, 0}, false}, {both, true}}) {
             SCOPED_TRACE(std::string(fuse ? "bindfs --xattr-none" : "ramfs") + ", private file of " +
                          name_of(victim.user) + (emptied ? ", the file emptied" : ""));
-            scratch_dir dir;
-            ::chmod(dir.path.c_str(), 0755);
-            const fs::path folder = dir.path / "equipe";
-            const unmarked_folder mount(folder, fuse);
-            if (!mount.mounted()) {
-                std::fprintf(stderr, "skipped: %s\n", mount.error().c_str());
-                continue;
-            }
-            ASSERT_EQ(::chown(folder.c_str(), 0, team), 0);
-            ::chmod(folder.c_str(), 02775);
+            const unmarked_share share(fuse, 02775);
+            if (!share.mounted()) continue;
+            const fs::path& folder = share.folder;
             const fs::path file = folder / "Varnel.ini", secret = folder / "segredo.txt";
             const fs::path copy = folder / "Varnel.ini.gravando";
             const std::string earlier = "[Servidor]\r\nHost=erp.example\r\n", hidden = "Senha=so-minha\r\n";
