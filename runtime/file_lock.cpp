@@ -18,7 +18,7 @@
 // part of it.
 //
 // A holder of these locks lets go of them when it closes the file, so a waiter watches the file
-// for a close (inotify) and asks again at once; other programs' locks, let go without a close,
+// for a close (through an inotify instance its thread keeps) and asks again at once; other programs' locks, let go without a close,
 // are asked again at a steady pace. Where the file cannot be watched, the wait is a short sleep
 // between asks, as SQLite's busy handler's. No signal, timer or thread of the host program is
 // used, and a lock taken at once costs no call more than the locks themselves.
@@ -33,6 +33,7 @@
 #include <limits>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -92,13 +93,65 @@ bool held_by_another(int fd, off_t byte)
 
 enum class until { close, moment };
 
+// The inotify instance of this thread's waits, made at its first wait and kept: closing one that
+// has watched a file waits for the kernel to retire the watch (milliseconds, even when idle),
+// which a waiter would otherwise pay at each wait. A child after fork makes its own; one whose
+// number the host has closed and given to another file since is left to it, and made anew.
+class thread_watcher {
+public:
+    thread_watcher() = default;
+    ~thread_watcher()
+    {
+        if (ours()) ::close(m_fd);
+    }
+    thread_watcher(const thread_watcher&) = delete;
+    thread_watcher& operator=(const thread_watcher&) = delete;
+
+    // The instance, with no event left of an earlier wait, or -1 (the user's limits, no /proc).
+    int get()
+    {
+        if (!ours()) {
+            m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            m_pid = ::getpid();
+            if (m_fd >= 0 && !ours()) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        }
+        if (m_fd >= 0) drain(m_fd);
+        return m_fd;
+    }
+
+    static void drain(int in)
+    {
+        char events[4096];
+        while (::read(in, events, sizeof events) > 0) {
+        }
+    }
+
+private:
+    bool ours() const
+    {
+        if (m_fd < 0 || m_pid != ::getpid()) return false;
+        char target[32];
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        const ssize_t n = ::readlink(self.c_str(), target, sizeof target);
+        return n > 0 && std::string_view(target, static_cast<std::size_t>(n)) == "anon_inode:inotify";
+    }
+
+    int m_fd = -1;
+    pid_t m_pid = 0;
+};
+
 // The waits between asks of one lock_file, up to its deadline; the watch is made at the first.
 class waits {
 public:
     waits(int fd, steady_clock::time_point deadline) : m_fd(fd), m_deadline(deadline) {}
     ~waits()
     {
-        if (m_watch >= 0) ::close(m_watch);
+        if (m_watch < 0) return;
+        ::inotify_rm_watch(m_watch, m_wd);
+        thread_watcher::drain(m_watch);
     }
     waits(const waits&) = delete;
     waits& operator=(const waits&) = delete;
@@ -135,32 +188,29 @@ public:
         pollfd closes{m_watch, POLLIN, 0};
         const timespec span{static_cast<time_t>(wait.count() / 1000000), static_cast<long>(wait.count() % 1000000) * 1000};
         if (::ppoll(&closes, 1, &span, nullptr) > 0) {
-            char events[4096];
-            while (::read(m_watch, events, sizeof events) > 0) {
-            }
+            thread_watcher::drain(m_watch);
             m_closed = 0;
         }
         return true;
     }
 
 private:
-    // An inotify instance told of every close of the open file Fd, or -1 where there can be none
-    // (the user's limits, a file only written, no /proc).
-    static int watch(int fd)
+    // This thread's inotify instance told of every close of the open file Fd, or -1 where there
+    // can be none (the user's limits, a file only written, no /proc).
+    int watch(int fd)
     {
-        const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        thread_local thread_watcher watcher;
+        const int in = watcher.get();
         if (in < 0) return -1;
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::inotify_add_watch(in, self.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
-            ::close(in);
-            return -1;
-        }
-        return in;
+        m_wd = ::inotify_add_watch(in, self.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+        return m_wd < 0 ? -1 : in;
     }
+
 
     int m_fd;
     steady_clock::time_point m_deadline;
-    int m_watch = -1;
+    int m_watch = -1, m_wd = -1;
     bool m_tried = false;
     std::size_t m_closed = std::size(after_close), m_moments = 0, m_sleeps = 0;
 };
