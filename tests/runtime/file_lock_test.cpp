@@ -1,20 +1,27 @@
-// The file's lock: a wait bounded without any signal, timer or thread of the host's, and saves
-// that wait kept ahead of reads that come after them.
+// The file's lock: a wait bounded without any signal, timer or thread of the host's, saves
+// that wait kept ahead of reads that come after them, reads that wait kept ahead of saves that
+// come after them, and a waiter that goes on as soon as the holder lets go.
 #include "runtime/files.h"
 #include "tests/support/other_process.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace runtime;
@@ -26,6 +33,53 @@ namespace {
 
 std::atomic<int> g_signals{0};
 extern "C" void count_signal(int) { g_signals.fetch_add(1); }
+
+// What processes of a test share: a flag that stops them, and times.
+struct shared_state {
+    std::atomic<int> stop{0};
+    std::atomic<int> holding{0};
+    std::atomic<long long> released{0};
+};
+
+shared_state* make_shared_state()
+{
+    void* p = ::mmap(nullptr, sizeof(shared_state), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : new (p) shared_state;
+}
+
+long long now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count(); }
+
+// Body in a process of its own, until it returns.
+pid_t in_process(const std::function<void()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            body();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    return pid;
+}
+
+int ended(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file of a member's, saved into itself: a second name keeps every save from renaming a new
+// file over it.
+std::filesystem::path saved_in_place(const scratch_dir& dir, const std::string& bytes)
+{
+    const auto file = dir.path / "lista.ini";
+    std::ofstream(file) << bytes;
+    std::filesystem::create_hard_link(file, dir.path / "lista.link");
+    return file;
+}
 
 }  // namespace
 
@@ -88,4 +142,78 @@ TEST(FileLock, ReadsOneAfterAnotherNeverKeepASaveOut)
     }
     stop = true;
     for (auto& t : readers) t.join();
+}
+
+// Members saving one save after another, one or several at once, each into the file itself:
+// reads beside them go on, none refused as the file in use and none waiting long, however close
+// together the saves come.
+TEST(FileLock, ReadsBesideMembersSavingOneSaveAfterAnotherGoOn)
+{
+    for (const int savers : {1, 3}) {
+        SCOPED_TRACE(std::to_string(savers) + " saving");
+        scratch_dir dir;
+        const std::string one(8192, '1'), two(6000, '2');
+        const auto file = saved_in_place(dir, one);
+        shared_state* s = make_shared_state();
+        ASSERT_NE(s, nullptr);
+        std::vector<pid_t> members;
+        for (int i = 0; i < savers; ++i)
+            members.push_back(in_process([&] {
+                for (long n = 0; s->stop.load() == 0; ++n) replace_file(file, n % 2 ? one : two);
+            }));
+        int reads = 0, refused = 0;
+        auto longest = steady_clock::duration::zero();
+        for (const auto until = steady_clock::now() + std::chrono::seconds(2); steady_clock::now() < until && reads < 3000;) {
+            const auto began = steady_clock::now();
+            try {
+                const std::string got = read_file_bytes(file);
+                EXPECT_TRUE(got == one || got == two);
+                ++reads;
+            } catch (const file_in_use&) {
+                ++refused;
+            }
+            longest = std::max(longest, steady_clock::now() - began);
+        }
+        s->stop = 1;
+        for (const pid_t m : members) EXPECT_EQ(ended(m), 0);
+        EXPECT_EQ(refused, 0);
+        EXPECT_GE(reads, 300);
+        EXPECT_LT(longest, std::chrono::milliseconds(500));
+        ::munmap(s, sizeof *s);
+    }
+}
+
+// A read that waits for a save goes on as soon as the save lets go of the file, not at the next
+// of a pace of asks.
+TEST(FileLock, AWaitingReadGoesOnAsSoonAsTheSaveLetsGo)
+{
+    scratch_dir dir;
+    const std::string one(4096, '1'), two(4000, '2');
+    const auto file = saved_in_place(dir, one);
+    shared_state* s = make_shared_state();
+    ASSERT_NE(s, nullptr);
+    constexpr int rounds = 15;
+    const pid_t holder = in_process([&] {
+        for (int r = 1; r <= rounds; ++r) {
+            update_file(file, [&](const std::string*) {
+                s->holding = r;
+                // Long enough for the read to be waiting, past its first asks.
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                return r % 2 ? one : two;
+            });
+            s->released = now_ns();
+            while (s->stop.load() != r) std::this_thread::yield();
+        }
+    });
+    std::vector<long long> late;
+    for (int r = 1; r <= rounds; ++r) {
+        while (s->holding.load() != r) std::this_thread::yield();
+        read_file_bytes(file);
+        late.push_back(now_ns() - s->released.load());
+        s->stop = r;
+    }
+    EXPECT_EQ(ended(holder), 0);
+    std::sort(late.begin(), late.end());
+    EXPECT_LT(late[rounds / 2], 2'000'000) << "median in ns";
+    ::munmap(s, sizeof *s);
 }
