@@ -18,10 +18,11 @@
 // part of it.
 //
 // A holder of these locks lets go of them when it closes the file, so a waiter watches the file
-// for a close (through an inotify instance its thread keeps) and asks again at once; other programs' locks, let go without a close,
-// are asked again at a steady pace. Where the file cannot be watched, the wait is a short sleep
-// between asks, as SQLite's busy handler's. No signal, timer or thread of the host program is
-// used, and a lock taken at once costs no call more than the locks themselves.
+// for a close (through an inotify instance its thread keeps) and asks again at once; other
+// programs' locks, let go without a close, are asked again at a steady pace. Where the file
+// cannot be watched, the wait is a short sleep between asks, as SQLite's busy handler's. No
+// signal, timer or thread of the host program is used, and a lock taken at once costs no call
+// more than the locks themselves.
 #include "runtime/file_lock.h"
 
 #include "runtime/file_errors.h"
@@ -53,7 +54,7 @@ constexpr off_t reserved_byte = readers_waiting - 3;
 constexpr off_t whole_length = reserved_byte;
 
 // Waits while another holder's lock is one that goes without a close: a read's PENDING, a
-// waiter's byte. Then a steady pace, the same for every waiter.
+// waiter's byte. Then the steady pace below, the same for every waiter.
 constexpr microseconds moment_sleeps[] = {microseconds(20), microseconds(50), microseconds(100),
                                           microseconds(200), microseconds(500), microseconds(1000)};
 // Asks after a close: the kernel tells of it just before it drops the closer's locks.
@@ -172,10 +173,10 @@ public:
         microseconds wait;
         if (m_closed < std::size(after_close)) {
             wait = after_close[m_closed++];
-        } else if (what == until::moment) {
-            wait = moment_sleeps[std::min(m_moments++, std::size(moment_sleeps) - 1)];
+        } else if (what == until::moment && m_moments < std::size(moment_sleeps)) {
+            wait = moment_sleeps[m_moments++];
         } else {
-            m_moments = 0;
+            if (what == until::close) m_moments = 0;
             wait = m_watch >= 0 ? steady_pace : busy_sleeps[std::min(m_sleeps++, std::size(busy_sleeps) - 1)];
         }
         const auto left = std::chrono::duration_cast<microseconds>(m_deadline - now) + microseconds(1);
@@ -186,10 +187,12 @@ public:
             return true;
         }
         pollfd closes{m_watch, POLLIN, 0};
-        const timespec span{static_cast<time_t>(wait.count() / 1000000), static_cast<long>(wait.count() % 1000000) * 1000};
+        const timespec span{static_cast<time_t>(wait.count() / 1000000),
+                            static_cast<long>(wait.count() % 1000000) * 1000};
         if (::ppoll(&closes, 1, &span, nullptr) > 0) {
             thread_watcher::drain(m_watch);
             m_closed = 0;
+            m_moments = 0;
         }
         return true;
     }

@@ -47,7 +47,10 @@ shared_state* make_shared_state()
     return p == MAP_FAILED ? nullptr : new (p) shared_state;
 }
 
-long long now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count(); }
+long long now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Body in a process of its own, until it returns.
 pid_t in_process(const std::function<void()>& body)
@@ -163,7 +166,8 @@ TEST(FileLock, ReadsBesideMembersSavingOneSaveAfterAnotherGoOn)
             }));
         int reads = 0, refused = 0;
         auto longest = steady_clock::duration::zero();
-        for (const auto until = steady_clock::now() + std::chrono::seconds(2); steady_clock::now() < until && reads < 3000;) {
+        const auto until = steady_clock::now() + std::chrono::seconds(2);
+        while (steady_clock::now() < until && reads < 3000) {
             const auto began = steady_clock::now();
             try {
                 const std::string got = read_file_bytes(file);
