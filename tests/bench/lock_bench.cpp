@@ -4,7 +4,8 @@
 //   a) 8 readers and 4 savers for SECONDS: reads per reader (fewest, most), the longest read, the
 //      longest save, and how many were refused as the file in use;
 //   b) 6 savers for SECONDS: saves per saver (fewest, most), the longest save;
-//   c) 100,000 reads beside one member saving one save after another: how many were refused;
+//   c) 100,000 reads (or as many as 3 x SECONDS allow) beside one member saving one save after
+//      another: how many were refused;
 //   d) 200 rounds of a save holding the file while a read waits for it: how long after the save
 //      lets go the read has the file, median and 90th percentile.
 // Every process is forked; times are CLOCK_MONOTONIC, shared through anonymous shared memory.
@@ -188,7 +189,10 @@ int main(int argc, char** argv)
     reset(s);
     if (runs_('c')) {
         const auto member = start(1, 1, [&](int i) { saver(s, file, i, one, two); });
-        for (int n = 0; n < 100000; ++n) timed(s->of[0], [&] { runtime::read_file_bytes(file); });
+        // Bounded in time too: where reads starve, each may wait the whole bound.
+        const auto until = clock_type::now() + std::chrono::seconds(3 * seconds);
+        for (int n = 0; n < 100000 && clock_type::now() < until; ++n)
+            timed(s->of[0], [&] { runtime::read_file_bytes(file); });
         s->stop = 1;
         wait_all(member);
         std::printf("c) 100000 reads beside a member saving: refused %ld, longest read %.1f ms, saves %ld\n",
