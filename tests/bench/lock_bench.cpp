@@ -195,8 +195,8 @@ int main(int argc, char** argv)
             timed(s->of[0], [&] { runtime::read_file_bytes(file); });
         s->stop = 1;
         wait_all(member);
-        std::printf("c) 100000 reads beside a member saving: refused %ld, longest read %.1f ms, saves %ld\n",
-                s->of[0].refused, ms(s->of[0].longest_ns), s->of[1].done);
+        std::printf("c) %ld reads beside a member saving: refused %ld, longest read %.1f ms, saves %ld\n",
+                    s->of[0].done + s->of[0].refused, s->of[0].refused, ms(s->of[0].longest_ns), s->of[1].done);
     }
 
     // d) A read waiting for a save that holds the file: from the save letting go to the read
