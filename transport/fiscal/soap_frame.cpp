@@ -2,9 +2,8 @@
 
 #include <libxml/tree.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <strings.h>
@@ -142,30 +141,49 @@ void check_record(const xmlNode* group, const record_shape& shape, field_lookup 
 {
     check_group_text(group, where);
     const bool any_case = lookup == field_lookup::child_any_case;
-    const auto key = [&](std::string_view name) {
-        std::string k(name);
-        if (any_case)
-            for (char& ch : k)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return k;
+    // Names compared where they stand, letter case folded as answer_field folds it: a group of
+    // thousands of children copies none of their names.
+    const auto same = [any_case](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && (any_case ? strncasecmp(a.data(), b.data(), a.size()) == 0 : a == b);
+    };
+    // By length first: most names differ in it, and are then told apart without comparing them.
+    const auto before = [any_case](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return any_case ? strncasecmp(a.data(), b.data(), a.size()) < 0 : a < b;
     };
     const auto among = [&](std::string_view name, const std::vector<std::string_view>& names) {
         for (const std::string_view n : names)
-            if (key(n) == key(name))
+            if (same(n, name))
                 return true;
         return false;
     };
-    // Counted first: a group of thousands of children is checked in one pass, not one per child.
-    std::map<std::string, std::size_t> count;
+    const auto name_of = [](const xmlNode* c) { return std::string_view(reinterpret_cast<const char*>(c->name)); };
+    // Sorted first: a group of thousands of children is checked in one pass, not one per child,
+    // and a group that repeats no name is seen to at once.
+    const auto elements = [](const xmlNode* c) { return c->type == XML_ELEMENT_NODE && c->name; };
+    std::size_t children = 0;
     for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && c->name)
-            ++count[key(reinterpret_cast<const char*>(c->name))];
+        children += elements(c) ? 1 : 0;
+    std::vector<std::string_view> names;
+    names.reserve(children);
+    for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next)
+        if (elements(c))
+            names.push_back(name_of(c));
+    std::sort(names.begin(), names.end(), before);
+    bool repeats = false;
+    for (std::size_t i = 1; i < names.size() && !repeats; ++i)
+        repeats = same(names[i - 1], names[i]);
     for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !c->name)
+        if (!elements(c))
             continue;
-        const std::string name = reinterpret_cast<const char*>(c->name);
-        if (const std::size_t n = count[key(name)]; n > 1 && !among(name, shape.lists))
-            throw answer_error(name.substr(0, 60) + " informado " + std::to_string(n) + " vezes em " + where);
+        const std::string_view name = name_of(c);
+        if (repeats && !among(name, shape.lists)) {
+            const auto [first, last] = std::equal_range(names.begin(), names.end(), name, before);
+            if (const auto n = static_cast<std::size_t>(last - first); n > 1)
+                throw answer_error(std::string(name.substr(0, 60)) + " informado " + std::to_string(n) + " vezes em "
+                                   + where);
+        }
         const xmlNode* inside = c->children;
         while (inside && inside->type != XML_ELEMENT_NODE)
             inside = inside->next;
@@ -176,7 +194,8 @@ void check_record(const xmlNode* group, const record_shape& shape, field_lookup 
             text = !loose_text(t).empty();
         if (text || among(name, shape.fields)) {
             const std::string in = inside->name ? reinterpret_cast<const char*>(inside->name) : "";
-            throw answer_error("elemento " + in.substr(0, 60) + " dentro de " + name.substr(0, 60) + " em " + where);
+            throw answer_error("elemento " + in.substr(0, 60) + " dentro de " + std::string(name.substr(0, 60)) + " em "
+                               + where);
         }
     }
 }
