@@ -102,8 +102,7 @@ std::string situation_answer(const fiscal::envelope_row& row, int events)
                       "135240000000001</nProt><digVal>AAAA</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do CT-e"
                       "</xMotivo></infProt></protCTe>";
     for (int i = 0; i < events; ++i) {
-        char nprot[16];
-        std::snprintf(nprot, sizeof nprot, "1352400%08d", i);
+        const std::string nprot = std::to_string(135240000000000LL + i);
         out += "<procEventoCTe versao=\"4.00\"><retEventoCTe versao=\"4.00\"><infEvento><tpAmb>2</tpAmb><verAplic>"
                "SP-CTe</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo><chCTe>" + key
                + "</chCTe><tpEvento>110180</tpEvento><xEvento>Comprovante de Entrega</xEvento><nSeqEvento>"
