@@ -463,13 +463,17 @@ TFormaEntradaCheque forma_entrada_lida(const cut& v)
 
 void ler_banda_ou_linha1(TgbCheque& c, const cut& v)
 {
+    // Checked here, where a failure refuses the file: the parts are copied without checking
+    // them again.
     if (c.FormaEntradaCheque == feLinha1) {
         const cut linha = v.part(5, 29);
-        if (!sem_linha(linha) && !linha1_confere(linha.bytes())) recusar_linha1(linha);
-        c.LerCMC7Cheque(linha.text(), "2");
+        if (sem_linha(linha)) return;
+        if (!linha1_confere(linha.bytes())) recusar_linha1(linha);
+        c.CopiarPartesCMC7(linha.text(), "2");
     } else {
-        if (!sem_linha(v) && !banda_confere(v.bytes())) recusar_banda(v);
-        c.LerCMC7Cheque(v.text(), "1");
+        if (sem_linha(v)) return;
+        if (!banda_confere(v.bytes())) recusar_banda(v);
+        c.CopiarPartesCMC7(v.text(), "1");
     }
 }
 

@@ -104,22 +104,26 @@ bool ValidarLinha1Cheque(std::string_view Linha)
 bool TgbCheque::LerCMC7Cheque(std::string_view sCMC7, std::string_view sFormaEntrada)
 {
     if ((sFormaEntrada != "1" && sFormaEntrada != "2") || Trim(sCMC7).empty()) return false;
+    if (!(sFormaEntrada == "1" ? ValidarCMC7Cheque(sCMC7) : ValidarLinha1Cheque(sCMC7))) return false;
+    CopiarPartesCMC7(sCMC7, sFormaEntrada);
+    return true;
+}
+
+void TgbCheque::CopiarPartesCMC7(std::string_view sCMC7, std::string_view sFormaEntrada)
+{
     if (sFormaEntrada == "1") {
-        if (!ValidarCMC7Cheque(sCMC7)) return false;
         CodigoBanco = posicoes(sCMC7, 2, 3);
         CodigoAgencia = posicoes(sCMC7, 5, 4);
         CamaraCompensacao = posicoes(sCMC7, 11, 3);
         NumeroCheque = posicoes(sCMC7, 14, 6);
         NumeroConta = posicoes(sCMC7, 23, 10);
-        return true;
+        return;
     }
-    if (!ValidarLinha1Cheque(sCMC7)) return false;
     CamaraCompensacao = posicoes(sCMC7, 1, 3);
     CodigoBanco = posicoes(sCMC7, 4, 3);
     CodigoAgencia = posicoes(sCMC7, 7, 4);
     NumeroConta = posicoes(sCMC7, 12, 10);
     NumeroCheque = posicoes(sCMC7, 23, 6);
-    return true;
 }
 
 // The line of TgbCheque::GetCMC7Cheque when no typed line is used; a cheque without the parts

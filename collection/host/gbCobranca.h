@@ -421,6 +421,9 @@ public:
     // sFormaEntrada "1": a CMC7 line, "2": a first line. True when the line was valid and its
     // parts were copied into the cheque; otherwise the cheque is left as it was.
     bool LerCMC7Cheque(std::string_view sCMC7, std::string_view sFormaEntrada);
+    // The parts of a CMC7 line ("1") or a first line ("2") whose check digits the caller has
+    // already seen hold, copied into the cheque as LerCMC7Cheque copies them.
+    void CopiarPartesCMC7(std::string_view sCMC7, std::string_view sFormaEntrada);
 
 private:
     std::string m_cmc7Digitado;

@@ -11,6 +11,10 @@
 //   cnab_bench [N ...]      (default: 10000 100000)
 //   CNAB_BENCH_ONLY="341 CNAB 400" cnab_bench    only the cases whose name holds the text
 //
+// A reader's instructions repeat from run to run where its time does not; the custody return's,
+// over its six readings of 10,000 cheques ("Collected"):
+//   CNAB_BENCH_ONLY="341 custody CNAB 240 return" valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='TgbCobranca::LerRetCheques*' cnab_bench 10000
+//
 // The returns are the test files of each bank (tests/*/data) grown to N titles: the detail
 // lines repeated and renumbered, the batches and trailers counted again.
 #include <algorithm>

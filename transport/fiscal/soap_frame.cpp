@@ -2,9 +2,10 @@
 
 #include <libxml/tree.h>
 
-#include <cctype>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <strings.h>
@@ -85,6 +86,15 @@ std::string loose_text(const xmlNode* n)
     return trimmed(reinterpret_cast<const char*>(n->content)).substr(0, 60);
 }
 
+// Whether loose_text would give any: asked of every child, it copies nothing.
+bool has_loose_text(const xmlNode* n)
+{
+    if ((n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE) || !n->content)
+        return false;
+    const char* content = reinterpret_cast<const char*>(n->content);
+    return content[std::strspn(content, " \t\r\n")] != '\0';
+}
+
 // Inside the body: the first Fault in document order, and no frame element of a SOAP
 // namespace, which would stand for a second envelope, header or body.
 void walk_body(const xmlNode* n, std::optional<soap_fault>& fault)
@@ -134,38 +144,96 @@ const xmlNode* one_of(const xmlNode* group, std::string_view name, field_lookup 
 void check_group_text(const xmlNode* group, const std::string& where)
 {
     for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next)
-        if (const std::string text = loose_text(c); !text.empty())
-            throw answer_error("texto \"" + text + "\" fora do lugar em " + where);
+        if (has_loose_text(c))
+            throw answer_error("texto \"" + loose_text(c) + "\" fora do lugar em " + where);
 }
 
 void check_record(const xmlNode* group, const record_shape& shape, field_lookup lookup, const std::string& where)
 {
     check_group_text(group, where);
     const bool any_case = lookup == field_lookup::child_any_case;
-    const auto key = [&](std::string_view name) {
-        std::string k(name);
-        if (any_case)
-            for (char& ch : k)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return k;
+    // Names compared where they stand, letter case folded as answer_field folds it: a group of
+    // thousands of children copies none of their names.
+    // A first letter that differs however it is cased tells most names apart without a call.
+    const auto same = [any_case](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        if (!any_case)
+            return a == b;
+        return a.empty() || ((a[0] | 0x20) == (b[0] | 0x20) && strncasecmp(a.data(), b.data(), a.size()) == 0);
+    };
+    // By length first: most names differ in it, and are then told apart without comparing them.
+    const auto before = [any_case](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return any_case ? strncasecmp(a.data(), b.data(), a.size()) < 0 : a < b;
     };
     const auto among = [&](std::string_view name, const std::vector<std::string_view>& names) {
         for (const std::string_view n : names)
-            if (key(n) == key(name))
+            if (same(n, name))
                 return true;
         return false;
     };
-    // Counted first: a group of thousands of children is checked in one pass, not one per child.
-    std::map<std::string, std::size_t> count;
-    for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && c->name)
-            ++count[key(reinterpret_cast<const char*>(c->name))];
+    const auto name_of = [](const xmlNode* c) { return std::string_view(reinterpret_cast<const char*>(c->name)); };
+    const auto elements = [](const xmlNode* c) { return c->type == XML_ELEMENT_NODE && c->name; };
+    // A record's few fields are kept on the stack and told apart by a one-byte key of their
+    // length and end letters, compared in full only where two keys meet; a group of thousands of
+    // children (a list of events) is sorted once. Either way a group that repeats no name is seen
+    // to at once, and the counts are only taken where one does.
+    constexpr std::size_t few = 24;
+    const auto key_of = [](std::string_view n) {
+        return n.empty() ? 0u : static_cast<unsigned>(n.size() * 37 + (n.front() | 0x20) * 7 + (n.back() | 0x20)) & 255u;
+    };
+    std::array<std::string_view, few> some;
+    std::array<unsigned char, few> keys;
+    std::uint64_t seen[4] = {};
+    std::vector<std::string_view> many;
+    std::size_t children = 0;
+    bool repeats = false;
     for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !c->name)
+        if (!elements(c))
             continue;
-        const std::string name = reinterpret_cast<const char*>(c->name);
-        if (const std::size_t n = count[key(name)]; n > 1 && !among(name, shape.lists))
-            throw answer_error(name.substr(0, 60) + " informado " + std::to_string(n) + " vezes em " + where);
+        const std::string_view name = name_of(c);
+        if (children < few) {
+            const unsigned k = key_of(name);
+            if ((seen[k >> 6] >> (k & 63)) & 1)
+                for (std::size_t j = 0; j < children && !repeats; ++j)
+                    repeats = keys[j] == k && same(some[j], name);
+            seen[k >> 6] |= std::uint64_t{1} << (k & 63);
+            some[children] = name;
+            keys[children] = static_cast<unsigned char>(k);
+        } else {
+            if (many.empty())
+                many.assign(some.begin(), some.end());
+            many.push_back(name);
+        }
+        ++children;
+    }
+    const bool sorted = children > few;
+    const std::string_view* const names = sorted ? many.data() : some.data();
+    if (sorted) {
+        std::sort(many.begin(), many.end(), before);
+        for (std::size_t i = 1; i < children && !repeats; ++i)
+            repeats = same(names[i - 1], names[i]);
+    }
+    const auto count = [&](std::string_view name) -> std::size_t {
+        if (sorted) {
+            const auto [first, last] = std::equal_range(many.begin(), many.end(), name, before);
+            return static_cast<std::size_t>(last - first);
+        }
+        return static_cast<std::size_t>(
+            std::count_if(names, names + children, [&](std::string_view n) { return same(n, name); }));
+    };
+    std::size_t at = 0;
+    for (const xmlNode* c = group ? group->children : nullptr; c; c = c->next) {
+        if (!elements(c))
+            continue;
+        const std::string_view name = sorted ? name_of(c) : names[at++];
+        if (repeats && !among(name, shape.lists)) {
+            if (const std::size_t n = count(name); n > 1)
+                throw answer_error(std::string(name.substr(0, 60)) + " informado " + std::to_string(n) + " vezes em "
+                                   + where);
+        }
         const xmlNode* inside = c->children;
         while (inside && inside->type != XML_ELEMENT_NODE)
             inside = inside->next;
@@ -173,10 +241,11 @@ void check_record(const xmlNode* group, const record_shape& shape, field_lookup 
             continue;
         bool text = false;
         for (const xmlNode* t = c->children; t && !text; t = t->next)
-            text = !loose_text(t).empty();
+            text = has_loose_text(t);
         if (text || among(name, shape.fields)) {
             const std::string in = inside->name ? reinterpret_cast<const char*>(inside->name) : "";
-            throw answer_error("elemento " + in.substr(0, 60) + " dentro de " + name.substr(0, 60) + " em " + where);
+            throw answer_error("elemento " + in.substr(0, 60) + " dentro de " + std::string(name.substr(0, 60)) + " em "
+                               + where);
         }
     }
 }
