@@ -265,17 +265,18 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
         }
         own_as_file(copy->fd(), file_fd, st);
         tie_copy(copy->fd(), st);
-        int err = write_at(copy->fd(), bytes, 0);
-        if (!err && (::fsync(copy->fd()) != 0 || !copy->close())) err = errno;
-        if (err) {
-            copy->drop();
-            write_error(file, err);
-        }
         // The file is marked before the copy has a name: a save that dies in between leaves a
-        // mark that says the file is untouched, never a copy no mark names.
+        // mark that says the file is untouched, never a copy no mark names. Marked first, so that
+        // where one journal serves both (ext4) the copy's sync takes the mark with it.
         if (const int e = before_naming(*name, copy->fd())) {
             copy->drop();
             write_error(file, e);
+        }
+        int err = write_at(copy->fd(), bytes, 0);
+        if (!err && (::fsync(copy->fd()) != 0 || !copy->close() || ::fsync(file_fd) != 0)) err = errno;
+        if (err) {
+            copy->drop();
+            write_error(file, err);
         }
         // Its name only once whole: a copy under it is always whole new contents. The file holds
         // no mark of an earlier save now, so what has the name is no copy of it: older, set aside.
@@ -350,20 +351,37 @@ class stepped_write {
 public:
     // Finishing: the file carries Base, the mark of the save that died (on its inode, or where
     // Beside, in the file beside its copy), which it keeps should this one give up.
+    // Bytes: the new bytes, where the caller holds them.
     stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size, bool finishing = false,
-                  bool beside = false)
+                  bool beside = false, std::optional<std::string_view> bytes = std::nullopt)
         : m_file(file), m_fd(fd), m_readable(readable), m_mark(base), m_old(old_size), m_new(base.new_size),
-          m_finishing(finishing), m_marked(finishing), m_beside(beside)
+          m_bytes(bytes), m_finishing(finishing), m_marked(finishing), m_beside(beside)
     {
+        // Where the boot can be told, only the first mark and the end are synced; a finish keeps
+        // the found mark's way, whose earlier file is the one its saver had.
+        m_mark.boot = finishing && base.boot.empty() ? std::string() : current_boot();
+        if (!finishing) m_mark.earlier.reset();
     }
 
-    // The earlier bytes' hashes, page by page; 0 or the error.
+    // Every hash of the earlier bytes the steps need, in one read of them: the pages', and where
+    // the file gets shorter, the page the new end falls in up to it and the pages past it; 0 or
+    // the error.
     int prepare()
     {
         if (!m_readable) return 0;
-        int err = 0;
-        m_grid = hashes_of(m_fd, 0, m_old, m_old, err);
-        return err;
+        page_hasher grid(0, m_old, m_old);
+        std::vector<page_hasher*> grids{&grid};
+        std::optional<page_hasher> end_page, past_end;
+        if (m_new < m_old) {
+            if (m_new % page) grids.push_back(&end_page.emplace(m_new - m_new % page, m_new, m_new));
+            grids.push_back(&past_end.emplace(m_new, m_old, m_old));
+        }
+        if (const int err = read_pages(m_fd, 0, m_old, grids)) return err;
+        m_grid = grid.take();
+        if (end_page) m_end_page = end_page->take().front();
+        if (past_end) m_past_end = fold(past_end->take());
+        if (!m_finishing) m_mark.earlier = mark::whole{m_old, fold(m_grid)};
+        return 0;
     }
 
     // The mark of a save that has not changed the file yet, naming the copy to be Copy (open as
@@ -379,7 +397,8 @@ public:
         m_mark.copy_ino = c.st_ino;
         // Its user as the filesystem says: one without owners (FAT) gives every file the mount's.
         m_mark.saver = c.st_uid;
-        return set({earlier(0, m_old)});
+        // Synced by the caller with the copy, before the copy has its name.
+        return set({earlier(0, m_old)}, false);
     }
 
     // A save given up before the file changed, its copy gone or never named: its mark goes.
@@ -404,7 +423,8 @@ public:
 
 private:
     // Sets the mark; before the file first changed a failure gives its error, after it throws.
-    int set(std::vector<region> regions)
+    // Synced: where the boot cannot be told, each mark is, before the step it is set for.
+    int set(std::vector<region> regions, bool synced = true)
     {
         m_mark.regions = std::move(regions);
         // The file as the mark is set: what lets a region its saver could not read be told later.
@@ -415,7 +435,9 @@ private:
         }
         m_mark.file = state_of(now);
         const std::string value = encode(m_mark);
-        if (!m_beside && ::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 && ::fsync(m_fd) == 0) {
+        const bool each = synced && m_mark.boot.empty();
+        if (!m_beside && ::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 &&
+            (!each || ::fsync(m_fd) == 0)) {
             m_marked = true;
             return 0;
         }
@@ -424,7 +446,8 @@ private:
         // copy, with the copy's owner, group and bits, before the file changes.
         if (err == ENOTSUP && (!m_changed || m_beside) && m_read_beside) {
             m_beside = true;
-            if (!(err = write_beside(now, value))) {
+            m_mark.boot.clear();
+            if (!(err = write_beside(now, encode(m_mark)))) {
                 m_marked = true;
                 return 0;
             }
@@ -451,7 +474,8 @@ private:
     {
         if (!m_beside) {
             if (::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
-            if (::fsync(m_fd) != 0) failed(errno);
+            // A mark of the whole file left by a restart only says it is whole.
+            if (m_mark.boot.empty() && ::fsync(m_fd) != 0) failed(errno);
             return;
         }
         if (const int err = remove_kept()) failed(err);
@@ -464,7 +488,14 @@ private:
     // "untouched" or that of the save being finished, never none while a copy has its name.
     void give_back()
     {
-        if (m_marked && !m_changed) set(m_finishing ? m_original : std::vector<region>{earlier(0, m_old)});
+        if (!m_marked || m_changed) return;
+        if (!m_finishing) {
+            set({earlier(0, m_old)});
+            return;
+        }
+        // As found, its boot too: what it says was never checked after a restart.
+        m_mark.boot = m_original.boot;
+        set(m_original.regions);
     }
 
     // The earlier bytes of [From, To): by their hash, or unknown where the saver may not read.
@@ -481,9 +512,10 @@ private:
     {
         if (from >= size) return {'A', from, to, 0, {}};
         if (!m_readable) return {'X', from, to, 0, {}};
-        int err = 0;
-        region r{'P', from, to, 0, hashes_of(m_fd, from, to, size, err)};
-        if (err) failed(err);
+        // Steps start on a page, and the file up to Size holds what prepare read there.
+        region r{'P', from, to, 0, {}};
+        for (off_t a = from; a < to; a += page)
+            r.pages.push_back(a >= size ? -1 : m_grid[static_cast<std::size_t>(a / page)]);
         return r;
     }
     std::vector<region> around(off_t done, region current, off_t rest_to, bool tail)
@@ -503,23 +535,13 @@ private:
         std::vector<region> regions;
         if (done > 0) regions.push_back({'N', 0, done, 0, {}});
         // The page the new end falls in holds earlier bytes only up to that end once cut.
-        std::int64_t last = -1;
-        if (m_readable && m_new % page) {
-            int err = 0;
-            const std::vector<std::int64_t> h = hashes_of(m_fd, m_new - m_new % page, m_new, m_new, err);
-            if (err) failed(err);
-            last = h.front();
-        }
         if (m_readable) {
             m_grid.resize(static_cast<std::size_t>((m_new + page - 1) / page));
-            if (last >= 0) m_grid.back() = last;
+            if (m_new % page) m_grid.back() = m_end_page;
         }
         if (done < m_new) regions.push_back(earlier(done, m_new));
         // Past the new end: the earlier bytes, or nothing once cut.
-        int err = 0;
-        regions.push_back({m_readable ? 'T' : 'X', m_new, m_old,
-                           m_readable ? fold(hashes_of(m_fd, m_new, m_old, m_old, err)) : 0, {}});
-        if (err) failed(err);
+        regions.push_back({m_readable ? 'T' : 'X', m_new, m_old, m_readable ? m_past_end : 0, {}});
         if (const int err = set(std::move(regions))) failed(err);
         m_changed = true;
         if (::ftruncate(m_fd, m_new) != 0) failed(errno);
@@ -607,6 +629,10 @@ private:
 
     int copy_range(off_t from, off_t to)
     {
+        // A save holds the bytes it put in the copy.
+        if (m_bytes)
+            return write_at(m_fd, m_bytes->substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+                            from);
         std::string buffer(static_cast<std::size_t>(std::min<off_t>(to - from, step_bytes)), '\0');
         for (off_t a = from; a < to;) {
             const auto n = static_cast<std::size_t>(std::min<off_t>(to - a, step_bytes));
@@ -619,15 +645,26 @@ private:
 
     // The file holds the new bytes, synced; the mark now says so by their hash alone, so that the
     // copy may go before the mark does (done) and a save that dies in between leaves a file whole.
+    // Where the steps' marks were not synced, the mark of the whole goes with the bytes in one
+    // sync: after a restart it holds only where the file matches it.
     int finish()
     {
         m_changed = true;
-        if (::ftruncate(m_fd, m_new) != 0 || ::fsync(m_fd) != 0) failed(errno);
+        if (::ftruncate(m_fd, m_new) != 0) failed(errno);
+        const bool together = m_marked && !m_beside && !m_mark.boot.empty();
+        if (!together && ::fsync(m_fd) != 0) failed(errno);
         if (!m_marked) return 0;
         int err = 0;
-        const std::vector<std::int64_t> pages = hashes_of(m_copy, 0, m_new, m_new, err);
+        std::vector<std::int64_t> pages;
+        if (m_bytes) {
+            for (std::size_t a = 0; a < m_bytes->size(); a += static_cast<std::size_t>(page))
+                pages.push_back(page_hash(m_bytes->substr(a, static_cast<std::size_t>(page))));
+        } else {
+            pages = hashes_of(m_copy, 0, m_new, m_new, err);
+        }
         if (err) failed(err);
-        if ((err = set({{'O', 0, m_new, fold(pages), {}}}))) failed(err);
+        if ((err = set({{'O', 0, m_new, fold(pages), {}}}, !together))) failed(err);
+        if (together && ::fsync(m_fd) != 0) failed(errno);
         return 0;
     }
 
@@ -647,9 +684,14 @@ private:
     int m_copy = -1;
     mark m_mark;
     off_t m_old, m_new;
+    std::optional<std::string_view> m_bytes;
     std::vector<std::int64_t> m_grid;
+    // Of the earlier bytes where the file gets shorter: the page of the new end up to it, and
+    // past it, folded.
+    std::int64_t m_end_page = -1;
+    std::uint64_t m_past_end = 0;
     bool m_finishing;
-    const std::vector<region> m_original = m_mark.regions;
+    const mark m_original = m_mark;
     bool m_marked, m_changed = false, m_cut = false, m_beside;
     // Finishing: the copy was found beside the file.
     bool m_read_beside = m_beside;
@@ -662,24 +704,39 @@ private:
 // Whether Fd's bytes in [From, To) are Copy's.
 bool same_bytes(int fd, int copy, off_t from, off_t to)
 {
-    std::string a(static_cast<std::size_t>(page), '\0'), b(static_cast<std::size_t>(page), '\0');
-    for (off_t at = from; at < to; at += page) {
-        const auto n = static_cast<std::size_t>(std::min(page, to - at));
+    constexpr off_t chunk = 1024 * 1024;
+    const auto most = static_cast<std::size_t>(std::clamp<off_t>(to - from, 0, chunk));
+    std::string a(most, '\0'), b(most, '\0');
+    for (off_t at = from; at < to; at += chunk) {
+        const auto n = static_cast<std::size_t>(std::min(chunk, to - at));
         if (read_at(fd, a.data(), n, at) || read_at(copy, b.data(), n, at)) return false;
         if (std::memcmp(a.data(), b.data(), n) != 0) return false;
     }
     return true;
 }
 
-enum class left { as_the_save_left_it, changed_since, cannot_tell };
+enum class left { as_the_save_left_it, changed_since, cannot_tell, cut_by_restart };
+
+// Whether M was set by a save that synced only its first mark, before this machine last started
+// (or on another machine): what its later marks said may never have reached the disk.
+bool from_before_restart(const mark& m) { return !m.boot.empty() && m.boot != current_boot(); }
+
+// Whether the file Fd, Size long, is the earlier file M names as a whole.
+bool is_earlier_file(int fd, const mark& m, off_t size)
+{
+    int err = 0;
+    return m.earlier && size == m.earlier->size && fold(hashes_of(fd, 0, size, size, err)) == m.earlier->hash && !err;
+}
 
 // Whether the file Fd (St) holds what the mark allows a save that died to leave. Bytes the file
 // still has where its saver could not read it (X) cannot be told from another program's: a size
-// and a time can be put back as they were.
+// and a time can be put back as they were. After a restart only the new bytes or the earlier
+// file whole can be told; anything else may be the save's bytes that reached the disk in any order.
 left how_left(int fd, int copy, const mark& m, const struct stat& st)
 {
     const off_t size = st.st_size;
     if (size == m.new_size && same_bytes(fd, copy, 0, size)) return left::as_the_save_left_it;
+    if (from_before_restart(m)) return is_earlier_file(fd, m, size) ? left::as_the_save_left_it : left::cut_by_restart;
     if (size > m.regions.back().to) return left::changed_since;
     bool unknown = false;
     std::string buffer(static_cast<std::size_t>(page), '\0');
@@ -713,10 +770,12 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
     return left::as_the_save_left_it;
 }
 
-// Whether the mark says the save had not changed the file yet and the file is indeed as it was.
+// Whether the mark says the save had not changed the file yet and the file is indeed as it was
+// (or, after a restart, the file is the earlier one whole).
 bool untouched(int fd, const mark& m, off_t size)
 {
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) return false;
+    if (from_before_restart(m) && is_earlier_file(fd, m, size)) return true;
     for (const region& r : m.regions)
         if (r.kind != 'O') return false;
     if (size != m.regions.back().to) return false;
@@ -816,6 +875,10 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         if (what == purpose::replace && writable) return;
         throw interrupted_save(
             interrupted(file, copy.owner, copy.name, cannot_tell_why(file, beside ? mark_beside(copy.name) : fs::path())));
+    case left::cut_by_restart:
+        if (what == purpose::replace && writable) return;
+        throw interrupted_save(interrupted(file, copy.owner, copy.name,
+                                           cut_by_restart_why(file, beside ? mark_beside(copy.name) : fs::path())));
     case left::as_the_save_left_it: break;
     }
     if (!writable) throw interrupted_save(interrupted(file, copy.owner, copy.name, writers_finish));
@@ -877,7 +940,7 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     mark base;
     base.saver = ::geteuid();
     base.new_size = static_cast<off_t>(bytes.size());
-    stepped_write writing(file, fd, readable, base, st.st_size);
+    stepped_write writing(file, fd, readable, base, st.st_size, false, false, bytes);
     if (const int err = writing.prepare()) read_error(file, err);
     const fs::path beside = copy_beside(target);
     const auto mark_untouched = [&](const fs::path& name, int hidden) {
