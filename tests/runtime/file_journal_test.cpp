@@ -295,3 +295,148 @@ TEST(FileJournal, AMarkSetByAMemberNeverReachesWhatItNames)
         }
     }
 }
+
+namespace {
+
+// The bytes this process has read through read calls so far, by the kernel's count.
+std::uint64_t bytes_read()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+}  // namespace
+
+// A save into a file of several steps (a second hard link makes it one in place) reads the
+// earlier bytes once, and the new ones never: it holds them.
+TEST(FileJournal, ASaveInPlaceReadsTheEarlierFileOnce)
+{
+    scratch_dir dir;
+    const fs::path file = dir.path / "remessa.rem", link = dir.path / "outro-nome.rem";
+    const std::string earlier(3 * 1024 * 1024 + 100, 'a'), saved(earlier.size(), 'b');
+    std::ofstream(file, std::ios::binary) << earlier;
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    const std::uint64_t before = bytes_read();
+    replace_file(file, saved);
+    const std::uint64_t read = bytes_read() - before;
+    EXPECT_GE(read, earlier.size());
+    EXPECT_LT(read, earlier.size() + 64 * 1024);
+    EXPECT_EQ(bytes_on_disk(link), saved);
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"outro-nome.rem", "remessa.rem"}));
+}
+
+namespace {
+
+// How a read of File as User ended: 0 it gave Bytes, 1 refused as a save that died, 2 otherwise.
+int read_as(uid_t user, const fs::path& file, const std::string& bytes)
+{
+    return as_user(user, user, user, [&] {
+        try {
+            return read_file_bytes(file) == bytes ? 0 : 2;
+        } catch (const interrupted_save&) {
+            return 1;
+        } catch (const std::exception&) {
+            return 2;
+        }
+    });
+}
+
+}  // namespace
+
+// A save in place cut by a restart of the machine: only its first mark and its copy surely reached
+// the disk, so a mark of an earlier boot is trusted only where the file is the copy's bytes or the
+// earlier file whole. A file of both, as the mark says or not, is refused saying so and the way
+// out, and left as it is with its copy and mark: never finished, set aside or read as whole; a
+// whole save then goes. The same file under a mark of this boot, or of a save that synced every
+// mark, is judged as ever: finished, or taken as it is and the copy set aside.
+TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can read as another user";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path file = dir.path / "Varnel.ini", copy = dir.path / "Varnel.ini.gravando";
+    const uid_t reader = 5003;  // may read the file and its copy, not write them
+    constexpr std::size_t step = 512 * 1024, size = 1200000;
+    std::string earlier, saved;
+    for (std::size_t i = 0; earlier.size() < size; ++i) {
+        earlier += "item" + std::to_string(i) + "=antes\r\n";
+        saved += "item" + std::to_string(i) + "=depois\r\n";
+    }
+    earlier.resize(size);
+    saved.resize(size);
+    std::vector<std::int64_t> pages;
+    constexpr std::size_t page = journal::page;
+    for (std::size_t a = 0; a < size; a += page) pages.push_back(journal::page_hash(earlier.substr(a, page)));
+    const auto of_pages = [&](std::size_t from, std::size_t to) {
+        return std::vector<std::int64_t>(pages.begin() + static_cast<std::ptrdiff_t>(from / page),
+                                         pages.begin() + static_cast<std::ptrdiff_t>((to + page - 1) / page));
+    };
+    const auto folded = [&](std::size_t from, std::size_t to) { return journal::fold(of_pages(from, to)); };
+    // In the middle of its second step: the first new, the second page by page, the rest earlier.
+    const std::vector<journal::region> second_step{
+        {'N', 0, step, 0, {}},
+        {'P', step, 2 * step, 0, of_pages(step, 2 * step)},
+        {'O', 2 * step, size, folded(2 * step, size), {}}};
+    const std::string as_marked = saved.substr(0, step) + earlier.substr(step);
+    std::string changed_since = as_marked;
+    changed_since.replace(size - 10, 10, "=alterado\n");
+    const std::string other_boot = "00000000-0000-4000-8000-000000000000";
+    ASSERT_NE(journal::current_boot(), other_boot);
+    const struct {
+        const char* what;
+        std::string on_disk, boot;
+        int reader_gets;    // read_as
+        std::string after;  // root's read, or empty: refused for the restart
+        bool set_aside;
+    } cases[] = {
+        {"the new bytes, after a restart", saved, other_boot, 1, saved, false},
+        {"the earlier file, after a restart", earlier, other_boot, 0, saved, false},
+        {"as the mark says, after a restart", as_marked, other_boot, 1, "", false},
+        {"not as the mark says, after a restart", changed_since, other_boot, 1, "", false},
+        {"as the mark says, in this boot", as_marked, journal::current_boot(), 1, saved, false},
+        {"not as the mark says, in this boot", changed_since, journal::current_boot(), 0, changed_since, true},
+        {"as the mark says, every mark synced", as_marked, "", 1, saved, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(file, c.on_disk, 0, 0, 0644);
+        put(copy, saved, 0, 0, 0644);
+        const int fd = ::open(copy.c_str(), O_RDONLY);
+        journal::tie_copy(fd, stat_of(file));
+        ::close(fd);
+        journal::mark m = test_support::mark_naming(copy, stat_of(copy), 0, stat_of(file), second_step);
+        m.boot = c.boot;
+        if (!c.boot.empty()) m.earlier = journal::mark::whole{static_cast<off_t>(size), folded(0, size)};
+        set_mark(file, journal::encode(m));
+        EXPECT_EQ(read_as(reader, file, c.on_disk), c.reader_gets);
+        EXPECT_EQ(bytes_on_disk(file), c.on_disk);
+        if (!c.after.empty()) {
+            EXPECT_EQ(read_file_bytes(file), c.after);
+            EXPECT_LT(::getxattr(file.c_str(), mark, nullptr, 0), 0);
+            const std::vector<std::string> left = c.set_aside ? std::vector<std::string>{"Varnel.ini", "Varnel.ini.gravando.antiga"}
+                                                              : std::vector<std::string>{"Varnel.ini"};
+            EXPECT_EQ(names_in(dir.path), left);
+            fs::remove(copy.string() + ".antiga");
+            continue;
+        }
+        const std::string said = refusal([&] { read_file_bytes(file); });
+        EXPECT_NE(said.find("cortada por um reinício da máquina"), std::string::npos) << said;
+        EXPECT_NE(said.find("\"" + copy.string() + "\""), std::string::npos) << said;
+        EXPECT_NE(said.find("setfattr -x user.varnel.gravando \"" + file.string() + "\""), std::string::npos) << said;
+        EXPECT_NE(refusal([&] { update_file(file, [](const std::string*) { return std::string("K=1"); }); })
+                      .find("reinício da máquina"),
+                  std::string::npos);
+        EXPECT_EQ(bytes_on_disk(file), c.on_disk);
+        EXPECT_EQ(bytes_on_disk(copy), saved);
+        EXPECT_GE(::getxattr(file.c_str(), mark, nullptr, 0), 0);
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"Varnel.ini", "Varnel.ini.gravando"}));
+        // The way out: the file saved whole.
+        replace_file(file, "inteiro");
+        EXPECT_EQ(read_file_bytes(file), "inteiro");
+        fs::remove(copy);
+    }
+}
