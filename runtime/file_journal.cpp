@@ -11,6 +11,14 @@
 // by its hash alone; the copy goes, then the mark. A mark of earlier bytes only (O) that the file
 // matches leaves it whole: the save died before the file changed, or once it was done.
 //
+// Where the machine's boot can be told, the marks also say it and the new and earlier bytes whole,
+// and a save syncs a fixed number of times: the copy is written, the file marked, the copy named,
+// then the copy, the file and the folder synced (on ext4 the first sync commits them all); the
+// steps' marks are not synced, and the mark of the end goes with the file's bytes in one sync; the
+// copy and the mark then go unsynced. A kill leaves what was written, so a mark of this boot is
+// judged as one of every step synced. After a restart only the whole counts: the new bytes, or the
+// earlier file with a copy that holds the new bytes; anything else is refused.
+//
 // Every read and save looks at the mark with one call on the descriptor it holds, whatever name
 // it came through and whoever it is. A marked file whose bytes are as the mark allows was cut by
 // a save that died: anyone who may write it finishes that save from the copy, itself a save in
@@ -184,10 +192,12 @@ struct kept_copy {
     fs::path name;
     int fd = -1;
     struct stat st{};
+    // Its file's marks say the new bytes by their hash: a copy left by a restart is only cleaned up.
+    bool synced_once = false;
     void remove() const
     {
         if (fd >= 0 && names_open_file(name, fd)) ::unlink(name.c_str());
-        sync_folder(name);
+        if (!synced_once) sync_folder(name);
     }
 };
 
@@ -234,10 +244,14 @@ fs::path set_aside(const fs::path& copy)
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
 // refuses the save, the file untouched and nothing left beside it. Beside_only: the file takes
 // no mark, and a mark kept beside a copy elsewhere is one no reader looks for, so only the place
-// beside it will do. Unnamed undoes Before_naming for a name the copy then did not get.
+// beside it will do. Unnamed undoes Before_naming for a name the copy then did not get. Once:
+// whether the mark Before_naming set says the new bytes by their hash, so that the copy may have
+// its name before its sync (a restart that loses its bytes is told by them), and the copy, the
+// mark and the name are synced together.
 kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, const struct stat& st,
                     std::string_view bytes, bool beside_only,
-                    const std::function<int(const fs::path&, int)>& before_naming, const std::function<void()>& unnamed)
+                    const std::function<int(const fs::path&, int)>& before_naming, const std::function<void()>& unnamed,
+                    const std::function<bool()>& once)
 {
     std::string refused;
     own_folders own;
@@ -272,8 +286,11 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
             copy->drop();
             write_error(file, e);
         }
+        const bool synced_once = once();
         int err = write_at(copy->fd(), bytes, 0);
-        if (!err && (::fsync(copy->fd()) != 0 || !copy->close() || ::fsync(file_fd) != 0)) err = errno;
+        if (!err && ((!synced_once && ::fsync(copy->fd()) != 0) || !copy->close() ||
+                     (!synced_once && ::fsync(file_fd) != 0)))
+            err = errno;
         if (err) {
             copy->drop();
             write_error(file, err);
@@ -291,9 +308,18 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
                                                    ::lstat(name->c_str(), &named) == 0 &&
                                                    hidden.st_dev == named.st_dev && hidden.st_ino == named.st_ino)
                     ::unlink(copy->path().c_str());
-                sync_folder(*name);
-                kept_copy kept{std::move(copy), *name, -1, {}};
+                kept_copy kept{std::move(copy), *name, -1, {}, synced_once};
                 kept.fd = kept.hidden->fd();
+                // Before the first byte of the file changes: where one journal serves them all
+                // (ext4), the copy's sync takes its name and the file's mark with it.
+                if (synced_once && (::fsync(kept.fd) != 0 || ::fsync(file_fd) != 0)) {
+                    err = errno;
+                    kept.synced_once = false;
+                    kept.remove();
+                    unnamed();
+                    write_error(file, err);
+                }
+                sync_folder(*name);
                 ::fstat(kept.fd, &kept.st);
                 return kept;
             }
@@ -358,9 +384,12 @@ public:
           m_bytes(bytes), m_finishing(finishing), m_marked(finishing), m_beside(beside)
     {
         // Where the boot can be told, only the first mark and the end are synced; a finish keeps
-        // the found mark's way, whose earlier file is the one its saver had.
-        m_mark.boot = finishing && base.boot.empty() ? std::string() : current_boot();
+        // the found mark's way, whose earlier file is the one its saver had. A mark kept beside
+        // the copy is synced at every step.
+        m_mark.boot = (finishing && base.boot.empty()) || beside ? std::string() : current_boot();
         if (!finishing) m_mark.earlier.reset();
+        // The new bytes whole, as a found mark of the same hashing says them.
+        m_fresh_known = finishing && !base.boot.empty() && !m_mark.boot.empty();
     }
 
     // Every hash of the earlier bytes the steps need, in one read of them: the pages', and where
@@ -368,13 +397,21 @@ public:
     // the error.
     int prepare()
     {
+        const hashing kind = hashing_of(m_mark);
+        if (m_bytes && !m_finishing) {
+            // The new bytes whole, from those held: the first mark says them.
+            page_hasher fresh(0, m_new, m_new, kind);
+            fresh.feed(0, *m_bytes);
+            m_mark.fresh = mark::whole{m_new, fold(fresh.take())};
+            m_fresh_known = true;
+        }
         if (!m_readable) return 0;
-        page_hasher grid(0, m_old, m_old);
+        page_hasher grid(0, m_old, m_old, kind);
         std::vector<page_hasher*> grids{&grid};
         std::optional<page_hasher> end_page, past_end;
         if (m_new < m_old) {
-            if (m_new % page) grids.push_back(&end_page.emplace(m_new - m_new % page, m_new, m_new));
-            grids.push_back(&past_end.emplace(m_new, m_old, m_old));
+            if (m_new % page) grids.push_back(&end_page.emplace(m_new - m_new % page, m_new, m_new, kind));
+            grids.push_back(&past_end.emplace(m_new, m_old, m_old, kind));
         }
         if (const int err = read_pages(m_fd, 0, m_old, grids)) return err;
         m_grid = grid.take();
@@ -400,6 +437,9 @@ public:
         // Synced by the caller with the copy, before the copy has its name.
         return set({earlier(0, m_old)}, false);
     }
+
+    // Whether only the first mark and the end are synced.
+    bool synced_once() const { return !m_mark.boot.empty(); }
 
     // A save given up before the file changed, its copy gone or never named: its mark goes.
     void abandon()
@@ -446,7 +486,6 @@ private:
         // copy, with the copy's owner, group and bits, before the file changes.
         if (err == ENOTSUP && (!m_changed || m_beside) && m_read_beside) {
             m_beside = true;
-            m_mark.boot.clear();
             if (!(err = write_beside(now, encode(m_mark)))) {
                 m_marked = true;
                 return 0;
@@ -655,15 +694,10 @@ private:
         if (!together && ::fsync(m_fd) != 0) failed(errno);
         if (!m_marked) return 0;
         int err = 0;
-        std::vector<std::int64_t> pages;
-        if (m_bytes) {
-            for (std::size_t a = 0; a < m_bytes->size(); a += static_cast<std::size_t>(page))
-                pages.push_back(page_hash(m_bytes->substr(a, static_cast<std::size_t>(page))));
-        } else {
-            pages = hashes_of(m_copy, 0, m_new, m_new, err);
-        }
+        std::uint64_t whole = m_mark.fresh.hash;
+        if (!m_fresh_known) whole = fold(hashes_of(m_copy, 0, m_new, m_new, err, hashing_of(m_mark)));
         if (err) failed(err);
-        if ((err = set({{'O', 0, m_new, fold(pages), {}}}, !together))) failed(err);
+        if ((err = set({{'O', 0, m_new, whole, {}}}, !together))) failed(err);
         if (together && ::fsync(m_fd) != 0) failed(errno);
         return 0;
     }
@@ -685,6 +719,7 @@ private:
     mark m_mark;
     off_t m_old, m_new;
     std::optional<std::string_view> m_bytes;
+    bool m_fresh_known = false;
     std::vector<std::int64_t> m_grid;
     // Of the earlier bytes where the file gets shorter: the page of the new end up to it, and
     // past it, folded.
@@ -715,28 +750,37 @@ bool same_bytes(int fd, int copy, off_t from, off_t to)
     return true;
 }
 
-enum class left { as_the_save_left_it, changed_since, cannot_tell, cut_by_restart };
+enum class left { as_the_save_left_it, changed_since, cannot_tell, cut_by_restart, copy_not_whole };
 
 // Whether M was set by a save that synced only its first mark, before this machine last started
 // (or on another machine): what its later marks said may never have reached the disk.
 bool from_before_restart(const mark& m) { return !m.boot.empty() && m.boot != current_boot(); }
 
-// Whether the file Fd, Size long, is the earlier file M names as a whole.
-bool is_earlier_file(int fd, const mark& m, off_t size)
+// Whether Fd, Size long, holds the bytes Whole says.
+bool holds(int fd, const mark& m, const mark::whole& whole, off_t size)
 {
     int err = 0;
-    return m.earlier && size == m.earlier->size && fold(hashes_of(fd, 0, size, size, err)) == m.earlier->hash && !err;
+    return size == whole.size && fold(hashes_of(fd, 0, size, size, err, hashing_of(m))) == whole.hash && !err;
 }
+
+// Whether the file Fd, Size long, is the earlier file M names as a whole.
+bool is_earlier_file(int fd, const mark& m, off_t size) { return m.earlier && holds(fd, m, *m.earlier, size); }
 
 // Whether the file Fd (St) holds what the mark allows a save that died to leave. Bytes the file
 // still has where its saver could not read it (X) cannot be told from another program's: a size
-// and a time can be put back as they were. After a restart only the new bytes or the earlier
-// file whole can be told; anything else may be the save's bytes that reached the disk in any order.
+// and a time can be put back as they were. After a restart only the earlier file whole can be
+// told here (the new bytes whole are settled before), finished only from a copy that reached the
+// disk whole; anything else may be the save's bytes that reached the disk in any order.
 left how_left(int fd, int copy, const mark& m, const struct stat& st)
 {
     const off_t size = st.st_size;
+    if (from_before_restart(m)) {
+        if (!is_earlier_file(fd, m, size)) return left::cut_by_restart;
+        struct stat c{};
+        return ::fstat(copy, &c) == 0 && holds(copy, m, m.fresh, c.st_size) ? left::as_the_save_left_it
+                                                                              : left::copy_not_whole;
+    }
     if (size == m.new_size && same_bytes(fd, copy, 0, size)) return left::as_the_save_left_it;
-    if (from_before_restart(m)) return is_earlier_file(fd, m, size) ? left::as_the_save_left_it : left::cut_by_restart;
     if (size > m.regions.back().to) return left::changed_since;
     bool unknown = false;
     std::string buffer(static_cast<std::size_t>(page), '\0');
@@ -749,7 +793,7 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
             // T: cut away whole, or there whole.
             if (r.kind == 'T' && size <= r.from) continue;
             int err = 0;
-            if (size < r.to || fold(hashes_of(fd, r.from, r.to, size, err)) != r.hash || err)
+            if (size < r.to || fold(hashes_of(fd, r.from, r.to, size, err, hashing_of(m))) != r.hash || err)
                 return left::changed_since;
         } else if (r.kind == 'A') {
             if (size > r.from && !same_bytes(fd, copy, r.from, std::min(size, r.to))) return left::changed_since;
@@ -760,7 +804,8 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
                 const off_t end = std::min({a + page, r.to, size});
                 const auto n = static_cast<std::size_t>(end - a);
                 if (read_at(fd, buffer.data(), n, a)) return left::changed_since;
-                const bool earlier = r.pages[i] >= 0 && page_hash(std::string_view(buffer.data(), n)) == r.pages[i];
+                const bool earlier =
+                    r.pages[i] >= 0 && page_hash(std::string_view(buffer.data(), n), hashing_of(m)) == r.pages[i];
                 const bool fresh = end <= m.new_size && same_bytes(fd, copy, a, end);
                 if (!earlier && !fresh) return left::changed_since;
             }
@@ -781,7 +826,7 @@ bool untouched(int fd, const mark& m, off_t size)
     if (size != m.regions.back().to) return false;
     for (const region& r : m.regions) {
         int err = 0;
-        if (fold(hashes_of(fd, r.from, r.to, size, err)) != r.hash || err) return false;
+        if (fold(hashes_of(fd, r.from, r.to, size, err, hashing_of(m))) != r.hash || err) return false;
     }
     return true;
 }
@@ -793,6 +838,14 @@ bool untouched(int fd, const mark& m, off_t size)
 void finish_from(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool beside)
 {
     stepped_write writing(file, fd, true, m, size, true, beside);
+    // Its steps' marks unsynced too: the copy and the mark found reach the disk before the file
+    // changes, as a save's do.
+    if (writing.synced_once()) {
+        if (::fsync(copy.fd.get()) != 0 || ::fsync(fd) != 0) failed_with_copy(file, errno, copy.name);
+        // Its name, where this user may read its folder.
+        if (const unique_fd folder(::openat(copy.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+            ::fsync(folder.get());
+    }
     int err = writing.prepare();
     if (!err) err = writing.run(copy.fd.get());
     if (err) failed_with_copy(file, err, copy.name);
@@ -846,6 +899,19 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         }
     };
     const bool usable = copy.state == copy_state::usable;
+    if (from_before_restart(m) && holds(fd, m, m.fresh, st.st_size)) {
+        // The new bytes whole, synced with the mark of the end: the save was done. Its copy goes
+        // only where it holds these very bytes; any other is never applied, and set aside.
+        if (!writable) return;
+        if (usable && !same_bytes(fd, copy.fd.get(), 0, st.st_size)) {
+            unmark();
+            say_set_aside(file, copy.name, copy.set_aside());
+            return;
+        }
+        if (usable && copy.removable()) copy.remove();
+        unmark();
+        return;
+    }
     if (untouched(fd, m, st.st_size) && !(usable && writable)) {
         // Died before the file changed, or once it was whole and synced: the file is whole. Its
         // mark stays while the copy keeps its name, so that its saver's next save tells it apart.
@@ -865,6 +931,9 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         throw interrupted_save(interrupted(file, copy.owner, copy.name, readers_finish));
     }
     switch (how_left(fd, copy.fd.get(), m, st)) {
+    case left::copy_not_whole:
+        // After a restart, the earlier file whole beside a copy that never reached the disk whole:
+        // the save died before the file changed.
     case left::changed_since:
         // Changed since by another program: taken as it is, the older copy never applied.
         if (!writable) return;
@@ -940,7 +1009,8 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     mark base;
     base.saver = ::geteuid();
     base.new_size = static_cast<off_t>(bytes.size());
-    stepped_write writing(file, fd, readable, base, st.st_size, false, false, bytes);
+    const bool beside_only = !takes_marks(fd);
+    stepped_write writing(file, fd, readable, base, st.st_size, false, beside_only, bytes);
     if (const int err = writing.prepare()) read_error(file, err);
     const fs::path beside = copy_beside(target);
     const auto mark_untouched = [&](const fs::path& name, int hidden) {
@@ -948,7 +1018,8 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     };
     std::optional<kept_copy> kept;
     try {
-        kept.emplace(keep_copy(file, target, fd, st, bytes, !takes_marks(fd), mark_untouched, [&] { writing.abandon(); }));
+        kept.emplace(keep_copy(file, target, fd, st, bytes, beside_only, mark_untouched, [&] { writing.abandon(); },
+                               [&] { return writing.synced_once(); }));
     } catch (...) {
         writing.abandon();
         throw;

@@ -15,6 +15,7 @@
 #include "runtime/file_temporaries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -212,9 +213,79 @@ std::uint64_t fnv(std::string_view bytes, std::uint64_t h)
     return h;
 }
 
-// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read.
-std::int64_t page_hash(std::string_view bytes)
+namespace {
+
+constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ULL, prime2 = 0xC2B2AE3D27D4EB4FULL,
+                        prime3 = 0x165667B19E3779F9ULL, prime4 = 0x85EBCA77C2B2AE63ULL,
+                        prime5 = 0x27D4EB2F165667C5ULL;
+
+std::uint64_t rotl(std::uint64_t v, int by) { return (v << by) | (v >> (64 - by)); }
+
+// Little-endian, whatever the machine: the hash is of the bytes, and marks go between machines.
+template <class T>
+T little(const char* at)
 {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        T r = 0;
+        for (std::size_t i = 0; i < sizeof v; ++i) r = (r << 8) | ((v >> (8 * i)) & 0xff);
+        v = r;
+    }
+    return v;
+}
+
+std::uint64_t xxh_round(std::uint64_t acc, std::uint64_t input) { return rotl(acc + input * prime2, 31) * prime1; }
+
+std::uint64_t xxh_merge(std::uint64_t acc, std::uint64_t lane) { return (acc ^ xxh_round(0, lane)) * prime1 + prime4; }
+
+}  // namespace
+
+// XXH64: four lanes over 32-byte stripes, merged, then the tail by 8, 4 and 1 bytes, avalanched.
+std::uint64_t xxh64(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t h;
+    if (bytes.size() >= 32) {
+        std::uint64_t v1 = prime1 + prime2, v2 = prime2, v3 = 0, v4 = 0 - prime1;
+        for (; end - p >= 32; p += 32) {
+            v1 = xxh_round(v1, little<std::uint64_t>(p));
+            v2 = xxh_round(v2, little<std::uint64_t>(p + 8));
+            v3 = xxh_round(v3, little<std::uint64_t>(p + 16));
+            v4 = xxh_round(v4, little<std::uint64_t>(p + 24));
+        }
+        h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
+        h = xxh_merge(h, v1);
+        h = xxh_merge(h, v2);
+        h = xxh_merge(h, v3);
+        h = xxh_merge(h, v4);
+    } else {
+        h = prime5;
+    }
+    h += static_cast<std::uint64_t>(bytes.size());
+    for (; end - p >= 8; p += 8) h = rotl(h ^ xxh_round(0, little<std::uint64_t>(p)), 27) * prime1 + prime4;
+    if (end - p >= 4) {
+        h = rotl(h ^ (static_cast<std::uint64_t>(little<std::uint32_t>(p)) * prime1), 23) * prime2 + prime3;
+        p += 4;
+    }
+    for (; p < end; ++p) h = rotl(h ^ (static_cast<unsigned char>(*p) * prime5), 11) * prime1;
+    h ^= h >> 33;
+    h *= prime2;
+    h ^= h >> 29;
+    h *= prime3;
+    h ^= h >> 32;
+    return h;
+}
+
+// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read. Either
+// hash keeps 32 bits, so that a step's pages fit in its mark.
+std::int64_t page_hash(std::string_view bytes, hashing kind)
+{
+    if (kind == hashing::xxh64) {
+        const std::uint64_t x = xxh64(bytes);
+        return static_cast<std::int64_t>((x ^ (x >> 32)) & 0xffffffffULL);
+    }
     std::uint64_t h = fnv_basis;
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
@@ -238,15 +309,15 @@ std::uint64_t fold(const std::vector<std::int64_t>& pages)
     return h;
 }
 
-std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err)
+std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err, hashing kind)
 {
-    page_hasher grid(from, to, size);
+    page_hasher grid(from, to, size, kind);
     if ((err = read_pages(fd, grid.first(), grid.last(), {&grid}))) return {};
     return grid.take();
 }
 
-page_hasher::page_hasher(off_t from, off_t to, off_t size)
-    : m_from(from), m_to(to), m_end(std::max(from, std::min(to, size))), m_at(from)
+page_hasher::page_hasher(off_t from, off_t to, off_t size, hashing kind)
+    : m_from(from), m_to(to), m_end(std::max(from, std::min(to, size))), m_at(from), m_kind(kind)
 {
 }
 
@@ -261,11 +332,11 @@ void page_hasher::feed(off_t at, std::string_view bytes)
         const std::string_view part =
             bytes.substr(static_cast<std::size_t>(a - at), static_cast<std::size_t>(upto - a));
         if (m_pending.empty() && a == start && upto == end) {
-            m_out.push_back(page_hash(part));
+            m_out.push_back(page_hash(part, m_kind));
         } else {
             m_pending.append(part);
             if (start + static_cast<off_t>(m_pending.size()) == end) {
-                m_out.push_back(page_hash(m_pending));
+                m_out.push_back(page_hash(m_pending, m_kind));
                 m_pending.clear();
             }
         }
@@ -341,7 +412,7 @@ std::string encode(const mark& m)
     if (once) {
         out += "boot " + m.boot + "\nanterior ";
         out += m.earlier ? std::to_string(m.earlier->size) + " " + hex16(m.earlier->hash) : std::string("-");
-        out += "\n";
+        out += "\nnova " + std::to_string(m.fresh.size) + " " + hex16(m.fresh.hash) + "\n";
     }
     for (const region& r : m.regions) {
         out += r.kind;
@@ -429,6 +500,14 @@ std::optional<mark> decode(std::string_view text)
             m.earlier = mark::whole{static_cast<off_t>(size), h};
         else if (words.size() != 2 || words[0] != "anterior" || words[1] != "-")
             return std::nullopt;
+        // The new bytes, of the copy's size.
+        const auto fresh = line();
+        if (!fresh) return std::nullopt;
+        split(*fresh);
+        if (words.size() != 3 || words[0] != "nova" || !number(words[1], size) || size != m.new_size ||
+            words[2].size() != 16 || !number(words[2], h, 16))
+            return std::nullopt;
+        m.fresh = mark::whole{static_cast<off_t>(size), h};
     }
     for (;;) {
         if (body.substr(at).starts_with("caminho ")) break;
