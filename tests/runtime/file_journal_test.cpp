@@ -347,12 +347,15 @@ int read_as(uid_t user, const fs::path& file, const std::string& bytes)
 
 }  // namespace
 
-// A save in place cut by a restart of the machine: only its first mark and its copy surely reached
-// the disk, so a mark of an earlier boot is trusted only where the file is the copy's bytes or the
-// earlier file whole. A file of both, as the mark says or not, is refused saying so and the way
-// out, and left as it is with its copy and mark: never finished, set aside or read as whole; a
-// whole save then goes. The same file under a mark of this boot, or of a save that synced every
-// mark, is judged as ever: finished, or taken as it is and the copy set aside.
+// A save in place cut by a restart of the machine: only its first mark surely reached the disk,
+// and its copy only where the file changed, so a mark of an earlier boot is trusted only where the
+// file is whole: the new bytes, as the mark says them, read as they are, the mark gone, and the
+// copy with them unless it holds other bytes; the earlier file, finished only from a copy that
+// holds the new bytes, else taken as it is and the copy set aside. A file of both, as the mark
+// says or not, is refused saying so and the way out, and left as it is with its copy and mark:
+// never finished, set aside or read as whole; a whole save then goes. The same file under a mark
+// of this boot, or of a save that synced every mark, is judged as ever, each by its own hash:
+// finished, or taken as it is and the copy set aside.
 TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can read as another user";
@@ -368,50 +371,72 @@ TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
     }
     earlier.resize(size);
     saved.resize(size);
-    std::vector<std::int64_t> pages;
     constexpr std::size_t page = journal::page;
-    for (std::size_t a = 0; a < size; a += page) pages.push_back(journal::page_hash(earlier.substr(a, page)));
-    const auto of_pages = [&](std::size_t from, std::size_t to) {
-        return std::vector<std::int64_t>(pages.begin() + static_cast<std::ptrdiff_t>(from / page),
-                                         pages.begin() + static_cast<std::ptrdiff_t>((to + page - 1) / page));
+    using journal::hashing;
+    const auto pages_of = [&](const std::string& bytes, std::size_t from, std::size_t to, hashing kind) {
+        std::vector<std::int64_t> out;
+        for (std::size_t a = from; a < to; a += page) out.push_back(journal::page_hash(bytes.substr(a, page), kind));
+        return out;
     };
-    const auto folded = [&](std::size_t from, std::size_t to) { return journal::fold(of_pages(from, to)); };
+    const auto folded = [&](const std::string& bytes, std::size_t from, std::size_t to, hashing kind) {
+        return journal::fold(pages_of(bytes, from, to, kind));
+    };
     // In the middle of its second step: the first new, the second page by page, the rest earlier.
-    const std::vector<journal::region> second_step{
-        {'N', 0, step, 0, {}},
-        {'P', step, 2 * step, 0, of_pages(step, 2 * step)},
-        {'O', 2 * step, size, folded(2 * step, size), {}}};
+    const auto second_step = [&](hashing kind) {
+        return std::vector<journal::region>{{'N', 0, step, 0, {}},
+                                            {'P', step, 2 * step, 0, pages_of(earlier, step, 2 * step, kind)},
+                                            {'O', 2 * step, size, folded(earlier, 2 * step, size, kind), {}}};
+    };
     const std::string as_marked = saved.substr(0, step) + earlier.substr(step);
     std::string changed_since = as_marked;
     changed_since.replace(size - 10, 10, "=alterado\n");
-    const std::string other_boot = "00000000-0000-4000-8000-000000000000";
-    ASSERT_NE(journal::current_boot(), other_boot);
+    // What a copy named before its sync holds after a restart that lost its bytes.
+    const std::string lost(size, '\0');
+    const std::string other_boot = "00000000-0000-4000-8000-000000000000", this_boot = journal::current_boot();
+    ASSERT_NE(this_boot, other_boot);
+    const std::optional<std::string> gone;
     const struct {
         const char* what;
         std::string on_disk, boot;
-        int reader_gets;    // read_as
-        std::string after;  // root's read, or empty: refused for the restart
+        hashing pages;                   // how the mark's pages are hashed
+        std::optional<std::string> held;  // what the copy holds, or none: gone
+        int reader_gets;                 // read_as
+        std::string after;               // root's read, or empty: refused for the restart
         bool set_aside;
     } cases[] = {
-        {"the new bytes, after a restart", saved, other_boot, 1, saved, false},
-        {"the earlier file, after a restart", earlier, other_boot, 0, saved, false},
-        {"as the mark says, after a restart", as_marked, other_boot, 1, "", false},
-        {"not as the mark says, after a restart", changed_since, other_boot, 1, "", false},
-        {"as the mark says, in this boot", as_marked, journal::current_boot(), 1, saved, false},
-        {"not as the mark says, in this boot", changed_since, journal::current_boot(), 0, changed_since, true},
-        {"as the mark says, every mark synced", as_marked, "", 1, saved, false},
+        {"the new bytes, after a restart", saved, other_boot, hashing::xxh64, saved, 0, saved, false},
+        {"the new bytes, their copy gone, after a restart", saved, other_boot, hashing::xxh64, gone, 0, saved, false},
+        {"the new bytes beside a copy of other bytes, after a restart", saved, other_boot, hashing::xxh64, as_marked, 0,
+         saved, true},
+        {"the earlier file, after a restart", earlier, other_boot, hashing::xxh64, saved, 0, saved, false},
+        {"the earlier file beside a copy that lost its bytes, after a restart", earlier, other_boot, hashing::xxh64,
+         lost, 0, earlier, true},
+        {"the earlier file, its copy gone, after a restart", earlier, other_boot, hashing::xxh64, gone, 0, earlier,
+         false},
+        {"as the mark says, after a restart", as_marked, other_boot, hashing::xxh64, saved, 1, "", false},
+        {"not as the mark says, after a restart", changed_since, other_boot, hashing::xxh64, saved, 1, "", false},
+        {"as the mark says, in this boot", as_marked, this_boot, hashing::xxh64, saved, 1, saved, false},
+        {"not as the mark says, in this boot", changed_since, this_boot, hashing::xxh64, saved, 0, changed_since,
+         true},
+        {"as the mark says, hashed as every mark synced hashes, in this boot", as_marked, this_boot, hashing::fnv,
+         saved, 0, as_marked, true},
+        {"as the mark says, every mark synced", as_marked, "", hashing::fnv, saved, 1, saved, false},
+        {"as the mark says, every mark synced, hashed as a later mark", as_marked, "", hashing::xxh64, saved, 0,
+         as_marked, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put(file, c.on_disk, 0, 0, 0644);
-        put(copy, saved, 0, 0, 0644);
+        put(copy, c.held.value_or(saved), 0, 0, 0644);
         const int fd = ::open(copy.c_str(), O_RDONLY);
         journal::tie_copy(fd, stat_of(file));
         ::close(fd);
-        journal::mark m = test_support::mark_naming(copy, stat_of(copy), 0, stat_of(file), second_step);
+        journal::mark m = test_support::mark_naming(copy, stat_of(copy), 0, stat_of(file), second_step(c.pages));
         m.boot = c.boot;
-        if (!c.boot.empty()) m.earlier = journal::mark::whole{static_cast<off_t>(size), folded(0, size)};
+        m.earlier = journal::mark::whole{static_cast<off_t>(size), folded(earlier, 0, size, c.pages)};
+        m.fresh = journal::mark::whole{static_cast<off_t>(size), folded(saved, 0, size, c.pages)};
         set_mark(file, journal::encode(m));
+        if (!c.held) fs::remove(copy);
         EXPECT_EQ(read_as(reader, file, c.on_disk), c.reader_gets);
         EXPECT_EQ(bytes_on_disk(file), c.on_disk);
         if (!c.after.empty()) {
@@ -420,6 +445,9 @@ TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
             const std::vector<std::string> left = c.set_aside ? std::vector<std::string>{"Varnel.ini", "Varnel.ini.gravando.antiga"}
                                                               : std::vector<std::string>{"Varnel.ini"};
             EXPECT_EQ(names_in(dir.path), left);
+            if (c.set_aside) {
+                EXPECT_EQ(bytes_on_disk(copy.string() + ".antiga"), c.held.value_or(""));
+            }
             fs::remove(copy.string() + ".antiga");
             continue;
         }

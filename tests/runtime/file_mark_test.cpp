@@ -39,6 +39,7 @@ journal::mark real_mark_synced_once()
     journal::mark m = real_mark();
     m.boot = "2f1b6a4e-93c7-4d0a-8e55-6b1f0c3d9a27";
     m.earlier = journal::mark::whole{9000, 0x0badc0ffee123456ULL};
+    m.fresh = journal::mark::whole{600000, 0x00c0ffee87654321ULL};
     return m;
 }
 
@@ -55,6 +56,7 @@ const std::string head = "varnel-gravando 2\ncopia 2049 131077 5002 600000\narqu
 const std::string path = "caminho /srv/equipe/Varnel.ini.gravando\n";
 const std::string once = "varnel-gravando 3\ncopia 2049 131077 5002 600000\narquivo 2049 131072 9000 1765432100 0\n";
 const std::string boot = "2f1b6a4e-93c7-4d0a-8e55-6b1f0c3d9a27";
+const std::string fresh = "nova 600000 00c0ffee87654321\n";
 
 }  // namespace
 
@@ -84,9 +86,42 @@ TEST(FileMark, ASavesMarkReadsAsItWasWritten)
             EXPECT_EQ(again->earlier->size, once.earlier->size);
             EXPECT_EQ(again->earlier->hash, once.earlier->hash);
         }
+        EXPECT_EQ(again->fresh.size, once.fresh.size);
+        EXPECT_EQ(again->fresh.hash, once.fresh.hash);
         EXPECT_EQ(again->regions[1].pages, m.regions[1].pages);
         once.earlier.reset();
     }
+}
+
+// A mark's pages are hashed by its version's hash: FNV-1a as ever in version 2, XXH64 in version 3,
+// whole or fed in pieces of any size, each kept to 32 bits.
+TEST(FileMark, PagesAreHashedByTheMarksVersion)
+{
+    EXPECT_EQ(journal::xxh64(""), 0xEF46DB3751D8E999ULL);
+    EXPECT_EQ(journal::xxh64("abc"), 0x44BC2CF5AD770999ULL);
+    EXPECT_EQ(journal::xxh64("Nobody inspects the spammish repetition"), 0xFBCEA83C8A378BF1ULL);
+    const std::string settings = "[Servidor]\r\nHost=erp.example\r\n";
+    EXPECT_EQ(journal::page_hash(settings, journal::hashing::fnv), 0xebe6cc44);
+    EXPECT_EQ(journal::page_hash("", journal::hashing::fnv), 0x4fd0bfc1);
+    const std::uint64_t x = journal::xxh64(settings);
+    EXPECT_EQ(journal::page_hash(settings, journal::hashing::xxh64), static_cast<std::int64_t>((x ^ (x >> 32)) & 0xffffffffU));
+    const journal::mark v2 = real_mark(), v3 = real_mark_synced_once();
+    EXPECT_EQ(journal::hashing_of(v2), journal::hashing::fnv);
+    EXPECT_EQ(journal::hashing_of(v3), journal::hashing::xxh64);
+    std::string bytes;
+    for (int i = 0; bytes.size() < 3 * 4096 + 77; ++i) bytes += "titulo" + std::to_string(i * 7919) + "\r\n";
+    bytes.resize(3 * 4096 + 77);
+    for (const journal::hashing kind : {journal::hashing::fnv, journal::hashing::xxh64}) {
+        std::vector<std::int64_t> whole;
+        for (std::size_t a = 0; a < bytes.size(); a += 4096) whole.push_back(journal::page_hash(bytes.substr(a, 4096), kind));
+        journal::page_hasher pieces(0, 5 * 4096, static_cast<off_t>(bytes.size()), kind);
+        for (std::size_t a = 0, n = 1; a < bytes.size(); a += n, n = n * 3 + 5)
+            pieces.feed(static_cast<off_t>(a), std::string_view(bytes).substr(a, n));
+        whole.push_back(-1);
+        EXPECT_EQ(pieces.take(), whole);
+    }
+    EXPECT_NE(journal::page_hash(bytes.substr(0, 4096), journal::hashing::fnv),
+              journal::page_hash(bytes.substr(0, 4096), journal::hashing::xxh64));
 }
 
 // Texts no save writes, most under a right checksum, each refused.
@@ -131,14 +166,19 @@ TEST(FileMark, AHostileMarkIsDamaged)
         {"a relative path", summed(head + "N 0 10\ncaminho Varnel.ini.gravando\n")},
         {"a path with a NUL", summed(head + "N 0 10\ncaminho /srv/a" + std::string(1, '\0') + "b.gravando\n")},
         {"no path", summed(head + "N 0 10\n")},
-        {"a boot in a mark of every step synced", summed(head + "boot " + boot + "\nanterior -\nN 0 10\n" + path)},
-        {"no boot", summed(once + "anterior -\nN 0 10\n" + path)},
-        {"a boot that is no boot id", summed(once + "boot 2f1b6a4e-93c7-4d0a-8e55-6b1f0c3d9a2\nanterior -\nN 0 10\n" + path)},
-        {"a boot in capitals", summed(once + "boot 2F1B6A4E-93C7-4D0A-8E55-6B1F0C3D9A27\nanterior -\nN 0 10\n" + path)},
-        {"no earlier file", summed(once + "boot " + boot + "\nN 0 10\n" + path)},
-        {"an earlier file without its hash", summed(once + "boot " + boot + "\nanterior 9000\nN 0 10\n" + path)},
+        {"a boot in a mark of every step synced", summed(head + "boot " + boot + "\nanterior -\n" + fresh + "N 0 10\n" + path)},
+        {"no boot", summed(once + "anterior -\n" + fresh + "N 0 10\n" + path)},
+        {"a boot that is no boot id", summed(once + "boot 2f1b6a4e-93c7-4d0a-8e55-6b1f0c3d9a2\nanterior -\n" + fresh + "N 0 10\n" + path)},
+        {"a boot in capitals", summed(once + "boot 2F1B6A4E-93C7-4D0A-8E55-6B1F0C3D9A27\nanterior -\n" + fresh + "N 0 10\n" + path)},
+        {"no earlier file", summed(once + "boot " + boot + "\n" + fresh + "N 0 10\n" + path)},
+        {"an earlier file without its hash", summed(once + "boot " + boot + "\nanterior 9000\n" + fresh + "N 0 10\n" + path)},
+        {"no new bytes", summed(once + "boot " + boot + "\nanterior -\nN 0 10\n" + path)},
+        {"new bytes of a size other than the copy's",
+         summed(once + "boot " + boot + "\nanterior -\nnova 599999 0123456789abcdef\nN 0 10\n" + path)},
+        {"new bytes without their hash", summed(once + "boot " + boot + "\nanterior -\nnova 600000\nN 0 10\n" + path)},
+        {"new bytes in a mark of every step synced", summed(head + fresh + "N 0 10\n" + path)},
         {"an earlier file of a negative size",
-         summed(once + "boot " + boot + "\nanterior -1 0123456789abcdef\nN 0 10\n" + path)},
+         summed(once + "boot " + boot + "\nanterior -1 0123456789abcdef\n" + fresh + "N 0 10\n" + path)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,8 +186,9 @@ TEST(FileMark, AHostileMarkIsDamaged)
     }
     // The ones that read, for contrast: the cases fail for what they change.
     EXPECT_TRUE(journal::decode(summed(head + "N 0 10\n" + path)));
-    EXPECT_TRUE(journal::decode(summed(once + "boot " + boot + "\nanterior -\nN 0 10\n" + path)));
-    EXPECT_TRUE(journal::decode(summed(once + "boot " + boot + "\nanterior 9000 0123456789abcdef\nN 0 10\n" + path)));
+    EXPECT_TRUE(journal::decode(summed(once + "boot " + boot + "\nanterior -\n" + fresh + "N 0 10\n" + path)));
+    EXPECT_TRUE(journal::decode(
+        summed(once + "boot " + boot + "\nanterior 9000 0123456789abcdef\n" + fresh + "N 0 10\n" + path)));
 }
 
 // Every change of one character of a real mark (a digit, a hash digit, a region bound, the path),
