@@ -134,6 +134,14 @@ std::string cannot_tell_why(const std::filesystem::path& file, const std::filesy
            "); até lá o arquivo não é lido nem alterado, a não ser gravado inteiro de novo.";
 }
 
+std::string cut_by_restart_why(const std::filesystem::path& file, const std::filesystem::path& mark_file)
+{
+    return "A gravação foi cortada por um reinício da máquina, e não se sabe o que dela chegou ao disco: o arquivo "
+           "não é nem o conteúdo novo nem o de antes. Compare o arquivo com a cópia; grave o arquivo inteiro de novo, "
+           "ou remova a marca (" + remove_mark(file, mark_file) + ") se ele estiver certo; até lá o arquivo não é lido "
+           "nem alterado, a não ser gravado inteiro de novo.";
+}
+
 std::string untied_copy(const std::filesystem::path& file, const std::filesystem::path& copy)
 {
     return "A cópia \"" + copy.string() + "\" ao lado do arquivo \"" + file.string() +

@@ -42,6 +42,8 @@ std::string copy_gone(const std::filesystem::path& file, const std::filesystem::
 std::string only_its_user_reads(uid_t owner);
 std::string unfinished_why(const std::string& failure);
 std::string cannot_tell_why(const std::filesystem::path& file, const std::filesystem::path& mark_file = {});
+// The save was cut by a restart of the machine, and the file is neither its new bytes nor the earlier ones.
+std::string cut_by_restart_why(const std::filesystem::path& file, const std::filesystem::path& mark_file = {});
 inline constexpr const char* writers_finish =
     "Quem pode gravar o arquivo conclui a gravação na próxima leitura ou gravação dele; até lá o arquivo não é "
     "lido nem gravado por quem não pode gravá-lo.";

@@ -11,6 +11,14 @@
 // by its hash alone; the copy goes, then the mark. A mark of earlier bytes only (O) that the file
 // matches leaves it whole: the save died before the file changed, or once it was done.
 //
+// Where the machine's boot can be told, the marks also say it and the new and earlier bytes whole,
+// and a save syncs a fixed number of times: the copy is written, the file marked, the copy named,
+// then the copy, the file and the folder synced (on ext4 the first sync commits them all); the
+// steps' marks are not synced, and the mark of the end goes with the file's bytes in one sync; the
+// copy and the mark then go unsynced. A kill leaves what was written, so a mark of this boot is
+// judged as one of every step synced. After a restart only the whole counts: the new bytes, or the
+// earlier file with a copy that holds the new bytes; anything else is refused.
+//
 // Every read and save looks at the mark with one call on the descriptor it holds, whatever name
 // it came through and whoever it is. A marked file whose bytes are as the mark allows was cut by
 // a save that died: anyone who may write it finishes that save from the copy, itself a save in
@@ -184,10 +192,12 @@ struct kept_copy {
     fs::path name;
     int fd = -1;
     struct stat st{};
+    // Its file's marks say the new bytes by their hash: a copy left by a restart is only cleaned up.
+    bool synced_once = false;
     void remove() const
     {
         if (fd >= 0 && names_open_file(name, fd)) ::unlink(name.c_str());
-        sync_folder(name);
+        if (!synced_once) sync_folder(name);
     }
 };
 
@@ -234,10 +244,14 @@ fs::path set_aside(const fs::path& copy)
 // saver may not make files there, in a folder of the saver's own. None fitting (a full disk)
 // refuses the save, the file untouched and nothing left beside it. Beside_only: the file takes
 // no mark, and a mark kept beside a copy elsewhere is one no reader looks for, so only the place
-// beside it will do. Unnamed undoes Before_naming for a name the copy then did not get.
+// beside it will do. Unnamed undoes Before_naming for a name the copy then did not get. Once:
+// whether the mark Before_naming set says the new bytes by their hash, so that the copy may have
+// its name before its sync (a restart that loses its bytes is told by them), and the copy, the
+// mark and the name are synced together.
 kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, const struct stat& st,
                     std::string_view bytes, bool beside_only,
-                    const std::function<int(const fs::path&, int)>& before_naming, const std::function<void()>& unnamed)
+                    const std::function<int(const fs::path&, int)>& before_naming, const std::function<void()>& unnamed,
+                    const std::function<bool()>& once)
 {
     std::string refused;
     own_folders own;
@@ -265,17 +279,21 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
         }
         own_as_file(copy->fd(), file_fd, st);
         tie_copy(copy->fd(), st);
-        int err = write_at(copy->fd(), bytes, 0);
-        if (!err && (::fsync(copy->fd()) != 0 || !copy->close())) err = errno;
-        if (err) {
-            copy->drop();
-            write_error(file, err);
-        }
         // The file is marked before the copy has a name: a save that dies in between leaves a
-        // mark that says the file is untouched, never a copy no mark names.
+        // mark that says the file is untouched, never a copy no mark names. Marked first, so that
+        // where one journal serves both (ext4) the copy's sync takes the mark with it.
         if (const int e = before_naming(*name, copy->fd())) {
             copy->drop();
             write_error(file, e);
+        }
+        const bool synced_once = once();
+        int err = write_at(copy->fd(), bytes, 0);
+        if (!err && ((!synced_once && ::fsync(copy->fd()) != 0) || !copy->close() ||
+                     (!synced_once && ::fsync(file_fd) != 0)))
+            err = errno;
+        if (err) {
+            copy->drop();
+            write_error(file, err);
         }
         // Its name only once whole: a copy under it is always whole new contents. The file holds
         // no mark of an earlier save now, so what has the name is no copy of it: older, set aside.
@@ -290,9 +308,18 @@ kept_copy keep_copy(const fs::path& file, const fs::path& target, int file_fd, c
                                                    ::lstat(name->c_str(), &named) == 0 &&
                                                    hidden.st_dev == named.st_dev && hidden.st_ino == named.st_ino)
                     ::unlink(copy->path().c_str());
-                sync_folder(*name);
-                kept_copy kept{std::move(copy), *name, -1, {}};
+                kept_copy kept{std::move(copy), *name, -1, {}, synced_once};
                 kept.fd = kept.hidden->fd();
+                // Before the first byte of the file changes: where one journal serves them all
+                // (ext4), the copy's sync takes its name and the file's mark with it.
+                if (synced_once && (::fsync(kept.fd) != 0 || ::fsync(file_fd) != 0)) {
+                    err = errno;
+                    kept.synced_once = false;
+                    kept.remove();
+                    unnamed();
+                    write_error(file, err);
+                }
+                sync_folder(*name);
                 ::fstat(kept.fd, &kept.st);
                 return kept;
             }
@@ -350,20 +377,48 @@ class stepped_write {
 public:
     // Finishing: the file carries Base, the mark of the save that died (on its inode, or where
     // Beside, in the file beside its copy), which it keeps should this one give up.
+    // Bytes: the new bytes, where the caller holds them.
     stepped_write(const fs::path& file, int fd, bool readable, const mark& base, off_t old_size, bool finishing = false,
-                  bool beside = false)
+                  bool beside = false, std::optional<std::string_view> bytes = std::nullopt)
         : m_file(file), m_fd(fd), m_readable(readable), m_mark(base), m_old(old_size), m_new(base.new_size),
-          m_finishing(finishing), m_marked(finishing), m_beside(beside)
+          m_bytes(bytes), m_finishing(finishing), m_marked(finishing), m_beside(beside)
     {
+        // Where the boot can be told, only the first mark and the end are synced; a finish keeps
+        // the found mark's way, whose earlier file is the one its saver had. A mark kept beside
+        // the copy is synced at every step.
+        m_mark.boot = (finishing && base.boot.empty()) || beside ? std::string() : current_boot();
+        if (!finishing) m_mark.earlier.reset();
+        // The new bytes whole, as a found mark of the same hashing says them.
+        m_fresh_known = finishing && !base.boot.empty() && !m_mark.boot.empty();
     }
 
-    // The earlier bytes' hashes, page by page; 0 or the error.
+    // Every hash of the earlier bytes the steps need, in one read of them: the pages', and where
+    // the file gets shorter, the page the new end falls in up to it and the pages past it; 0 or
+    // the error.
     int prepare()
     {
+        const hashing kind = hashing_of(m_mark);
+        if (m_bytes && !m_finishing) {
+            // The new bytes whole, from those held: the first mark says them.
+            page_hasher fresh(0, m_new, m_new, kind);
+            fresh.feed(0, *m_bytes);
+            m_mark.fresh = mark::whole{m_new, fold(fresh.take())};
+            m_fresh_known = true;
+        }
         if (!m_readable) return 0;
-        int err = 0;
-        m_grid = hashes_of(m_fd, 0, m_old, m_old, err);
-        return err;
+        page_hasher grid(0, m_old, m_old, kind);
+        std::vector<page_hasher*> grids{&grid};
+        std::optional<page_hasher> end_page, past_end;
+        if (m_new < m_old) {
+            if (m_new % page) grids.push_back(&end_page.emplace(m_new - m_new % page, m_new, m_new, kind));
+            grids.push_back(&past_end.emplace(m_new, m_old, m_old, kind));
+        }
+        if (const int err = read_pages(m_fd, 0, m_old, grids)) return err;
+        m_grid = grid.take();
+        if (end_page) m_end_page = end_page->take().front();
+        if (past_end) m_past_end = fold(past_end->take());
+        if (!m_finishing) m_mark.earlier = mark::whole{m_old, fold(m_grid)};
+        return 0;
     }
 
     // The mark of a save that has not changed the file yet, naming the copy to be Copy (open as
@@ -379,8 +434,12 @@ public:
         m_mark.copy_ino = c.st_ino;
         // Its user as the filesystem says: one without owners (FAT) gives every file the mount's.
         m_mark.saver = c.st_uid;
-        return set({earlier(0, m_old)});
+        // Synced by the caller with the copy, before the copy has its name.
+        return set({earlier(0, m_old)}, false);
     }
+
+    // Whether only the first mark and the end are synced.
+    bool synced_once() const { return !m_mark.boot.empty(); }
 
     // A save given up before the file changed, its copy gone or never named: its mark goes.
     void abandon()
@@ -404,7 +463,8 @@ public:
 
 private:
     // Sets the mark; before the file first changed a failure gives its error, after it throws.
-    int set(std::vector<region> regions)
+    // Synced: where the boot cannot be told, each mark is, before the step it is set for.
+    int set(std::vector<region> regions, bool synced = true)
     {
         m_mark.regions = std::move(regions);
         // The file as the mark is set: what lets a region its saver could not read be told later.
@@ -415,7 +475,9 @@ private:
         }
         m_mark.file = state_of(now);
         const std::string value = encode(m_mark);
-        if (!m_beside && ::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 && ::fsync(m_fd) == 0) {
+        const bool each = synced && m_mark.boot.empty();
+        if (!m_beside && ::fsetxattr(m_fd, mark_attribute, value.data(), value.size(), 0) == 0 &&
+            (!each || ::fsync(m_fd) == 0)) {
             m_marked = true;
             return 0;
         }
@@ -424,7 +486,7 @@ private:
         // copy, with the copy's owner, group and bits, before the file changes.
         if (err == ENOTSUP && (!m_changed || m_beside) && m_read_beside) {
             m_beside = true;
-            if (!(err = write_beside(now, value))) {
+            if (!(err = write_beside(now, encode(m_mark)))) {
                 m_marked = true;
                 return 0;
             }
@@ -451,7 +513,8 @@ private:
     {
         if (!m_beside) {
             if (::fremovexattr(m_fd, mark_attribute) != 0 && errno != ENODATA) failed(errno);
-            if (::fsync(m_fd) != 0) failed(errno);
+            // A mark of the whole file left by a restart only says it is whole.
+            if (m_mark.boot.empty() && ::fsync(m_fd) != 0) failed(errno);
             return;
         }
         if (const int err = remove_kept()) failed(err);
@@ -464,7 +527,14 @@ private:
     // "untouched" or that of the save being finished, never none while a copy has its name.
     void give_back()
     {
-        if (m_marked && !m_changed) set(m_finishing ? m_original : std::vector<region>{earlier(0, m_old)});
+        if (!m_marked || m_changed) return;
+        if (!m_finishing) {
+            set({earlier(0, m_old)});
+            return;
+        }
+        // As found, its boot too: what it says was never checked after a restart.
+        m_mark.boot = m_original.boot;
+        set(m_original.regions);
     }
 
     // The earlier bytes of [From, To): by their hash, or unknown where the saver may not read.
@@ -481,9 +551,10 @@ private:
     {
         if (from >= size) return {'A', from, to, 0, {}};
         if (!m_readable) return {'X', from, to, 0, {}};
-        int err = 0;
-        region r{'P', from, to, 0, hashes_of(m_fd, from, to, size, err)};
-        if (err) failed(err);
+        // Steps start on a page, and the file up to Size holds what prepare read there.
+        region r{'P', from, to, 0, {}};
+        for (off_t a = from; a < to; a += page)
+            r.pages.push_back(a >= size ? -1 : m_grid[static_cast<std::size_t>(a / page)]);
         return r;
     }
     std::vector<region> around(off_t done, region current, off_t rest_to, bool tail)
@@ -503,23 +574,13 @@ private:
         std::vector<region> regions;
         if (done > 0) regions.push_back({'N', 0, done, 0, {}});
         // The page the new end falls in holds earlier bytes only up to that end once cut.
-        std::int64_t last = -1;
-        if (m_readable && m_new % page) {
-            int err = 0;
-            const std::vector<std::int64_t> h = hashes_of(m_fd, m_new - m_new % page, m_new, m_new, err);
-            if (err) failed(err);
-            last = h.front();
-        }
         if (m_readable) {
             m_grid.resize(static_cast<std::size_t>((m_new + page - 1) / page));
-            if (last >= 0) m_grid.back() = last;
+            if (m_new % page) m_grid.back() = m_end_page;
         }
         if (done < m_new) regions.push_back(earlier(done, m_new));
         // Past the new end: the earlier bytes, or nothing once cut.
-        int err = 0;
-        regions.push_back({m_readable ? 'T' : 'X', m_new, m_old,
-                           m_readable ? fold(hashes_of(m_fd, m_new, m_old, m_old, err)) : 0, {}});
-        if (err) failed(err);
+        regions.push_back({m_readable ? 'T' : 'X', m_new, m_old, m_readable ? m_past_end : 0, {}});
         if (const int err = set(std::move(regions))) failed(err);
         m_changed = true;
         if (::ftruncate(m_fd, m_new) != 0) failed(errno);
@@ -607,6 +668,10 @@ private:
 
     int copy_range(off_t from, off_t to)
     {
+        // A save holds the bytes it put in the copy.
+        if (m_bytes)
+            return write_at(m_fd, m_bytes->substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+                            from);
         std::string buffer(static_cast<std::size_t>(std::min<off_t>(to - from, step_bytes)), '\0');
         for (off_t a = from; a < to;) {
             const auto n = static_cast<std::size_t>(std::min<off_t>(to - a, step_bytes));
@@ -619,15 +684,21 @@ private:
 
     // The file holds the new bytes, synced; the mark now says so by their hash alone, so that the
     // copy may go before the mark does (done) and a save that dies in between leaves a file whole.
+    // Where the steps' marks were not synced, the mark of the whole goes with the bytes in one
+    // sync: after a restart it holds only where the file matches it.
     int finish()
     {
         m_changed = true;
-        if (::ftruncate(m_fd, m_new) != 0 || ::fsync(m_fd) != 0) failed(errno);
+        if (::ftruncate(m_fd, m_new) != 0) failed(errno);
+        const bool together = m_marked && !m_beside && !m_mark.boot.empty();
+        if (!together && ::fsync(m_fd) != 0) failed(errno);
         if (!m_marked) return 0;
         int err = 0;
-        const std::vector<std::int64_t> pages = hashes_of(m_copy, 0, m_new, m_new, err);
+        std::uint64_t whole = m_mark.fresh.hash;
+        if (!m_fresh_known) whole = fold(hashes_of(m_copy, 0, m_new, m_new, err, hashing_of(m_mark)));
         if (err) failed(err);
-        if ((err = set({{'O', 0, m_new, fold(pages), {}}}))) failed(err);
+        if ((err = set({{'O', 0, m_new, whole, {}}}, !together))) failed(err);
+        if (together && ::fsync(m_fd) != 0) failed(errno);
         return 0;
     }
 
@@ -647,9 +718,15 @@ private:
     int m_copy = -1;
     mark m_mark;
     off_t m_old, m_new;
+    std::optional<std::string_view> m_bytes;
+    bool m_fresh_known = false;
     std::vector<std::int64_t> m_grid;
+    // Of the earlier bytes where the file gets shorter: the page of the new end up to it, and
+    // past it, folded.
+    std::int64_t m_end_page = -1;
+    std::uint64_t m_past_end = 0;
     bool m_finishing;
-    const std::vector<region> m_original = m_mark.regions;
+    const mark m_original = m_mark;
     bool m_marked, m_changed = false, m_cut = false, m_beside;
     // Finishing: the copy was found beside the file.
     bool m_read_beside = m_beside;
@@ -662,23 +739,47 @@ private:
 // Whether Fd's bytes in [From, To) are Copy's.
 bool same_bytes(int fd, int copy, off_t from, off_t to)
 {
-    std::string a(static_cast<std::size_t>(page), '\0'), b(static_cast<std::size_t>(page), '\0');
-    for (off_t at = from; at < to; at += page) {
-        const auto n = static_cast<std::size_t>(std::min(page, to - at));
+    constexpr off_t chunk = 1024 * 1024;
+    const auto most = static_cast<std::size_t>(std::clamp<off_t>(to - from, 0, chunk));
+    std::string a(most, '\0'), b(most, '\0');
+    for (off_t at = from; at < to; at += chunk) {
+        const auto n = static_cast<std::size_t>(std::min(chunk, to - at));
         if (read_at(fd, a.data(), n, at) || read_at(copy, b.data(), n, at)) return false;
         if (std::memcmp(a.data(), b.data(), n) != 0) return false;
     }
     return true;
 }
 
-enum class left { as_the_save_left_it, changed_since, cannot_tell };
+enum class left { as_the_save_left_it, changed_since, cannot_tell, cut_by_restart, copy_not_whole };
+
+// Whether M was set by a save that synced only its first mark, before this machine last started
+// (or on another machine): what its later marks said may never have reached the disk.
+bool from_before_restart(const mark& m) { return !m.boot.empty() && m.boot != current_boot(); }
+
+// Whether Fd, Size long, holds the bytes Whole says.
+bool holds(int fd, const mark& m, const mark::whole& whole, off_t size)
+{
+    int err = 0;
+    return size == whole.size && fold(hashes_of(fd, 0, size, size, err, hashing_of(m))) == whole.hash && !err;
+}
+
+// Whether the file Fd, Size long, is the earlier file M names as a whole.
+bool is_earlier_file(int fd, const mark& m, off_t size) { return m.earlier && holds(fd, m, *m.earlier, size); }
 
 // Whether the file Fd (St) holds what the mark allows a save that died to leave. Bytes the file
 // still has where its saver could not read it (X) cannot be told from another program's: a size
-// and a time can be put back as they were.
+// and a time can be put back as they were. After a restart only the earlier file whole can be
+// told here (the new bytes whole are settled before), finished only from a copy that reached the
+// disk whole; anything else may be the save's bytes that reached the disk in any order.
 left how_left(int fd, int copy, const mark& m, const struct stat& st)
 {
     const off_t size = st.st_size;
+    if (from_before_restart(m)) {
+        if (!is_earlier_file(fd, m, size)) return left::cut_by_restart;
+        struct stat c{};
+        return ::fstat(copy, &c) == 0 && holds(copy, m, m.fresh, c.st_size) ? left::as_the_save_left_it
+                                                                              : left::copy_not_whole;
+    }
     if (size == m.new_size && same_bytes(fd, copy, 0, size)) return left::as_the_save_left_it;
     if (size > m.regions.back().to) return left::changed_since;
     bool unknown = false;
@@ -692,7 +793,7 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
             // T: cut away whole, or there whole.
             if (r.kind == 'T' && size <= r.from) continue;
             int err = 0;
-            if (size < r.to || fold(hashes_of(fd, r.from, r.to, size, err)) != r.hash || err)
+            if (size < r.to || fold(hashes_of(fd, r.from, r.to, size, err, hashing_of(m))) != r.hash || err)
                 return left::changed_since;
         } else if (r.kind == 'A') {
             if (size > r.from && !same_bytes(fd, copy, r.from, std::min(size, r.to))) return left::changed_since;
@@ -703,7 +804,8 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
                 const off_t end = std::min({a + page, r.to, size});
                 const auto n = static_cast<std::size_t>(end - a);
                 if (read_at(fd, buffer.data(), n, a)) return left::changed_since;
-                const bool earlier = r.pages[i] >= 0 && page_hash(std::string_view(buffer.data(), n)) == r.pages[i];
+                const bool earlier =
+                    r.pages[i] >= 0 && page_hash(std::string_view(buffer.data(), n), hashing_of(m)) == r.pages[i];
                 const bool fresh = end <= m.new_size && same_bytes(fd, copy, a, end);
                 if (!earlier && !fresh) return left::changed_since;
             }
@@ -713,16 +815,18 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
     return left::as_the_save_left_it;
 }
 
-// Whether the mark says the save had not changed the file yet and the file is indeed as it was.
+// Whether the mark says the save had not changed the file yet and the file is indeed as it was
+// (or, after a restart, the file is the earlier one whole).
 bool untouched(int fd, const mark& m, off_t size)
 {
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) return false;
+    if (from_before_restart(m) && is_earlier_file(fd, m, size)) return true;
     for (const region& r : m.regions)
         if (r.kind != 'O') return false;
     if (size != m.regions.back().to) return false;
     for (const region& r : m.regions) {
         int err = 0;
-        if (fold(hashes_of(fd, r.from, r.to, size, err)) != r.hash || err) return false;
+        if (fold(hashes_of(fd, r.from, r.to, size, err, hashing_of(m))) != r.hash || err) return false;
     }
     return true;
 }
@@ -734,6 +838,14 @@ bool untouched(int fd, const mark& m, off_t size)
 void finish_from(const fs::path& file, int fd, const found_copy& copy, const mark& m, off_t size, bool beside)
 {
     stepped_write writing(file, fd, true, m, size, true, beside);
+    // Its steps' marks unsynced too: the copy and the mark found reach the disk before the file
+    // changes, as a save's do.
+    if (writing.synced_once()) {
+        if (::fsync(copy.fd.get()) != 0 || ::fsync(fd) != 0) failed_with_copy(file, errno, copy.name);
+        // Its name, where this user may read its folder.
+        if (const unique_fd folder(::openat(copy.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+            ::fsync(folder.get());
+    }
     int err = writing.prepare();
     if (!err) err = writing.run(copy.fd.get());
     if (err) failed_with_copy(file, err, copy.name);
@@ -787,6 +899,19 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         }
     };
     const bool usable = copy.state == copy_state::usable;
+    if (from_before_restart(m) && holds(fd, m, m.fresh, st.st_size)) {
+        // The new bytes whole, synced with the mark of the end: the save was done. Its copy goes
+        // only where it holds these very bytes; any other is never applied, and set aside.
+        if (!writable) return;
+        if (usable && !same_bytes(fd, copy.fd.get(), 0, st.st_size)) {
+            unmark();
+            say_set_aside(file, copy.name, copy.set_aside());
+            return;
+        }
+        if (usable && copy.removable()) copy.remove();
+        unmark();
+        return;
+    }
     if (untouched(fd, m, st.st_size) && !(usable && writable)) {
         // Died before the file changed, or once it was whole and synced: the file is whole. Its
         // mark stays while the copy keeps its name, so that its saver's next save tells it apart.
@@ -806,6 +931,9 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         throw interrupted_save(interrupted(file, copy.owner, copy.name, readers_finish));
     }
     switch (how_left(fd, copy.fd.get(), m, st)) {
+    case left::copy_not_whole:
+        // After a restart, the earlier file whole beside a copy that never reached the disk whole:
+        // the save died before the file changed.
     case left::changed_since:
         // Changed since by another program: taken as it is, the older copy never applied.
         if (!writable) return;
@@ -816,6 +944,10 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         if (what == purpose::replace && writable) return;
         throw interrupted_save(
             interrupted(file, copy.owner, copy.name, cannot_tell_why(file, beside ? mark_beside(copy.name) : fs::path())));
+    case left::cut_by_restart:
+        if (what == purpose::replace && writable) return;
+        throw interrupted_save(interrupted(file, copy.owner, copy.name,
+                                           cut_by_restart_why(file, beside ? mark_beside(copy.name) : fs::path())));
     case left::as_the_save_left_it: break;
     }
     if (!writable) throw interrupted_save(interrupted(file, copy.owner, copy.name, writers_finish));
@@ -877,7 +1009,8 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     mark base;
     base.saver = ::geteuid();
     base.new_size = static_cast<off_t>(bytes.size());
-    stepped_write writing(file, fd, readable, base, st.st_size);
+    const bool beside_only = !takes_marks(fd);
+    stepped_write writing(file, fd, readable, base, st.st_size, false, beside_only, bytes);
     if (const int err = writing.prepare()) read_error(file, err);
     const fs::path beside = copy_beside(target);
     const auto mark_untouched = [&](const fs::path& name, int hidden) {
@@ -885,7 +1018,8 @@ void save_in_place(const fs::path& file, const fs::path& target, int fd, bool re
     };
     std::optional<kept_copy> kept;
     try {
-        kept.emplace(keep_copy(file, target, fd, st, bytes, !takes_marks(fd), mark_untouched, [&] { writing.abandon(); }));
+        kept.emplace(keep_copy(file, target, fd, st, bytes, beside_only, mark_untouched, [&] { writing.abandon(); },
+                               [&] { return writing.synced_once(); }));
     } catch (...) {
         writing.abandon();
         throw;

@@ -15,6 +15,7 @@
 #include "runtime/file_temporaries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* mark_header = "varnel-gravando 2";
+constexpr const char* synced_once_header = "varnel-gravando 3";
 constexpr const char* copy_suffix = ".gravando";
 constexpr const char* older_suffix = ".antiga";
 constexpr const char* sum_line = "soma ";
@@ -211,9 +213,79 @@ std::uint64_t fnv(std::string_view bytes, std::uint64_t h)
     return h;
 }
 
-// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read.
-std::int64_t page_hash(std::string_view bytes)
+namespace {
+
+constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ULL, prime2 = 0xC2B2AE3D27D4EB4FULL,
+                        prime3 = 0x165667B19E3779F9ULL, prime4 = 0x85EBCA77C2B2AE63ULL,
+                        prime5 = 0x27D4EB2F165667C5ULL;
+
+std::uint64_t rotl(std::uint64_t v, int by) { return (v << by) | (v >> (64 - by)); }
+
+// Little-endian, whatever the machine: the hash is of the bytes, and marks go between machines.
+template <class T>
+T little(const char* at)
 {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        T r = 0;
+        for (std::size_t i = 0; i < sizeof v; ++i) r = (r << 8) | ((v >> (8 * i)) & 0xff);
+        v = r;
+    }
+    return v;
+}
+
+std::uint64_t xxh_round(std::uint64_t acc, std::uint64_t input) { return rotl(acc + input * prime2, 31) * prime1; }
+
+std::uint64_t xxh_merge(std::uint64_t acc, std::uint64_t lane) { return (acc ^ xxh_round(0, lane)) * prime1 + prime4; }
+
+}  // namespace
+
+// XXH64: four lanes over 32-byte stripes, merged, then the tail by 8, 4 and 1 bytes, avalanched.
+std::uint64_t xxh64(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t h;
+    if (bytes.size() >= 32) {
+        std::uint64_t v1 = prime1 + prime2, v2 = prime2, v3 = 0, v4 = 0 - prime1;
+        for (; end - p >= 32; p += 32) {
+            v1 = xxh_round(v1, little<std::uint64_t>(p));
+            v2 = xxh_round(v2, little<std::uint64_t>(p + 8));
+            v3 = xxh_round(v3, little<std::uint64_t>(p + 16));
+            v4 = xxh_round(v4, little<std::uint64_t>(p + 24));
+        }
+        h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
+        h = xxh_merge(h, v1);
+        h = xxh_merge(h, v2);
+        h = xxh_merge(h, v3);
+        h = xxh_merge(h, v4);
+    } else {
+        h = prime5;
+    }
+    h += static_cast<std::uint64_t>(bytes.size());
+    for (; end - p >= 8; p += 8) h = rotl(h ^ xxh_round(0, little<std::uint64_t>(p)), 27) * prime1 + prime4;
+    if (end - p >= 4) {
+        h = rotl(h ^ (static_cast<std::uint64_t>(little<std::uint32_t>(p)) * prime1), 23) * prime2 + prime3;
+        p += 4;
+    }
+    for (; p < end; ++p) h = rotl(h ^ (static_cast<unsigned char>(*p) * prime5), 11) * prime1;
+    h ^= h >> 33;
+    h *= prime2;
+    h ^= h >> 29;
+    h *= prime3;
+    h ^= h >> 32;
+    return h;
+}
+
+// FNV-1a over 8-byte words, then the bytes left: a page is hashed at the pace it is read. Either
+// hash keeps 32 bits, so that a step's pages fit in its mark.
+std::int64_t page_hash(std::string_view bytes, hashing kind)
+{
+    if (kind == hashing::xxh64) {
+        const std::uint64_t x = xxh64(bytes);
+        return static_cast<std::int64_t>((x ^ (x >> 32)) & 0xffffffffULL);
+    }
     std::uint64_t h = fnv_basis;
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
@@ -237,20 +309,88 @@ std::uint64_t fold(const std::vector<std::int64_t>& pages)
     return h;
 }
 
-std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err)
+std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err, hashing kind)
 {
-    std::vector<std::int64_t> out;
-    std::string buffer(static_cast<std::size_t>(page), '\0');
-    for (off_t a = from; a < to; a += page) {
-        const off_t end = std::min({a + page, to, std::max(size, a)});
-        if (end <= a) {
-            out.push_back(-1);
-            continue;
+    page_hasher grid(from, to, size, kind);
+    if ((err = read_pages(fd, grid.first(), grid.last(), {&grid}))) return {};
+    return grid.take();
+}
+
+page_hasher::page_hasher(off_t from, off_t to, off_t size, hashing kind)
+    : m_from(from), m_to(to), m_end(std::max(from, std::min(to, size))), m_at(from), m_kind(kind)
+{
+}
+
+void page_hasher::feed(off_t at, std::string_view bytes)
+{
+    off_t a = std::max(at, m_at);
+    const off_t b = std::min(at + static_cast<off_t>(bytes.size()), m_end);
+    while (a < b) {
+        const off_t start = m_from + static_cast<off_t>(m_out.size()) * page;
+        const off_t end = std::min(start + page, m_end);
+        const off_t upto = std::min(b, end);
+        const std::string_view part =
+            bytes.substr(static_cast<std::size_t>(a - at), static_cast<std::size_t>(upto - a));
+        if (m_pending.empty() && a == start && upto == end) {
+            m_out.push_back(page_hash(part, m_kind));
+        } else {
+            m_pending.append(part);
+            if (start + static_cast<off_t>(m_pending.size()) == end) {
+                m_out.push_back(page_hash(m_pending, m_kind));
+                m_pending.clear();
+            }
         }
-        if ((err = read_at(fd, buffer.data(), static_cast<std::size_t>(end - a), a))) return {};
-        out.push_back(page_hash(std::string_view(buffer.data(), static_cast<std::size_t>(end - a))));
+        a = upto;
     }
-    return out;
+    m_at = std::max(m_at, a);
+}
+
+std::vector<std::int64_t> page_hasher::take()
+{
+    // Pages that start past the end have no bytes.
+    const off_t span = m_to - m_from;
+    const auto count = static_cast<std::size_t>(span / page + (span % page != 0));
+    while (m_out.size() < count) m_out.push_back(-1);
+    return std::move(m_out);
+}
+
+int read_pages(int fd, off_t from, off_t to, const std::vector<page_hasher*>& grids)
+{
+    // Large reads: a page at a time costs a system call per 4 KiB.
+    constexpr off_t chunk = 1024 * 1024;
+    if (to <= from) return 0;
+    std::string buffer(static_cast<std::size_t>(std::min(chunk, to - from)), '\0');
+    for (off_t a = from; a < to;) {
+        const auto n = static_cast<std::size_t>(std::min(chunk, to - a));
+        if (const int err = read_at(fd, buffer.data(), n, a)) return err;
+        for (page_hasher* grid : grids) grid->feed(a, std::string_view(buffer.data(), n));
+        a += static_cast<off_t>(n);
+    }
+    return 0;
+}
+
+namespace {
+
+bool boot_text(std::string_view id)
+{
+    return id.size() == 36 && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
+           });
+}
+
+}  // namespace
+
+const std::string& current_boot()
+{
+    static const std::string id = [] {
+        char buffer[64] = {};
+        const unique_fd in(::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC));
+        const ssize_t n = in ? ::read(in.get(), buffer, sizeof buffer - 1) : -1;
+        std::string text = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return boot_text(text) ? text : std::string();
+    }();
+    return id;
 }
 
 file_state state_of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
@@ -263,11 +403,17 @@ bool same_state(const file_state& a, const file_state& b)
 
 std::string encode(const mark& m)
 {
-    std::string out = std::string(mark_header) + "\ncopia " + std::to_string(m.copy_dev) + " " +
-                      std::to_string(m.copy_ino) + " " + std::to_string(m.saver) + " " + std::to_string(m.new_size) +
+    const bool once = !m.boot.empty();
+    std::string out = std::string(once ? synced_once_header : mark_header) + "\ncopia " +
+                      std::to_string(m.copy_dev) + " " + std::to_string(m.copy_ino) + " " + std::to_string(m.saver) + " " + std::to_string(m.new_size) +
                       "\narquivo " + std::to_string(m.file.dev) + " " + std::to_string(m.file.ino) + " " +
                       std::to_string(m.file.size) + " " + std::to_string(m.file.modified.tv_sec) + " " +
                       std::to_string(m.file.modified.tv_nsec) + "\n";
+    if (once) {
+        out += "boot " + m.boot + "\nanterior ";
+        out += m.earlier ? std::to_string(m.earlier->size) + " " + hex16(m.earlier->hash) : std::string("-");
+        out += "\nnova " + std::to_string(m.fresh.size) + " " + hex16(m.fresh.hash) + "\n";
+    }
     for (const region& r : m.regions) {
         out += r.kind;
         out += " " + std::to_string(r.from) + " " + std::to_string(r.to);
@@ -312,7 +458,8 @@ std::optional<mark> decode(std::string_view text)
         return ec == std::errc() && p == w.data() + w.size() && out >= 0;
     };
     const auto header = line();
-    if (!header || *header != mark_header) return std::nullopt;
+    if (!header || (*header != mark_header && *header != synced_once_header)) return std::nullopt;
+    const bool once = *header == synced_once_header;
     mark m;
     {
         const auto copy = line();
@@ -337,6 +484,30 @@ std::optional<mark> decode(std::string_view text)
             return std::nullopt;
         m.file = {static_cast<dev_t>(dev), static_cast<ino_t>(ino), static_cast<off_t>(size),
                   {static_cast<time_t>(sec), static_cast<long>(nsec)}};
+    }
+    if (once) {
+        const auto boot = line();
+        if (!boot || !boot->starts_with("boot ") || !boot_text(boot->substr(5))) return std::nullopt;
+        m.boot = std::string(boot->substr(5));
+        const auto earlier = line();
+        if (!earlier) return std::nullopt;
+        split(*earlier);
+        long long size = 0;
+        unsigned long long h = 0;
+        // "-": its saver could not read the file.
+        if (words.size() == 3 && words[0] == "anterior" && number(words[1], size) && words[2].size() == 16 &&
+            number(words[2], h, 16))
+            m.earlier = mark::whole{static_cast<off_t>(size), h};
+        else if (words.size() != 2 || words[0] != "anterior" || words[1] != "-")
+            return std::nullopt;
+        // The new bytes, of the copy's size.
+        const auto fresh = line();
+        if (!fresh) return std::nullopt;
+        split(*fresh);
+        if (words.size() != 3 || words[0] != "nova" || !number(words[1], size) || size != m.new_size ||
+            words[2].size() != 16 || !number(words[2], h, 16))
+            return std::nullopt;
+        m.fresh = mark::whole{static_cast<off_t>(size), h};
     }
     for (;;) {
         if (body.substr(at).starts_with("caminho ")) break;

@@ -5,7 +5,10 @@
 //
 // The mark is text: a header, the copy's device, inode, saver and size, the file's device, inode,
 // size and modification time as the mark was last set, the regions of the file and what each may
-// hold, the copy's name, and a checksum over all of it. The copy carries the device and inode of
+// hold, the copy's name, and a checksum over all of it. A save that syncs only its first mark
+// (version 3) adds the boot of the machine as it was set and the size and hash of the earlier
+// file and of the new bytes: after a restart its later marks, and even its copy's bytes, may not
+// have reached the disk, and only those still tell. The copy carries the device and inode of
 // the file it was made for (copy_attribute), which whoever may write the copy may set: it counts
 // only on a copy kept as a save keeps one, where such a writer gains nothing by it.
 #include "runtime/file_io.h"
@@ -33,12 +36,44 @@ inline constexpr std::size_t most_regions = 6;
 
 inline constexpr std::uint64_t fnv_basis = 14695981039346656037ULL;
 std::uint64_t fnv(std::string_view bytes, std::uint64_t h = fnv_basis);
+// XXH64 of Bytes, seed 0.
+std::uint64_t xxh64(std::string_view bytes);
+
+// How a mark hashes its pages: version 2 by FNV-1a, version 3 by XXH64, several times cheaper per
+// byte. A mark is always judged by its own version's.
+enum class hashing { fnv, xxh64 };
 
 // The hashes a mark holds: of a page's bytes, of a region's pages folded into one, and of Fd's
 // bytes in [From, To) page by page from From (-1 for a page past Size; Err set on failure).
-std::int64_t page_hash(std::string_view bytes);
+std::int64_t page_hash(std::string_view bytes, hashing kind = hashing::fnv);
 std::uint64_t fold(const std::vector<std::int64_t>& pages);
-std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err);
+std::vector<std::int64_t> hashes_of(int fd, off_t from, off_t to, off_t size, int& err,
+                                    hashing kind = hashing::fnv);
+
+// The page hashes of [From, To) as hashes_of gives them, of bytes handed over in order as they
+// are read, so that one read of a file serves several grids.
+class page_hasher {
+public:
+    page_hasher(off_t from, off_t to, off_t size, hashing kind = hashing::fnv);
+    // The bytes it takes: [first(), last()).
+    off_t first() const { return m_from; }
+    off_t last() const { return m_end; }
+    // Bytes of the file from At on; those it does not take are passed over.
+    void feed(off_t at, std::string_view bytes);
+    std::vector<std::int64_t> take();
+
+private:
+    off_t m_from, m_to, m_end, m_at;
+    hashing m_kind;
+    std::string m_pending;
+    std::vector<std::int64_t> m_out;
+};
+// Reads [From, To) of Fd once, in large reads, into every one of Grids (none may be null); 0 or
+// the error.
+int read_pages(int fd, off_t from, off_t to, const std::vector<page_hasher*>& grids);
+
+// The boot id of the running machine, or empty where it cannot be read.
+const std::string& current_boot();
 
 // What a region of the file may hold should the save die: the new bytes (N), the earlier ones by
 // their hash (O), either of them page by page or nothing past the end (P), the new ones or nothing
@@ -69,7 +104,19 @@ struct mark {
     off_t new_size = 0;
     file_state file;
     std::vector<region> regions;
+    // Version 3 only: the boot as the mark was set, the earlier file whole (none where its saver
+    // could not read it) and the new bytes whole, each by its size and its pages folded. Empty
+    // boot: version 2, every mark synced before its step.
+    struct whole {
+        off_t size = 0;
+        std::uint64_t hash = 0;
+    };
+    std::string boot;
+    std::optional<whole> earlier;
+    whole fresh;
 };
+
+inline hashing hashing_of(const mark& m) { return m.boot.empty() ? hashing::fnv : hashing::xxh64; }
 
 std::string encode(const mark& m);
 // A mark as a save sets it, or nothing (damaged, by hand or by a disk, or of an older version).

@@ -295,3 +295,176 @@ TEST(FileJournal, AMarkSetByAMemberNeverReachesWhatItNames)
         }
     }
 }
+
+namespace {
+
+// The bytes this process has read through read calls so far, by the kernel's count.
+std::uint64_t bytes_read()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+}  // namespace
+
+// A save into a file of several steps (a second hard link makes it one in place) reads the
+// earlier bytes once, and the new ones never: it holds them.
+TEST(FileJournal, ASaveInPlaceReadsTheEarlierFileOnce)
+{
+    scratch_dir dir;
+    const fs::path file = dir.path / "remessa.rem", link = dir.path / "outro-nome.rem";
+    const std::string earlier(3 * 1024 * 1024 + 100, 'a'), saved(earlier.size(), 'b');
+    std::ofstream(file, std::ios::binary) << earlier;
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    const std::uint64_t before = bytes_read();
+    replace_file(file, saved);
+    const std::uint64_t read = bytes_read() - before;
+    EXPECT_GE(read, earlier.size());
+    EXPECT_LT(read, earlier.size() + 64 * 1024);
+    EXPECT_EQ(bytes_on_disk(link), saved);
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"outro-nome.rem", "remessa.rem"}));
+}
+
+namespace {
+
+// How a read of File as User ended: 0 it gave Bytes, 1 refused as a save that died, 2 otherwise.
+int read_as(uid_t user, const fs::path& file, const std::string& bytes)
+{
+    return as_user(user, user, user, [&] {
+        try {
+            return read_file_bytes(file) == bytes ? 0 : 2;
+        } catch (const interrupted_save&) {
+            return 1;
+        } catch (const std::exception&) {
+            return 2;
+        }
+    });
+}
+
+}  // namespace
+
+// A save in place cut by a restart of the machine: only its first mark surely reached the disk,
+// and its copy only where the file changed, so a mark of an earlier boot is trusted only where the
+// file is whole: the new bytes, as the mark says them, read as they are, the mark gone, and the
+// copy with them unless it holds other bytes; the earlier file, finished only from a copy that
+// holds the new bytes, else taken as it is and the copy set aside. A file of both, as the mark
+// says or not, is refused saying so and the way out, and left as it is with its copy and mark:
+// never finished, set aside or read as whole; a whole save then goes. The same file under a mark
+// of this boot, or of a save that synced every mark, is judged as ever, each by its own hash:
+// finished, or taken as it is and the copy set aside.
+TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can read as another user";
+    scratch_dir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path file = dir.path / "Varnel.ini", copy = dir.path / "Varnel.ini.gravando";
+    const uid_t reader = 5003;  // may read the file and its copy, not write them
+    constexpr std::size_t step = 512 * 1024, size = 1200000;
+    std::string earlier, saved;
+    for (std::size_t i = 0; earlier.size() < size; ++i) {
+        earlier += "item" + std::to_string(i) + "=antes\r\n";
+        saved += "item" + std::to_string(i) + "=depois\r\n";
+    }
+    earlier.resize(size);
+    saved.resize(size);
+    constexpr std::size_t page = journal::page;
+    using journal::hashing;
+    const auto pages_of = [&](const std::string& bytes, std::size_t from, std::size_t to, hashing kind) {
+        std::vector<std::int64_t> out;
+        for (std::size_t a = from; a < to; a += page) out.push_back(journal::page_hash(bytes.substr(a, page), kind));
+        return out;
+    };
+    const auto folded = [&](const std::string& bytes, std::size_t from, std::size_t to, hashing kind) {
+        return journal::fold(pages_of(bytes, from, to, kind));
+    };
+    // In the middle of its second step: the first new, the second page by page, the rest earlier.
+    const auto second_step = [&](hashing kind) {
+        return std::vector<journal::region>{{'N', 0, step, 0, {}},
+                                            {'P', step, 2 * step, 0, pages_of(earlier, step, 2 * step, kind)},
+                                            {'O', 2 * step, size, folded(earlier, 2 * step, size, kind), {}}};
+    };
+    const std::string as_marked = saved.substr(0, step) + earlier.substr(step);
+    std::string changed_since = as_marked;
+    changed_since.replace(size - 10, 10, "=alterado\n");
+    // What a copy named before its sync holds after a restart that lost its bytes.
+    const std::string lost(size, '\0');
+    const std::string other_boot = "00000000-0000-4000-8000-000000000000", this_boot = journal::current_boot();
+    ASSERT_NE(this_boot, other_boot);
+    const std::optional<std::string> gone;
+    const struct {
+        const char* what;
+        std::string on_disk, boot;
+        hashing pages;                   // how the mark's pages are hashed
+        std::optional<std::string> held;  // what the copy holds, or none: gone
+        int reader_gets;                 // read_as
+        std::string after;               // root's read, or empty: refused for the restart
+        bool set_aside;
+    } cases[] = {
+        {"the new bytes, after a restart", saved, other_boot, hashing::xxh64, saved, 0, saved, false},
+        {"the new bytes, their copy gone, after a restart", saved, other_boot, hashing::xxh64, gone, 0, saved, false},
+        {"the new bytes beside a copy of other bytes, after a restart", saved, other_boot, hashing::xxh64, as_marked, 0,
+         saved, true},
+        {"the earlier file, after a restart", earlier, other_boot, hashing::xxh64, saved, 0, saved, false},
+        {"the earlier file beside a copy that lost its bytes, after a restart", earlier, other_boot, hashing::xxh64,
+         lost, 0, earlier, true},
+        {"the earlier file, its copy gone, after a restart", earlier, other_boot, hashing::xxh64, gone, 0, earlier,
+         false},
+        {"as the mark says, after a restart", as_marked, other_boot, hashing::xxh64, saved, 1, "", false},
+        {"not as the mark says, after a restart", changed_since, other_boot, hashing::xxh64, saved, 1, "", false},
+        {"as the mark says, in this boot", as_marked, this_boot, hashing::xxh64, saved, 1, saved, false},
+        {"not as the mark says, in this boot", changed_since, this_boot, hashing::xxh64, saved, 0, changed_since,
+         true},
+        {"as the mark says, hashed as every mark synced hashes, in this boot", as_marked, this_boot, hashing::fnv,
+         saved, 0, as_marked, true},
+        {"as the mark says, every mark synced", as_marked, "", hashing::fnv, saved, 1, saved, false},
+        {"as the mark says, every mark synced, hashed as a later mark", as_marked, "", hashing::xxh64, saved, 0,
+         as_marked, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(file, c.on_disk, 0, 0, 0644);
+        put(copy, c.held.value_or(saved), 0, 0, 0644);
+        const int fd = ::open(copy.c_str(), O_RDONLY);
+        journal::tie_copy(fd, stat_of(file));
+        ::close(fd);
+        journal::mark m = test_support::mark_naming(copy, stat_of(copy), 0, stat_of(file), second_step(c.pages));
+        m.boot = c.boot;
+        m.earlier = journal::mark::whole{static_cast<off_t>(size), folded(earlier, 0, size, c.pages)};
+        m.fresh = journal::mark::whole{static_cast<off_t>(size), folded(saved, 0, size, c.pages)};
+        set_mark(file, journal::encode(m));
+        if (!c.held) fs::remove(copy);
+        EXPECT_EQ(read_as(reader, file, c.on_disk), c.reader_gets);
+        EXPECT_EQ(bytes_on_disk(file), c.on_disk);
+        if (!c.after.empty()) {
+            EXPECT_EQ(read_file_bytes(file), c.after);
+            EXPECT_LT(::getxattr(file.c_str(), mark, nullptr, 0), 0);
+            const std::vector<std::string> left = c.set_aside ? std::vector<std::string>{"Varnel.ini", "Varnel.ini.gravando.antiga"}
+                                                              : std::vector<std::string>{"Varnel.ini"};
+            EXPECT_EQ(names_in(dir.path), left);
+            if (c.set_aside) {
+                EXPECT_EQ(bytes_on_disk(copy.string() + ".antiga"), c.held.value_or(""));
+            }
+            fs::remove(copy.string() + ".antiga");
+            continue;
+        }
+        const std::string said = refusal([&] { read_file_bytes(file); });
+        EXPECT_NE(said.find("cortada por um reinício da máquina"), std::string::npos) << said;
+        EXPECT_NE(said.find("\"" + copy.string() + "\""), std::string::npos) << said;
+        EXPECT_NE(said.find("setfattr -x user.varnel.gravando \"" + file.string() + "\""), std::string::npos) << said;
+        EXPECT_NE(refusal([&] { update_file(file, [](const std::string*) { return std::string("K=1"); }); })
+                      .find("reinício da máquina"),
+                  std::string::npos);
+        EXPECT_EQ(bytes_on_disk(file), c.on_disk);
+        EXPECT_EQ(bytes_on_disk(copy), saved);
+        EXPECT_GE(::getxattr(file.c_str(), mark, nullptr, 0), 0);
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"Varnel.ini", "Varnel.ini.gravando"}));
+        // The way out: the file saved whole.
+        replace_file(file, "inteiro");
+        EXPECT_EQ(read_file_bytes(file), "inteiro");
+        fs::remove(copy);
+    }
+}
