@@ -20,6 +20,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,4 +222,58 @@ TEST(FileLock, AWaitingReadGoesOnAsSoonAsTheSaveLetsGo)
     std::sort(late.begin(), late.end());
     EXPECT_LT(late[rounds / 2], 2'000'000) << "median in ns";
     ::munmap(s, sizeof *s);
+}
+
+// A host that closes every descriptor it did not open itself and then makes its own inotify
+// instance, which takes the number the file layer's had: a read that waits for a member's save
+// afterwards neither hangs on the host's instance nor takes its events.
+TEST(FileLock, AWaitLeavesTheHostsOwnInotifyInstanceAlone)
+{
+    for (const int flags : {0, int{IN_NONBLOCK}}) {
+        SCOPED_TRACE(flags ? "host's instance non-blocking" : "host's instance blocking");
+        scratch_dir dir;
+        const auto file = saved_in_place(dir, std::string(4096, '1'));
+        const auto watched = dir.path / "pasta";
+        std::filesystem::create_directory(watched);
+        shared_state* s = make_shared_state();
+        ASSERT_NE(s, nullptr);
+        const pid_t host = ::fork();
+        if (host == 0) {
+            ::alarm(4);
+            // A read that waits for a member's save, which holds the file a moment.
+            const auto contended_read = [&](int round) {
+                const pid_t member = in_process([&] {
+                    update_file(file, [&](const std::string*) {
+                        s->holding = round;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                        return std::string(4096, '2');
+                    });
+                });
+                while (s->holding.load() != round) std::this_thread::yield();
+                read_file_bytes(file);
+                return ended(member) == 0;
+            };
+            if (!contended_read(1)) ::_exit(2);
+            int layers = -1;
+            for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+                std::error_code ec;
+                if (std::filesystem::read_symlink(e.path(), ec).string() == "anon_inode:inotify")
+                    layers = std::stoi(e.path().filename().string());
+            }
+            if (layers < 0) ::_exit(3);
+            ::closefrom(3);
+            const int mine = ::inotify_init1(flags | IN_CLOEXEC);
+            if (mine < 0 || (mine != layers && (::dup2(mine, layers) != layers || ::close(mine) != 0))) ::_exit(4);
+            if (::inotify_add_watch(layers, watched.c_str(), IN_CREATE) < 0) ::_exit(5);
+            std::ofstream(watched / "novo");
+            if (!contended_read(2)) ::_exit(6);
+            pollfd ready{layers, POLLIN, 0};
+            char events[4096];
+            if (::poll(&ready, 1, 0) != 1 || ::read(layers, events, sizeof events) <= 0) ::_exit(7);
+            const auto* event = reinterpret_cast<const inotify_event*>(events);
+            ::_exit(event->mask & IN_CREATE && std::string(event->name) == "novo" ? 0 : 8);
+        }
+        EXPECT_EQ(ended(host), 0) << "-1: hung";
+        ::munmap(s, sizeof *s);
+    }
 }
