@@ -27,7 +27,10 @@
 
 #include "runtime/file_errors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
@@ -36,6 +39,8 @@
 #include <string>
 #include <string_view>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,8 +101,11 @@ enum class until { close, moment };
 
 // The inotify instance of this thread's waits, made at its first wait and kept: closing one that
 // has watched a file waits for the kernel to retire the watch (milliseconds, even when idle),
-// which a waiter would otherwise pay at each wait. A child after fork makes its own; one whose
-// number the host has closed and given to another file since is left to it, and made anew.
+// which a waiter would otherwise pay at each wait. The host may close the number and give it to
+// an instance of its own (closefrom, another thread), which looks the same from outside; so the
+// instance carries a mark of its own, a watch on this process's /proc folder with a mask no one
+// asks for, and is used again only while its fdinfo lists that watch: another's is left alone.
+// A child after fork makes its own (the one it inherited is shared with its parent).
 class thread_watcher {
 public:
     thread_watcher() = default;
@@ -111,37 +119,70 @@ public:
     // The instance, with no event left of an earlier wait, or -1 (the user's limits, no /proc).
     int get()
     {
-        if (!ours()) {
-            m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-            m_pid = ::getpid();
-            if (m_fd >= 0 && !ours()) {
-                ::close(m_fd);
-                m_fd = -1;
-            }
+        if (m_fd >= 0 && m_pid != ::getpid()) {
+            // Inherited: its parent's too. Closed here only where it is still that instance.
+            if (marked(m_fd, m_anchor)) ::close(m_fd);
+            m_fd = -1;
         }
+        if (m_fd >= 0 && !ours()) m_fd = -1;
+        if (m_fd < 0) make();
         if (m_fd >= 0) drain(m_fd);
         return m_fd;
     }
 
+    // Reads what events there are, never more: a read never waits.
     static void drain(int in)
     {
         char events[4096];
-        while (::read(in, events, sizeof events) > 0) {
-        }
+        int ready = 0;
+        while (::ioctl(in, FIONREAD, &ready) == 0 && ready > 0)
+            if (::read(in, events, std::min(sizeof events, static_cast<std::size_t>(ready))) <= 0) return;
     }
 
 private:
-    bool ours() const
+    static constexpr std::uint32_t anchor_mask = IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK;
+
+    void make()
     {
-        if (m_fd < 0 || m_pid != ::getpid()) return false;
-        char target[32];
-        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        const ssize_t n = ::readlink(self.c_str(), target, sizeof target);
-        return n > 0 && std::string_view(target, static_cast<std::size_t>(n)) == "anon_inode:inotify";
+        struct stat folder{};
+        const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (in < 0) return;
+        if (::stat("/proc/self", &folder) != 0 || ::inotify_add_watch(in, "/proc/self", anchor_mask) < 0) {
+            ::close(in);
+            return;
+        }
+        m_fd = in;
+        m_pid = ::getpid();
+        m_anchor = folder.st_ino;
+    }
+    bool ours() const { return m_fd >= 0 && m_pid == ::getpid() && marked(m_fd, m_anchor); }
+    // Whether the descriptor In is an inotify instance that holds the watch on the /proc folder
+    // of inode Anchor with this program's mask.
+    static bool marked(int in, ino_t anchor)
+    {
+        const std::string info = "/proc/self/fdinfo/" + std::to_string(in);
+        const int fd = ::open(info.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        char text[4096];
+        const ssize_t n = ::read(fd, text, sizeof text);
+        ::close(fd);
+        if (n <= 0) return false;
+        char want[96];
+        std::snprintf(want, sizeof want, " ino:%lx sdev:", static_cast<unsigned long>(anchor));
+        char mask[32];
+        std::snprintf(mask, sizeof mask, " mask:%x ", static_cast<unsigned>(anchor_mask));
+        const std::string_view all(text, static_cast<std::size_t>(n));
+        for (std::size_t at = all.find("inotify wd:"); at != std::string_view::npos;
+             at = all.find("inotify wd:", at + 1)) {
+            const std::string_view line = all.substr(at, all.find('\n', at) - at);
+            if (line.find(want) != std::string_view::npos && line.find(mask) != std::string_view::npos) return true;
+        }
+        return false;
     }
 
     int m_fd = -1;
     pid_t m_pid = 0;
+    ino_t m_anchor = 0;
 };
 
 // The waits between asks of one lock_file, up to its deadline; the watch is made at the first.
