@@ -387,6 +387,7 @@ public:
         // the found mark's way, whose earlier file is the one its saver had. A mark kept beside
         // the copy is synced at every step.
         m_mark.boot = (finishing && base.boot.empty()) || beside ? std::string() : current_boot();
+        m_mark.mount = m_mark.boot.empty() ? 0 : mount_of(fd);
         if (!finishing) m_mark.earlier.reset();
         // The new bytes whole, as a found mark of the same hashing says them.
         m_fresh_known = finishing && !base.boot.empty() && !m_mark.boot.empty();
@@ -534,6 +535,7 @@ private:
         }
         // As found, its boot too: what it says was never checked after a restart.
         m_mark.boot = m_original.boot;
+        m_mark.mount = m_original.mount;
         set(m_original.regions);
     }
 
@@ -753,8 +755,12 @@ bool same_bytes(int fd, int copy, off_t from, off_t to)
 enum class left { as_the_save_left_it, changed_since, cannot_tell, cut_by_restart, copy_not_whole };
 
 // Whether M was set by a save that synced only its first mark, before this machine last started
-// (or on another machine): what its later marks said may never have reached the disk.
-bool from_before_restart(const mark& m) { return !m.boot.empty() && m.boot != current_boot(); }
+// (or on another machine), or on a mount of the filesystem (the file open as Fd) gone since: what
+// its later marks said may never have reached the disk.
+bool from_before_restart(const mark& m, int fd)
+{
+    return !m.boot.empty() && (m.boot != current_boot() || (m.mount != 0 && m.mount != mount_of(fd)));
+}
 
 // Whether Fd, Size long, holds the bytes Whole says.
 bool holds(int fd, const mark& m, const mark::whole& whole, off_t size)
@@ -774,7 +780,7 @@ bool is_earlier_file(int fd, const mark& m, off_t size) { return m.earlier && ho
 left how_left(int fd, int copy, const mark& m, const struct stat& st)
 {
     const off_t size = st.st_size;
-    if (from_before_restart(m)) {
+    if (from_before_restart(m, fd)) {
         if (!is_earlier_file(fd, m, size)) return left::cut_by_restart;
         struct stat c{};
         return ::fstat(copy, &c) == 0 && holds(copy, m, m.fresh, c.st_size) ? left::as_the_save_left_it
@@ -820,7 +826,7 @@ left how_left(int fd, int copy, const mark& m, const struct stat& st)
 bool untouched(int fd, const mark& m, off_t size)
 {
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) return false;
-    if (from_before_restart(m) && is_earlier_file(fd, m, size)) return true;
+    if (from_before_restart(m, fd) && is_earlier_file(fd, m, size)) return true;
     for (const region& r : m.regions)
         if (r.kind != 'O') return false;
     if (size != m.regions.back().to) return false;
@@ -899,7 +905,7 @@ void settle_found(const fs::path& file, int fd, const struct stat& st, const mar
         }
     };
     const bool usable = copy.state == copy_state::usable;
-    if (from_before_restart(m) && holds(fd, m, m.fresh, st.st_size)) {
+    if (from_before_restart(m, fd) && holds(fd, m, m.fresh, st.st_size)) {
         // The new bytes whole, synced with the mark of the end: the save was done. Its copy goes
         // only where it holds these very bytes; any other is never applied, and set aside.
         if (!writable) return;

@@ -393,6 +393,15 @@ const std::string& current_boot()
     return id;
 }
 
+std::uint64_t mount_of(int fd)
+{
+    // Not in every libc's headers yet: the values are the kernel's.
+    constexpr unsigned mount_id = 0x00001000U, unique_mount_id = 0x00004000U;
+    struct statx sx{};
+    if (::statx(fd, "", AT_EMPTY_PATH, mount_id | unique_mount_id, &sx) != 0) return 0;
+    return (sx.stx_mask & (mount_id | unique_mount_id)) ? sx.stx_mnt_id : 0;
+}
+
 file_state state_of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 
 bool same_state(const file_state& a, const file_state& b)
@@ -410,7 +419,7 @@ std::string encode(const mark& m)
                       std::to_string(m.file.size) + " " + std::to_string(m.file.modified.tv_sec) + " " +
                       std::to_string(m.file.modified.tv_nsec) + "\n";
     if (once) {
-        out += "boot " + m.boot + "\nanterior ";
+        out += "boot " + m.boot + (m.mount ? " " + std::to_string(m.mount) : std::string()) + "\nanterior ";
         out += m.earlier ? std::to_string(m.earlier->size) + " " + hex16(m.earlier->hash) : std::string("-");
         out += "\nnova " + std::to_string(m.fresh.size) + " " + hex16(m.fresh.hash) + "\n";
     }
@@ -487,8 +496,13 @@ std::optional<mark> decode(std::string_view text)
     }
     if (once) {
         const auto boot = line();
-        if (!boot || !boot->starts_with("boot ") || !boot_text(boot->substr(5))) return std::nullopt;
-        m.boot = std::string(boot->substr(5));
+        if (!boot || !boot->starts_with("boot ")) return std::nullopt;
+        const std::string_view id = boot->substr(5, 36), rest = boot->substr(std::min<std::size_t>(boot->size(), 41));
+        long long mount = 0;
+        if (!boot_text(id) || (!rest.empty() && (rest.front() != ' ' || !number(rest.substr(1), mount) || mount <= 0)))
+            return std::nullopt;
+        m.boot = std::string(id);
+        m.mount = static_cast<std::uint64_t>(mount);
         const auto earlier = line();
         if (!earlier) return std::nullopt;
         split(*earlier);

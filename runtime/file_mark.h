@@ -74,6 +74,9 @@ int read_pages(int fd, off_t from, off_t to, const std::vector<page_hasher*>& gr
 
 // The boot id of the running machine, or empty where it cannot be read.
 const std::string& current_boot();
+// The mount the open file Fd lies on, by the kernel's id that no later mount takes (or the older
+// one a later mount may take again, where the kernel has no such id); 0 where it cannot be told.
+std::uint64_t mount_of(int fd);
 
 // What a region of the file may hold should the save die: the new bytes (N), the earlier ones by
 // their hash (O), either of them page by page or nothing past the end (P), the new ones or nothing
@@ -112,6 +115,10 @@ struct mark {
         std::uint64_t hash = 0;
     };
     std::string boot;
+    // The filesystem's mount as the mark was set (0: not known): a disk that went away and came
+    // back (a USB stick pulled, a network disk dropped) may have lost what was not synced, as at
+    // a restart, with the machine's boot unchanged.
+    std::uint64_t mount = 0;
     std::optional<whole> earlier;
     whole fresh;
 };

@@ -403,6 +403,7 @@ TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
         int reader_gets;                 // read_as
         std::string after;               // root's read, or empty: refused for the restart
         bool set_aside;
+        bool other_mount = false;        // set in this boot, on a mount of the disk gone since
     } cases[] = {
         {"the new bytes, after a restart", saved, other_boot, hashing::xxh64, saved, 0, saved, false},
         {"the new bytes, their copy gone, after a restart", saved, other_boot, hashing::xxh64, gone, 0, saved, false},
@@ -416,6 +417,8 @@ TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
         {"as the mark says, after a restart", as_marked, other_boot, hashing::xxh64, saved, 1, "", false},
         {"not as the mark says, after a restart", changed_since, other_boot, hashing::xxh64, saved, 1, "", false},
         {"as the mark says, in this boot", as_marked, this_boot, hashing::xxh64, saved, 1, saved, false},
+        {"as the mark says, in this boot, on a mount of the disk gone since (a stick pulled)", as_marked, this_boot,
+         hashing::xxh64, saved, 1, "", false, true},
         {"not as the mark says, in this boot", changed_since, this_boot, hashing::xxh64, saved, 0, changed_since,
          true},
         {"as the mark says, hashed as every mark synced hashes, in this boot", as_marked, this_boot, hashing::fnv,
@@ -433,6 +436,11 @@ TEST(FileJournal, AMarkOfASaveCutByARestartIsTrustedOnlyWhereTheFileIsWhole)
         ::close(fd);
         journal::mark m = test_support::mark_naming(copy, stat_of(copy), 0, stat_of(file), second_step(c.pages));
         m.boot = c.boot;
+        if (c.boot == this_boot) {
+            const int f = ::open(file.c_str(), O_RDONLY);
+            m.mount = journal::mount_of(f) + (c.other_mount ? 1 : 0);
+            ::close(f);
+        }
         m.earlier = journal::mark::whole{static_cast<off_t>(size), folded(earlier, 0, size, c.pages)};
         m.fresh = journal::mark::whole{static_cast<off_t>(size), folded(saved, 0, size, c.pages)};
         set_mark(file, journal::encode(m));

@@ -38,6 +38,7 @@ journal::mark real_mark_synced_once()
 {
     journal::mark m = real_mark();
     m.boot = "2f1b6a4e-93c7-4d0a-8e55-6b1f0c3d9a27";
+    m.mount = 4417;
     m.earlier = journal::mark::whole{9000, 0x0badc0ffee123456ULL};
     m.fresh = journal::mark::whole{600000, 0x00c0ffee87654321ULL};
     return m;
@@ -81,6 +82,7 @@ TEST(FileMark, ASavesMarkReadsAsItWasWritten)
         const auto again = journal::decode(journal::encode(once));
         ASSERT_TRUE(again);
         EXPECT_EQ(again->boot, once.boot);
+        EXPECT_EQ(again->mount, once.mount);
         ASSERT_EQ(again->earlier.has_value(), once.earlier.has_value());
         if (once.earlier) {
             EXPECT_EQ(again->earlier->size, once.earlier->size);
@@ -177,6 +179,9 @@ TEST(FileMark, AHostileMarkIsDamaged)
          summed(once + "boot " + boot + "\nanterior -\nnova 599999 0123456789abcdef\nN 0 10\n" + path)},
         {"new bytes without their hash", summed(once + "boot " + boot + "\nanterior -\nnova 600000\nN 0 10\n" + path)},
         {"new bytes in a mark of every step synced", summed(head + fresh + "N 0 10\n" + path)},
+        {"a mount that is no number", summed(once + "boot " + boot + " 12a\nanterior -\n" + fresh + "N 0 10\n" + path)},
+        {"a mount of 0", summed(once + "boot " + boot + " 0\nanterior -\n" + fresh + "N 0 10\n" + path)},
+        {"a boot and mount run together", summed(once + "boot " + boot + "12\nanterior -\n" + fresh + "N 0 10\n" + path)},
         {"an earlier file of a negative size",
          summed(once + "boot " + boot + "\nanterior -1 0123456789abcdef\n" + fresh + "N 0 10\n" + path)},
     };
@@ -187,6 +192,7 @@ TEST(FileMark, AHostileMarkIsDamaged)
     // The ones that read, for contrast: the cases fail for what they change.
     EXPECT_TRUE(journal::decode(summed(head + "N 0 10\n" + path)));
     EXPECT_TRUE(journal::decode(summed(once + "boot " + boot + "\nanterior -\n" + fresh + "N 0 10\n" + path)));
+    EXPECT_TRUE(journal::decode(summed(once + "boot " + boot + " 4417\nanterior -\n" + fresh + "N 0 10\n" + path)));
     EXPECT_TRUE(journal::decode(
         summed(once + "boot " + boot + "\nanterior 9000 0123456789abcdef\n" + fresh + "N 0 10\n" + path)));
 }
