@@ -220,7 +220,8 @@ TEST(FileLock, AWaitingReadGoesOnAsSoonAsTheSaveLetsGo)
     }
     EXPECT_EQ(ended(holder), 0);
     std::sort(late.begin(), late.end());
-    EXPECT_LT(late[rounds / 2], 2'000'000) << "median in ns";
+    // Well under the polled wait's pace (a median of 5 ms and more), with room for a loaded machine.
+    EXPECT_LT(late[rounds / 2], 4'000'000) << "median in ns";
     ::munmap(s, sizeof *s);
 }
 
