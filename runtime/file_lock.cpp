@@ -359,12 +359,4 @@ void unlock_file(int fd) { unlock_range(fd, 0, 0); }
 
 lock_result try_lock_whole(int fd) { return set_range(fd, F_WRLCK, 0, whole_length); }
 
-bool locked_by_another(int fd)
-{
-    struct flock whole{};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
-}
-
 }  // namespace runtime::file_layer

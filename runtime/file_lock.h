@@ -21,7 +21,5 @@ void unlock_file(int fd);
 // An exclusive lock on the whole of Fd's file at once, without waiting (a hidden file's, which
 // only its own save ever holds).
 lock_result try_lock_whole(int fd);
-// Whether another open file holds a lock on any of Fd's file.
-bool locked_by_another(int fd);
 
 }  // namespace runtime::file_layer
