@@ -13,7 +13,10 @@
 namespace fiscal {
 
 // "" when the document fits the schema; otherwise the validator's messages, one a line (CR LF),
-// each naming the element it is about. A schema that cannot be read raises xml::xml_error.
+// each naming the element it is about. Schema_file's name says which of the schemas this build
+// carries; the file itself, which anyone who may write the program's folder could replace, is
+// not read, and neither is any file, entity or DTD a schema names. A name the build carries no
+// schema of, or a schema that cannot be parsed, raises xml::xml_error.
 std::string validate_xml(std::string_view xml, const std::filesystem::path& schema_file);
 
 namespace schemas {
