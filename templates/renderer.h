@@ -5,6 +5,7 @@
 // code modules never run.
 #include <cstdint>
 #include <stdexcept>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,7 +129,7 @@ std::vector<std::string> encode_symbol(int symbology, std::string_view data);
 // Draws one page on a painter whose device has the page's paper size at its resolution.
 void paint_page(QPainter& painter, const page& p);
 // A PDF file with one page per page of the list. Throws render_error when it cannot be written.
-void write_pdf(const page_list& pages, const QString& file);
+void write_pdf(const page_list& pages, const QString& file, const std::filesystem::path& base = {});
 // Prints every page on the printer (a real one, or one set to PDF output).
 void print_pages(const page_list& pages, QPrinter& printer);
 // One page as an image at the resolution given, for the preview window.

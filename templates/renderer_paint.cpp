@@ -171,7 +171,7 @@ void paint_page(QPainter& painter, const page& p)
     painter.restore();
 }
 
-void write_pdf(const page_list& pages, const QString& file)
+void write_pdf(const page_list& pages, const QString& file, const std::filesystem::path& base)
 {
     // Made in memory and written as the program's own files are: no link at the name followed.
     QByteArray bytes;
@@ -191,7 +191,7 @@ void write_pdf(const page_list& pages, const QString& file)
             throw render_error("the PDF file cannot be written: " + file.toStdString());
     }
     try {
-        runtime::write_program_file(file.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false);
+        runtime::write_program_file(file.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false, base);
     } catch (const std::exception& e) {
         throw render_error("the PDF file cannot be written: " + file.toStdString() + ": " + e.what());
     }

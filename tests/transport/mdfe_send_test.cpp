@@ -862,6 +862,28 @@ TEST_F(MDFeSend, GeraXMLBuildsWhatWasNeverSent)
     EXPECT_THROW(lib->GeraXML("12", (folder / "nao" / "existe").string()), std::exception);
 }
 
+// An export folder the user chose that is itself a link, beside the program's folder or in it:
+// the XML goes where the link points, and the link stays.
+TEST_F(MDFeSend, GeraXMLSavesIntoALinkedFolderTheUserChose)
+{
+    const fs::path outside = fs::temp_directory_path() / ("mdfe_exports_" + std::to_string(::getpid()));
+    fs::remove_all(outside);
+    for (const fs::path& link : {outside / "link", folder / "Exportar"}) {
+        SCOPED_TRACE(link);
+        const fs::path target = outside / ("target_" + link.filename().string());
+        fs::create_directories(target);
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(target, link);
+        const auto files = lib->GeraXML("12", link.string());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(fs::path(files[0]).parent_path(), link);
+        EXPECT_NE(runtime::read_file_bytes(target / fs::path(files[0]).filename()).find("<nMDF>42</nMDF>"),
+                  std::string::npos);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    fs::remove_all(outside);
+}
+
 TEST_F(MDFeSend, ImprimeQueuesTheManifestsOnTheDAMDFEForm)
 {
     runtime::scripted_dialogs dialogs;

@@ -28,8 +28,10 @@
 #include "base/uEnviaEmailThread.h"
 #include "base/uFrmFilaEmail.h"
 #include "tests/support/scratch_database.h"
+#include "tests/support/other_process.h"
 #include "tests/support/smtp_server.h"
 #include "transport/cte/uCTe.h"
+#include "transport/fiscal/files.h"
 #include "transport/forms/uFrmConfiguraTemplateDACTE.h"
 #include "transport/forms/uFrmConfiguraTemplateDAMDFE.h"
 #include "tests/support/source_path.h"
@@ -490,6 +492,83 @@ TEST_F(CTeOutputs, GeraXMLWritesTheStoredBytesAndRefusesBadLists)
     ASSERT_EQ(pdfs.size(), 2u);
     EXPECT_EQ(pdfs[0], folder.string() + "/0000000123.pdf");
     EXPECT_EQ(pdfs[1], "");
+}
+
+// An export folder the user chose that is itself a link, beside the program's folder or in it,
+// or with folders still to be made below it: the XML and the DACTE go where the link points,
+// and the link stays.
+TEST_F(CTeOutputs, AFolderTheUserChoseThatIsALinkTakesTheXMLAndTheDACTE)
+{
+    const fs::path outside = fs::temp_directory_path() / ("cte_exports_" + std::to_string(::getpid()));
+    fs::remove_all(outside);
+    struct chosen_case {
+        const char* name;
+        fs::path link;    // the link the user made
+        fs::path chosen;  // the folder named: the link, or a folder below it
+        fs::path below;   // the chosen folder's part below the link
+    };
+    const chosen_case cases[] = {
+        {"a link beside the program's folder", outside / "link", outside / "link", ""},
+        {"a link in the program's folder", folder / "Exportar", folder / "Exportar", ""},
+        {"folders to be made below a link", folder / "Exportar2", folder / "Exportar2" / "2026" / "12", "2026/12"},
+    };
+    for (const chosen_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = outside / ("target_" + c.link.filename().string());
+        fs::create_directories(target);
+        fs::create_directories(c.link.parent_path());
+        fs::create_directory_symlink(target, c.link);
+
+        const auto r = lib->GeraXML("12", c.chosen.string());
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0], (c.chosen / ("CTe" + chave + ".xml")).string());
+        EXPECT_EQ(runtime::read_file_bytes(target / c.below / ("CTe" + chave + ".xml")), xml);
+        const auto pdfs = lib->GeraDACTE("12", c.chosen.string());
+        ASSERT_EQ(pdfs.size(), 1u);
+        EXPECT_EQ(pdfs[0], c.chosen.string() + "/0000000123.pdf");
+        EXPECT_EQ(runtime::read_file_bytes(target / c.below / "0000000123.pdf").rfind("%PDF", 0), 0u);
+        EXPECT_TRUE(fs::is_symlink(c.link));
+    }
+    fs::remove_all(outside);
+}
+
+// An earlier XML the user made read-only is the user's word: the save is refused naming the
+// file, and the file keeps its bytes and bits, whether the new bytes differ or not. So is one
+// that the user saving may not write, in a folder that user's group may write.
+TEST_F(CTeOutputs, AReadOnlyEarlierXMLIsKeptAndItsSaveRefusedNamingIt)
+{
+    const fs::path file = folder / ("CTe" + chave + ".xml");
+    for (const std::string& earlier : {std::string("<cteProc>anterior</cteProc>"), xml}) {
+        SCOPED_TRACE(earlier);
+        fs::remove(file);
+        runtime::write_file_bytes(file, earlier);
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        const std::string e = falha([&] { lib->GeraXML("12", folder.string()); });
+        EXPECT_NE(e.find("\"" + file.string() + "\""), std::string::npos) << e;
+        EXPECT_NE(e.find("somente leitura"), std::string::npos) << e;
+        EXPECT_EQ(runtime::read_file_bytes(file), earlier);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+    }
+
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the operator as another user";
+    const gid_t team = 6000;
+    const fs::path shared = folder / "compartilhada";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, team), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const fs::path roots = shared / ("CTe" + chave + ".xml");
+    runtime::write_file_bytes(roots, "<cteProc>de root</cteProc>");
+    ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+    const int refused = test_support::as_user(5321, team, team, [&] {
+        try {
+            fiscal::save_xml_file(roots, xml, true, shared);
+            return 1;
+        } catch (const std::exception& e) {
+            return std::string(e.what()).find("permissão de gravar o arquivo") != std::string::npos ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(runtime::read_file_bytes(roots), "<cteProc>de root</cteProc>");
 }
 
 TEST_F(CTeOutputs, AjustaMsgReplacesTheTableInOrder)

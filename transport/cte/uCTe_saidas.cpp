@@ -30,6 +30,13 @@ std::string pasta_ou_padrao(const std::string& pasta)
     return pasta.empty() ? (runtime::program_folder() / "CTe" / "XML").string() : pasta;
 }
 
+// A folder the user named is followed as given; the default, the program's own, is reached
+// without following a link below the program's folder.
+fs::path escolhida(const std::string& pasta)
+{
+    return pasta.empty() ? fs::path() : fs::path(pasta);
+}
+
 // The list as integers; an element that is not one stops before any query.
 std::vector<int> sequencias_inteiras(const std::string& Sequencias)
 {
@@ -102,7 +109,7 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
         if (!chave.empty() && !xml.empty()) {
             const fs::path arquivo = pasta / fiscal::key_file_name("CTe", chave, ".xml");
             // The stored text goes out as it was stored: UTF-8 XML.
-            fiscal::save_xml_file(arquivo, xml, true);
+            fiscal::save_xml_file(arquivo, xml, true, escolhida(Pasta));
             r.push_back(arquivo.string());
             continue;
         }
@@ -120,7 +127,7 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
         if (!falha.empty())
             throw std::runtime_error(falha);
         const fs::path arquivo = pasta / fiscal::key_file_name("CTe", cte.Chave(), ".xml");
-        fiscal::save_xml_file(arquivo, assinado, true);
+        fiscal::save_xml_file(arquivo, assinado, true, escolhida(Pasta));
         r.push_back(arquivo.string());
     }
     return r;
@@ -129,11 +136,15 @@ TStringArray TCTeLib::GeraXML(const std::string& Sequencias, const std::string& 
 TStringArray TCTeLib::GeraDACTE(const std::string& Sequencias, const std::string& Pasta)
 {
     const std::string pasta = pasta_ou_padrao(Pasta);
-    runtime::make_program_folder(pasta);
+    if (Pasta.empty())
+        runtime::make_program_folder(pasta);
+    else
+        fiscal::make_chosen_folder(pasta);
     auto form = form_dacte(Emitente.Codigo);
     TStringArray r;
+    const fs::path base = Pasta.empty() ? runtime::program_folder() : fs::path(pasta);
     for (const std::string& peca : DivideTexto(Sequencias, ','))
-        r.push_back(form->SalvaDACTE(inteiro_ou_zero(peca), pasta));
+        r.push_back(form->SalvaDACTE(inteiro_ou_zero(peca), pasta, base));
     return r;
 }
 

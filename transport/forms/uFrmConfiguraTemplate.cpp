@@ -155,6 +155,7 @@ void TFrmConfiguraTemplate::FormCreate()
     TFrmPadrao3::FormCreate();
     m_fila.clear();
     m_caminhoPDF.clear();
+    m_basePDF.clear();
 }
 
 void TFrmConfiguraTemplate::FormShow()
@@ -431,6 +432,7 @@ void TFrmConfiguraTemplate::ImprimeRelatorio()
         Report.ShowPrintDialog = false;
         if (!m_caminhoPDF.empty()) {
             Report.TextFileName = m_caminhoPDF;
+            Report.TextFileBase = m_basePDF;
         } else {
             runtime::file_request f;
             f.caption = "Salvar par arquivo";
@@ -440,6 +442,7 @@ void TFrmConfiguraTemplate::ImprimeRelatorio()
             if (!arquivo)
                 return;
             Report.TextFileName = *arquivo;
+            Report.TextFileBase.clear();
         }
     } else {
         Report.DeviceType = "Screen";
@@ -493,7 +496,8 @@ void TFrmConfiguraTemplate::ReabreDados()
 }
 
 std::string TFrmConfiguraTemplate::SalvaDocumento(int Sequencia, const std::string& Caminho, const std::string& Tabela,
-                                                  const std::string& CampoNumero, const std::string& CampoChave)
+                                                  const std::string& CampoNumero, const std::string& CampoChave,
+                                                  const std::filesystem::path& Base)
 {
     rbPDF->setChecked(true);
     const VariantArray v = ObtemValoresCampos(Tabela, CampoNumero + ", ind_modal, cod_empresa",
@@ -514,6 +518,7 @@ std::string TFrmConfiguraTemplate::SalvaDocumento(int Sequencia, const std::stri
         CarregaRelatorio();
     }
     m_caminhoPDF = Caminho + "/" + CompletaTexto(v[0].AsString(), "0", "E", 10) + ".pdf";
+    m_basePDF = Base.empty() ? std::filesystem::path(Caminho) : Base;
     GeraDocumento(Sequencia);
     return m_caminhoPDF;
 }

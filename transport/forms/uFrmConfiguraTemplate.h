@@ -3,6 +3,7 @@
 // the database (or the default one), the designer, export and import of template files, the
 // print queue and the print of each queued document through the renderer.
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ protected:
     };
     std::vector<TItemFila> m_fila;
     std::string m_caminhoPDF;
+    std::filesystem::path m_basePDF;
 
     void AddFila(int Sequencia, const std::string& Modal) { m_fila.push_back({Sequencia, Modal}); }
     // The queued modal as it is selected in the combo.
@@ -130,9 +132,11 @@ protected:
     void ReabreDados();
     TDBIMemoryData& Dados(std::string_view nome);
     // SalvaDACTE and SalvaDAMDFE: the PDF of one document into the folder, its path; empty
-    // without a template.
+    // without a template. Base: the folder followed as given (runtime/files.h); by default the
+    // folder itself, which the caller was given.
     std::string SalvaDocumento(int Sequencia, const std::string& Caminho, const std::string& Tabela,
-                               const std::string& CampoNumero, const std::string& CampoChave);
+                               const std::string& CampoNumero, const std::string& CampoChave,
+                               const std::filesystem::path& Base = {});
     void EditarDocumento();
     void ImprimirDocumento();
 

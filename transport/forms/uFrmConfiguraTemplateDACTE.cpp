@@ -103,7 +103,9 @@ void TFrmConfiguraTemplateDACTE::CarregaDados(int Sequencia)
     Dados("CDSNF").First();
 }
 
-std::string TFrmConfiguraTemplateDACTE::SalvaDACTE(int Sequencia, const std::string& Caminho)
+std::string TFrmConfiguraTemplateDACTE::SalvaDACTE(int Sequencia, const std::string& Caminho,
+                                                   const std::filesystem::path& Base)
 {
-    return SalvaDocumento(Sequencia, Caminho, "tab_tr_conhecimento_frete", "num_conhecimento", "seq_conhecimento");
+    return SalvaDocumento(Sequencia, Caminho, "tab_tr_conhecimento_frete", "num_conhecimento", "seq_conhecimento",
+                          Base);
 }

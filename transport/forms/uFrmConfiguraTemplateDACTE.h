@@ -1,6 +1,7 @@
 #pragma once
 // The DACTE template form: the freight bill's template per company and modal, and the print of
 // queued freight bills with it.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
     void Add(int Sequencia, const std::string& Modal) { AddFila(Sequencia, Modal); }
     void ImprimirDACTE() { ImprimirDocumento(); }
     void EditarDACTE() { EditarDocumento(); }
-    std::string SalvaDACTE(int Sequencia, const std::string& Caminho);
+    std::string SalvaDACTE(int Sequencia, const std::string& Caminho, const std::filesystem::path& Base = {});
 
 protected:
     std::unique_ptr<TStringList> TemplatePadrao() const override;

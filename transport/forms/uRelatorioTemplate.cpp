@@ -56,7 +56,7 @@ bool TRelatorioTemplate::Print(const templates::pipeline_set& pipes)
     } else if (DeviceType == "PDF") {
         if (!AllowPrintToFile)
             throw templates::render_error("Impressão em arquivo não permitida");
-        templates::write_pdf(pages, templates::qs(TextFileName));
+        templates::write_pdf(pages, templates::qs(TextFileName), TextFileBase);
     } else {
         runtime::run_on_gui_thread([&] {
             templates::report_preview preview(std::move(pages));

@@ -3,6 +3,7 @@
 // definition text with its name, the output device, and the print through the renderer.
 #include <functional>
 #include <memory>
+#include <filesystem>
 #include <string>
 
 #include <QDialog>
@@ -25,6 +26,8 @@ public:
     bool ShowPrintDialog = false;
     bool AllowPrintToFile = false;
     std::string TextFileName;  // the PDF device's file
+    // The folder of it followed as given (runtime/files.h): a folder the user chose.
+    std::filesystem::path TextFileBase;
     // The preview window, just made: the forms maximise it and set its zoom.
     std::function<void(QDialog&)> OnPreviewFormCreate;
 

@@ -431,14 +431,14 @@ std::vector<std::string> TMDFeLib::GeraXML(const std::string& Sequencias, const 
         const std::string xml = q->FieldByName("xml_mdfe").AsString();
         if (!chave.empty() && !xml.empty()) {
             const std::string arquivo = (pasta / fiscal::key_file_name("MDFe", chave, ".xml")).string();
-            fiscal::save_xml_file(arquivo, xml);
+            fiscal::save_xml_file(arquivo, xml, false, pasta);
             arquivos.push_back(arquivo);
             continue;
         }
         Carrega(q->FieldByName("seq_mdfe").AsString());
         TManifesto& m = ACBrMDFe.Manifestos.Items(0);
         const std::string arquivo = (pasta / fiscal::key_file_name("MDFe", m.Chave(), ".xml")).string();
-        fiscal::save_xml_file(arquivo, m.XML());
+        fiscal::save_xml_file(arquivo, m.XML(), false, pasta);
         arquivos.push_back(arquivo);
     }
     return arquivos;
