@@ -1,12 +1,16 @@
 // The demo's helper:
-//   varnel_demo ini PASTA BASE_ERP BASE_WMS SERVIDOR PORTA USUARIO SENHA PORTA_SMTP
-//     writes PASTA/Varnel.ini for both databases and the SMTP sink, passwords encrypted;
+//   VARNEL_DEMO_SENHA=... varnel_demo ini PASTA BASE_ERP BASE_WMS SERVIDOR PORTA USUARIO PORTA_SMTP
+//     writes PASTA/Varnel.ini for both databases and the SMTP sink, passwords encrypted; the
+//     role's password comes in the environment, which other users cannot read, not on the
+//     command line, which they can;
 //   varnel_demo ciclo PASTA
 //     runs the integrator's window offscreen on PASTA/Varnel.ini: "Iniciar", one cycle of each
 //     of the four tasks, "Parar"; prints what each task's text log got and fails when a job
 //     wrote an error.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -27,11 +31,24 @@
 
 namespace {
 
+constexpr const char* variavel_senha = "VARNEL_DEMO_SENHA";
+
 int escreve_ini(char** a)
 {
     const std::filesystem::path pasta = a[0];
     const std::string base_erp = a[1], base_wms = a[2], servidor = a[3], porta = a[4],
-                      usuario = a[5], senha = a[6], porta_smtp = a[7];
+                      usuario = a[5], porta_smtp = a[6];
+    const char* senha = std::getenv(variavel_senha);
+    if (!senha) {
+        std::cerr << "varnel_demo: the role's password is not in the environment (" << variavel_senha << ")\n";
+        return 1;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(pasta, ec)) {
+        std::cerr << "varnel_demo: the folder " << pasta.string()
+                  << " does not exist: Varnel.ini goes beside the program, build it first\n";
+        return 1;
+    }
     TIniFile ini(pasta / integration::ini::arquivo);
     const char* s = integration::ini::secao_integracao;
     ini.WriteString(s, "AliasTorvik", base_erp);
@@ -142,11 +159,16 @@ int ciclo(const std::filesystem::path& pasta)
 int main(int argc, char** argv)
 {
     const std::string comando = argc > 1 ? argv[1] : "";
-    if (comando == "ini" && argc == 10)
-        return escreve_ini(argv + 2);
-    if (comando == "ciclo" && argc == 3)
-        return ciclo(argv[2]);
-    std::cerr << "usage: varnel_demo ini FOLDER ERP_DB WMS_DB HOST PORT USER PASSWORD SMTP_PORT\n"
+    try {
+        if (comando == "ini" && argc == 9)
+            return escreve_ini(argv + 2);
+        if (comando == "ciclo" && argc == 3)
+            return ciclo(argv[2]);
+    } catch (const std::exception& e) {
+        std::cerr << "varnel_demo: " << e.what() << "\n";
+        return 1;
+    }
+    std::cerr << "usage: VARNEL_DEMO_SENHA=PASSWORD varnel_demo ini FOLDER ERP_DB WMS_DB HOST PORT USER SMTP_PORT\n"
                  "       varnel_demo ciclo FOLDER\n";
     return 2;
 }
