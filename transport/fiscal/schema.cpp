@@ -145,7 +145,7 @@ xmlParserInputPtr embedded_only_loader(const char* url, const char* id, xmlParse
                         xmlFreeParserInputBuffer(buffer);
                         return nullptr;
                     }
-                    // The name that what it includes is found relative to.
+                    // Named by its URL, so that what it includes is found in its own set.
                     input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
                     return input;
                 }
