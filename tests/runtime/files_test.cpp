@@ -1042,7 +1042,7 @@ TEST(ReplaceFile, AFileWithOtherLinksIsWrittenInPlace)
 }
 
 // A full disk refuses a save written in place before the file changes: the earlier file stays
-// whole and no copy is left.
+// whole, cut back to its size, and nothing is left beside it.
 TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the small disk and run the saver as another user";
@@ -1069,6 +1069,8 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
                   }),
                   0);
         EXPECT_EQ(read_file_bytes(file), earlier);
+        // Cut back to its earlier size: nothing of the save is left at its end.
+        EXPECT_TRUE(test_support::bytes_on_disk(file) == earlier);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
     };
     write_file_bytes(file, std::string(20 * 1024, 'a'));
