@@ -9,7 +9,8 @@
 //     blocks taken, so that a full disk refuses the save here;
 //  3. a sync: the tail is on the disk before the front changes, as InnoDB's doublewrite pages are
 //     before they go into place;
-//  4. the new bytes over the front [0, N);
+//  4. the new bytes over the front [0, N) (on btrfs and XFS, its whole blocks cloned from the
+//     tail's);
 //  5. a sync: the front is the new bytes;
 //  6. the file cut to N. This needs no sync of its own: a power cut that loses the cut leaves the
 //     trailer and a tail that hashes, which reads as the new bytes, and the next save's first
@@ -27,8 +28,12 @@
 #include "runtime/files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace runtime::file_layer::journal {
@@ -45,6 +50,25 @@ std::optional<trailer> trailer_of(std::string_view bytes)
 bool tail_hashes(std::string_view tail, const trailer& t) { return hash_of(tail) == t.hash; }
 
 int sync_data(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
+
+// Step 4: the front given the tail's bytes. Where the filesystem shares blocks (btrfs, XFS), its
+// whole blocks are the tail's own, cloned rather than written again; the rest is written.
+int write_front(int fd, std::string_view bytes, off_t tail)
+{
+    struct stat st{};
+    const off_t block = ::fstat(fd, &st) == 0 && st.st_blksize > 0 ? st.st_blksize : page;
+    const off_t whole = static_cast<off_t>(bytes.size()) / block * block;
+    off_t done = 0;
+    if (whole >= 16 * page && tail % block == 0) {
+        file_clone_range range{};
+        range.src_fd = fd;
+        range.src_offset = static_cast<std::uint64_t>(tail);
+        range.src_length = static_cast<std::uint64_t>(whole);
+        range.dest_offset = 0;
+        if (::ioctl(fd, FICLONERANGE, &range) == 0) done = whole;
+    }
+    return write_at(fd, bytes.substr(static_cast<std::size_t>(done)), done);
+}
 
 }  // namespace
 
@@ -106,7 +130,7 @@ bool settle(const fs::path& file, int fd)
         if (tail_hashes(tail, *t)) {
             // Steps 4 to 6 again, from the tail: a kill here leaves the same state, and a failure
             // (a disk that copies on write, full) the file as it was, read from its tail.
-            return write_at(fd, tail, 0) == 0 && sync_data(fd) == 0 && ::ftruncate(fd, t->size) == 0;
+            return write_front(fd, tail, t->tail) == 0 && sync_data(fd) == 0 && ::ftruncate(fd, t->size) == 0;
         }
         // Cut before the front changed: the earlier bytes, judged again where they end in a trailer.
         if (::ftruncate(fd, t->earlier) != 0 || ::fdatasync(fd) != 0) write_error(file, errno);
@@ -135,7 +159,7 @@ void save_in_place(const fs::path& file, int fd, off_t earlier, std::string_view
     // The save stands from here, as a transaction once its log is synced: the file reads as the
     // new bytes whatever is left undone (a disk that copies on write, full, takes no new front),
     // and the next read or save by one who may write it does the rest.
-    if (write_at(fd, bytes, 0) == 0 && sync_data(fd) == 0) {
+    if (write_front(fd, bytes, g->tail) == 0 && sync_data(fd) == 0) {
         [[maybe_unused]] const int cut = ::ftruncate(fd, fresh);
     }
 }

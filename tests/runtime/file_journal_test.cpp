@@ -603,3 +603,50 @@ TEST(FileJournal, ASaveKilledAtAnyCallReadsWholeOnEveryFilesystem)
     std::printf("%d kills, %d of them left the file cut\n", kills, cut);
     EXPECT_GT(cut, 0);
 }
+
+namespace {
+
+// The bytes this process has read through read calls so far, by the kernel's count.
+std::uint64_t bytes_read()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+}  // namespace
+
+// Judging a file costs no read of its own: a read reads the file once and looks at the end of
+// what it read; a change in place (a second hard link makes it one) reads the earlier bytes once,
+// a save of the whole file only its last bytes, and neither the new ones.
+TEST(FileJournal, JudgingAFileReadsNothingMore)
+{
+    scratch_dir dir;
+    const fs::path file = dir.path / "remessa.rem", link = dir.path / "outro-nome.rem";
+    const std::string earlier(3 * 1024 * 1024 + 100, 'a'), saved(earlier.size(), 'b');
+    std::ofstream(file, std::ios::binary) << earlier;
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        std::uint64_t least, most;
+    } cases[] = {
+        {"a read", [&] { EXPECT_EQ(read_file_bytes(file), earlier); }, earlier.size(), earlier.size() + 64 * 1024},
+        {"a change", [&] { update_file(file, [&](const std::string* was) { return was && *was == earlier ? saved : std::string(); }); },
+         earlier.size(), earlier.size() + 64 * 1024},
+        {"a save of the whole file", [&] { replace_file(file, earlier); }, 0, 64 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = bytes_read();
+        c.call();
+        const std::uint64_t read = bytes_read() - before;
+        EXPECT_GE(read, c.least);
+        EXPECT_LT(read, c.most);
+    }
+    EXPECT_EQ(bytes_on_disk(link), earlier);
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"outro-nome.rem", "remessa.rem"}));
+}
