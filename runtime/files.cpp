@@ -367,8 +367,15 @@ void save(const fs::path& file, std::string_view given, const change_function* c
                 raw = read_exactly_at(file, fd.get(), static_cast<std::size_t>(st.st_size));
             }
             earlier = std::string(journal::content_of(raw, file));
-        } else if (readable && journal::settle(file, fd.get()) && ::fstat(fd.get(), &st) != 0) {
-            write_error(file, errno);
+        } else if (readable) {
+            // A save of the whole file goes on over saves nested past judging, keeping them as
+            // its earlier bytes: once it ends, the file is whole again.
+            bool settled = false;
+            try {
+                settled = journal::settle(file, fd.get());
+            } catch (const interrupted_save&) {
+            }
+            if (settled && ::fstat(fd.get(), &st) != 0) write_error(file, errno);
         }
         if (change) made = (*change)(earlier ? &*earlier : nullptr);
         const std::string_view bytes = change ? std::string_view(made) : given;

@@ -324,6 +324,17 @@ TEST(FileJournal, AHandMadeTrailerGivesOnlyBytesTheFileHolds)
             EXPECT_EQ(names_in(folder), std::vector<std::string>{"retorno.ret"});
         }
     }
+    // Over saves nested past judging, a save of the whole file still goes, and the file is whole.
+    for (const person* who : {&mem, &own}) {
+        SCOPED_TRACE(who->name);
+        lay(file, nested);
+        EXPECT_EQ(run_as(*who, [&] {
+                      replace_file(file, "novo");
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(bytes_on_disk(file), "novo");
+    }
 }
 
 // A file an earlier release marked as being saved, the mark naming a pipe: every read and change
