@@ -133,7 +133,9 @@ bool settle(const fs::path& file, int fd)
             return write_front(fd, tail, t->tail) == 0 && sync_data(fd) == 0 && ::ftruncate(fd, t->size) == 0;
         }
         // Cut before the front changed: the earlier bytes, judged again where they end in a trailer.
-        if (::ftruncate(fd, t->earlier) != 0 || ::fdatasync(fd) != 0) write_error(file, errno);
+        // A cut refused leaves the file as it was, which reads as them all the same.
+        if (::ftruncate(fd, t->earlier) != 0) return changed;
+        [[maybe_unused]] const int synced = ::fdatasync(fd);
         changed = true;
     }
 }

@@ -35,8 +35,8 @@ std::string read_content(const std::filesystem::path& file, int fd, off_t size, 
 // Ends a save in place that did not end, in the file open as Fd for reading and writing under the
 // exclusive lock: the new bytes whole in the tail are written over the front and the file cut
 // to them; a tail that does not hash cuts the file back to its earlier bytes. True where it
-// changed the file. Where the front cannot be written (a full disk that copies on write), the
-// file is left as it was, still read as its tail.
+// changed the file. Where the front cannot be written (a full disk that copies on write) or the
+// file cut, it is left as it was, which reads the same.
 bool settle(const std::filesystem::path& file, int fd);
 
 // Writes Bytes into the file itself, open as Fd under the exclusive lock, of Earlier bytes
