@@ -69,8 +69,7 @@ void carry_attributes(const std::filesystem::path& file, const std::filesystem::
     const std::vector<std::string> kept = attribute_names(
         file, [&](char* b, std::size_t n) { return ::llistxattr(earlier.c_str(), b, n); });
     const auto carried = [](const std::string& name) {
-        return name != "security.ima" && name != "security.evm" && name != journal::mark_attribute &&
-               name != journal::copy_attribute;
+        return name != "security.ima" && name != "security.evm" && name != journal::mark_attribute;
     };
     for (const std::string& name : kept) {
         if (!carried(name)) continue;

@@ -201,3 +201,23 @@ std::string user_name(uid_t uid)
 }
 
 }  // namespace runtime::file_layer
+
+namespace runtime::file_layer {
+
+std::string nested_too_deep(const std::filesystem::path& file)
+{
+    return "O arquivo \"" + file.string() + "\" termina em gravações interrompidas umas dentro das outras, mais do "
+           "que uma gravação deixa, e foi recusado como danificado.";
+}
+
+std::string old_mark_refused(const std::filesystem::path& file, const std::string& copy)
+{
+    const std::string named = copy.empty() ? std::string("numa cópia que ela não nomeia")
+                                           : "na cópia \"" + copy + "\"";
+    return "O arquivo \"" + file.string() + "\" tem a marca de uma gravação interrompida de uma versão anterior do "
+           "programa, que guardava os bytes novos " + named + ", e não é lido nem alterado enquanto a tiver. Se "
+           "quiser, restaure o arquivo dessa cópia à mão; depois remova a marca: setfattr -x user.varnel.gravando \"" +
+           file.string() + "\"";
+}
+
+}  // namespace runtime::file_layer

@@ -71,3 +71,12 @@ std::string passed_over(const std::filesystem::path& folder, const std::string& 
 std::string user_name(uid_t uid);
 
 }  // namespace runtime::file_layer
+
+namespace runtime::file_layer {
+
+// Saves in place nested deeper than any save leaves (file_journal.h).
+std::string nested_too_deep(const std::filesystem::path& file);
+// A file an earlier release marked as being saved, its mark naming Copy (text only, maybe empty).
+std::string old_mark_refused(const std::filesystem::path& file, const std::string& copy);
+
+}  // namespace runtime::file_layer

@@ -1,45 +1,52 @@
 #pragma once
-// The copy of a save that writes into the file itself, as SQLite's hot journal is its database's:
-// it belongs to the file, not to its saver or to the name the save went through.
+// A save in place keeps its journal in the file itself, as LMDB keeps every version in its one
+// data file: the new bytes go first past the file's end behind a trailer (file_mark.h), synced,
+// and only then over the front. Whoever reads the file through the layer, through any name, on
+// any filesystem, judges it by its own last bytes: nothing outside the file is ever looked at.
 #include "runtime/file_mark.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace runtime::file_layer::journal {
 
-enum class marked { no, yes, cannot_tell };
-// Whether the file open as Fd carries the mark: one call on the descriptor.
-marked carries_mark(int fd);
+// Saves in place one inside another (a saver who may not read the file cannot tell one that did
+// not end, and keeps the whole file as its earlier bytes) judged this deep at most; a file nested
+// deeper is refused as damaged.
+inline constexpr int most_depth = 4;
 
-// What the caller is to do with the file once a mark on it is settled.
-enum class purpose { read, change, replace };
+// What a file's bytes hold: the file whole where they end in no trailer, else the new bytes
+// where the tail hashes as its trailer says, else the earlier bytes judged again. A view into
+// Bytes (a whole file as read); throws where nested past most_depth.
+std::string_view content_of(std::string_view bytes, const std::filesystem::path& file);
+// Whether Bytes end in a trailer: a save in place that did not end.
+bool unfinished(std::string_view bytes);
 
-// Settles the mark on the file open as Fd, File the name it was reached through and Target the
-// name that leads to (file_mark.h: where its copy is looked for): Fd is open for
-// reading and writing and holds the exclusive lock where Writable, else for reading under the
-// shared lock. A save that died, its copy whole and the file as it left it, is finished from the
-// copy by anyone who may write the file; one who may not, or who cannot read the copy, is refused
-// (interrupted_save) naming it and who can end it. A copy older than the file (the file saved or
-// replaced by another program since) is set aside and said, never applied: the file is taken as
-// it now is. Where the copy is gone, only a Replace of the whole file goes on.
-void settle(const std::filesystem::path& file, const std::filesystem::path& target, int fd, bool writable,
-            purpose what);
+// What the file open as Fd (Size bytes, locked at least shared) holds, read by its parts: the
+// trailer, the tail, and only where that does not hash, the earlier bytes; a content over Limit
+// is refused with Too_big.
+std::string read_content(const std::filesystem::path& file, int fd, off_t size, std::size_t limit,
+                         const std::function<std::runtime_error()>& too_big);
 
-// Where the filesystem keeps no marks: the copy a save left beside Target is finished from or
-// refused as above, by the name alone.
-void settle_unmarked(const std::filesystem::path& file, const std::filesystem::path& target, int fd, bool writable,
-                     purpose what);
+// Ends a save in place that did not end, in the file open as Fd for reading and writing under the
+// exclusive lock: the new bytes whole in the tail are written over the front and the file cut
+// to them; a tail that does not hash cuts the file back to its earlier bytes. True where it
+// changed the file. Where the front cannot be written (a full disk that copies on write) or the
+// file cut, it is left as it was, which reads the same.
+bool settle(const std::filesystem::path& file, int fd);
 
-// Writes Bytes into the file itself, open as Fd (readable where Readable) and locked exclusive,
-// Target the name it was reached through and St what it is: the bytes go first, whole and synced,
-// to a copy beside it (or, where the saver may not make files there and the file can carry the
-// mark, in a folder of the saver's own; where it cannot, the save is refused untouched), then
-// into the file step by step under the mark. A full disk refuses the save with the
-// earlier file whole and nothing beside it; a failure once the file may have changed keeps the
-// copy and names it.
-void save_in_place(const std::filesystem::path& file, const std::filesystem::path& target, int fd, bool readable,
-                   const struct stat& st, std::string_view bytes);
+// Writes Bytes into the file itself, open as Fd under the exclusive lock, of Earlier bytes
+// (settled where the saver may read it; the whole file where it may not). The new bytes and the
+// trailer go past the end and are synced before the front changes. A full disk before that cuts
+// the file back and refuses the save with the earlier file whole; after it, the save stands.
+void save_in_place(const std::filesystem::path& file, int fd, off_t earlier, std::string_view bytes);
+
+// Refuses a read or a change (interrupted_save) of a file an earlier release marked as being
+// saved, naming the copy that mark names and the way out; nothing it names is ever opened.
+void refuse_old_mark(const std::filesystem::path& file, int fd);
 
 }  // namespace runtime::file_layer::journal

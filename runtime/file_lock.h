@@ -23,3 +23,11 @@ void unlock_file(int fd);
 lock_result try_lock_whole(int fd);
 
 }  // namespace runtime::file_layer
+
+namespace runtime::file_layer {
+
+// The exclusive lock Fd holds made shared in one step, no save let in between, as a read that
+// finished a save keeps the file until it has read it.
+void downgrade(int fd);
+
+}  // namespace runtime::file_layer

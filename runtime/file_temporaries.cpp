@@ -87,11 +87,6 @@ void remove_left_over_from(const std::function<std::filesystem::path(unsigned)>&
 
 }  // namespace
 
-void remove_left_over_beside(const std::filesystem::path& target, bool exclusive)
-{
-    remove_left_over_from(slots_beside(target), 0, nullptr, sticky(target.parent_path()), exclusive);
-}
-
 std::string temporary_stem(const std::filesystem::path& folder, const std::string& name)
 {
     long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);

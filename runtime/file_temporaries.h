@@ -19,12 +19,6 @@ namespace runtime::file_layer {
 // is too long to take what they add within the folder's longest name.
 std::string temporary_stem(const std::filesystem::path& folder, const std::string& name);
 
-// Removes the hidden files beside Target that saves that died left, as a save that makes one
-// does. Exclusive: the caller holds a lock that every writer of them holds while it writes (the
-// file's, for the mark kept beside its copy), so that one this user may not open is a dead
-// writer's too: a save killed before it gave its file the bits that let others open it.
-void remove_left_over_beside(const std::filesystem::path& target, bool exclusive);
-
 // A hidden file beside Target, made with Mode (less the umask), readable and writable, locked.
 // Removed again unless renamed. Errors name File; where Tolerant, one the folder cannot hold (no
 // rights, a read-only or full disk) is not made, valid() saying so and error() why.

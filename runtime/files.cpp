@@ -1,13 +1,14 @@
 // Open, read, the two save paths and the choice between them.
 //
-// A read opens the file, takes its shared lock (file_lock.h), looks at the mark of a save in place
-// that died (file_journal.h) and reads. A save takes the exclusive lock on the earlier file from
-// before it reads what it changes to its last sync, settles a mark, and then either writes a new
-// file beside it and renames it over the name (the new file given the earlier one's owner, group,
-// bits, ACL and attributes: file_attributes.h), or, where that would change who may read or write
-// the file or part it from its other hard links, writes into the file itself through a copy
-// (file_journal.h). A save that finds at its end that another program gave the name to a file of
-// its own meanwhile is refused, and writes nothing over that file.
+// A read opens the file, takes its shared lock (file_lock.h), judges the file by its last bytes
+// (a save in place that did not end: file_journal.h) and reads. A save takes the exclusive lock on
+// the earlier file from before it reads what it changes to its last sync, ends a save in place
+// that did not end, and then either writes a new file beside it and renames it over the name (the
+// new file given the earlier one's owner, group, bits, ACL and attributes: file_attributes.h),
+// or, where that would change who may read or write the file or part it from its other hard
+// links, writes into the file itself, its journal at the file's end (file_journal.h). A save that
+// finds at its end that another program gave the name to a file of its own meanwhile is refused,
+// and writes nothing over that file.
 #include "runtime/files.h"
 
 #include "runtime/file_attributes.h"
@@ -27,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -121,7 +123,7 @@ fs::path followed(const fs::path& file)
     return target;
 }
 
-// The Size bytes of the file open as Fd from its start, or as many as it still has.
+// The Size bytes of the file open as Fd from where it stands, or as many as it still has.
 std::string read_exactly(const fs::path& file, int fd, std::size_t size)
 {
     std::string bytes(size, '\0');
@@ -137,36 +139,36 @@ std::string read_exactly(const fs::path& file, int fd, std::size_t size)
     return bytes;
 }
 
-// A mark found by a read, settled under the exclusive lock by a reader who may write the file, as
-// a save settles it; the shared lock taken again after. Where the filesystem keeps no marks, the
-// copy beside the name.
-void settle_for_read(const fs::path& file, int fd, bool locked, journal::marked mark)
+// The same from the file's start.
+std::string read_exactly_at(const fs::path& file, int fd, std::size_t size)
 {
-    const unique_fd writable(reopen_for_writing(fd, file));
-    const fs::path target = followed(file);
-    const auto settle = [&](int on, bool may_write) {
-        if (mark == journal::marked::yes)
-            journal::settle(file, target, on, may_write, journal::purpose::read);
-        else
-            journal::settle_unmarked(file, target, on, may_write, journal::purpose::read);
-    };
-    if (!writable) {
-        settle(fd, false);
-        return;
+    if (::lseek(fd, 0, SEEK_SET) != 0) read_error(file, errno);
+    return read_exactly(file, fd, size);
+}
+
+// A read that found a save in place that did not end, by a reader who may write the file: the
+// save is ended under the exclusive lock on the very file opened again for writing, which is
+// then made shared and read from, so that no save comes in between the end and the read, as
+// SQLite keeps its lock from a rollback to the read. -1 where the reader may not write the file:
+// it reads what the file holds by its trailer instead, never refused.
+int finish_for_read(const fs::path& file, int fd, bool locked)
+{
+    unique_fd writable(reopen_for_writing(fd, file));
+    if (!writable) return -1;
+    if (locked) {
+        unlock_file(fd);
+        lock_file(writable.get(), lock_kind::exclusive, file);
     }
-    if (locked) unlock_file(fd);
-    {
-        if (locked) lock_file(writable.get(), lock_kind::exclusive, file);
-        settle(writable.get(), true);
-        unlock_file(writable.get());
-    }
-    if (locked) lock_file(fd, lock_kind::shared, file);
+    journal::settle(file, writable.get());
+    if (locked) downgrade(writable.get());
+    return writable.release();
 }
 
 // A file's bytes, at most Limit of them, read under the file's shared lock. Regular_only refuses
 // at once what is not a regular file.
 std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limit)
 {
+    const auto refused = [&] { return too_big(file, limit); };
     for (int renames = 0;; ++renames) {
         const unique_fd fd(regular_only ? open_regular(file) : ::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd) throw_open_error(file, errno);
@@ -177,29 +179,40 @@ std::string read_bytes(const fs::path& file, bool regular_only, std::size_t limi
         struct stat st{};
         const bool regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
         if (regular_only && !regular) throw not_regular(file);
-        if (!regular && locked) {
-            unlock_file(fd.get());
-            locked = false;
+        if (!regular) {
+            if (locked) unlock_file(fd.get());
+            return read_to_end(file, fd.get(), 0, limit, refused);
         }
-        if (regular) {
-            // A save renamed its file over the name while this read waited: that one is read.
-            if (waited && renames < most_renames_seen) {
-                struct stat named{};
-                if (::stat(file.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
-                    continue;
-            }
-            const journal::marked mark = journal::carries_mark(fd.get());
-            if (mark != journal::marked::no) {
-                settle_for_read(file, fd.get(), locked, mark);
-                if (::fstat(fd.get(), &st) != 0) read_error(file, errno);
-            }
+        // A save renamed its file over the name while this read waited: that one is read.
+        if (waited && renames < most_renames_seen) {
+            struct stat named{};
+            if (::stat(file.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+                continue;
         }
-        // Read in one piece into a buffer of the file's size.
-        if (regular && static_cast<std::uintmax_t>(st.st_size) > limit) throw too_big(file, limit);
-        // Under its lock no save changes the file: its size is what there is to read.
-        if (regular && locked) return read_exactly(file, fd.get(), static_cast<std::size_t>(st.st_size));
-        return read_to_end(file, fd.get(), regular ? static_cast<std::size_t>(st.st_size) : 0, limit,
-                           [&] { return too_big(file, limit); });
+        journal::refuse_old_mark(file, fd.get());
+        if (!locked) {
+            // No lock to hold a save off: what was read is judged as it was read.
+            const std::string bytes = read_to_end(file, fd.get(), static_cast<std::size_t>(st.st_size),
+                                                  std::numeric_limits<std::size_t>::max(), refused);
+            const std::string_view content = journal::content_of(bytes, file);
+            if (content.size() > limit) throw refused();
+            return std::string(content);
+        }
+        // A file past the limit is judged by its trailer and tail alone: at most the limit read.
+        if (static_cast<std::uintmax_t>(st.st_size) > limit)
+            return journal::read_content(file, fd.get(), st.st_size, limit, refused);
+        // Under its lock no save changes the file: its size is what there is to read, and its last
+        // bytes say whether a save in place did not end.
+        std::string bytes = read_exactly(file, fd.get(), static_cast<std::size_t>(st.st_size));
+        if (!journal::unfinished(bytes)) return bytes;
+        const unique_fd writable(finish_for_read(file, fd.get(), locked));
+        if (writable) {
+            if (::fstat(writable.get(), &st) != 0) read_error(file, errno);
+            bytes = read_exactly(file, writable.get(), static_cast<std::size_t>(st.st_size));
+        }
+        const std::string_view content = journal::content_of(bytes, file);
+        if (content.size() > limit) throw refused();
+        return std::string(content);
     }
 }
 
@@ -340,22 +353,31 @@ void save(const fs::path& file, std::string_view given, const change_function* c
         const bool locked = lock_file(fd.get(), lock_kind::exclusive, file);
         // Another save may have renamed its file over the name meanwhile.
         if (!names_open_file(target, fd.get())) continue;
-        const journal::purpose purpose = change ? journal::purpose::change : journal::purpose::replace;
-        switch (journal::carries_mark(fd.get())) {
-        case journal::marked::yes: journal::settle(file, target, fd.get(), true, purpose); break;
-        case journal::marked::cannot_tell: journal::settle_unmarked(file, target, fd.get(), true, purpose); break;
-        case journal::marked::no: break;
-        }
+        // A mark of an earlier release holds off all but a save of the whole file, which drops it.
+        const bool marked = journal::old_mark_of(fd.get()).present;
+        if (change) journal::refuse_old_mark(file, fd.get());
         if (::fstat(fd.get(), &st) != 0) write_error(file, errno);
-        if (change) {
-            std::optional<std::string> earlier;
-            if (readable) {
-                ::lseek(fd.get(), 0, SEEK_SET);
-                earlier = read_to_end(file, fd.get(), static_cast<std::size_t>(st.st_size),
-                                      std::numeric_limits<std::size_t>::max(), [] { return std::runtime_error(""); });
+        std::optional<std::string> earlier;
+        if (readable && change) {
+            // Read once; its last bytes say whether a save in place did not end.
+            std::string raw = read_exactly(file, fd.get(), static_cast<std::size_t>(st.st_size));
+            if (journal::unfinished(raw)) {
+                journal::settle(file, fd.get());
+                if (::fstat(fd.get(), &st) != 0) write_error(file, errno);
+                raw = read_exactly_at(file, fd.get(), static_cast<std::size_t>(st.st_size));
             }
-            made = (*change)(earlier ? &*earlier : nullptr);
+            earlier = std::string(journal::content_of(raw, file));
+        } else if (readable) {
+            // A save of the whole file goes on over saves nested past judging, keeping them as
+            // its earlier bytes: once it ends, the file is whole again.
+            bool settled = false;
+            try {
+                settled = journal::settle(file, fd.get());
+            } catch (const interrupted_save&) {
+            }
+            if (settled && ::fstat(fd.get(), &st) != 0) write_error(file, errno);
         }
+        if (change) made = (*change)(earlier ? &*earlier : nullptr);
         const std::string_view bytes = change ? std::string_view(made) : given;
         // The new file of one in place is made for its user alone, and has the earlier one's
         // bits, owner, group and attributes before any byte goes into it. Where it could not have
@@ -366,7 +388,10 @@ void save(const fs::path& file, std::string_view given, const change_function* c
             write_beside_and_rename(file, target, bytes, 0600, st.st_mode & 07777, &st, true, false,
                                     locked ? fd.get() : -1) == renamed::done)
             return;
-        journal::save_in_place(file, target, fd.get(), readable, st, bytes);
+        // One who may not read the file cannot tell a save that did not end (nor one who could not
+        // end it): its earlier bytes are the whole file, judged again in turn by whoever reads it.
+        journal::save_in_place(file, fd.get(), st.st_size, bytes);
+        if (marked) ::fremovexattr(fd.get(), journal::mark_attribute);
         // Another program that takes no lock may have given the name to a file of its own.
         if (!names_open_file(target, fd.get())) throw overtaken(file);
         return;

@@ -18,10 +18,10 @@ class file_in_use : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// A save that wrote into the file itself died and the file may be cut, and this user cannot end
-// it: one who may not write the file, who cannot read the copy (in its saver's own folder), or
-// whose copy is gone. The error names the copy and who can end it; anyone who may write the file
-// and read the copy finishes the save at once instead.
+// A file an earlier release marked as being saved (its copy kept outside the file), or one ending
+// in saves in place nested deeper than any save leaves: the error names the copy that mark names
+// and the way out. A save in place that did not end is never refused: its new bytes or its
+// earlier ones are read whole from the file itself.
 class interrupted_save : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -81,12 +81,11 @@ void write_private_file(const std::filesystem::path& file, std::string_view byte
 // it before its first byte; a reader or a crash sees the earlier file or the new one. Where the
 // new file could not have the earlier owner and group (a save by a user who is not the owner or
 // not in its group), the file has other hard links or the folder takes no new file, the file
-// itself is written, so that nothing changes who may read or write it: the bytes go whole and
-// synced to a copy first, "x.gravando" beside it (or, where the user may not make files there,
-// in the user's own folder, ~/.local/state/varnel/gravando), and the file is changed only then;
-// a kill mid-write leaves the copy, from which the next read or save finishes (see
-// interrupted_save). No room for the copy refuses the save with the earlier file whole. A failure
-// names File (and the copy, once the file has changed). What is not a regular file is refused
+// itself is written, so that nothing changes who may read or write it: the new bytes go first,
+// whole and synced, past the file's end behind a trailer, and only then over its front
+// (file_journal.h); whoever reads the file after a kill or a power cut reads the earlier bytes or
+// the new ones whole, and nothing is written anywhere else. A full disk refuses the save with the
+// earlier file whole. A failure names File. What is not a regular file is refused
 // (O arquivo "x" não é um arquivo regular e foi recusado), and so is one the user may not write or
 // without any write bit (Cannot open file "x". Permission denied). A link keeps pointing where it
 // did.

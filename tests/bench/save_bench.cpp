@@ -5,9 +5,9 @@
 // and closes it. Each round saves bytes that differ from the file's; the median of the rounds is
 // printed in milliseconds, with the ratio.
 //   save_bench DIR...
-// The system calls of one size, counted by strace (the bench runs every size; stop it with
-// SAVE_BENCH_SIZES=5000000 to keep to one):
-//   SAVE_BENCH_SIZES=5000000 strace -f -c -e trace=pread64,pwrite64,fsync,fdatasync,fsetxattr save_bench DIR
+// The syncs of a save and of a bare write, counted by strace (the bench runs every size; keep to
+// one with SAVE_BENCH_SIZES=5000000):
+//   SAVE_BENCH_SIZES=5000000 strace -f -c -e trace=pread64,pwrite64,fsync,fdatasync,fallocate save_bench DIR
 #include "runtime/files.h"
 
 #include <algorithm>

@@ -322,12 +322,11 @@ TEST_F(Principal, DialogThatCannotOpenStillLetsTheFileBeRead)
     EXPECT_EQ(w.AliasTorvik, "vazia");
 }
 
-// A settings file that a member's save left cut (killed in the middle of the file), its new
-// contents whole in the copy beside it: "Configurações" and "Iniciar" clicked by someone who may
-// read the settings but not write them say so, naming the copy and its user, and never take the
-// keys the cut file lacks for empty; once someone who may write the file read it, the save is
-// finished and both read the whole file.
-TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
+// A settings file that a member's save left cut (killed in the middle of the file, its journal at
+// the file's end): someone who may read the settings but not write them reads them whole, the
+// earlier ones or the new ones, and never takes the keys the cut file lacks for empty; the member
+// (who may write it) reads the same and ends the save, leaving the file whole.
+TEST_F(Principal, ASettingsSaveLeftInterruptedIsReadWholeNotAsEmpty)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the member and the reader as other users";
     std::string whole = "[Torvik_Integracao_WMS]\r\nAliasTorvik=torvik\r\nServidorTorvik=erp.example\r\n"
@@ -335,7 +334,6 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
     for (int i = 0; i < 80000; ++i) whole += "item" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
     std::string saved = whole;
     saved.replace(saved.find("erp.example"), 11, "outro.example");
-    const auto copy = folder / "Varnel.ini.gravando";
     ASSERT_EQ(::chown(folder.c_str(), 0, 5002), 0);
     ::chmod(folder.c_str(), 0775);
     bool cut = false;
@@ -354,25 +352,20 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
             }
             ::_exit(0);
         }
-        const int fd = ::open(ini().c_str(), O_RDONLY | O_CLOEXEC);
-        char head[64] = {};
+        // Killed once the file has grown past the earlier settings: its journal is being written.
         for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
              std::chrono::steady_clock::now() < until && ::waitpid(saver, nullptr, WNOHANG) == 0 &&
-             ::pread(fd, head, sizeof head, 0) == sizeof head && std::string(head, sizeof head) == whole.substr(0, 64);)
+             std::filesystem::file_size(ini()) <= whole.size();)
             std::this_thread::sleep_for(std::chrono::microseconds(20));
-        ::close(fd);
         ::kill(saver, SIGKILL);
         ::waitpid(saver, nullptr, 0);
         const std::string now = test_support::bytes_on_disk(ini());
-        cut = now != whole && now != saved && std::filesystem::exists(copy);
+        cut = now != whole && now != saved;
     }
     ASSERT_TRUE(cut) << "no save was killed in the middle of the file";
-    const std::string named = "\"" + ini().string() + "\" pode estar incompleto: uma gravação do usuário 5002 "
-                              "foi interrompida e o conteúdo novo está inteiro em \"" + copy.string() + "\"";
     TfrmPrincipal w;
     mostra(w);
-    w.ednTempoView->SetValue(2);
-    w.ednMovimentacao->SetValue(1);
+    std::string server;
     {
         // A reader outside the file's group: it may read the settings, not write them.
         ASSERT_EQ(::setegid(5003), 0);
@@ -383,31 +376,25 @@ TEST_F(Principal, ASettingsSaveLeftInterruptedIsNamedNotReadAsEmpty)
                 [[maybe_unused]] const int u = ::seteuid(0), g = ::setegid(0);
             }
         } restored;
-        for (TDBISpeedButton* b : {w.btnConfiguracoes, w.btnIniciarProcesso}) {
-            SCOPED_TRACE(s(b->objectName()));
-            dialogs.clear();
-            clica(b);
-            const auto m = messages();
-            ASSERT_FALSE(m.empty());
-            EXPECT_NE(m.back().find(named), std::string::npos) << m.back();
-            EXPECT_TRUE(ligado(w.btnIniciarProcesso, w.mmIniciar));
-            EXPECT_EQ(w.senhaTorvik, "");
-        }
+        w.LerConfiguracoes();
+        server = w.ServidorTorvik;
+        EXPECT_TRUE(server == "erp.example" || server == "outro.example") << server;
+        EXPECT_EQ(w.senhaTorvik, "segredo");
     }
-    EXPECT_TRUE(std::filesystem::exists(copy));
-    // Read by the member (who may write it): the save is finished, the whole settings are read.
+    const std::string& read = server == "outro.example" ? saved : whole;
+    // Read by the member (who may write it): the same settings, and the file whole again.
     ASSERT_EQ(test_support::as_user(5002, 5002, 5002, [&] {
                   try {
-                      return runtime::read_file_bytes(ini()) == saved ? 0 : 1;
+                      return runtime::read_file_bytes(ini()) == read ? 0 : 1;
                   } catch (const std::exception& e) {
                       std::fprintf(stderr, "%s\n", e.what());
                       return 2;
                   }
               }),
               0);
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(test_support::bytes_on_disk(ini()) == read);
     w.LerConfiguracoes();
-    EXPECT_EQ(w.ServidorTorvik, "outro.example");
+    EXPECT_EQ(w.ServidorTorvik, server);
     EXPECT_EQ(w.senhaTorvik, "segredo");
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/files.h"
 #include "runtime/stringlist.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/free_ids.h"
 #include "tests/support/other_process.h"
 #include "tests/support/scratch_folder.h"
 
@@ -462,11 +463,9 @@ TEST(ReplaceFile, HiddenNamesPlantedInAStickyFolderAreBypassedAndLeftAsTheyAre)
     EXPECT_EQ(read_file_bytes(secret), "do dono");
 }
 
-// Where the folder cannot be written, the owner's save writes the file itself, as another user's
-// does (a settings file given to a service account in a folder of the administrator's): its copy
-// then goes to the saver's own folder (its home's, else one of its own in /var/tmp or /tmp), and
-// goes again once the file is whole. Where none takes it, the save is refused naming the folder,
-// the file as it was.
+// A file the saver may write in a folder it may not (a settings file given to a service account
+// in a folder of the administrator's) is written in place, its journal in the file itself:
+// nothing is made anywhere else, in the folder, the saver's home or a shared one.
 TEST(ReplaceFile, WhereTheFolderCannotBeWrittenTheFileItselfIsWritten)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run a child as nobody";
@@ -480,58 +479,30 @@ TEST(ReplaceFile, WhereTheFolderCannotBeWrittenTheFileItselfIsWritten)
     write_file_bytes(file, "anterior");
     ::chmod(file.c_str(), 0600);
     ASSERT_EQ(::chown(file.c_str(), nobody_uid(), 65534), 0);
-    const auto save_with_home = [&](const std::filesystem::path& h, const std::string& message) {
-        return as_nobody(65534, 65534, [&] {
-            ::setenv("HOME", h.c_str(), 1);
-            ::unsetenv("XDG_STATE_HOME");
-            return refused_with(file, message);
-        });
+    const auto shared = [] {
+        std::vector<std::string> out;
+        for (const char* tmp : {"/var/tmp", "/tmp"})
+            for (const auto& e : std::filesystem::directory_iterator(tmp))
+                if (e.path().filename().string().starts_with("varnel-")) out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
     };
-    // A home that is not its own (or none): a folder of its own in /var/tmp or /tmp instead,
-    // taken only where no one else has the name.
-    const std::string mine = "varnel-gravando-" + std::to_string(nobody_uid());
-    for (const char* tmp : {"/var/tmp", "/tmp"}) std::filesystem::remove_all(std::filesystem::path(tmp) / mine);
-    const struct {
-        const char* what;
-        std::vector<std::string> taken;
-        std::string refusal;
-    } homeless[] = {
-        {"both free", {}, ""},
-        {"/var/tmp's taken", {"/var/tmp"}, ""},
-        // Every folder passed over is said, with why.
-        {"both taken", {"/var/tmp", "/tmp"},
-         "Cannot open file \"" + file.string() + "\". The folder \"" + program.string() + "\" cannot be written: " +
-             std::strerror(EACCES) + "; nor can \"" + dir.path.string() + "\": it belongs to root; nor can \"/var/tmp/" +
-             mine + "\": it belongs to root; nor can \"/tmp/" + mine + "\": it belongs to root"},
-    };
-    for (const auto& c : homeless) {
-        SCOPED_TRACE(c.what);
-        for (const std::string& tmp : c.taken) {
-            std::filesystem::create_directory(std::filesystem::path(tmp) / mine);
-            ::chmod((std::filesystem::path(tmp) / mine).c_str(), 0777);
-        }
+    const std::vector<std::string> before = shared();
+    for (const std::string& h : {home.string(), std::string("/nonexistent")}) {
+        SCOPED_TRACE(h);
         write_file_bytes(file, "anterior");
-        EXPECT_EQ(save_with_home(c.refusal.empty() ? "/nonexistent" : dir.path.string(), c.refusal),
-                  c.refusal.empty() ? 1 : 0);
-        EXPECT_EQ(read_file_bytes(file), c.refusal.empty() ? "novo" : "anterior");
+        EXPECT_EQ(as_nobody(65534, 65534, [&] {
+                      ::setenv("HOME", h.c_str(), 1);
+                      return refused_with(file, "");
+                  }),
+                  1);
+        EXPECT_EQ(read_file_bytes(file), "novo");
+        EXPECT_EQ(stat_of(file).st_uid, nobody_uid());
+        EXPECT_EQ(stat_of(file).st_mode & 07777, 0600u);
         EXPECT_EQ(names_in(program), std::vector<std::string>{"Varnel.ini"});
-        for (const char* tmp : {"/var/tmp", "/tmp"}) {
-            const auto folder = std::filesystem::path(tmp) / mine;
-            if (std::filesystem::exists(folder)) {
-                EXPECT_TRUE(names_in(folder).empty());
-            }
-            std::filesystem::remove_all(folder);
-        }
+        EXPECT_TRUE(names_in(home).empty());
+        EXPECT_EQ(shared(), before);
     }
-    write_file_bytes(file, "anterior");
-
-    EXPECT_EQ(save_with_home(home, ""), 1);
-    EXPECT_EQ(read_file_bytes(file), "novo");
-    EXPECT_EQ(stat_of(file).st_uid, nobody_uid());
-    EXPECT_EQ(stat_of(file).st_mode & 07777, 0600u);
-    EXPECT_EQ(names_in(program), std::vector<std::string>{"Varnel.ini"});
-    EXPECT_TRUE(names_in(home / ".local/state/varnel/gravando").empty());
-    EXPECT_EQ(stat_of(home / ".local/state/varnel/gravando").st_mode & 07777, 0700u);
 
     // A new file still needs the folder, and says so.
     const auto fresh = program / "novo.ini";
@@ -949,9 +920,11 @@ TEST(ReplaceFile, ASaveByAnotherUserKeepsWhoMayReadAndWriteTheFile)
 TEST(ReplaceFile, OnATeamShareEveryMembersSaveKeepsEveryonesRights)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
-    const gid_t team = 6000;
-    const person own{"own", 5001, 5001, team}, mem{"mem", 5002, 5002, team}, both{"both", 5003, 5003, team},
-        outsider{"an outsider", 5004, 5004, 5004};
+    // Ids no one has on this machine.
+    const std::vector<uid_t> ids = test_support::free_ids(5);
+    const gid_t team = ids[4];
+    const person own{"own", ids[0], ids[0], team}, mem{"mem", ids[1], ids[1], team}, both{"both", ids[2], ids[2], team},
+        outsider{"an outsider", ids[3], ids[3], ids[3]};
     scratch_dir dir;
     ::chmod(dir.path.c_str(), 0755);
     const auto folder = dir.path / "equipe";
@@ -1069,7 +1042,7 @@ TEST(ReplaceFile, AFileWithOtherLinksIsWrittenInPlace)
 }
 
 // A full disk refuses a save written in place before the file changes: the earlier file stays
-// whole and no copy is left.
+// whole, cut back to its size, and nothing is left beside it.
 TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can mount the small disk and run the saver as another user";
@@ -1096,6 +1069,8 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
                   }),
                   0);
         EXPECT_EQ(read_file_bytes(file), earlier);
+        // Cut back to its earlier size: nothing of the save is left at its end.
+        EXPECT_TRUE(test_support::bytes_on_disk(file) == earlier);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"remessa.rem"});
     };
     write_file_bytes(file, std::string(20 * 1024, 'a'));
@@ -1118,110 +1093,6 @@ TEST(ReplaceFile, AFullDiskRefusesASaveInPlaceWithTheEarlierFileWhole)
     ::chmod(file.c_str(), 0666);
     SCOPED_TRACE("sparse");
     refused_whole(48 * 1024);
-}
-
-// A save written in place that is killed at any moment leaves the earlier bytes or the new ones
-// whole: in the file, or in the copy beside it that a person finds, the file marked as cut. The
-// next read by anyone who may write the file finishes the save from the copy. A copy is never half
-// written under its name.
-TEST(ReplaceFile, AKillDuringASaveInPlaceLeavesTheNewBytesWholeBeside)
-{
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the saver as another user";
-    scratch_dir dir;
-    ::chmod(dir.path.c_str(), 0755);
-    const auto folder = dir.path / "compartilhada";
-    std::filesystem::create_directory(folder);
-    ::chmod(folder.c_str(), 0777);
-    const auto file = folder / "Varnel.ini", copy = folder / "Varnel.ini.gravando";
-    const std::string earlier(8 * 1024 * 1024, 'a'), fresh(8 * 1024 * 1024, 'n');
-    const auto save_as_another = [&] {
-        const pid_t saver = ::fork();
-        if (saver == 0) {
-            // Behind the watcher, whose every wake-up takes the processor at once, on one core too.
-            const sched_param idle{};
-            if (::sched_setscheduler(0, SCHED_IDLE, &idle) != 0 || !become(5000, 3000, 3000)) ::_exit(100);
-            try {
-                replace_file(file, fresh);
-            } catch (...) {
-                ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        return saver;
-    };
-    const auto reset = [&] {
-        write_file_bytes(file, earlier);
-        ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
-        ::chmod(file.c_str(), 0666);
-    };
-    // Kills spread over the time a whole save takes.
-    reset();
-    const auto started = std::chrono::steady_clock::now();
-    int status = 0;
-    ::waitpid(save_as_another(), &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto whole = std::chrono::steady_clock::now() - started;
-    int cut = 0, kills = 0;
-    // A few at any moment, the others as the write into the file begins; on until some came in
-    // the middle of it, within bounds.
-    const int tries = 12;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    for (int i = 0; (i < tries || cut < 3) && i < 4 * tries && std::chrono::steady_clock::now() < deadline; ++i) {
-        reset();
-        const pid_t saver = save_as_another();
-        if (i % 4 == 0) {
-            std::this_thread::sleep_for(whole * (i % tries) / tries);
-        } else {
-            // The moment the file's own first byte changes: the write into it has begun.
-            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            char first = 'a';
-            for (const auto until = std::chrono::steady_clock::now() + whole * 4;
-                 first == 'a' && std::chrono::steady_clock::now() < until;) {
-                if (::pread(fd, &first, 1, 0) != 1) break;
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-            }
-            ::close(fd);
-        }
-        ::kill(saver, SIGKILL);
-        ::waitpid(saver, &status, 0);
-        if (WIFSIGNALED(status)) ++kills;
-        // What the file holds, read past the file layer.
-        const std::string now = test_support::bytes_on_disk(file);
-        const bool copied = std::filesystem::exists(copy);
-        if (now != earlier && now != fresh) {
-            ++cut;
-            EXPECT_TRUE(copied) << "kill " << i << " left the file cut without its copy";
-        }
-        if (copied) {
-            EXPECT_TRUE(test_support::bytes_on_disk(copy) == fresh) << "kill " << i;
-        }
-        for (const std::string& name : names_in(folder))
-            EXPECT_TRUE(name == "Varnel.ini" || name == "Varnel.ini.gravando" ||
-                        (name.starts_with(".Varnel.ini.gravando.") && name.ends_with(".tmp")))
-                << name;
-        // Anyone who may write the file reads one version whole, never a cut file: a save that
-        // died in the middle of the file is finished from its copy, and the copy goes.
-        const bool marked = ::getxattr(file.c_str(), "user.varnel.gravando", nullptr, 0) >= 0;
-        EXPECT_TRUE(marked || now == earlier || now == fresh) << "kill " << i << " left the file cut without its mark";
-        // Marked with no copy only before the copy had its name, or after the last sync, when the
-        // mark says the file is whole and the copy has gone before it.
-        EXPECT_TRUE(!marked || copied || now == earlier || now == fresh) << "kill " << i;
-        const std::string read = read_file_bytes(file);
-        EXPECT_TRUE(read == earlier || read == fresh) << "kill " << i;
-        if (now != earlier && now != fresh) {
-            EXPECT_TRUE(read == fresh) << "kill " << i;
-        }
-        if (marked) {
-            EXPECT_FALSE(std::filesystem::exists(copy)) << "kill " << i;
-        }
-        // The saver's next save leaves nothing beside.
-        ASSERT_EQ(as_user(5000, 3000, 3000, [&] { return refused_with(file, ""); }), 1);
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{"Varnel.ini"});
-    }
-    EXPECT_GT(kills, 0);
-    EXPECT_GT(cut, 0) << "no kill came in the middle of the write";
-    std::printf("%d kills in a save of %lld ms, %d of them left the file cut\n", kills,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(whole).count()), cut);
 }
 
 // A folder's default ACL is for the files made in it: an earlier file without an ACL gets none
