@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <sys/random.h>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <optional>
@@ -411,8 +412,15 @@ std::string group_refused(const fs::path& made, const fs::path& folder, gid_t gr
 
 std::string not_written_in(const fs::path& file, const fs::path& folder, int err)
 {
+    std::string whose;
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) == 0) {
+        char bits[8];
+        std::snprintf(bits, sizeof bits, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        whose = " (do usuário \"" + user_name(st.st_uid) + "\", modo " + bits + ")";
+    }
     return "O usuário \"" + user_name(::geteuid()) + "\" não pode gravar \"" + file.string() + "\" na pasta \"" +
-           folder.string() + "\": " + std::strerror(err);
+           folder.string() + "\"" + whose + ": " + std::strerror(err);
 }
 
 // What is made in Folder (St) is for everyone who may write Folder: its group and the group's
@@ -425,13 +433,14 @@ std::string give_shared(int fd, const struct stat& folder, mode_t extra)
     if (::fstat(fd, &now) != 0) return {};
     mode_t bits = now.st_mode & 07777;
     std::string refused;
-    if (folder.st_mode & S_IWGRP) {
-        if (now.st_gid != folder.st_gid && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0 &&
-            !(folder.st_mode & S_IWOTH))
+    if (folder.st_mode & S_IWOTH) {
+        // Everyone may write it: no group needed.
+        bits |= S_IWGRP | S_IWOTH | (extra & (S_IRWXG | S_IRWXO));
+    } else if (folder.st_mode & S_IWGRP) {
+        if (now.st_gid != folder.st_gid && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0)
             refused = std::strerror(errno);
         bits |= S_IWGRP | (extra & (S_IRWXG | S_ISGID));
     }
-    if (folder.st_mode & S_IWOTH) bits |= S_IWOTH | (extra & S_IRWXO);
     if (folder.st_mode & S_ISVTX) bits |= extra & S_ISVTX;
     if (bits != (now.st_mode & 07777)) ::fchmod(fd, bits);
     return refused;
@@ -505,6 +514,12 @@ program_place reach(const fs::path& file, const fs::path& given, bool make, bool
             if (made) next.reset(open_part(part));
             else errno = ENOTDIR;
         }
+        // One of this user's that an earlier version made for this user alone is given the
+        // shared bits too: the next user who starts the program may write it then. Root's are
+        // an administrator's choice.
+        struct stat own{};
+        if (!made && next && ::fstat(next.get(), &own) == 0 && own.st_uid == ::geteuid() && ::geteuid() != 0)
+            made = true;
         if (made && next) {
             const std::string why = give_shared(next.get(), parent, S_IRWXG | S_ISGID | S_IRWXO | S_ISVTX);
             if (!why.empty() && refused.empty()) {
@@ -530,11 +545,13 @@ program_place reach(const fs::path& file, const fs::path& given, bool make, bool
 // A regular file the program may go on adding to: this user's, or one the program made for all
 // who run it (its bits let this user write it without root's leave). Another user's file that
 // only root's leave would open is not the program's, and neither is one with other names.
-bool ours_to_append(const struct stat& st)
+bool ours_to_append(const struct stat& st, int dir, const char* name)
 {
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
     if (st.st_uid == ::geteuid()) return true;
-    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && in_group(st.st_gid));
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && in_group(st.st_gid))) return true;
+    // An ACL may let this user write it too; root's leave does not count.
+    return ::geteuid() != 0 && ::faccessat(dir, name, W_OK, AT_EACCESS) == 0;
 }
 
 // The place's file opened to append, made when missing for all who may write its folder. A name
@@ -570,7 +587,7 @@ int open_program_file(const fs::path& file, const program_place& place, std::str
             throw_open_error(file, errno);
         }
         if (S_ISDIR(st.st_mode)) throw not_regular(file);
-        if (ours_to_append(st)) {
+        if (ours_to_append(st, dir, name)) {
             fd = ::openat(dir, name, flags);
             if (fd < 0 && (errno == ELOOP || errno == ENXIO || errno == ENOENT)) continue;
             if (fd < 0 && (errno == EACCES || errno == EPERM))
@@ -578,8 +595,13 @@ int open_program_file(const fs::path& file, const program_place& place, std::str
             if (fd < 0) throw_open_error(file, errno);
             unique_fd opened(fd);
             struct stat now{};
-            if (::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino && ours_to_append(now))
+            if (::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+                ours_to_append(now, dir, name)) {
+                // This user's file from an earlier version, made for this user alone, is shared now
+                // (root's stay as an administrator left them).
+                if (now.st_uid == ::geteuid() && ::geteuid() != 0) refused = give_shared(fd, folder, 0);
                 return opened.release();
+            }
             continue;
         }
         if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) {
@@ -651,7 +673,8 @@ std::string read_program_file(const fs::path& file, std::size_t limit, const fs:
         return {};
     }
     struct stat st{};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !ours_to_append(st))
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !ours_to_append(st, place.folder.get(), place.name.c_str()))
         return {};
     const unique_fd fd(
         ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
