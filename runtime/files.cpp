@@ -385,6 +385,8 @@ struct program_place {
     unique_fd folder;
     fs::path name;
     fs::path folder_path;  // for the texts
+    // Why a folder it made could not be given its parent's group, to be said after the write.
+    std::string refused;
 };
 
 fs::path whole(const fs::path& p)
@@ -451,6 +453,7 @@ void say_group_refused(const std::string& why, const fs::path& made, const progr
 {
     if (!why.empty() && first_time_said(place.folder_path))
         throw std::runtime_error(group_refused(made, place.folder_path, folder.st_gid, why));
+    if (!place.refused.empty()) throw std::runtime_error(place.refused);
 }
 
 // A planted name that is not a folder (a link, a pipe, a device) at a folder's name gives way to
@@ -538,7 +541,7 @@ program_place reach(const fs::path& file, const fs::path& given, bool make, bool
         place.folder_path = reached;
     }
     if (!refused.empty() && first_time_said(refused_in.parent_path()))
-        throw folder_error(group_refused(refused_in, refused_in.parent_path(), refused_folder.st_gid, refused), EPERM);
+        place.refused = group_refused(refused_in, refused_in.parent_path(), refused_folder.st_gid, refused);
     return place;
 }
 
@@ -661,7 +664,7 @@ void append_program_file(const fs::path& file, std::string_view bytes, const fs:
     // Opened to append, every write goes at the end, whatever the offset says.
     if (const int err = write_at(fd.get(), bytes, 0)) write_error(file, err);
     struct stat folder{};
-    if (!refused.empty() && ::fstat(place.folder.get(), &folder) == 0) say_group_refused(refused, file, place, folder);
+    if (::fstat(place.folder.get(), &folder) == 0) say_group_refused(refused, file, place, folder);
 }
 
 std::string read_program_file(const fs::path& file, std::size_t limit, const fs::path& base)
@@ -739,7 +742,8 @@ void write_program_file(const fs::path& file, std::string_view bytes, bool make_
 
 void make_program_folder(const fs::path& folder, const fs::path& base)
 {
-    reach(folder, base, true, true);
+    const program_place place = reach(folder, base, true, true);
+    if (!place.refused.empty()) throw folder_error(place.refused, EPERM);
 }
 
 void remove_program_file(const fs::path& file, const fs::path& base)
