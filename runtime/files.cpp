@@ -27,6 +27,8 @@
 #include <mutex>
 #include <set>
 #include <sys/random.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -645,6 +647,37 @@ std::string unguessable(const program_place& place)
     }
     return name + ".tmp";
 }
+
+// This user's new files beside the place's that a writer killed mid-write left: a writer holds
+// its new file locked until the rename, so one no one holds is a dead writer's. Others' are left.
+void remove_left_over_new_files(const program_place& place)
+{
+    const std::string head = "." + place.name.string().substr(0, 200) + ".";
+    const int listed = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* d = ::fdopendir(listed);
+    if (!d) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() == head.size() + 24 + 4 && n.compare(0, head.size(), head) == 0 &&
+            n.compare(n.size() - 4, 4, ".tmp") == 0)
+            names.push_back(n);
+    }
+    ::closedir(d);
+    for (const std::string& n : names) {
+        const unique_fd fd(::openat(place.folder.get(), n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st{}, named{};
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (::fstatat(place.folder.get(), n.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev)
+            ::unlinkat(place.folder.get(), n.c_str(), 0);
+    }
+}
 }  // namespace
 
 std::string read_file_bytes(const fs::path& file)
@@ -700,6 +733,7 @@ void write_program_file(const fs::path& file, std::string_view bytes, bool make_
     }
     struct stat folder{};
     if (::fstat(dir, &folder) != 0) throw_open_error(file, errno);
+    remove_left_over_new_files(place);
     // The new file is made exclusively under a name no one could plant beforehand and renamed
     // over the name: whatever has it (a link, a pipe, a device, a file) is replaced, not followed.
     std::string tmp;
@@ -709,6 +743,8 @@ void write_program_file(const fs::path& file, std::string_view bytes, bool make_
         fd.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!fd && errno != EEXIST) break;
     }
+    // Held until the rename: a later writer takes an unheld one for a dead writer's.
+    if (fd) ::flock(fd.get(), LOCK_EX);
     if (!fd) {
         const int err = errno;
         if (err == EACCES || err == EPERM || err == EROFS)
@@ -724,7 +760,7 @@ void write_program_file(const fs::path& file, std::string_view bytes, bool make_
         why = give_shared(fd.get(), folder, 0);
         if (const int err = write_at(fd.get(), bytes, 0)) write_error(file, err);
         if (::fsync(fd.get()) != 0) write_error(file, errno);
-        if (::close(fd.release()) != 0) write_error(file, errno);
+        // Renamed while still held, then closed.
         if (::renameat(dir, tmp.c_str(), dir, place.name.c_str()) != 0) {
             const int err = errno;
             if (err == EACCES || err == EPERM)
@@ -732,6 +768,7 @@ void write_program_file(const fs::path& file, std::string_view bytes, bool make_
             write_error(file, err);
         }
         renamed = true;
+        fd.reset();
     } catch (...) {
         drop();
         throw;

@@ -9,9 +9,12 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,4 +273,30 @@ TEST_F(SharedProgramFolder, AnOutsidersOwnFileInAStickyFolderIsNeverAddedTo)
     struct stat st{};
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
+}
+
+TEST_F(SharedProgramFolder, AKilledWritersNewFileGoesAtTheNextWriteAndNoOneElses)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the operators";
+    const fs::path schemas = folder / "Schemas";
+    fs::create_directory(schemas);
+    ASSERT_EQ(::chmod(schemas.c_str(), 0777), 0);
+    const auto left = [&](const char* hex) { return schemas / (std::string(".x.xsd.") + hex + ".tmp"); };
+    const fs::path dead = left("0123456789abcdef01234567"), held = left("89abcdef0123456789abcdef"),
+                   others = left("fedcba9876543210fedcba98");
+    // Ana's writer killed mid-write, one of ana's still writing (held), and bia's.
+    for (const auto& [f, o] : {std::pair{dead, ana}, std::pair{held, ana}, std::pair{others, bia}}) {
+        runtime::write_file_bytes(f, "meio");
+        ASSERT_EQ(::chown(f.c_str(), o.user, o.user), 0);
+    }
+    const int hold = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(hold, 0);
+    ASSERT_EQ(::flock(hold, LOCK_EX), 0);
+    EXPECT_EQ(as(ana, false, 022, [&] { runtime::write_program_file(schemas / "x.xsd", "<xs:schema/>", false, folder); }),
+              0);
+    ::close(hold);
+    EXPECT_EQ(bytes_of(schemas / "x.xsd"), "<xs:schema/>");
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(others));
 }
