@@ -335,9 +335,13 @@ std::filesystem::path arquivo_da_imagem(const std::string& nome)
 std::string GetImageSQL(const std::string& sql, const std::string& nome)
 {
     const std::filesystem::path arquivo = arquivo_da_imagem(nome);
-    // A stale image of an earlier run must not be printed in place of a missing one.
-    std::error_code erro;
-    std::filesystem::remove(arquivo, erro);
+    // A stale image of an earlier run must not be printed in place of a missing one. Removed
+    // through its folder reached without a link: a linked "Imagens" removes nothing it names.
+    try {
+        runtime::remove_program_file(arquivo);
+    } catch (const std::exception&) {
+        // Not there, or not this user's to remove: the write below replaces it or says why.
+    }
 
     auto q = NovaQuery();
     q->SQL.Add(sql);

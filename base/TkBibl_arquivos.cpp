@@ -255,16 +255,14 @@ void GravaAcessoFormulario(std::string_view nome_classe, std::string_view nome_f
 
         const std::filesystem::path arquivo =
             std::filesystem::current_path().parent_path() / "AcessosFormulario.txt";
-        std::ifstream leitura(arquivo, std::ios::binary);
-        if (leitura) {
-            std::string primeira;
-            std::getline(leitura, primeira);
-            if (!primeira.empty() && primeira.back() == '\r')
-                primeira.pop_back();
-            if (!primeira.empty())
-                linha.insert(linha.begin(), ',');
-        }
-        leitura.close();
+        // Only the program's own file is read and added to: one planted at its name (a link, a
+        // pipe, another user's file) is neither read nor given these lines.
+        std::string primeira = runtime::read_program_file(arquivo, 4096);
+        primeira = primeira.substr(0, primeira.find('\n'));
+        if (!primeira.empty() && primeira.back() == '\r')
+            primeira.pop_back();
+        if (!primeira.empty())
+            linha.insert(linha.begin(), ',');
         runtime::append_text_file_1252(arquivo, linha + "\r\n");
     } catch (...) {
         // The form opens whatever happens to its access line.

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "base/uFrmFilaEmail.h"
+#include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/program.h"
 #include "runtime/strutils.h"
@@ -290,8 +291,13 @@ void TEnviaEmailThread::Execute()
 
         if (FDeleteFiles)
             for (int i = 0; i < FAnexos.Count(); ++i) {
-                std::error_code ec;
-                std::filesystem::remove(FAnexos[i], ec);  // one that cannot go stays
+                // The program's own copies, in a folder others may write: removed through the
+                // folder reached without a link, so that a folder swapped for a link meanwhile
+                // loses nothing of what it names. One that cannot go stays.
+                try {
+                    runtime::remove_program_file(FAnexos[i]);
+                } catch (const std::exception&) {
+                }
             }
     } catch (...) {
         FExecutando.store(false, std::memory_order_release);

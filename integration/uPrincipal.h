@@ -126,6 +126,11 @@ public:
                             const std::string& mensagem);
     void GravaLogBancoEntrada(const std::string& processo, const std::string& tipo,
                               const std::string& mensagem);
+    // A text log that cannot be written stops no job: the first failure of each task's cycle
+    // (at task number; 0 unused) is kept here and said once, at the cycle's end, by AvisaFalhaLog
+    // in the ERP's log table and the mail.
+    std::array<std::string, 5> FalhaLogArquivo;
+    void AvisaFalhaLog(int tarefa);
 
     // The error text of task 1 to 4 (MensagemErroCad .. MensagemErroMovEntrada).
     std::string& MensagemErro(int tarefa);
@@ -212,6 +217,8 @@ protected:
 private:
     void LoopTarefa(int tarefa);
     void ProcessaCiclo(int tarefa);
+    void ExecutaCiclo(int tarefa);
+    void GravaLogBancoTarefa(int tarefa, const std::string& mensagem);
     void CancelaTarefas(std::initializer_list<int> ordem);
     // Until every task body has returned; with eventos, the window keeps handling events.
     void AguardaTarefas(bool eventos);

@@ -35,15 +35,29 @@ void insere_log(runtime::db::connection& erp, runtime::db::query& q, const std::
 
 void TfrmPrincipal::GravaLogArquivo(const std::string& texto, bool emoldurado, int tarefa)
 {
-    integration::logs::grava_linha(DiretorioLog, texto, emoldurado, tarefa);
+    try {
+        integration::logs::grava_linha(DiretorioLog, texto, emoldurado, tarefa);
+    } catch (const std::exception& e) {
+        if (FalhaLogArquivo.at(static_cast<std::size_t>(tarefa)).empty())
+            FalhaLogArquivo[static_cast<std::size_t>(tarefa)] = e.what();
+    }
 }
 
 void TfrmPrincipal::GravaLogLista(TStringList& lista, bool erro, int tarefa)
 {
-    integration::logs::grava_lista(DiretorioLog, Versao, lista, erro, tarefa);
+    try {
+        integration::logs::grava_lista(DiretorioLog, Versao, lista, erro, tarefa);
+    } catch (const std::exception& e) {
+        if (FalhaLogArquivo.at(static_cast<std::size_t>(tarefa)).empty())
+            FalhaLogArquivo[static_cast<std::size_t>(tarefa)] = e.what();
+    }
     if (!erro)
         return;
-    const std::string mensagem = integration::logs::texto_log_banco(lista);
+    GravaLogBancoTarefa(tarefa, integration::logs::texto_log_banco(lista));
+}
+
+void TfrmPrincipal::GravaLogBancoTarefa(int tarefa, const std::string& mensagem)
+{
     const std::string& processo = _sProcesso.at(static_cast<std::size_t>(tarefa - 1));
     switch (tarefa) {
     case 1: GravaLogBanco(processo, "E", false, mensagem); break;
@@ -51,6 +65,18 @@ void TfrmPrincipal::GravaLogLista(TStringList& lista, bool erro, int tarefa)
     case 3: GravaLogBancoSaida(processo, "E", mensagem); break;
     case 4: GravaLogBancoEntrada(processo, "E", mensagem); break;
     }
+}
+
+void TfrmPrincipal::AvisaFalhaLog(int tarefa)
+{
+    std::string& falha = FalhaLogArquivo.at(static_cast<std::size_t>(tarefa));
+    if (falha.empty())
+        return;
+    const std::string texto = "Mensagem de erro: O log da tarefa não pôde ser gravado; as rotinas do ciclo "
+                              "foram executadas mesmo assim. " + falha;
+    falha.clear();
+    GravaLogBancoTarefa(tarefa, texto);
+    EnviaEmailErro(texto, tarefa);
 }
 
 void TfrmPrincipal::GravaLogBanco(const std::string& processo, const std::string& tipo, bool bMov,

@@ -236,13 +236,11 @@ void TfrmPrincipal::btnStopClick()
     TStringList lista;
     lista.Add(aviso_parada);
     AdicionaFalhaEmail(lista, 0);
-    try {
-        for (int n = 1; n <= 4; ++n) {
-            runtime::pause(1s);
-            GravaLogLista(lista, false, n);
-        }
-    } catch (...) {
-        // The logs after a failed one are left unwritten; the stop itself is done.
+    // A log that cannot be written leaves the others written; the stop itself is done.
+    for (int n = 1; n <= 4; ++n) {
+        runtime::pause(1s);
+        GravaLogLista(lista, false, n);
+        FalhaLogArquivo[static_cast<std::size_t>(n)].clear();
     }
 }
 
@@ -265,9 +263,8 @@ void TfrmPrincipal::LoopTarefa(int tarefa)
         try {
             ProcessaCiclo(tarefa);
         } catch (const std::exception& e) {
-            // Only the cycle's own error-list writes get here (the log cannot be written, or the
-            // ERP log's connection failed). The task goes on and tries again next cycle; the
-            // administrator hears of it meanwhile.
+            // Only the ERP log's connection failing gets here. The task goes on and tries again
+            // next cycle; the administrator hears of it meanwhile.
             EnviaEmailErro(std::string("Mensagem de erro: ") + e.what(), tarefa);
         } catch (...) {
             EnviaEmailErro("Mensagem de erro: ", tarefa);
@@ -283,6 +280,18 @@ void TfrmPrincipal::ProcessaSaidas() { ProcessaCiclo(3); }
 void TfrmPrincipal::ProcessaEntradas() { ProcessaCiclo(4); }
 
 void TfrmPrincipal::ProcessaCiclo(int tarefa)
+{
+    // A log that could not be written is said once, however many lines of the cycle it refused.
+    try {
+        ExecutaCiclo(tarefa);
+    } catch (...) {
+        AvisaFalhaLog(tarefa);
+        throw;
+    }
+    AvisaFalhaLog(tarefa);
+}
+
+void TfrmPrincipal::ExecutaCiclo(int tarefa)
 {
     TStringList L;
     L.Delimiter = ';';

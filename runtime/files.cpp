@@ -25,6 +25,14 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <sys/random.h>
+#include <dirent.h>
+#include <sys/file.h>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -403,8 +411,9 @@ void save(const fs::path& file, std::string_view given, const change_function* c
 struct program_place {
     unique_fd folder;
     fs::path name;
-    // Base's group, where the group may write Base: what is made there is the group's too.
-    std::optional<gid_t> group;
+    fs::path folder_path;  // for the texts
+    // Why a folder it made could not be given its parent's group, to be said after the write.
+    std::string refused;
 };
 
 fs::path whole(const fs::path& p)
@@ -414,8 +423,80 @@ fs::path whole(const fs::path& p)
     return (ec ? p : absolute).lexically_normal();
 }
 
+// Folders already said to give their group to nobody through this user's files: said once.
+bool first_time_said(const fs::path& folder)
+{
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::lock_guard guard(lock);
+    return said.insert(folder.string()).second;
+}
+
+std::string group_refused(const fs::path& made, const fs::path& folder, gid_t group, const std::string& why)
+{
+    return "O usuário \"" + user_name(::geteuid()) + "\" não pôde dar a \"" + made.string() + "\" o grupo " +
+           std::to_string(group) + " da pasta \"" + folder.string() + "\" (" + why +
+           "): os outros usuários do grupo não poderão gravá-lo";
+}
+
+std::string not_written_in(const fs::path& file, const fs::path& folder, int err)
+{
+    std::string whose;
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) == 0) {
+        char bits[8];
+        std::snprintf(bits, sizeof bits, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        whose = " (do usuário \"" + user_name(st.st_uid) + "\", modo " + bits + ")";
+    }
+    return "O usuário \"" + user_name(::geteuid()) + "\" não pode gravar \"" + file.string() + "\" na pasta \"" +
+           folder.string() + "\"" + whose + ": " + std::strerror(err);
+}
+
+// What is made in Folder (St) is for everyone who may write Folder: its group and the group's
+// write bit where the group may write it, the others' write bit where they may. Fd is what was
+// made, with the bits the umask left; Extra the bits a folder takes besides. Where the group
+// cannot be given and only the group would have let others write, the text of why, else empty.
+std::string give_shared(int fd, const struct stat& folder, mode_t extra)
+{
+    struct stat now{};
+    if (::fstat(fd, &now) != 0) return {};
+    mode_t bits = now.st_mode & 07777;
+    std::string refused;
+    if (folder.st_mode & S_IWOTH) {
+        // Everyone may write it: no group needed.
+        bits |= S_IWGRP | S_IWOTH | (extra & (S_IRWXG | S_IRWXO));
+    } else if (folder.st_mode & S_IWGRP) {
+        if (now.st_gid != folder.st_gid && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0)
+            refused = std::strerror(errno);
+        bits |= S_IWGRP | (extra & (S_IRWXG | S_ISGID));
+    }
+    if (folder.st_mode & S_ISVTX) bits |= extra & S_ISVTX;
+    if (bits != (now.st_mode & 07777)) ::fchmod(fd, bits);
+    return refused;
+}
+
+// Said once for each folder, after the file is written.
+void say_group_refused(const std::string& why, const fs::path& made, const program_place& place, const struct stat& folder)
+{
+    if (!why.empty() && first_time_said(place.folder_path))
+        throw std::runtime_error(group_refused(made, place.folder_path, folder.st_gid, why));
+    if (!place.refused.empty()) throw std::runtime_error(place.refused);
+}
+
+// A planted name that is not a folder (a link, a pipe, a device) at a folder's name gives way to
+// a folder of ours; a regular file there or a name this user may not remove is refused.
+bool replace_by_folder(int parent, const fs::path& part)
+{
+    struct stat st{};
+    if (::fstatat(parent, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) return false;
+    if (::unlinkat(parent, part.c_str(), 0) != 0) return false;
+    return ::mkdirat(parent, part.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
 // File below Base: the one given, or the program's folder, or File's own folder; of these, the
-// nearest folder that is there.
+// nearest folder that is there. A folder it makes takes its group, setgid, sticky and shared bits
+// from the folder it is made in.
 program_place reach(const fs::path& file, const fs::path& given, bool make, bool folder_only = false)
 {
     const fs::path path = whole(file);
@@ -441,64 +522,126 @@ program_place reach(const fs::path& file, const fs::path& given, bool make, bool
         const int err = errno;
         throw folder_error(open_error(file, err), err);
     }
-    struct stat st{};
-    if (::fstat(place.folder.get(), &st) != 0) throw_open_error(file, errno);
-    if (st.st_mode & S_IWGRP) place.group = st.st_gid;
-    fs::path reached = base;
+    place.folder_path = base;
     const auto open_part = [&](const fs::path& part) {
         return ::openat(place.folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     };
+    std::string refused;
+    fs::path refused_in;
+    struct stat refused_folder{};
     for (const fs::path& part : parts) {
-        reached /= part;
+        const fs::path reached = place.folder_path / part;
+        struct stat parent{};
+        if (::fstat(place.folder.get(), &parent) != 0) throw_open_error(file, errno);
         unique_fd next(open_part(part));
+        bool made = false;
         if (!next && errno == ENOENT && make) {
-            const bool made = ::mkdirat(place.folder.get(), part.c_str(), 0777) == 0;
+            made = ::mkdirat(place.folder.get(), part.c_str(), 0777) == 0;
             if (made || errno == EEXIST) next.reset(open_part(part));
-            struct stat now{};
-            if (made && next && place.group && ::fstat(next.get(), &now) == 0) {
-                // Where it is not allowed, the folder keeps the group it was made with.
-                [[maybe_unused]] const int given_group = ::fchown(next.get(), static_cast<uid_t>(-1), *place.group);
-                ::fchmod(next.get(), (now.st_mode & 07777) | S_IRWXG | S_ISGID);
+        } else if (!next && (errno == ELOOP || errno == ENOTDIR)) {
+            // Never followed: the planted name goes, and the folder is ours.
+            made = replace_by_folder(place.folder.get(), part);
+            if (made) next.reset(open_part(part));
+            else errno = ENOTDIR;
+        }
+        // One of this user's that an earlier version made for this user alone is given the
+        // shared bits too: the next user who starts the program may write it then. Root's are
+        // an administrator's choice.
+        struct stat own{};
+        if (!made && next && ::fstat(next.get(), &own) == 0 && own.st_uid == ::geteuid() && ::geteuid() != 0)
+            made = true;
+        if (made && next) {
+            const std::string why = give_shared(next.get(), parent, S_IRWXG | S_ISGID | S_IRWXO | S_ISVTX);
+            if (!why.empty() && refused.empty()) {
+                refused = why;
+                refused_in = reached;
+                refused_folder = parent;
             }
         }
         if (!next && (errno == ELOOP || errno == ENOTDIR)) throw folder_error(not_a_folder(reached).what(), ENOTDIR);
         if (!next) {
             const int err = errno;
+            if (err == EACCES || err == EPERM) throw folder_error(not_written_in(reached, place.folder_path, err), err);
             throw folder_error(open_error(file, err), err);
         }
         place.folder = std::move(next);
+        place.folder_path = reached;
     }
+    if (!refused.empty() && first_time_said(refused_in.parent_path()))
+        place.refused = group_refused(refused_in, refused_in.parent_path(), refused_folder.st_gid, refused);
     return place;
 }
 
-// The name of the place's file through its folder's descriptor, for the calls that take a path.
-fs::path in_folder(const program_place& place)
+// A regular file the program may go on adding to: this user's, or one the program made for all
+// who run it (its bits let this user write it without root's leave). Another user's file that
+// only root's leave would open is not the program's, and neither is one with other names.
+bool ours_to_append(const struct stat& st, int dir, const char* name)
 {
-    return fs::path("/proc/self/fd/" + std::to_string(place.folder.get())) / place.name;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    if (st.st_uid == ::geteuid()) return true;
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && in_group(st.st_gid))) return true;
+    // An ACL may let this user write it too; root's leave does not count.
+    return ::geteuid() != 0 && ::faccessat(dir, name, W_OK, AT_EACCESS) == 0;
 }
 
-// The place's file opened to append, made when missing (in a folder the group may write, the
-// group's too); what is not a regular file is refused without opening it.
-int open_program_file(const fs::path& file, const program_place& place)
+// The place's file opened to append, made when missing for all who may write its folder. A name
+// planted there (a link, a pipe, a device, a file not the program's) is removed through the
+// folder and the file made anew; never opened. One that cannot be removed is refused.
+int open_program_file(const fs::path& file, const program_place& place, std::string& refused)
 {
     const int dir = place.folder.get();
     const char* name = place.name.c_str();
-    struct stat st{};
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) throw not_regular(file);
     constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
-    const bool made = fd >= 0;
-    if (!made && errno == EEXIST) fd = ::openat(dir, name, flags);
-    if (fd < 0 && (errno == ELOOP || errno == ENXIO)) throw not_regular(file);
-    if (fd < 0) throw_open_error(file, errno);
-    unique_fd opened(fd);
-    if (::fstat(fd, &st) != 0) throw_open_error(file, errno);
-    if (!S_ISREG(st.st_mode)) throw not_regular(file);
-    if (made && place.group) {
-        [[maybe_unused]] const int given = ::fchown(fd, static_cast<uid_t>(-1), *place.group);
-        ::fchmod(fd, 0664);
+    struct stat folder{};
+    if (::fstat(dir, &folder) != 0) throw_open_error(file, errno);
+    // A member who plants again as fast as the plant is removed is refused after a few turns.
+    for (int turn = 0; turn < 16; ++turn) {
+        int fd = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            // Made and written all the same where its group cannot be given.
+            refused = give_shared(fd, folder, 0);
+            return fd;
+        }
+        if (errno == EACCES || errno == EPERM) {
+            // The folder takes no new file from this user: the name may still be the program's.
+            const int err = errno;
+            struct stat st{};
+            if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                throw std::runtime_error(not_written_in(file, place.folder_path, err));
+        } else if (errno != EEXIST) {
+            throw_open_error(file, errno);
+        }
+        struct stat st{};
+        if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            throw_open_error(file, errno);
+        }
+        if (S_ISDIR(st.st_mode)) throw not_regular(file);
+        if (ours_to_append(st, dir, name)) {
+            fd = ::openat(dir, name, flags);
+            if (fd < 0 && (errno == ELOOP || errno == ENXIO || errno == ENOENT)) continue;
+            if (fd < 0 && (errno == EACCES || errno == EPERM))
+                throw std::runtime_error(not_written_in(file, place.folder_path, errno));
+            if (fd < 0) throw_open_error(file, errno);
+            unique_fd opened(fd);
+            struct stat now{};
+            if (::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+                ours_to_append(now, dir, name)) {
+                // This user's file from an earlier version, made for this user alone, is shared now
+                // (root's stay as an administrator left them).
+                if (now.st_uid == ::geteuid() && ::geteuid() != 0) refused = give_shared(fd, folder, 0);
+                return opened.release();
+            }
+            continue;
+        }
+        if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) {
+            if (S_ISREG(st.st_mode))
+                throw std::runtime_error("O arquivo \"" + file.string() + "\" é do usuário \"" + user_name(st.st_uid) +
+                                         "\", não foi feito para o programa e não foi usado");
+            throw not_regular(file);
+        }
     }
-    return opened.release();
+    throw not_regular(file);
 }
 
 // The place's regular file St already holds Bytes (one that cannot be read does not).
@@ -511,6 +654,54 @@ bool holds(const program_place& place, const struct stat& st, std::string_view b
     if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) return false;
     std::string held(bytes.size(), '\0');
     return read_at(fd.get(), held.data(), held.size(), 0) == 0 && held == bytes;
+}
+
+// A name no one can tell beforehand, for a new file beside the place's.
+std::string unguessable(const program_place& place)
+{
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::memcpy(random, &t, std::min(sizeof t, sizeof random));
+    }
+    std::string name = "." + place.name.string().substr(0, 200) + ".";
+    static const char digits[] = "0123456789abcdef";
+    for (const unsigned char c : random) {
+        name += digits[c >> 4];
+        name += digits[c & 15];
+    }
+    return name + ".tmp";
+}
+
+// This user's new files beside the place's that a writer killed mid-write left: a writer holds
+// its new file locked until the rename, so one no one holds is a dead writer's. Others' are left.
+void remove_left_over_new_files(const program_place& place)
+{
+    const std::string head = "." + place.name.string().substr(0, 200) + ".";
+    const int listed = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* d = ::fdopendir(listed);
+    if (!d) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() == head.size() + 24 + 4 && n.compare(0, head.size(), head) == 0 &&
+            n.compare(n.size() - 4, 4, ".tmp") == 0)
+            names.push_back(n);
+    }
+    ::closedir(d);
+    for (const std::string& n : names) {
+        const unique_fd fd(::openat(place.folder.get(), n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st{}, named{};
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (::fstatat(place.folder.get(), n.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev)
+            ::unlinkat(place.folder.get(), n.c_str(), 0);
+    }
 }
 }  // namespace
 
@@ -526,31 +717,106 @@ void write_file_bytes(const fs::path& file, std::string_view bytes) { write_byte
 void append_program_file(const fs::path& file, std::string_view bytes, const fs::path& base)
 {
     const program_place place = reach(file, base, false);
-    const unique_fd fd(open_program_file(file, place));
+    std::string refused;
+    const unique_fd fd(open_program_file(file, place, refused));
     // Opened to append, every write goes at the end, whatever the offset says.
     if (const int err = write_at(fd.get(), bytes, 0)) write_error(file, err);
+    struct stat folder{};
+    if (::fstat(place.folder.get(), &folder) == 0) say_group_refused(refused, file, place, folder);
+}
+
+std::string read_program_file(const fs::path& file, std::size_t limit, const fs::path& base)
+{
+    program_place place;
+    try {
+        place = reach(file, base, false);
+    } catch (const std::exception&) {
+        return {};
+    }
+    struct stat st{};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !ours_to_append(st, place.folder.get(), place.name.c_str()))
+        return {};
+    const unique_fd fd(
+        ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened{};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) return {};
+    std::string bytes(std::min<std::uintmax_t>(limit, static_cast<std::uintmax_t>(opened.st_size)), '\0');
+    const ssize_t n = ::pread(fd.get(), bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
 }
 
 void write_program_file(const fs::path& file, std::string_view bytes, bool make_folders, const fs::path& base)
 {
     const program_place place = reach(file, base, make_folders);
-    const fs::path name = in_folder(place);
+    const int dir = place.folder.get();
     struct stat st{};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode)) throw not_regular(file);
-        if (holds(place, st, bytes)) return;
+    if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) throw not_regular(file);
+        if (S_ISREG(st.st_mode) && holds(place, st, bytes)) return;
     }
-    // The new file is made exclusively beside the name (a link planted where it would go is
-    // passed over) and renamed over it: a link that takes the name meanwhile is replaced.
-    const std::optional<mode_t> shared = place.group ? std::optional<mode_t>(0664) : std::nullopt;
-    if (write_beside_and_rename(file, name, bytes, 0666, shared, nullptr, true, false, -1, place.group) ==
-        renamed::no_temporary)
-        throw std::runtime_error(beside_error(file, file.parent_path(), errno));
+    struct stat folder{};
+    if (::fstat(dir, &folder) != 0) throw_open_error(file, errno);
+    remove_left_over_new_files(place);
+    // The new file is made exclusively under a name no one could plant beforehand and renamed
+    // over the name: whatever has it (a link, a pipe, a device, a file) is replaced, not followed.
+    std::string tmp;
+    unique_fd fd;
+    for (int turn = 0; turn < 16 && !fd; ++turn) {
+        tmp = unguessable(place);
+        fd.reset(::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd && errno != EEXIST) break;
+    }
+    // Held until the rename: a later writer takes an unheld one for a dead writer's.
+    if (fd) ::flock(fd.get(), LOCK_EX);
+    if (!fd) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM || err == EROFS)
+            throw std::runtime_error(not_written_in(file, place.folder_path, err));
+        throw_open_error(file, err);
+    }
+    bool renamed = false;
+    const auto drop = [&] {
+        if (!renamed) ::unlinkat(dir, tmp.c_str(), 0);
+    };
+    std::string why;
+    try {
+        why = give_shared(fd.get(), folder, 0);
+        if (const int err = write_at(fd.get(), bytes, 0)) write_error(file, err);
+        if (::fsync(fd.get()) != 0) write_error(file, errno);
+        // Renamed while still held, then closed.
+        if (::renameat(dir, tmp.c_str(), dir, place.name.c_str()) != 0) {
+            const int err = errno;
+            if (err == EACCES || err == EPERM)
+                throw std::runtime_error(not_written_in(file, place.folder_path, err));
+            write_error(file, err);
+        }
+        renamed = true;
+        fd.reset();
+    } catch (...) {
+        drop();
+        throw;
+    }
+    ::fsync(dir);
+    say_group_refused(why, file, place, folder);
 }
 
 void make_program_folder(const fs::path& folder, const fs::path& base)
 {
-    reach(folder, base, true, true);
+    const program_place place = reach(folder, base, true, true);
+    if (!place.refused.empty()) throw folder_error(place.refused, EPERM);
+}
+
+void remove_program_file(const fs::path& file, const fs::path& base)
+{
+    const program_place place = reach(file, base, false);
+    if (::unlinkat(place.folder.get(), place.name.c_str(), 0) != 0 && errno != ENOENT) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM)
+            throw std::runtime_error(not_written_in(file, place.folder_path, err));
+        throw_open_error(file, err);
+    }
 }
 
 void write_private_file(const fs::path& file, std::string_view bytes)

@@ -40,21 +40,31 @@ std::string read_regular_file(const std::filesystem::path& file,
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes);
 
 // The files the program writes under names it makes, in folders it makes (its logs, schema
-// files, outputs). Whoever may write the program's folder could put a link where "Log" or
-// tomorrow's log stands: below Base every folder and the file are opened without following a
-// link, and a link, a pipe or a device there is refused (O arquivo "x" não é um arquivo regular e
-// foi recusado; O caminho "x" não é uma pasta e foi recusado). Base is the program's folder where
-// File lies in it, or else File's own folder; the nearest of it that is there, where folders are
-// still to be made. What these make in a Base the group may write takes
-// Base's group and the group's write bit (folders 2775, files 0664), so that the next user who
-// runs the program from a shared folder may write it too.
+// files, outputs). Whoever may write the program's folder could put a link, a pipe or a device
+// where "Log" or tomorrow's log stands: below Base every folder and the file are reached without
+// following a link, and a name planted there is replaced by the program's own, never followed or
+// opened; what it named stays as it was. Only a planted name this user may not remove (in a
+// sticky folder) is refused (O arquivo "x" não é um arquivo regular e foi recusado; O caminho "x"
+// não é uma pasta e foi recusado). Base is the program's folder where File lies in it, or else
+// File's own folder; the nearest of it that is there, where folders are still to be made.
+// What these make is for every user who may write the folder it is made in: files 0666 less the
+// umask, folders 0777 less the umask, plus that folder's group and the group's write bit where
+// the group may write it (folders setgid too), the others' write bit where they may, and its
+// sticky bit. Where the group cannot be given, the text says which user and which folder, once
+// a folder, after the write. A folder this user may not write is named with the user.
 //
-// Bytes added at the end of File, made when it does not exist; its folder must exist.
+// Bytes added at the end of File, made when it does not exist; its folder must exist. Another
+// user's file that this user may write only by root's leave, or one with other names, is not the
+// program's: it is replaced as a plant.
 void append_program_file(const std::filesystem::path& file, std::string_view bytes,
                          const std::filesystem::path& base = {});
+// The first Limit bytes of File as append_program_file would add to it; empty where there is no
+// such file of the program's (missing, planted, not readable).
+std::string read_program_file(const std::filesystem::path& file, std::size_t limit,
+                              const std::filesystem::path& base = {});
 // File written whole, its missing folders made where Make_folders: the bytes go to a new file
-// made exclusively beside it, which is renamed over the name. A file that holds the bytes
-// already is left as it is.
+// made exclusively beside it under a name no one can tell beforehand, which is renamed over the
+// name. A file that holds the bytes already is left as it is.
 void write_program_file(const std::filesystem::path& file, std::string_view bytes, bool make_folders = true,
                         const std::filesystem::path& base = {});
 // Folder made with its missing parents below Base, as above. A folder that cannot be reached or
@@ -68,6 +78,9 @@ private:
     int m_code;
 };
 void make_program_folder(const std::filesystem::path& folder, const std::filesystem::path& base = {});
+// File removed through its folder reached as above: a link at its name goes, what it names
+// stays; a linked folder on the way is never entered. A missing file is no error.
+void remove_program_file(const std::filesystem::path& file, const std::filesystem::path& base = {});
 
 // A file only its owner may read or write (mode 0600), written whole from bytes: made under a
 // new name beside it (created exclusively, no link followed) and renamed over the old one, so

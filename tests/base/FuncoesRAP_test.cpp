@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
 
 #include "base/ConnLibrary.h"
@@ -18,6 +21,7 @@
 #include "runtime/program.h"
 #include "runtime/text.h"
 #include "tests/support/erp_base_fixture.h"
+#include "tests/support/other_process.h"
 
 namespace fs = std::filesystem;
 
@@ -387,4 +391,35 @@ TEST_F(ReportDatabase, QueriesAndDataSetMoves)
     TDataSet* memoria = &tabela;
     EXPECT_THROW(chama("SetParametroQuery", {memoria, std::string("minimo"), 1}), std::invalid_argument);
     EXPECT_THROW(chama("Next", {std::string("x")}), std::invalid_argument);
+}
+
+TEST_F(ReportDatabase, GetImageSQLRemovesNothingThroughALinkedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant as another user";
+    // A member who may write the program's folder links "Imagens" to a victim's folder holding
+    // a logo.bmp of its own; root runs the report, with an image and without one.
+    db.exec("insert into tab_imagem values (1, 'logo', '\\x01'), (2, 'sem', null)");
+    const fs::path vitima = programa().parent_path() / (programa().filename().string() + "-vitima");
+    fs::create_directories(vitima);
+    runtime::write_file_bytes(vitima / "logo.bmp", "da vitima");
+    ASSERT_EQ(::chmod(programa().c_str(), 0777), 0);
+    for (const int seq : {2, 1}) {
+        SCOPED_TRACE(seq);
+        fs::remove_all(programa() / "Imagens");
+        ASSERT_EQ(test_support::as_user(5303, 5303, 5303, [&] {
+                      fs::create_directory_symlink(vitima, programa() / "Imagens");
+                      return 0;
+                  }),
+                  0);
+        const std::string sql = "select img_imagem from tab_imagem where seq_imagem = " + std::to_string(seq);
+        chama("GetImageSQL", {sql, std::string("Imagens\\logo.bmp")});
+        EXPECT_EQ(runtime::read_file_bytes(vitima / "logo.bmp"), "da vitima");
+        // The link gave way to a folder of the program's.
+        EXPECT_FALSE(fs::is_symlink(programa() / "Imagens"));
+        if (seq == 1) {
+            EXPECT_EQ(runtime::read_file_bytes(programa() / "Imagens" / "logo.bmp"), std::string("\x01", 1));
+        }
+    }
+    fs::remove_all(vitima);
 }

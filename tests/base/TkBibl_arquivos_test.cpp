@@ -2,6 +2,7 @@
 #include "base/TkBibl_arquivos.h"
 #include "base/TkBibl_login.h"
 #include "tests/support/erp_base_fixture.h"
+#include "tests/support/other_process.h"
 
 #include "runtime/base64.h"
 #include "runtime/compression.h"
@@ -12,9 +13,12 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -375,4 +379,26 @@ TEST(InicioTkBibl, RemembersTheProgramFolderWithATrailingSeparator)
     base::run_tkbibl_start_up();
     EXPECT_EQ(DiretorioExecutavel, runtime::program_folder().string() + "/");
     EXPECT_EQ(ObtemVersaoSistema(), runtime::file_version_text());
+}
+
+TEST_F(AcessoFormulario, AnOutsidersOwnFileAtItsNameIsReplacedNeverReadOrAddedTo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant as another user";
+    // A sticky folder everyone may write, and an outsider's own file there, for the outsider alone.
+    const fs::path pasta = pasta_de(tmp), arquivo = pasta / "AcessosFormulario.txt";
+    ASSERT_EQ(::chmod(pasta.c_str(), 01777), 0);
+    ASSERT_EQ(test_support::as_user(5331, 5331, 5331, [&] {
+                  ::umask(022);
+                  std::ofstream(arquivo) << "segredo do outro\n";
+                  return 0;
+              }),
+              0);
+    GravaAcessoFormulario("TFrmPedido", "FrmPedido");
+    struct stat st{};
+    ASSERT_EQ(::lstat(arquivo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    // Its first line was not taken for the program's: no comma before the only line.
+    EXPECT_EQ(log(), "{\"cnpj\":\"12345678000199\",\"formulario\":\"FrmPedido\",\"software\":7,"
+                     "\"data\":\"" + hoje + "T00:00:00.000Z\"}\r\n");
 }

@@ -14,11 +14,15 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/uFrmFilaEmail.h"
 #include "runtime/datetime.h"
 #include "runtime/program.h"
 #include "runtime/text.h"
 #include "tests/support/mail_text.h"
+#include "tests/support/other_process.h"
 #include "tests/support/smtp_server.h"
 
 namespace fs = std::filesystem;
@@ -405,4 +409,35 @@ TEST_F(EnvioEmail, SenderStartedOffTheMainThreadLeavesTheQueueAlone)
     EXPECT_EQ(erro, "");
     EXPECT_EQ(TFrmFilaEmail::FrmFilaEmail(), nullptr);
     EXPECT_EQ(s.messages(1).size(), 1u);
+}
+
+TEST_F(EnvioEmail, AttachmentsAreRemovedThroughNoLinkedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant as another user";
+    // The mail's own copies in a folder of the program's that a member may write; the member
+    // swaps their folder for a link to a victim's folder with files of the same names while the
+    // sender runs. Root's sender removes nothing of the victim's.
+    const fs::path programa = pasta.path().toStdString();
+    const fs::path email = programa / "Email", copias = email / "1_2_3";
+    const fs::path vitima = programa.parent_path() / (programa.filename().string() + "-vitima");
+    fs::create_directories(copias);
+    fs::create_directories(vitima);
+    runtime::write_file_bytes(copias / "a.xml", "<a/>");
+    runtime::write_file_bytes(vitima / "a.xml", "da vitima");
+    ASSERT_EQ(::chmod(programa.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(email.c_str(), 0777), 0);
+    ASSERT_EQ(test_support::as_user(5303, 5303, 5303, [&] {
+                  fs::rename(copias, email / "guardada");
+                  fs::create_directory_symlink(vitima, copias);
+                  return 0;
+              }),
+              0);
+    envio e;
+    e.porta = porta_fechada();
+    e.anexos = std::vector<std::string>{(copias / "a.xml").string()};
+    e.apaga = true;
+    termina(envia(e));
+    EXPECT_EQ(runtime::read_file_bytes(vitima / "a.xml"), "da vitima");
+    fs::remove_all(vitima);
 }

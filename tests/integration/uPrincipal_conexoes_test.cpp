@@ -371,11 +371,13 @@ TEST_F(Conexoes, FailedRowWritesAreDropped)
     EXPECT_EQ(erp_db.scalar("select count(*) from tab_wms_log"), "0");
 }
 
-TEST_F(Conexoes, NoRowWhenTheTextLogCannotBeWritten)
+TEST_F(Conexoes, TheRowIsStoredWhenTheTextLogCannotBeWritten)
 {
+    // The error list is not lost with its text log; the cycle says the log's failure once.
     std::filesystem::remove_all(w.DiretorioLog);
     TStringList l = lista_erro({"falha"});
-    EXPECT_ANY_THROW(w.GravaLogLista(l, true, 2));
-    EXPECT_EQ(erp_db.scalar("select count(*) from tab_wms_log"), "0");
-    EXPECT_FALSE(w.conTorvikMov.Connected());
+    EXPECT_NO_THROW(w.GravaLogLista(l, true, 2));
+    EXPECT_EQ(erp_db.scalar("select count(*) from tab_wms_log"), "1");
+    EXPECT_FALSE(w.FalhaLogArquivo[2].empty());
+    EXPECT_TRUE(w.FalhaLogArquivo[1].empty());
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,8 @@
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "controls/Dbi.h"
 #include "integration/uLogs.h"
@@ -21,6 +25,7 @@
 #include "runtime/text.h"
 #include "tests/integration/program_folder_fixture.h"
 #include "tests/support/mail_text.h"
+#include "tests/support/other_process.h"
 #include "tests/support/scratch_database.h"
 #include "tests/support/smtp_server.h"
 
@@ -375,4 +380,114 @@ TEST_F(Tarefas, UnwritableLogDoesNotEndTheTask)
     const auto m = s.messages(1);
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(test_support::mail_body(m[0].data).rfind("Mensagem de erro: ", 0), 0u);
+}
+
+namespace {
+
+// What a member may plant at today's log name of the master-data task, in a Log everyone may write.
+struct plantio_log {
+    const char* nome;
+    std::function<void(const std::filesystem::path& log, const std::filesystem::path& alvo)> planta;
+};
+
+const uid_t membro = 5341;
+
+}  // namespace
+
+TEST_F(Tarefas, ALogNameAMemberPlantedGivesWayAndTheJobRuns)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant as another user";
+    namespace fs = std::filesystem;
+    const plantio_log plantios[] = {
+        {"a link to root's file", [](const fs::path& log, const fs::path& alvo) { fs::create_symlink(alvo, log); }},
+        {"a pipe", [](const fs::path& log, const fs::path&) { ::mkfifo(log.c_str(), 0666); }},
+        {"the member's own file, others may not write it",
+         [](const fs::path& log, const fs::path&) {
+             ::umask(022);
+             std::ofstream(log) << "do membro\n";
+         }},
+    };
+    const fs::path alvo = folder / "raiz" / ".bashrc";
+    fs::create_directories(alvo.parent_path());
+    // The first item's queue row, sent to the WMS by the real job.
+    erp_db.exec(R"(
+        insert into tab_empresa values (1);
+        insert into tab_parametro_empresa values (291, 1, 'S');
+        insert into tab_unidade values (1, 'UN', 1);
+        insert into tab_subgrupo_item values (1, 'PORCAS');
+        insert into tab_item (cod_item, des_item, cod_unidade, cod_subgrupo_item, qtd_peso_bruto)
+        values (20, 'Porca M8', 1, 1, 1);
+        insert into tab_item_empresa (cod_item, cod_empresa, ind_item_ativo, ind_controlado_wms)
+        values (20, 1, 'S', 'S');
+    )");
+    ASSERT_EQ(::chmod(w.DiretorioLog.c_str(), 0777), 0);
+    for (const plantio_log& p : plantios) {
+        SCOPED_TRACE(p.nome);
+        std::ofstream(alvo) << "original\n";
+        erp_db.exec("delete from tab_wms_log; insert into tab_wms_item (cod_item, cod_empresa, dta_registro) "
+                    "values (20, 1, '2024-03-15 08:00:00')");
+        wms_db.exec("delete from tb_wms_item");
+        const fs::path log = integration::logs::arquivo(w.DiretorioLog, 1, Now());
+        fs::remove(log);
+        ASSERT_EQ(test_support::as_user(membro, membro, membro, [&] {
+                      p.planta(log, alvo);
+                      return 0;
+                  }),
+                  0);
+        test_support::smtp_server s;
+        email(s);
+        configura(todos_exceto({"PararProcessoCadItem"}));
+        iniciar(minutos_ciclo_unico, minutos_ciclo_unico + 1);
+        // The job ran: the item is in the WMS, its queue row gone. The log is looked at only
+        // once it is a file: a pipe would hold this reader.
+        const auto arquivo = [&] { return fs::is_regular_file(fs::symlink_status(log)); };
+        ASSERT_TRUE(espera([&] { return arquivo() && log_tem(1, V(jobs_ciclo[1].desligado)); }));
+        w.btnStopClick();
+        EXPECT_EQ(wms_db.scalar("select count(*) from v_wms_item where cod_item = '20'"), "1");
+        EXPECT_EQ(erp_db.scalar("select count(*) from tab_wms_item"), "0");
+        // The planted name gave way to the program's own log; what it named is as it was.
+        struct stat st{};
+        ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_TRUE(log_tem(1, V(jobs_ciclo[0].inicio + data())));
+        EXPECT_EQ(runtime::read_file_bytes(alvo), "original\n");
+        // Nothing to say: the log was written once the plant was gone.
+        EXPECT_EQ(erp_db.scalar("select count(*) from tab_wms_log"), "0");
+        fs::remove(log);
+    }
+}
+
+TEST_F(Tarefas, ALogThatCannotBeWrittenStopsNoJobAndIsSaidOnceACycle)
+{
+    namespace fs = std::filesystem;
+    test_support::smtp_server s;
+    email(s);
+    configura(todos_exceto({"PararProcessoCadItem", "PararProcessoCadTransportadora"}));
+    std::atomic<int> rodados{0};
+    w.Jobs[indice_job("CAD_ITEM")] = [&] { ++rodados; return true; };
+    w.Jobs[indice_job("CAD_TRANSPORTE")] = [&] { ++rodados; return true; };
+    // A folder at today's log name, which the program never removes: no line can be written.
+    fs::create_directories(integration::logs::arquivo(w.DiretorioLog, 1, Now()));
+    iniciar(2, 5);  // master-data cycles every 120 ms
+    ASSERT_TRUE(espera([&] { return rodados >= 6; }));
+    w.btnStopClick();
+    const int ciclos = rodados / 2;
+    // One mail a cycle (the stop notice besides), each saying the log and that the jobs ran.
+    const auto m = s.messages(ciclos + 1);
+    ASSERT_GE(m.size(), static_cast<std::size_t>(ciclos));
+    const std::string corpo = test_support::mail_body(m[0].data);
+    EXPECT_EQ(corpo.rfind("Mensagem de erro: O log da tarefa não pôde ser gravado", 0), 0u) << corpo;
+    EXPECT_NE(corpo.find("não é um arquivo regular"), std::string::npos) << corpo;
+    std::size_t avisos = 0;
+    for (const auto& e : m)
+        avisos += test_support::mail_body(e.data).find("O log da tarefa") != std::string::npos;
+    EXPECT_GE(avisos, static_cast<std::size_t>(ciclos));
+    EXPECT_LE(avisos, static_cast<std::size_t>(ciclos + 1));
+    // And in the ERP's log, once a cycle too.
+    const int linhas = std::stoi(erp_db.scalar("select count(*) from tab_wms_log where des_log like "
+                                               "'%O log da tarefa não pôde ser gravado%'"));
+    EXPECT_GE(linhas, ciclos);
+    EXPECT_LE(linhas, ciclos + 1);
 }
