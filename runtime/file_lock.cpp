@@ -359,4 +359,6 @@ void unlock_file(int fd) { unlock_range(fd, 0, 0); }
 
 lock_result try_lock_whole(int fd) { return set_range(fd, F_WRLCK, 0, whole_length); }
 
+void downgrade_file(int fd) { set_range(fd, F_RDLCK, 0, whole_length); }
+
 }  // namespace runtime::file_layer
