@@ -233,13 +233,18 @@ public:
         return m_fd;
     }
 
-    // Reads what events there are, never more: a read never waits.
+    // Reads what events there are, never more: a read never waits. Events that keep coming (a
+    // file read over and over) are left once it has read as many as there were.
     static void drain(int in)
     {
         alignas(inotify_event) char events[4096];
         int ready = 0;
-        while (::ioctl(in, FIONREAD, &ready) == 0 && ready > 0)
-            if (::read(in, events, std::min(sizeof events, static_cast<std::size_t>(ready))) <= 0) return;
+        if (::ioctl(in, FIONREAD, &ready) != 0) return;
+        for (std::size_t left = static_cast<std::size_t>(std::max(ready, 0)); left > 0;) {
+            const ssize_t n = ::read(in, events, std::min(sizeof events, left));
+            if (n <= 0) return;
+            left -= std::min(left, static_cast<std::size_t>(n));
+        }
     }
 
 private:
@@ -426,19 +431,16 @@ private:
     {
         alignas(inotify_event) char events[4096];
         bool seen = false;
-        int ready = 0;
-        while (::ioctl(m_watch, FIONREAD, &ready) == 0 && ready > 0) {
-            const ssize_t n = ::read(m_watch, events, std::min(sizeof events, static_cast<std::size_t>(ready)));
-            if (n <= 0) break;
-            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-                inotify_event event;
-                std::memcpy(&event, events + at, sizeof event);
-                const char* name = events + at + sizeof event;
-                if (event.wd == m_wd && (event.mask & m_closes) != 0 &&
-                    (m_folder.empty() || (event.len > 0 && m_name == std::string_view(name, ::strnlen(name, event.len)))))
-                    seen = true;
-                at += static_cast<ssize_t>(sizeof event + event.len);
-            }
+        // One read: events that come meanwhile wake the next wait.
+        const ssize_t n = ::read(m_watch, events, sizeof events);
+        for (ssize_t at = 0; n > 0 && at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            inotify_event event;
+            std::memcpy(&event, events + at, sizeof event);
+            const char* name = events + at + sizeof event;
+            if (event.wd == m_wd && (event.mask & m_closes) != 0 &&
+                (m_folder.empty() || (event.len > 0 && m_name == std::string_view(name, ::strnlen(name, event.len)))))
+                seen = true;
+            at += static_cast<ssize_t>(sizeof event + event.len);
         }
         return seen;
     }
@@ -551,9 +553,11 @@ given_up lock_exclusive(int fd, waits& wait)
             }
         }
         if (got == lock_result::unsupported) return given_up::unsupported;
-        // Waiting for RESERVED: for the save that holds it to close the file; holding it: for reads
-        // to end too.
-        if (!wait.next(what, reserved ? any_close : a_saves_close, !reserved ? asks::drawn : pending ? asks::few : asks::all))
+        // Waiting for RESERVED: for the save that holds it to close the file; holding PENDING: for
+        // the reads that are in to end; between them, for the reads that waited to be in, which
+        // takes no close.
+        if (!wait.next(what, pending ? any_close : a_saves_close,
+                       !reserved ? asks::drawn : pending ? asks::few : asks::all))
             return given_up::in_use;
     }
 }
