@@ -12,9 +12,11 @@
 // holds READERS-WAITING shared until it has the file, and a save lets it in before it takes
 // PENDING, so that a member saving one save after another never keeps reads out. A save that has
 // to wait holds one of the SAVERS-WAITING bytes exclusive, a byte of its own, so that a save open
-// only for writing (which can take no shared lock) waits as any other; a save that comes fresh
-// while another waits goes behind it until a save has ended, so that the save that just ended
-// does not win again each time. The locks are open-file-description locks (F_OFD_SETLK): owned
+// only for writing (which can take no shared lock) waits as any other; those bytes are in tiers,
+// a waiting save goes up one for each save it waits through, and only the highest ask, so that
+// saves go in the order they came whatever order the kernel wakes them in; a save that comes
+// fresh while another waits goes behind it, so that the save that just ended does not win again
+// each time. The locks are open-file-description locks (F_OFD_SETLK): owned
 // by the open file, not the process, the same from every PID namespace and, through NFS, from
 // every machine, and in conflict with other programs' POSIX locks (lockf, fcntl, an office
 // suite's on what it has open) on the file or any part of it.
@@ -171,6 +173,11 @@ public:
         unlock_range(m_fd, m_slot, 1);
         m_slot = up;
         ++m_tier;
+    }
+    // Whether another save waits in the same tier: one that has waited as long.
+    bool tied() const
+    {
+        return m_slot >= 0 && held_by_another(m_fd, tier_start(m_tier), tier_slots);
     }
     // Whether a save that has waited longer waits.
     bool others_first() const
@@ -329,7 +336,9 @@ public:
             // Asked once more now that a close would be seen: one that came before is not missed.
             if (m_watch >= 0) return true;
         } else if (m_watch >= 0 && closes != m_closes) {
-            rewatch(closes);
+            // Asked once more now that the closes it waits for are seen: those that came before are
+            // not missed.
+            if (rewatch(closes)) return true;
         }
         microseconds wait;
         bool round = false;
@@ -418,13 +427,14 @@ private:
         }
         if (m_wd < 0) m_watch = -1;
     }
-    // The same watch, told of the closes Closes instead.
-    void rewatch(std::uint32_t closes)
+    // The same watch, told of the closes Closes instead; false where it cannot be.
+    bool rewatch(std::uint32_t closes)
     {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
         const char* what = m_folder.empty() ? self.c_str() : m_folder.c_str();
-        if (::inotify_add_watch(m_watch, what, closes | (m_folder.empty() ? 0 : IN_ONLYDIR)) == m_wd)
-            m_closes = closes;
+        if (::inotify_add_watch(m_watch, what, closes | (m_folder.empty() ? 0 : IN_ONLYDIR)) != m_wd) return false;
+        m_closes = closes;
+        return true;
     }
     // Whether the events there are tell of a close waited for.
     bool closed()
@@ -556,8 +566,11 @@ given_up lock_exclusive(int fd, waits& wait)
         // Waiting for RESERVED: for the save that holds it to close the file; holding PENDING: for
         // the reads that are in to end; between them, for the reads that waited to be in, which
         // takes no close.
+        // Where another has waited as long, which of them asks first after the close is drawn.
         if (!wait.next(what, pending ? any_close : a_saves_close,
-                       !reserved ? asks::drawn : pending ? asks::few : asks::all))
+                       !reserved ? (!queue.in() || queue.tied() ? asks::drawn : asks::all)
+                       : pending ? asks::few
+                                 : asks::all))
             return given_up::in_use;
     }
 }

@@ -45,11 +45,10 @@ namespace {
 std::atomic<int> g_signals{0};
 extern "C" void count_signal(int) { g_signals.fetch_add(1); }
 
-// What processes of a test share: a flag that stops them, times, and counts.
+// What processes of a test share: flags that stop and start them, and counts.
 struct shared_state {
     std::atomic<int> stop{0};
     std::atomic<int> holding{0};
-    std::atomic<long long> released{0};
     std::atomic<long> saves[4]{};
     std::atomic<long> refused{0};
     std::atomic<int> wrong{0};
