@@ -80,10 +80,15 @@ constexpr microseconds moment_sleeps[] = {microseconds(20), microseconds(50), mi
 // waiting for reads to end, one of several, once they are surely gone; a save that waits with
 // others for a save to end, at a moment drawn for it (see waits::next) and then once more.
 enum class asks { all, few, drawn };
-constexpr microseconds after_close[] = {microseconds(0), microseconds(20), microseconds(50), microseconds(100),
-                                        microseconds(200)};
-constexpr microseconds after_a_read[] = {microseconds(20), microseconds(200)};
-constexpr microseconds after_the_draw[] = {microseconds(200)};
+// Each ends the same: a closer the kernel is slow to let go of (a busy file's lock list) is asked
+// for again within milliseconds, not at the steady pace.
+constexpr microseconds after_close[] = {microseconds(0),   microseconds(20),   microseconds(50),
+                                        microseconds(100), microseconds(200),  microseconds(500),
+                                        microseconds(1000), microseconds(2000), microseconds(5000)};
+constexpr microseconds after_a_read[] = {microseconds(20),   microseconds(200),  microseconds(500),
+                                         microseconds(1000), microseconds(2000), microseconds(5000)};
+constexpr microseconds after_the_draw[] = {microseconds(200), microseconds(500), microseconds(1000),
+                                           microseconds(2000), microseconds(5000)};
 constexpr std::size_t most_asks = std::size(after_close);
 // Where the file cannot be watched: short at first, for locks held a moment; then a steady pace.
 constexpr microseconds busy_sleeps[] = {milliseconds(1), milliseconds(2), milliseconds(5), milliseconds(10)};
