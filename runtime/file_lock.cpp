@@ -78,8 +78,9 @@ constexpr microseconds moment_sleeps[] = {microseconds(20), microseconds(50), mi
 // Asks after a close: the kernel tells of it just before it drops the closer's locks. A read, or
 // a save that waits for the one save ahead of it, asks at once and then a few times more; a save
 // waiting for reads to end, one of several, once they are surely gone; a save that waits with
-// others for a save to end, at a moment drawn for it (see waits::next) and then once more.
-enum class asks { all, few, drawn };
+// others for a save to end, at a moment drawn for it (see waits::next) and then a few times more;
+// a save behind others that wait, not at all: the next close is the one it waits for.
+enum class asks { all, few, drawn, none };
 // Each ends the same: a closer the kernel is slow to let go of (a busy file's lock list) is asked
 // for again within milliseconds, not at the steady pace.
 constexpr microseconds after_close[] = {microseconds(0),   microseconds(20),   microseconds(50),
@@ -347,9 +348,10 @@ public:
         }
         microseconds wait;
         bool round = false;
-        const auto [sequence, count] = after == asks::all  ? std::pair{after_close, std::size(after_close)}
-                                       : after == asks::few ? std::pair{after_a_read, std::size(after_a_read)}
-                                                            : std::pair{after_the_draw, std::size(after_the_draw)};
+        const auto [sequence, count] = after == asks::all     ? std::pair{after_close, std::size(after_close)}
+                                       : after == asks::few   ? std::pair{after_a_read, std::size(after_a_read)}
+                                       : after == asks::drawn ? std::pair{after_the_draw, std::size(after_the_draw)}
+                                                              : std::pair{after_close, std::size_t{0}};
         if (m_closed < count) {
             wait = sequence[m_closed++];
         } else if (what == until::moment && m_moments < std::size(moment_sleeps)) {
@@ -530,6 +532,7 @@ given_up lock_exclusive(int fd, waits& wait)
     for (;;) {
         if (got == lock_result::unsupported) return given_up::unsupported;
         until what = until::close;
+        bool deferred = false;
         if (!reserved) {
             if (fresh) {
                 fresh = false;
@@ -539,8 +542,9 @@ given_up lock_exclusive(int fd, waits& wait)
                     behind = wait.rounds();
                 }
             }
-            if ((behind == wait.rounds() && held_by_another(fd, savers_waiting, savers_slots)) ||
-                queue.others_first()) {
+            deferred = (behind == wait.rounds() && held_by_another(fd, savers_waiting, savers_slots)) ||
+                       queue.others_first();
+            if (deferred) {
                 got = lock_result::held;
             } else if ((got = set_range(fd, F_WRLCK, reserved_byte, 1)) == lock_result::taken) {
                 reserved = true;
@@ -573,7 +577,9 @@ given_up lock_exclusive(int fd, waits& wait)
         // takes no close.
         // Where another has waited as long, which of them asks first after the close is drawn.
         if (!wait.next(what, pending ? any_close : a_saves_close,
-                       !reserved ? (!queue.in() || queue.tied() ? asks::drawn : asks::all)
+                       !reserved ? (deferred                        ? asks::none
+                                    : !queue.in() || queue.tied() ? asks::drawn
+                                                                  : asks::all)
                        : pending ? asks::few
                                  : asks::all))
             return given_up::in_use;
