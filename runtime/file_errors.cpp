@@ -162,7 +162,12 @@ std::string folder_not_written(const std::filesystem::path& folder, int err)
 
 std::string name_taken(const std::filesystem::path& name)
 {
-    return "\"" + name.string() + "\" já existe e não pode ser substituído por quem grava";
+    // Appended onto a string that holds the quote already: GCC 12 cannot see the bounds of a
+    // quote put in front of the name, and warns of an overflow that cannot be.
+    std::string text(1, '"');
+    text += name.native();
+    text += "\" já existe e não pode ser substituído por quem grava";
+    return text;
 }
 
 std::string copy_not_removed(const std::filesystem::path& file, const std::filesystem::path& copy, int err)

@@ -21,6 +21,9 @@ void unlock_file(int fd);
 // An exclusive lock on the whole of Fd's file at once, without waiting (a hidden file's, which
 // only its own save ever holds).
 lock_result try_lock_whole(int fd);
+// Turns the exclusive lock this open file holds on the whole file into a shared one, at once, without
+// letting go of it in between (an OFD lock's conversion).
+void downgrade_file(int fd);
 
 }  // namespace runtime::file_layer
 

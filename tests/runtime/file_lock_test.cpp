@@ -1,6 +1,8 @@
 // The file's lock: a wait bounded without any signal, timer or thread of the host's, saves
 // that wait kept ahead of reads that come after them, reads that wait kept ahead of saves that
-// come after them, and a waiter that goes on as soon as the holder lets go.
+// come after them, a user who may only write the file queued as every saver, and a waiter that
+// goes on once the holder lets go, with a fixed few inotify instances whatever the threads.
+#include "runtime/file_lock.h"
 #include "runtime/files.h"
 #include "tests/support/other_process.h"
 #include "tests/support/scratch_folder.h"
@@ -8,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,13 +24,18 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace runtime;
+using test_support::become;
 using test_support::other_program_lock;
 using test_support::scratch_dir;
 using std::chrono::steady_clock;
@@ -36,22 +45,19 @@ namespace {
 std::atomic<int> g_signals{0};
 extern "C" void count_signal(int) { g_signals.fetch_add(1); }
 
-// What processes of a test share: a flag that stops them, and times.
+// What processes of a test share: flags that stop and start them, and counts.
 struct shared_state {
     std::atomic<int> stop{0};
     std::atomic<int> holding{0};
-    std::atomic<long long> released{0};
+    std::atomic<long> saves[4]{};
+    std::atomic<long> refused{0};
+    std::atomic<int> wrong{0};
 };
 
 shared_state* make_shared_state()
 {
     void* p = ::mmap(nullptr, sizeof(shared_state), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : new (p) shared_state;
-}
-
-long long now_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Body in a process of its own, until it returns.
@@ -74,6 +80,93 @@ int ended(pid_t pid)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ids no account of this machine has, from From on.
+uid_t free_id(uid_t from, bool group)
+{
+    for (uid_t id = from;; ++id)
+        if (group ? ::getgrgid(id) == nullptr : ::getpwuid(id) == nullptr) return id;
+}
+
+// A team of members and one user the file's ACL lets only write it (user:W:-w-).
+struct team {
+    gid_t group = free_id(61100, true);
+    uid_t owner = free_id(61100, false);
+    uid_t member = free_id(owner + 1, false);
+    uid_t other = free_id(member + 1, false);
+    uid_t writer = free_id(other + 1, false);
+};
+
+// Body in a process of its own as User, in its own group and Team's.
+pid_t as_user(uid_t user, gid_t team, const std::function<void()>& body)
+{
+    return in_process([&] {
+        if (!become(user, user, team)) ::_exit(100);
+        body();
+    });
+}
+
+// The system.posix_acl_access of a 0660 file of the team that lets Writer only write it.
+std::string acl_writing_only(uid_t writer)
+{
+    std::string b;
+    const auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
+    };
+    put(2, 4);
+    for (const std::array<std::uint32_t, 3> e : {std::array<std::uint32_t, 3>{0x01, 6, 0xFFFFFFFF},
+                                                 {0x02, 2, writer},
+                                                 {0x04, 6, 0xFFFFFFFF},
+                                                 {0x10, 6, 0xFFFFFFFF},
+                                                 {0x20, 0, 0xFFFFFFFF}}) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return b;
+}
+
+// The team's file Bytes in Dir (which its users may enter): the owner's, 0660 to the team, with
+// the ACL that lets the write-only user only write it where With_writer; saved into itself, as
+// below.
+std::filesystem::path team_file(const scratch_dir& dir, const team& t, const std::string& bytes, bool with_writer)
+{
+    ::chmod(dir.path.c_str(), 0755);
+    const auto file = dir.path / "lista.ini";
+    std::ofstream(file) << bytes;
+    const std::string acl = acl_writing_only(t.writer);
+    if (::chown(file.c_str(), t.owner, t.group) != 0 || ::chmod(file.c_str(), 0660) != 0 ||
+        (with_writer && ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0))
+        return {};
+    std::filesystem::create_hard_link(file, dir.path / "lista.link");
+    return file;
+}
+
+// Whether another holds a lock past the end of File's bytes (Size of them): one that waits, or
+// queues, for the file. Exclusive_only: only an exclusive one, as a save's.
+bool lock_past_the_end(const std::filesystem::path& file, off_t size, bool exclusive_only)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock past{};
+    past.l_type = exclusive_only ? F_RDLCK : F_WRLCK;
+    past.l_whence = SEEK_SET;
+    past.l_start = size;
+    past.l_len = 0;
+    const bool held = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &past) == 0 && past.l_type != F_UNLCK;
+    if (fd >= 0) ::close(fd);
+    return held;
+}
+
+// The inotify instances this process has open.
+int inotify_instances()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec).string() == "anon_inode:inotify") ++n;
+    }
+    return n;
 }
 
 // A file of a member's, saved into itself: a second name keeps every save from renaming a new
@@ -191,9 +284,9 @@ TEST(FileLock, ReadsBesideMembersSavingOneSaveAfterAnotherGoOn)
     }
 }
 
-// A read that waits for a save goes on as soon as the save lets go of the file, not at the next
-// of a pace of asks.
-TEST(FileLock, AWaitingReadGoesOnAsSoonAsTheSaveLetsGo)
+// A read that waits for a save goes on once the save lets go of the file, and has what that save
+// made, before the next save; how soon is the bench's (tests/bench/lock_bench.cpp, d).
+TEST(FileLock, AWaitingReadHasWhatTheSaveItWaitedForMade)
 {
     scratch_dir dir;
     const std::string one(4096, '1'), two(4000, '2');
@@ -209,21 +302,181 @@ TEST(FileLock, AWaitingReadGoesOnAsSoonAsTheSaveLetsGo)
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
                 return r % 2 ? one : two;
             });
-            s->released = now_ns();
             while (s->stop.load() != r) std::this_thread::yield();
         }
     });
-    std::vector<long long> late;
     for (int r = 1; r <= rounds; ++r) {
         while (s->holding.load() != r) std::this_thread::yield();
-        read_file_bytes(file);
-        late.push_back(now_ns() - s->released.load());
+        EXPECT_EQ(read_file_bytes(file), r % 2 ? one : two) << "round " << r;
         s->stop = r;
     }
     EXPECT_EQ(ended(holder), 0);
-    std::sort(late.begin(), late.end());
-    // Well under the polled wait's pace (a median of 5 ms and more), with room for a loaded machine.
-    EXPECT_LT(late[rounds / 2], 4'000'000) << "median in ns";
+    ::munmap(s, sizeof *s);
+}
+
+// A member's read that has to wait (another program holds the file's bytes) is let in before a
+// save that comes after it, though the save is the one that has the file next: the read has the
+// earlier bytes, and the save goes on after it.
+TEST(FileLock, AReadThatWaitsGoesBeforeASaveThatComesAfterIt)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const team t;
+    scratch_dir dir;
+    const std::string earlier(4096, 'e'), saved(3000, 's');
+    const auto file = team_file(dir, t, earlier, false);
+    ASSERT_FALSE(file.empty());
+    shared_state* s = make_shared_state();
+    ASSERT_NE(s, nullptr);
+    // Another program locks the bytes it has, and lets go when it ends.
+    const pid_t program = in_process([&] {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        struct flock bytes{};
+        bytes.l_type = F_WRLCK;
+        bytes.l_whence = SEEK_SET;
+        bytes.l_len = static_cast<off_t>(earlier.size());
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &bytes) != 0) ::_exit(2);
+        s->holding = 1;
+        while (s->stop.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (s->holding.load() == 0) std::this_thread::yield();
+    const pid_t reader = as_user(t.member, t.group, [&] {
+        if (read_file_bytes(file) != earlier) s->wrong = 1;
+    });
+    // The read waits, holding its place past the file's end; then a save comes.
+    while (!lock_past_the_end(file, static_cast<off_t>(earlier.size()), false)) std::this_thread::yield();
+    const pid_t saver = as_user(t.other, t.group, [&] { replace_file(file, saved); });
+    while (!lock_past_the_end(file, static_cast<off_t>(earlier.size()), true)) std::this_thread::yield();
+    // Time for the save to take what it can before the program lets go; the order does not hang on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s->stop = 1;
+    EXPECT_EQ(ended(program), 0);
+    EXPECT_EQ(ended(reader), 0);
+    EXPECT_EQ(ended(saver), 0);
+    EXPECT_EQ(s->wrong.load(), 0) << "the read had the later save's bytes";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == saved) << "the save did not go on";
+    ::munmap(s, sizeof *s);
+}
+
+// A user the file's ACL lets only write it (so its saves open it for writing alone) saves beside
+// members saving one save after another and a member reading: it queues as they do, each of its
+// saves goes through, none refused, and it has its turns among theirs.
+TEST(FileLock, ASaverThatMayOnlyWriteTheFileQueuesAsAnyOther)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the members as other users";
+    const team t;
+    scratch_dir dir;
+    const std::string one(4096, '1'), two(4000, '2');
+    const auto file = team_file(dir, t, one, true);
+    ASSERT_FALSE(file.empty());
+    ASSERT_NE(::access(file.c_str(), F_OK), -1);
+    shared_state* s = make_shared_state();
+    ASSERT_NE(s, nullptr);
+    const auto saving = [&](int who) {
+        return [&, who] {
+            for (long n = 0; s->stop.load() == 0; ++n) {
+                try {
+                    replace_file(file, n % 2 ? one : two);
+                    s->saves[who].fetch_add(1);
+                } catch (const file_in_use&) {
+                    s->refused.fetch_add(1);
+                }
+            }
+        };
+    };
+    std::vector<pid_t> others{as_user(t.owner, t.group, saving(0)), as_user(t.member, t.group, saving(1)),
+                              as_user(t.other, t.group, [&] {
+                                  while (s->stop.load() == 0) {
+                                      try {
+                                          const std::string got = read_file_bytes(file);
+                                          if (got != one && got != two) s->wrong = 1;
+                                      } catch (const file_in_use&) {
+                                          s->refused.fetch_add(1);
+                                      }
+                                  }
+                              })};
+    while (s->saves[0].load() + s->saves[1].load() < 10) std::this_thread::yield();
+    constexpr long turns = 20;
+    const pid_t writer = as_user(t.writer, t.group, [&] {
+        // It may not read the file: what it opens is open for writing alone.
+        if (::open(file.c_str(), O_RDONLY) >= 0) ::_exit(3);
+        for (long n = 0; n < turns; ++n) {
+            try {
+                replace_file(file, n % 2 ? one : two);
+                s->saves[2].fetch_add(1);
+            } catch (const file_in_use&) {
+                s->refused.fetch_add(1);
+            }
+        }
+    });
+    const long before = s->saves[0].load() + s->saves[1].load();
+    EXPECT_EQ(ended(writer), 0);
+    const long beside = s->saves[0].load() + s->saves[1].load() - before;
+    s->stop = 1;
+    for (const pid_t p : others) EXPECT_EQ(ended(p), 0);
+    EXPECT_EQ(s->saves[2].load(), turns);
+    EXPECT_EQ(s->refused.load(), 0);
+    EXPECT_EQ(s->wrong.load(), 0);
+    // Its turns among the two members': a few of theirs for each of its own, not hundreds.
+    EXPECT_LE(beside, 2 * turns * 4) << beside << " members' saves beside its " << turns;
+    ::munmap(s, sizeof *s);
+}
+
+// A hundred threads, each waiting for the file once at the same time: the process has a fixed
+// few inotify instances for their waits (the user's limit is usually 128 instances for all of
+// its programs), and every read goes through.
+TEST(FileLock, WaitsOfManyThreadsShareAFixedFewInotifyInstances)
+{
+    scratch_dir dir;
+    const std::string one(4096, '1'), two(4000, '2');
+    const auto file = saved_in_place(dir, one);
+    shared_state* s = make_shared_state();
+    ASSERT_NE(s, nullptr);
+    const int before = inotify_instances();
+    const pid_t holder = in_process([&] {
+        update_file(file, [&](const std::string*) {
+            s->holding = 1;
+            while (s->stop.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return two;
+        });
+    });
+    while (s->holding.load() == 0) std::this_thread::yield();
+    constexpr int threads = 100;
+    std::atomic<int> asking{0}, waited{0}, read{0}, done{0};
+    std::atomic<bool> leave{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < threads; ++i)
+        readers.emplace_back([&] {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            bool had_to_wait = false;
+            asking.fetch_add(1);
+            try {
+                if (fd >= 0 && file_layer::lock_file(fd, file_layer::lock_kind::shared, file, &had_to_wait)) {
+                    char got[8] = {};
+                    if (::pread(fd, got, sizeof got, 0) > 0 && got[0] == '2') read.fetch_add(1);
+                }
+            } catch (const file_in_use&) {
+            }
+            if (fd >= 0) ::close(fd);
+            waited.fetch_add(had_to_wait ? 1 : 0);
+            done.fetch_add(1);
+            // Alive until counted: a thread's own instance would still be open.
+            while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    while (asking.load() < threads) std::this_thread::yield();
+    // Each at its first wait, while the save holds the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int waiting = inotify_instances() - before;
+    s->stop = 1;
+    EXPECT_EQ(ended(holder), 0);
+    while (done.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int after = inotify_instances() - before;
+    leave = true;
+    for (auto& r : readers) r.join();
+    EXPECT_GT(waited.load(), threads / 2) << "too few threads had to wait for the test to tell";
+    EXPECT_EQ(read.load(), threads);
+    EXPECT_LE(waiting, 4);
+    EXPECT_LE(after, 4);
     ::munmap(s, sizeof *s);
 }
 
