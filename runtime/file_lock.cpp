@@ -604,13 +604,7 @@ void unlock_file(int fd) { unlock_range(fd, 0, 0); }
 
 lock_result try_lock_whole(int fd) { return set_range(fd, F_WRLCK, 0, whole_length); }
 
-void downgrade_file(int fd) { set_range(fd, F_RDLCK, 0, whole_length); }
-
-}  // namespace runtime::file_layer
-
-namespace runtime::file_layer {
-
-void downgrade(int fd)
+void downgrade_file(int fd)
 {
     // One lock of the open file over the same range changes kind at once; RESERVED goes after.
     set_range(fd, F_RDLCK, 0, whole_length);

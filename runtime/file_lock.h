@@ -21,16 +21,9 @@ void unlock_file(int fd);
 // An exclusive lock on the whole of Fd's file at once, without waiting (a hidden file's, which
 // only its own save ever holds).
 lock_result try_lock_whole(int fd);
-// Turns the exclusive lock this open file holds on the whole file into a shared one, at once, without
-// letting go of it in between (an OFD lock's conversion).
+// Turns the exclusive lock this open file holds on the whole file into a shared one, at once,
+// without letting go of it in between (an OFD lock's conversion), as a read that ended a save keeps
+// the file until it has read it; RESERVED goes with it.
 void downgrade_file(int fd);
-
-}  // namespace runtime::file_layer
-
-namespace runtime::file_layer {
-
-// The exclusive lock Fd holds made shared in one step, no save let in between, as a read that
-// finished a save keeps the file until it has read it.
-void downgrade(int fd);
 
 }  // namespace runtime::file_layer

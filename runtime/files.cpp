@@ -168,7 +168,7 @@ int finish_for_read(const fs::path& file, int fd, bool locked)
         lock_file(writable.get(), lock_kind::exclusive, file);
     }
     journal::settle(file, writable.get());
-    if (locked) downgrade(writable.get());
+    if (locked) downgrade_file(writable.get());
     return writable.release();
 }
 
