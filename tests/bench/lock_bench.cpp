@@ -22,6 +22,7 @@
 //   build/bench/tests/bench/lock_bench DIR [SECONDS=60] [abcde: the runs to make]
 //   taskset -c 0,1 build/bench/tests/bench/lock_bench DIR 60      (two cores, as CI has)
 #include "runtime/files.h"
+#include "tests/support/posix_acl.h"
 
 #include <algorithm>
 #include <array>
@@ -103,27 +104,6 @@ void become(uid_t user, gid_t team)
         std::perror("setresuid");
         ::_exit(3);
     }
-}
-
-// The file's ACL: owner, team and the mask rw, Writer w alone, others nothing (as
-// system.posix_acl_access keeps it).
-std::string acl_writing_only(uid_t writer)
-{
-    std::string b;
-    const auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
-    };
-    put(2, 4);
-    for (const std::array<std::uint32_t, 3> e : {std::array<std::uint32_t, 3>{0x01, 6, 0xFFFFFFFF},
-                                                 {0x02, 2, writer},
-                                                 {0x04, 6, 0xFFFFFFFF},
-                                                 {0x10, 6, 0xFFFFFFFF},
-                                                 {0x20, 0, 0xFFFFFFFF}}) {
-        put(e[0], 2);
-        put(e[1], 2);
-        put(e[2], 4);
-    }
-    return b;
 }
 
 long long cpu_ns_of_self()
@@ -244,7 +224,7 @@ int main(int argc, char** argv)
     const fs::path file = dir / "lock_bench.ini", link = dir / "lock_bench.link";
     const std::string one(4096, '1'), two(4000, '2');
     runtime::write_file_bytes(file, one);
-    const std::string acl = acl_writing_only(u.writer);
+    const std::string acl = test_support::acl_writing_only(u.writer);
     if (::chown(file.c_str(), u.members[0], u.team) != 0 || ::chmod(file.c_str(), 0660) != 0 ||
         ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
         std::perror("the file's owner, mode or ACL");

@@ -5,6 +5,7 @@
 #include "runtime/file_lock.h"
 #include "runtime/files.h"
 #include "tests/support/other_process.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -107,26 +108,6 @@ pid_t as_user(uid_t user, gid_t team, const std::function<void()>& body)
     });
 }
 
-// The system.posix_acl_access of a 0660 file of the team that lets Writer only write it.
-std::string acl_writing_only(uid_t writer)
-{
-    std::string b;
-    const auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
-    };
-    put(2, 4);
-    for (const std::array<std::uint32_t, 3> e : {std::array<std::uint32_t, 3>{0x01, 6, 0xFFFFFFFF},
-                                                 {0x02, 2, writer},
-                                                 {0x04, 6, 0xFFFFFFFF},
-                                                 {0x10, 6, 0xFFFFFFFF},
-                                                 {0x20, 0, 0xFFFFFFFF}}) {
-        put(e[0], 2);
-        put(e[1], 2);
-        put(e[2], 4);
-    }
-    return b;
-}
-
 // The team's file Bytes in Dir (which its users may enter): the owner's, 0660 to the team, with
 // the ACL that lets the write-only user only write it where With_writer; saved into itself, as
 // below.
@@ -135,7 +116,7 @@ std::filesystem::path team_file(const scratch_dir& dir, const team& t, const std
     ::chmod(dir.path.c_str(), 0755);
     const auto file = dir.path / "lista.ini";
     std::ofstream(file) << bytes;
-    const std::string acl = acl_writing_only(t.writer);
+    const std::string acl = test_support::acl_writing_only(t.writer);
     if (::chown(file.c_str(), t.owner, t.group) != 0 || ::chmod(file.c_str(), 0660) != 0 ||
         (with_writer && ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0))
         return {};

@@ -3,6 +3,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/free_ids.h"
 #include "tests/support/other_process.h"
+#include "tests/support/posix_acl.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -675,24 +676,9 @@ TEST(ReplaceFile, AnotherUserNeverOpensTheNewBytesOfAPrivateFile)
 
 namespace {
 
-constexpr std::uint32_t acl_user_obj = 0x01, acl_user = 0x02, acl_group_obj = 0x04, acl_group = 0x08, acl_mask = 0x10,
-                        acl_other = 0x20, acl_no_id = 0xFFFFFFFF;
-
-// A POSIX ACL as the system keeps it in system.posix_acl_access: tag, rights, id per entry.
-std::string acl_bytes(std::initializer_list<std::array<std::uint32_t, 3>> entries)
-{
-    std::string b;
-    const auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b += static_cast<char>(v >> 8 * i & 0xFF);
-    };
-    put(2, 4);  // the format's version
-    for (const auto& e : entries) {
-        put(e[0], 2);
-        put(e[1], 2);
-        put(e[2], 4);
-    }
-    return b;
-}
+using test_support::acl_bytes;
+using test_support::acl_user_obj, test_support::acl_user, test_support::acl_group_obj,
+    test_support::acl_group, test_support::acl_mask, test_support::acl_other, test_support::acl_no_id;
 
 std::optional<std::string> attribute(const std::filesystem::path& file, const char* name)
 {
