@@ -195,6 +195,18 @@ std::vector<cut_state> cut_states(const sizes& c)
     return out;
 }
 
+// The team's folder in Dir, root's and set-group-ID to the team (made where it is not there yet),
+// which the team's users reach.
+fs::path team_folder(const scratch_dir& dir)
+{
+    ::chmod(dir.path.c_str(), 0755);
+    const fs::path folder = dir.path / "equipe";
+    fs::create_directories(folder);
+    ::chown(folder.c_str(), 0, team);
+    ::chmod(folder.c_str(), 02775);
+    return folder;
+}
+
 }  // namespace
 
 // Each state laid by hand, judged by each who may read the file (the reader who may not write
@@ -205,11 +217,9 @@ TEST(FileJournal, EveryStateAPowerCutLeavesReadsWhole)
 {
     if (::geteuid() != 0 || !listed) GTEST_SKIP() << "only root can run the readers as other users";
     scratch_dir dir;
-    ::chmod(dir.path.c_str(), 0755);
     const fs::path folder = dir.path / "equipe";
     const small_tmpfs mount(folder, "size=64m");
-    ::chown(folder.c_str(), 0, team);
-    ::chmod(folder.c_str(), 02775);
+    team_folder(dir);
     const fs::path file = folder / "Varnel.ini", link = folder / "outro-nome.ini";
     int states = 0;
     for (const sizes& c : size_cases()) {
@@ -261,11 +271,7 @@ TEST(FileJournal, AHandMadeTrailerGivesOnlyBytesTheFileHolds)
 {
     if (::geteuid() != 0 || !listed) GTEST_SKIP() << "only root can run the readers as other users";
     scratch_dir dir;
-    ::chmod(dir.path.c_str(), 0755);
-    const fs::path folder = dir.path / "equipe";
-    fs::create_directory(folder);
-    ::chown(folder.c_str(), 0, team);
-    ::chmod(folder.c_str(), 02775);
+    const fs::path folder = team_folder(dir);
     const fs::path file = folder / "retorno.ret";
     const std::string front = text(6000, 'f'), theirs = text(3000, 'm');
     // A file of the member's: Front, a hole to page 2, Theirs at page 2, then the trailer.
@@ -345,11 +351,7 @@ TEST(FileJournal, AnEarlierReleasesMarkIsRefusedNamingItsCopyWhichIsNeverOpened)
 {
     if (::geteuid() != 0 || !listed) GTEST_SKIP() << "only root can run the readers as other users";
     scratch_dir dir;
-    ::chmod(dir.path.c_str(), 0755);
-    const fs::path folder = dir.path / "equipe";
-    fs::create_directory(folder);
-    ::chown(folder.c_str(), 0, team);
-    ::chmod(folder.c_str(), 02775);
+    const fs::path folder = team_folder(dir);
     const fs::path file = folder / "Varnel.ini", copy = folder / "Varnel.ini.gravando";
     ASSERT_EQ(::mkfifo(copy.c_str(), 0666), 0);
     struct stat before{};
@@ -421,11 +423,7 @@ TEST(FileJournal, AReadThatEndsASaveKeepsTheFileUntilItHasRead)
 {
     if (::geteuid() != 0 || !listed) GTEST_SKIP() << "only root can run the reader as another user";
     scratch_dir dir;
-    ::chmod(dir.path.c_str(), 0755);
-    const fs::path folder = dir.path / "equipe";
-    fs::create_directory(folder);
-    ::chown(folder.c_str(), 0, team);
-    ::chmod(folder.c_str(), 02775);
+    const fs::path folder = team_folder(dir);
     const fs::path file = folder / "Varnel.ini";
     const std::string earlier = text(5 * 4096 + 3, 'e'), fresh = text(3 * 4096 + 11, 'n');
     laid s{true, std::vector<bool>(pages_of(fresh), true), std::vector<bool>(2, true), false};
