@@ -819,6 +819,24 @@ void remove_program_file(const fs::path& file, const fs::path& base)
     }
 }
 
+earlier_program_file program_file_access(const fs::path& file, const fs::path& base)
+{
+    program_place place;
+    try {
+        place = reach(file, base, false);
+    } catch (const std::exception&) {
+        return earlier_program_file::none;
+    }
+    const int dir = place.folder.get();
+    struct stat st{};
+    if (::fstatat(dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return earlier_program_file::none;
+    if ((st.st_mode & 0222) == 0) return earlier_program_file::read_only;
+    if (::faccessat(dir, place.name.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+        return earlier_program_file::not_writable;
+    return earlier_program_file::writable;
+}
+
 void write_private_file(const fs::path& file, std::string_view bytes)
 {
     // A link gives way to the private file; a pipe, a device, a socket or a folder does not.

@@ -81,6 +81,11 @@ void make_program_folder(const std::filesystem::path& folder, const std::filesys
 // File removed through its folder reached as above: a link at its name goes, what it names
 // stays; a linked folder on the way is never entered. A missing file is no error.
 void remove_program_file(const std::filesystem::path& file, const std::filesystem::path& base = {});
+// The regular file that a write of File below Base (reached as above) would replace: none there
+// (or no way to it, left for the write to refuse), one this user may write, one without any
+// write bit, or one this user may not write.
+enum class earlier_program_file { none, writable, read_only, not_writable };
+earlier_program_file program_file_access(const std::filesystem::path& file, const std::filesystem::path& base = {});
 
 // A file only its owner may read or write (mode 0600), written whole from bytes: made under a
 // new name beside it (created exclusively, no link followed) and renamed over the old one, so
