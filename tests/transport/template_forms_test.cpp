@@ -27,6 +27,7 @@
 #include "templates/uScriptTemplatePadrao.h"
 #include "base/uEnviaEmailThread.h"
 #include "base/uFrmFilaEmail.h"
+#include "tests/support/free_ids.h"
 #include "tests/support/scratch_database.h"
 #include "tests/support/other_process.h"
 #include "tests/support/smtp_server.h"
@@ -551,7 +552,10 @@ TEST_F(CTeOutputs, AReadOnlyEarlierXMLIsKeptAndItsSaveRefusedNamingIt)
     }
 
     if (::geteuid() != 0) GTEST_SKIP() << "only root can run the operator as another user";
-    const gid_t team = 6000;
+    const std::vector<uid_t> ids = test_support::free_ids(2);
+    ASSERT_EQ(ids.size(), 2u);
+    const uid_t operador = ids[0];
+    const gid_t team = static_cast<gid_t>(ids[1]);
     const fs::path shared = folder / "compartilhada";
     fs::create_directories(shared);
     ASSERT_EQ(::chown(shared.c_str(), 0, team), 0);
@@ -559,7 +563,7 @@ TEST_F(CTeOutputs, AReadOnlyEarlierXMLIsKeptAndItsSaveRefusedNamingIt)
     const fs::path roots = shared / ("CTe" + chave + ".xml");
     runtime::write_file_bytes(roots, "<cteProc>de root</cteProc>");
     ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
-    const int refused = test_support::as_user(5321, team, team, [&] {
+    const int refused = test_support::as_user(operador, team, team, [&] {
         try {
             fiscal::save_xml_file(roots, xml, true, shared);
             return 1;
